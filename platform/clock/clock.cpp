@@ -1,0 +1,109 @@
+#include "platform/clock/clock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <unordered_map>
+
+namespace platform::clock {
+
+double Clock::seconds_since_midnight() const {
+  const LocalDateTime t = local_now();
+  return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
+}
+
+std::int64_t Clock::ms_since_midnight() const {
+  const LocalDateTime t = local_now();
+  return (t.hour * 3600LL + t.minute * 60LL + t.second) * 1000LL + t.millisecond;
+}
+
+int Clock::time_of_day_seconds() const {
+  const LocalDateTime t = local_now();
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  std::int64_t monotonic_ms() const override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  LocalDateTime local_now() const override {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                         tm.tm_min,         tm.tm_sec,     static_cast<int>(ms < 0 ? ms + 1000 : ms),
+                         tm.tm_wday};
+  }
+};
+
+// Each timer is a QTimer owned by the scheduler. A repeating QTimer that
+// falls behind does not queue the intervals it missed, which is the rule the
+// callers expect.
+class QtScheduler final : public Scheduler {
+ public:
+  ~QtScheduler() override {
+    for (auto& [id, timer] : timers_) delete timer;
+  }
+
+  TimerId start_repeating(std::int64_t interval_ms, std::function<void()> fn) override {
+    return start(interval_ms < 1 ? 1 : interval_ms, false, std::move(fn));
+  }
+
+  TimerId start_single_shot(std::int64_t delay_ms, std::function<void()> fn) override {
+    return start(delay_ms < 0 ? 0 : delay_ms, true, std::move(fn));
+  }
+
+  void stop(TimerId id) override {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    QTimer* timer = it->second;
+    timers_.erase(it);
+    timer->stop();
+    // The callback may be running right now (a timer stopping itself).
+    timer->deleteLater();
+  }
+
+  void process_events() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+  void sleep_ms(std::int64_t ms) override {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+ private:
+  TimerId start(std::int64_t ms, bool single, std::function<void()> fn) {
+    const TimerId id = next_id_++;
+    auto* timer = new QTimer();
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(single);
+    timer->setInterval(std::chrono::milliseconds(ms));
+    QObject::connect(timer, &QTimer::timeout, [this, id, single, fn = std::move(fn)]() {
+      if (!timers_.contains(id)) return;  // stopped while the event was queued
+      if (single) stop(id);
+      fn();
+    });
+    timers_.emplace(id, timer);
+    timer->start();
+    return id;
+  }
+
+  std::unordered_map<TimerId, QTimer*> timers_;
+  TimerId next_id_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Scheduler> make_qt_scheduler() { return std::make_unique<QtScheduler>(); }
+
+}  // namespace platform::clock
