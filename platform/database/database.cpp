@@ -1,0 +1,613 @@
+#include "platform/database/database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <system_error>
+
+namespace platform::database {
+namespace {
+
+constexpr std::string_view kText = "TEXT COLLATE NOCASE";
+constexpr std::string_view kInteger = "INTEGER";
+constexpr std::string_view kAutoKey = "INTEGER PRIMARY KEY AUTOINCREMENT";
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+ErrorKind kind_of(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ErrorKind::busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return ErrorKind::not_a_database;
+    case SQLITE_CONSTRAINT:
+      return ErrorKind::constraint;
+    case SQLITE_RANGE:
+      return ErrorKind::parameters;
+    case SQLITE_CANTOPEN:
+      return ErrorKind::open_failed;
+    default:
+      return ErrorKind::failed;
+  }
+}
+
+Error engine_error(sqlite3* db, int code, std::string_view what) {
+  std::string msg(what);
+  msg += ": ";
+  msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  return Error{kind_of(code), std::move(msg)};
+}
+
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// Compiles exactly one statement and binds its parameters.
+Result<Stmt> prepare(sqlite3* db, std::string_view sql, const Params& params) {
+  if (!db) return Error{ErrorKind::closed, "the connection is not open"};
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  Stmt stmt(raw);
+  if (rc != SQLITE_OK) {
+    Error e = engine_error(db, rc, "statement refused");
+    if (e.kind != ErrorKind::busy && e.kind != ErrorKind::not_a_database) e.kind = ErrorKind::sql;
+    return e;
+  }
+  if (!stmt) return Error{ErrorKind::sql, "empty statement"};
+  std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  rest = trim(rest);
+  while (!rest.empty() && rest.front() == ';') rest = trim(rest.substr(1));
+  if (!rest.empty()) return Error{ErrorKind::sql, "only one statement may be run at a time"};
+
+  const int wanted = sqlite3_bind_parameter_count(stmt.get());
+  if (static_cast<std::size_t>(wanted) != params.size()) {
+    return Error{ErrorKind::parameters, "the statement takes " + std::to_string(wanted) +
+                                            " parameter(s), " + std::to_string(params.size()) +
+                                            " given"};
+  }
+  for (int i = 0; i < wanted; ++i) {
+    const Value& v = params[static_cast<std::size_t>(i)];
+    switch (v.type()) {
+      case Value::Type::null:
+        rc = sqlite3_bind_null(stmt.get(), i + 1);
+        break;
+      case Value::Type::integer:
+        rc = sqlite3_bind_int64(stmt.get(), i + 1, *v.integer());
+        break;
+      case Value::Type::real:
+        rc = sqlite3_bind_double(stmt.get(), i + 1, *v.number());
+        break;
+      case Value::Type::text: {
+        std::string t = v.text();
+        rc = sqlite3_bind_text64(stmt.get(), i + 1, t.data(), t.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      }
+    }
+    if (rc != SQLITE_OK) return engine_error(db, rc, "parameter refused");
+  }
+  return Result<Stmt>(std::move(stmt));
+}
+
+Value read_cell(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<long long>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+      return Value();
+    default: {  // text, and blobs taken as their bytes
+      const auto* p = sqlite3_column_blob(stmt, i);
+      const int n = sqlite3_column_bytes(stmt, i);
+      return Value(std::string(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(n)));
+    }
+  }
+}
+
+std::string quote_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+bool valid_identifier(std::string_view name) {
+  return !trim(name).empty() && name.find('\0') == std::string_view::npos;
+}
+
+// Jet's len(): the number of characters of the value's text; Null stays Null.
+void sql_len(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* p = sqlite3_value_text(argv[0]);
+  const int n = sqlite3_value_bytes(argv[0]);
+  sqlite3_int64 chars = 0;
+  for (int i = 0; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) ++chars;
+  }
+  sqlite3_result_int64(ctx, chars);
+}
+
+Result<int> run_simple(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = std::string("setup failed: ") + (err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return Error{kind_of(rc), msg};
+  }
+  return 0;
+}
+
+std::string create_statement(const TableSpec& t) {
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + quote_identifier(t.name) + " (";
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += quote_identifier(t.columns[i].name);
+    sql += ' ';
+    sql += t.columns[i].type;
+  }
+  sql += ")";
+  return sql;
+}
+
+// Makes an empty file that only its owner may read and write; SQLite gives
+// its side files (-wal, -shm) the same mode.
+Result<int> create_private_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return 0;  // made by another program meanwhile
+    return Error{ErrorKind::open_failed, "cannot create " + file.string() + ": " +
+                                             std::generic_category().message(errno)};
+  }
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  return 0;
+}
+
+// Checks what the file holds and adds the tables that are missing.
+Result<int> prepare_schema(sqlite3* db) {
+  Result<Stmt> stmt = prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'", {});
+  if (!stmt) {
+    Error e = stmt.error();
+    if (e.kind == ErrorKind::not_a_database) e.message = "not a database file (" + e.message + ")";
+    return e;
+  }
+  std::set<std::string> present;
+  std::size_t others = 0;
+  for (;;) {
+    int rc = sqlite3_step(stmt.value().get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      Error e = engine_error(db, rc, "cannot read the database");
+      return e;
+    }
+    const auto* p = sqlite3_column_text(stmt.value().get(), 0);
+    std::string name = lower_ascii(p ? reinterpret_cast<const char*>(p) : "");
+    if (name.rfind("sqlite_", 0) == 0) continue;
+    bool ours = std::any_of(schema().begin(), schema().end(),
+                            [&](const TableSpec& t) { return iequals(t.name, name); });
+    if (ours) {
+      present.insert(name);
+    } else {
+      ++others;
+    }
+  }
+  stmt.value().reset();
+  if (present.empty() && others > 0) {
+    return Error{ErrorKind::foreign_database,
+                 "the file is a database of another kind (none of the expected tables)"};
+  }
+
+  // Two programs write at once (the clock appends while the settings program
+  // edits), so readers must not block writers.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+
+  if (present.size() == schema().size()) return 0;
+  if (auto r = run_simple(db, "BEGIN IMMEDIATE"); !r) return r;
+  for (const TableSpec& t : schema()) {
+    if (present.count(lower_ascii(t.name))) continue;
+    if (auto r = run_simple(db, create_statement(t).c_str()); !r) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return r;
+    }
+  }
+  if (auto r = run_simple(db, "COMMIT"); !r) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Value -----------------------------------------------------------------
+
+std::string Value::text() const {
+  switch (type_) {
+    case Type::null:
+      return {};
+    case Type::integer:
+      return std::to_string(integer_);
+    case Type::real: {
+      char buf[64];
+      auto r = std::to_chars(buf, buf + sizeof buf, real_);
+      return std::string(buf, r.ptr);
+    }
+    case Type::text:
+      return text_;
+  }
+  return {};
+}
+
+std::optional<double> Value::number() const {
+  switch (type_) {
+    case Type::integer:
+      return static_cast<double>(integer_);
+    case Type::real:
+      return real_;
+    case Type::text: {
+      std::string_view t = trim(text_);
+      if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+      if (t.empty()) return std::nullopt;
+      double d = 0;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+      return d;
+    }
+    case Type::null:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::integer() const {
+  if (type_ == Type::integer) return integer_;
+  if (type_ == Type::text) {
+    std::string_view t = trim(text_);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    std::int64_t v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
+  }
+  std::optional<double> d = number();
+  if (!d || !std::isfinite(*d) || std::trunc(*d) != *d) return std::nullopt;
+  if (*d < -9.2233720368547758e18 || *d >= 9.2233720368547758e18) return std::nullopt;
+  return static_cast<std::int64_t>(*d);
+}
+
+// ---- Row -------------------------------------------------------------------
+
+namespace {
+const Value& null_value() {
+  static const Value v;
+  return v;
+}
+}  // namespace
+
+const Value& Row::operator[](std::size_t index) const {
+  const Value* v = at(index);
+  return v ? *v : null_value();
+}
+
+const Value* Row::at(std::size_t index) const {
+  return index < cells_.size() ? &cells_[index] : nullptr;
+}
+
+const Value* Row::find(std::string_view column) const {
+  if (!columns_) return nullptr;
+  for (std::size_t i = 0; i < columns_->size() && i < cells_.size(); ++i) {
+    if (iequals((*columns_)[i], column)) return &cells_[i];
+  }
+  return nullptr;
+}
+
+const Value& Row::operator[](std::string_view column) const {
+  const Value* v = find(column);
+  return v ? *v : null_value();
+}
+
+// ---- Connection text -------------------------------------------------------
+
+Result<ConnectionText> parse_connection_text(std::string_view text) {
+  ConnectionText out;
+  bool have_source = false;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    // key: up to "=" or ";"
+    std::size_t key_start = i;
+    while (i < n && text[i] != '=' && text[i] != ';') ++i;
+    std::string_view raw_key = trim(text.substr(key_start, i - key_start));
+    if (i >= n || text[i] == ';') {  // a part without "=" carries nothing
+      ++i;
+      continue;
+    }
+    ++i;  // past "="
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string value;
+    if (i < n && (text[i] == '"' || text[i] == '\'')) {
+      const char q = text[i++];
+      while (i < n) {
+        if (text[i] == q) {
+          if (i + 1 < n && text[i + 1] == q) {  // a doubled quote stands for itself
+            value += q;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      while (i < n && text[i] != ';') ++i;  // blanks after the closing quote
+    } else {
+      std::size_t v_start = i;
+      while (i < n && text[i] != ';') ++i;
+      value = std::string(trim(text.substr(v_start, i - v_start)));
+    }
+    ++i;  // past ";"
+
+    // Keys compare without case, with any run of blanks inside as one.
+    std::string key;
+    for (char c : raw_key) {
+      if (c == ' ' || c == '\t') {
+        if (!key.empty() && key.back() != ' ') key += ' ';
+      } else {
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    if (key == "data source") {
+      out.data_source = value;
+      have_source = !value.empty();
+    } else if (key == "provider") {
+      out.provider = value;
+    }
+    // Everything else, the password included, is dropped on purpose.
+  }
+  if (!have_source) return Error{ErrorKind::connection_text, "the connection text names no data source"};
+  return out;
+}
+
+std::string make_connection_text(const std::filesystem::path& data_source) {
+  std::string p = data_source.string();
+  std::string quoted = "\"";
+  for (char c : p) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return "provider=Microsoft.jet.OLEDB.4.0;data source=" + quoted;
+}
+
+// ---- Connection ------------------------------------------------------------
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void Connection::close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Result<Connection> Connection::open(std::string_view connection_text, const Options& options) {
+  Result<ConnectionText> parsed = parse_connection_text(connection_text);
+  if (!parsed) return parsed.error();
+  return open_file(parsed->data_source, options);
+}
+
+Result<Connection> Connection::open_file(const std::filesystem::path& file, const Options& options) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) {
+    if (!options.create_if_missing) {
+      return Error{ErrorKind::missing_file, "database file not found: " + file.string()};
+    }
+    if (auto r = create_private_file(file); !r) return r.error();
+  } else if (!std::filesystem::is_regular_file(status)) {
+    return Error{ErrorKind::open_failed, "not a file: " + file.string()};
+  }
+
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  Connection conn(raw, file);
+  if (rc != SQLITE_OK) {
+    Error e = engine_error(raw, rc, "cannot open " + file.string());
+    if (e.kind == ErrorKind::failed) e.kind = ErrorKind::open_failed;
+    return e;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, static_cast<int>(std::clamp<std::int64_t>(
+                                options.busy_timeout.count(), 0, 24 * 3600 * 1000)));
+  sqlite3_create_function_v2(raw, "len", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_len,
+                             nullptr, nullptr, nullptr);
+
+  if (auto r = prepare_schema(raw); !r) {
+    Error e = r.error();
+    e.message = file.string() + ": " + e.message;
+    return e;
+  }
+  return Result<Connection>(std::move(conn));
+}
+
+Result<Rows> Connection::query(std::string_view sql, const Params& params) {
+  Result<Stmt> stmt = prepare(db_, sql, params);
+  if (!stmt) return stmt.error();
+  sqlite3_stmt* s = stmt.value().get();
+  Rows out;
+  const int n = sqlite3_column_count(s);
+  out.columns.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(s, i);
+    out.columns.emplace_back(name ? name : "");
+  }
+  auto names = std::make_shared<const std::vector<std::string>>(out.columns);
+  for (;;) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return engine_error(db_, rc, "query failed");
+    std::vector<Value> cells;
+    cells.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) cells.push_back(read_cell(s, i));
+    out.rows.emplace_back(names, std::move(cells));
+  }
+  return out;
+}
+
+Result<std::int64_t> Connection::execute(std::string_view sql, const Params& params) {
+  Result<Stmt> stmt = prepare(db_, sql, params);
+  if (!stmt) return stmt.error();
+  for (;;) {
+    int rc = sqlite3_step(stmt.value().get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return engine_error(db_, rc, "statement failed");
+  }
+  return static_cast<std::int64_t>(sqlite3_changes64(db_));
+}
+
+Result<std::int64_t> Connection::append(std::string_view table,
+                                        const std::vector<std::pair<std::string, Value>>& columns) {
+  if (!valid_identifier(table)) return Error{ErrorKind::sql, "no table named"};
+  std::string sql = "INSERT INTO " + quote_identifier(table);
+  Params params;
+  if (columns.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, marks;
+    for (const auto& [name, value] : columns) {
+      if (!valid_identifier(name)) return Error{ErrorKind::sql, "a column without a name"};
+      if (!names.empty()) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += quote_identifier(name);
+      marks += '?';
+      params.push_back(value);
+    }
+    sql += " (" + names + ") VALUES (" + marks + ")";
+  }
+  Result<std::int64_t> r = execute(sql, params);
+  if (!r) return r;
+  return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+// ---- LIKE ------------------------------------------------------------------
+
+std::string like_contains(std::string_view text) {
+  std::string out = "%";
+  out += text;
+  out += '%';
+  return out;
+}
+
+std::string like_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// ---- Schema ----------------------------------------------------------------
+
+const std::vector<TableSpec>& schema() {
+  static const std::vector<TableSpec> tables = {
+      {"clocksetting",
+       {{"ID", kInteger},           {"clockname", kText},      {"setdate", kText},
+        {"remark", kText},          {"timeall", kText},        {"tiemone", kInteger},
+        {"timetwo", kInteger},      {"tiemthree", kInteger},   {"checkvalue", kText},
+        {"optvalue", kText},        {"EndEvent", kInteger},    {"secondtimer", kText},
+        {"lastpage", kInteger},     {"tellShowPos", kInteger}, {"tellShowpicture", kText},
+        {"tellShowtime", kInteger}, {"tellsoundname", kText},  {"tellprocesstext", kText},
+        {"tellShowtittle", kText},  {"tellShowtext", kText},   {"clockFont", kText},
+        {"Fontselect", kText},      {"picturename", kText},    {"pichigh", kInteger},
+        {"startcolor", kText},      {"endcolor", kText}}},
+      {"file_list", {{"ID", kInteger}, {"fliename", kText}, {"clockname", kText}, {"remark", kText}}},
+      {"twoclock", {{"ID", kInteger}, {"filename", kText}, {"clockname", kText}, {"remark", kText}}},
+      {"page",
+       {{"id", kInteger},
+        {"pagename", kText},
+        {"pageno", kInteger},
+        {"pagealltime", kText},
+        {"pageremaintime", kText},
+        {"pageclock", kText},
+        {"pagecolour", kInteger},
+        {"clocksize", kText},
+        {"pagesound", kText},
+        {"pagetitle", kText},
+        {"pageword", kText},
+        {"pagecheck", kText},
+        {"pageendevent", kInteger}}},
+      {"timesum",
+       {{"ID", kInteger},
+        {"set_time", kText},
+        {"use_time", kText},
+        {"out_time", kText},
+        {"pause_time", kText},
+        {"filename", kText},
+        {"ID_auto", kAutoKey}}},
+      {"pagesum",
+       {{"ID", kInteger},
+        {"set_time", kText},
+        {"use_time", kText},
+        {"out_time", kText},
+        {"pause_time", kText},
+        {"filename", kText},
+        {"ID_auto", kAutoKey}}},
+  };
+  return tables;
+}
+
+}  // namespace platform::database
