@@ -315,16 +315,9 @@ std::optional<std::int64_t> Value::integer() const {
 
 // ---- Row -------------------------------------------------------------------
 
-namespace {
-const Value& null_value() {
+const Value& Row::null_cell() {
   static const Value v;
   return v;
-}
-}  // namespace
-
-const Value& Row::operator[](std::size_t index) const {
-  const Value* v = at(index);
-  return v ? *v : null_value();
 }
 
 const Value* Row::at(std::size_t index) const {
@@ -341,7 +334,7 @@ const Value* Row::find(std::string_view column) const {
 
 const Value& Row::operator[](std::string_view column) const {
   const Value* v = find(column);
-  return v ? *v : null_value();
+  return v ? *v : null_cell();
 }
 
 // ---- Connection text -------------------------------------------------------

@@ -12,12 +12,14 @@
 // `select *` cells can be taken by position.
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,8 @@ class Result {
   T& value() & { return value_; }
   const T& value() const& { return value_; }
   T&& value() && { return std::move(value_); }
+  T& operator*() & { return value_; }
+  const T& operator*() const& { return value_; }
   T* operator->() { return &value_; }
   const T* operator->() const { return &value_; }
 
@@ -126,7 +130,15 @@ class Row {
 
   std::size_t size() const { return cells_.size(); }
   // The cell at `index`; a Null cell when the row has no such column.
-  const Value& operator[](std::size_t index) const;
+  template <std::integral I>
+  const Value& operator[](I index) const {
+    if constexpr (std::is_signed_v<I>) {
+      if (index < 0) return null_cell();
+    }
+    return static_cast<std::uint64_t>(index) >= cells_.size()
+               ? null_cell()
+               : cells_[static_cast<std::size_t>(index)];
+  }
   // The cell at `index`, or nullptr when the row has no such column.
   const Value* at(std::size_t index) const;
   // The first cell whose column name equals `column` without regard to case.
@@ -137,6 +149,7 @@ class Row {
   const std::vector<Value>& cells() const { return cells_; }
 
  private:
+  static const Value& null_cell();
   std::shared_ptr<const std::vector<std::string>> columns_;
   std::vector<Value> cells_;
 };

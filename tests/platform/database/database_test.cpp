@@ -1,0 +1,524 @@
+#include "platform/database/database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/database/testing.h"
+
+namespace platform::database {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder.ok()) << folder.error(); }
+
+  Connection connect(Options options = {}) {
+    Result<Connection> c = folder.connect(options);
+    EXPECT_TRUE(c.ok()) << c.message();
+    return std::move(c).value();
+  }
+
+  TempInstallFolder folder;
+};
+
+// ---- connection text ------------------------------------------------------
+
+struct TextCase {
+  const char* text;
+  const char* source;  // nullptr: the text is refused
+};
+
+TEST(ConnectionTextTest, ParsesTheDataSourceOnly) {
+  const TextCase cases[] = {
+      {"provider=Microsoft.jet.OLEDB.4.0;data source=/opt/z/testData.db;"
+       "Jet OLEDB:Database Password=738QW961",
+       "/opt/z/testData.db"},
+      {"PROVIDER=x;DATA SOURCE=/a/b.db", "/a/b.db"},
+      {"  Data   Source  =   /a/b c.db  ;provider=x", "/a/b c.db"},
+      {"data source=\"/a/semi;colon.db\";Jet OLEDB:Database Password=p", "/a/semi;colon.db"},
+      {"data source='/a/it''s.db'", "/a/it's.db"},
+      {";;data source=/x.db;;garbage;", "/x.db"},
+      {"data source=/中文/测试.db", "/中文/测试.db"},
+      {"provider=Microsoft.jet.OLEDB.4.0;Jet OLEDB:Database Password=738QW961", nullptr},
+      {"provider=x;data source=;", nullptr},
+      {"data source=   ", nullptr},
+      {"datasource=/x.db", nullptr},
+      {"", nullptr},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<ConnectionText> r = parse_connection_text(c.text);
+    if (c.source) {
+      ASSERT_TRUE(r.ok()) << r.message();
+      EXPECT_EQ(r->data_source, std::filesystem::path(c.source));
+    } else {
+      EXPECT_EQ(r.kind(), ErrorKind::connection_text);
+      // The refused text may carry a password: it never shows in the message.
+      EXPECT_THAT(r.message(), Not(HasSubstr("738QW961")));
+    }
+  }
+}
+
+TEST(ConnectionTextTest, MadeTextParsesBackToThePath) {
+  for (const char* p : {"/plain/testData.db", "/with;semicolon/a.db", "/quote\"d/a.db",
+                        "/sp ace/演示/testData.db"}) {
+    Result<ConnectionText> r = parse_connection_text(make_connection_text(p));
+    ASSERT_TRUE(r.ok()) << p;
+    EXPECT_EQ(r->data_source, std::filesystem::path(p));
+  }
+}
+
+TEST_F(DatabaseTest, OpensThroughTheProgramsConnectionTextWithItsPassword) {
+  std::string text = "provider=Microsoft.jet.OLEDB.4.0;data source=" + folder.database().string() +
+                     ";Jet OLEDB:Database Password=738QW961";
+  Result<Connection> c = Connection::open(text);
+  ASSERT_TRUE(c.ok()) << c.message();
+  EXPECT_EQ(c->path(), folder.database());
+}
+
+// ---- schema ----------------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> table_info(Connection& c, std::string_view table) {
+  Result<Rows> r = c.query("SELECT name, type FROM pragma_table_info(?) ORDER BY cid",
+                           {std::string(table)});
+  EXPECT_TRUE(r.ok()) << r.message();
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Row& row : r.value()) out.emplace_back(row[0].text(), row[1].text());
+  return out;
+}
+
+TEST_F(DatabaseTest, TablesHaveTheirColumnsInDeclaredOrder) {
+  Connection c = connect();
+  EXPECT_THAT(table_info(c, "twoclock"),
+              ElementsAre(std::pair<std::string, std::string>{"ID", "INTEGER"},
+                          std::pair<std::string, std::string>{"filename", "TEXT"},
+                          std::pair<std::string, std::string>{"clockname", "TEXT"},
+                          std::pair<std::string, std::string>{"remark", "TEXT"}));
+  auto names = [&](std::string_view t) {
+    std::vector<std::string> out;
+    for (auto& [n, ty] : table_info(c, t)) out.push_back(n);
+    return out;
+  };
+  EXPECT_THAT(names("file_list"), ElementsAre("ID", "fliename", "clockname", "remark"));
+  EXPECT_THAT(names("timesum"), ElementsAre("ID", "set_time", "use_time", "out_time",
+                                            "pause_time", "filename", "ID_auto"));
+  EXPECT_THAT(names("pagesum"), ElementsAre("ID", "set_time", "use_time", "out_time",
+                                            "pause_time", "filename", "ID_auto"));
+  EXPECT_THAT(names("page"),
+              ElementsAre("id", "pagename", "pageno", "pagealltime", "pageremaintime", "pageclock",
+                          "pagecolour", "clocksize", "pagesound", "pagetitle", "pageword",
+                          "pagecheck", "pageendevent"));
+  EXPECT_THAT(names("clocksetting"),
+              ElementsAre("ID", "clockname", "setdate", "remark", "timeall", "tiemone", "timetwo",
+                          "tiemthree", "checkvalue", "optvalue", "EndEvent", "secondtimer",
+                          "lastpage", "tellShowPos", "tellShowpicture", "tellShowtime",
+                          "tellsoundname", "tellprocesstext", "tellShowtittle", "tellShowtext",
+                          "clockFont", "Fontselect", "picturename", "pichigh", "startcolor",
+                          "endcolor"));
+  // `select *` gives the same order, so callers can take cells by position.
+  Result<Rows> r = c.query("select * from clocksetting");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->columns.size(), 26u);
+  EXPECT_EQ(r->columns[4], "timeall");
+  EXPECT_EQ(r->columns[25], "endcolor");
+}
+
+TEST_F(DatabaseTest, CodesKeepTheirLeadingZerosAndNumbersSortAsNumbers) {
+  Connection c = connect();
+  // Fontselect "020080" and checkvalue strings must stay texts; IDs written
+  // from text boxes must still order as numbers.
+  for (const char* id : {"10", "9", "100"}) {
+    ASSERT_TRUE(c.append("clocksetting", {{"ID", id},
+                                          {"clockname", std::string("p") + id},
+                                          {"Fontselect", "020080"},
+                                          {"checkvalue", "01110000011011101111111110"}}));
+  }
+  Result<Rows> r = c.query("select ID, Fontselect, checkvalue from clocksetting order by ID ASC");
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->size(), 3u);
+  EXPECT_EQ((*r)[0][0].integer(), 9);
+  EXPECT_EQ((*r)[1][0].integer(), 10);
+  EXPECT_EQ((*r)[2][0].integer(), 100);
+  EXPECT_EQ((*r)[0][1].text(), "020080");
+  EXPECT_EQ((*r)[0][2].text(), "01110000011011101111111110");
+}
+
+TEST_F(DatabaseTest, NamesCompareWithoutLetterCase) {
+  Connection c = connect();
+  ASSERT_TRUE(c.append("file_list", {{"ID", 1}, {"fliename", "Q3 Report.PPTX"}, {"clockname", "Talk"}}));
+  ASSERT_TRUE(c.append("clocksetting", {{"ID", 1}, {"clockname", "Talk"}}));
+  Result<Rows> r = c.query(
+      "select clocksetting.* from clocksetting inner join file_list "
+      "on clocksetting.clockname = file_list.clockname where file_list.fliename = ?",
+      {"q3 report.pptx"});
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0]["CLOCKNAME"].text(), "Talk");
+  Result<Rows> none = c.query("select * from file_list where fliename = ?", {"q3 report.ppt"});
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(DatabaseFileTest, NewFileIsPrivateToItsOwner) {
+  TempInstallFolder folder;
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  const mode_t old = ::umask(0);  // even a permissive umask must not widen it
+  std::filesystem::path p = folder.path() / "fresh.db";
+  Options o;
+  o.create_if_missing = true;
+  Result<Connection> c = Connection::open_file(p, o);
+  ::umask(old);
+  ASSERT_TRUE(c.ok()) << c.message();
+  // Writing makes the side files; they must be private too.
+  ASSERT_TRUE(c->append("timesum", {{"ID", 1}}));
+  for (const auto& f : {p, std::filesystem::path(p.string() + "-wal")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+}
+
+TEST(DatabaseFileTest, MissingFileIsAnErrorAndNotCreatedUnlessAsked) {
+  TempInstallFolder folder;
+  ASSERT_TRUE(folder.ok());
+  std::filesystem::path p = folder.path() / "absent.db";
+  Result<Connection> c = Connection::open_file(p);
+  EXPECT_EQ(c.kind(), ErrorKind::missing_file);
+  EXPECT_FALSE(std::filesystem::exists(p));
+}
+
+TEST(DatabaseFileTest, ExistingTablesAreLeftAsTheyAreAndMissingOnesAdded) {
+  TempInstallFolder folder;
+  ASSERT_TRUE(folder.ok());
+  std::filesystem::path p = folder.path() / "old.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TABLE timesum (ID INTEGER, filename TEXT);"
+                         "INSERT INTO timesum VALUES (7, 'kept.pptx');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  Result<Connection> c = Connection::open_file(p);
+  ASSERT_TRUE(c.ok()) << c.message();
+  Result<Rows> r = c->query("select * from timesum");
+  ASSERT_TRUE(r.ok());
+  EXPECT_THAT(r->columns, ElementsAre("ID", "filename"));
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0][1].text(), "kept.pptx");
+  EXPECT_TRUE(c->query("select * from pagesum").ok());
+  EXPECT_TRUE(c->query("select * from clocksetting").ok());
+}
+
+TEST(DatabaseFileTest, CorruptOrForeignFilesAreReportedAndLeftUnchanged) {
+  TempInstallFolder folder;
+  ASSERT_TRUE(folder.ok());
+
+  std::filesystem::path junk = folder.path() / "junk.db";
+  std::mt19937 rng(42);
+  std::string bytes(8192, '\0');
+  for (char& b : bytes) b = static_cast<char>(rng());
+  write_bytes(junk, bytes);
+
+  std::filesystem::path text = folder.path() / "notes.db";
+  write_bytes(text, "[Configs]\r\nkey=value\r\n");
+
+  // A damaged SQLite file: a valid header over garbage pages.
+  std::filesystem::path damaged = folder.path() / "damaged.db";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(damaged.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    std::string d = read_bytes(damaged);
+    ASSERT_GT(d.size(), 200u);
+    for (std::size_t i = 100; i < d.size(); ++i) d[i] = static_cast<char>(rng());
+    write_bytes(damaged, d);
+  }
+
+  std::filesystem::path foreign = folder.path() / "foreign.db";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+
+  const struct {
+    std::filesystem::path file;
+    ErrorKind kind;
+  } cases[] = {{junk, ErrorKind::not_a_database},
+               {text, ErrorKind::not_a_database},
+               {damaged, ErrorKind::not_a_database},
+               {foreign, ErrorKind::foreign_database}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const std::string before = read_bytes(c.file);
+    for (bool create : {false, true}) {
+      Options o;
+      o.create_if_missing = create;
+      Result<Connection> conn = Connection::open_file(c.file, o);
+      EXPECT_EQ(conn.kind(), c.kind) << conn.message();
+      EXPECT_FALSE(conn->is_open());
+    }
+    EXPECT_EQ(read_bytes(c.file), before);
+    EXPECT_FALSE(std::filesystem::exists(c.file.string() + "-wal"));
+  }
+}
+
+// ---- names, parameters, errors ---------------------------------------------
+
+TEST_F(DatabaseTest, AwkwardNamesAreStoredAndFoundExactly) {
+  Connection c = connect();
+  const std::vector<std::string> names = {"it's.pptx",     "50%_off.pptx",   "50xxoff.pptx",
+                                          "a_b.pptx",      "axb.pptx",       "路演 \"终稿\".pptx",
+                                          "back\\slash.ppt", "x'; drop table page; --"};
+  int id = 0;
+  for (const std::string& n : names) {
+    ASSERT_TRUE(c.append("page", {{"id", ++id}, {"pagename", n}, {"pageno", 1}})) << n;
+  }
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    Result<Rows> r = c.query("select pagename from page where pagename = ? and pageno = ?", {n, 1});
+    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0][0].text(), n);
+  }
+
+  // Literal search: the user's "%" and "_" match only themselves.
+  auto literal = [&](std::string_view text) {
+    Result<Rows> r = c.query("select pagename from page where pagename like ? escape '\\' "
+                             "order by pagename",
+                             {like_contains(like_escape(text))});
+    EXPECT_TRUE(r.ok()) << r.message();
+    std::vector<std::string> out;
+    for (const Row& row : r.value()) out.push_back(row[0].text());
+    return out;
+  };
+  EXPECT_THAT(literal("%_"), ElementsAre("50%_off.pptx"));
+  EXPECT_THAT(literal("a_b"), ElementsAre("a_b.pptx"));
+  EXPECT_THAT(literal("\\"), ElementsAre("back\\slash.ppt"));
+  EXPECT_THAT(literal("终稿"), ElementsAre("路演 \"终稿\".pptx"));
+  EXPECT_THAT(literal("IT'S"), ElementsAre("it's.pptx"));
+
+  // The editors' search lets the text's own wildcards act.
+  Result<Rows> wild = c.query("select pagename from page where pagename like ? order by pagename",
+                              {like_contains("a_b")});
+  ASSERT_TRUE(wild.ok());
+  ASSERT_EQ(wild->size(), 2u);
+  EXPECT_EQ((*wild)[0][0].text(), "a_b.pptx");
+  EXPECT_EQ((*wild)[1][0].text(), "axb.pptx");
+
+  // Nothing was dropped by the name that looks like SQL.
+  Result<Rows> all = c.query("select count(*) from page");
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ((*all)[0][0].integer(), static_cast<std::int64_t>(names.size()));
+}
+
+TEST_F(DatabaseTest, MistakesInStatementsAreReported) {
+  Connection c = connect();
+  const struct {
+    const char* sql;
+    Params params;
+    ErrorKind kind;
+  } cases[] = {
+      {"select * from page where pagename = ? and pageno = ?", {"a.pptx"}, ErrorKind::parameters},
+      {"select * from page where pagename = ?", {"a.pptx", 2}, ErrorKind::parameters},
+      {"select * from page", {"extra"}, ErrorKind::parameters},
+      {"select nosuchcolumn from page", {}, ErrorKind::sql},
+      {"select * from nosuchtable", {}, ErrorKind::sql},
+      {"delete * from timesum where ID_auto = 1", {}, ErrorKind::sql},
+      {"select 1; delete from page", {}, ErrorKind::sql},
+      {"   ", {}, ErrorKind::sql},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.sql);
+    Result<Rows> q = c.query(k.sql, k.params);
+    EXPECT_EQ(q.kind(), k.kind);
+    EXPECT_FALSE(q.message().empty());
+    Result<std::int64_t> e = c.execute(k.sql, k.params);
+    EXPECT_EQ(e.kind(), k.kind);
+  }
+  Result<std::int64_t> bad = c.append("timesum", {{"ID", 1}, {"no_such_column", "x"}});
+  EXPECT_EQ(bad.kind(), ErrorKind::sql);
+  EXPECT_EQ(c.append("no_such_table", {{"ID", 1}}).kind(), ErrorKind::sql);
+
+  c.close();
+  EXPECT_EQ(c.query("select 1").kind(), ErrorKind::closed);
+}
+
+TEST_F(DatabaseTest, AppendFillsTheAutomaticKeyAndExecuteCountsRows) {
+  Connection c = connect();
+  Result<std::int64_t> first = c.append("timesum", {{"ID", 1},
+                                                    {"set_time", "00:15:00"},
+                                                    {"use_time", "00:00:02"},
+                                                    {"out_time", "00:00:00"},
+                                                    {"pause_time", "00:00:02"},
+                                                    {"filename", "talk.pptx"}});
+  ASSERT_TRUE(first.ok()) << first.message();
+  Result<std::int64_t> second = c.append("timesum", {{"ID", 5}, {"filename", "talk.pptx"}});
+  ASSERT_TRUE(second.ok());
+  EXPECT_GT(second.value(), first.value());
+
+  Result<Rows> r = c.query("select * from timesum order by ID_auto ASC");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[0][6].integer(), first.value());
+  EXPECT_EQ((*r)[0][1].text(), "00:15:00");
+  EXPECT_TRUE((*r)[1][1].is_null());
+  EXPECT_EQ((*r)[1][1].text(), "");
+
+  // Deleted keys are not handed out again: the statistics list deletes by key.
+  ASSERT_EQ(c.execute("delete from timesum where ID_auto = ?", {second.value()}).value(), 1);
+  Result<std::int64_t> third = c.append("timesum", {{"ID", 2}});
+  ASSERT_TRUE(third.ok());
+  EXPECT_GT(third.value(), second.value());
+  EXPECT_EQ(c.execute("update timesum set filename = ? where ID > ?", {"x", 0}).value(), 2);
+}
+
+TEST_F(DatabaseTest, LenOfJetCountsCharactersAndSkipsNull) {
+  Connection c = connect();
+  ASSERT_TRUE(c.append("twoclock", {{"ID", 1}, {"filename", ""}, {"clockname", "all"}}));
+  ASSERT_TRUE(c.append("twoclock", {{"ID", 2}, {"filename", nullptr}, {"clockname", "null"}}));
+  ASSERT_TRUE(c.append("twoclock", {{"ID", 3}, {"filename", "演示.ppt"}, {"clockname", "cn"}}));
+  Result<Rows> r =
+      c.query("select * from twoclock  where len(filename)=0     order by filename ASC, ID ASC");
+  ASSERT_TRUE(r.ok()) << r.message();
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0]["clockname"].text(), "all");
+  Result<Rows> n = c.query("select len(filename) from twoclock where ID = 3");
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ((*n)[0][0].integer(), 6);
+}
+
+TEST_F(DatabaseTest, LockedDatabaseReportsBusyAfterTheTimeout) {
+  Connection holder = connect();
+  ASSERT_TRUE(holder.execute("BEGIN EXCLUSIVE").ok());
+  ASSERT_TRUE(holder.append("timesum", {{"ID", 1}}).ok());
+
+  Options quick;
+  quick.busy_timeout = std::chrono::milliseconds(50);
+  Connection waiter = connect(quick);
+  Result<std::int64_t> r = waiter.append("timesum", {{"ID", 2}});
+  EXPECT_EQ(r.kind(), ErrorKind::busy) << r.message();
+
+  ASSERT_TRUE(holder.execute("COMMIT").ok());
+  EXPECT_TRUE(waiter.append("timesum", {{"ID", 2}}).ok());
+  Result<Rows> rows = waiter.query("select ID from timesum order by ID");
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ(rows->size(), 2u);
+}
+
+TEST_F(DatabaseTest, ConcurrentAppendsLoseNothing) {
+  constexpr int kWriters = 4;
+  constexpr int kRowsEach = 40;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kRowsEach; ++i) {
+        // One connection per record, as the programs do.
+        Result<Connection> c = folder.connect();
+        if (!c || !c->append("timesum", {{"ID", w}, {"filename", "w" + std::to_string(w)},
+                                         {"use_time", std::to_string(i)}})) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  Connection c = connect();
+  Result<Rows> r = c.query("select ID, use_time, ID_auto from timesum");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), static_cast<std::size_t>(kWriters * kRowsEach));
+  std::set<std::pair<std::int64_t, std::string>> seen;
+  std::set<std::int64_t> keys;
+  for (const Row& row : r.value()) {
+    seen.emplace(*row[0].integer(), row[1].text());
+    keys.insert(*row[2].integer());
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kRowsEach));
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>(kWriters * kRowsEach));
+}
+
+// ---- cells -----------------------------------------------------------------
+
+TEST(ValueTest, ReadsCellsAsTextAndNumbers) {
+  const struct {
+    Value v;
+    std::string text;
+    std::optional<double> number;
+    std::optional<std::int64_t> integer;
+  } cases[] = {
+      {Value(), "", std::nullopt, std::nullopt},
+      {Value(42), "42", 42.0, 42},
+      {Value(-7LL), "-7", -7.0, -7},
+      {Value(2.0), "2", 2.0, 2},
+      {Value(2.5), "2.5", 2.5, std::nullopt},
+      {Value("120"), "120", 120.0, 120},
+      {Value(" 60 "), " 60 ", 60.0, 60},
+      {Value("3.0"), "3.0", 3.0, 3},
+      {Value("00:15:00"), "00:15:00", std::nullopt, std::nullopt},
+      {Value("12abc"), "12abc", std::nullopt, std::nullopt},
+      {Value(""), "", std::nullopt, std::nullopt},
+      {Value("时间到!"), "时间到!", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.v.text(), c.text);
+    EXPECT_EQ(c.v.number(), c.number);
+    EXPECT_EQ(c.v.integer(), c.integer);
+  }
+}
+
+TEST_F(DatabaseTest, RowsGiveCellsByPositionAndByName) {
+  Connection c = connect();
+  ASSERT_TRUE(c.append("pagesum", {{"ID", 3}, {"set_time", "00:01:00"}, {"filename", "a.pptx"}}));
+  Result<Rows> r = c.query("select * from pagesum");
+  ASSERT_TRUE(r.ok());
+  const Row& row = (*r)[0];
+  EXPECT_EQ(row.size(), 7u);
+  EXPECT_EQ(row[0].integer(), 3);
+  EXPECT_EQ(row["FILENAME"].text(), "a.pptx");
+  EXPECT_EQ(row.find("Set_Time")->text(), "00:01:00");
+  EXPECT_EQ(row.find("missing"), nullptr);
+  EXPECT_EQ(row.at(7), nullptr);
+  EXPECT_TRUE(row[99].is_null());
+  EXPECT_EQ(row[1].type(), Value::Type::text);
+  EXPECT_EQ(row[0].type(), Value::Type::integer);
+}
+
+}  // namespace
+}  // namespace platform::database
