@@ -1,0 +1,194 @@
+#include "platform/system/fake.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform::system {
+namespace fs = std::filesystem;
+
+namespace {
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+}  // namespace
+
+// ---- environment ----
+
+std::optional<std::string> FakeEnvironment::get(std::string_view name) const {
+  auto it = vars_.find(name);
+  if (it == vars_.end()) return std::nullopt;
+  return it->second;
+}
+
+// ---- locks ----
+
+namespace {
+class FakeLock final : public InstanceLock {
+ public:
+  FakeLock(std::weak_ptr<void> owner, std::set<std::string>* here, std::string name)
+      : owner_(std::move(owner)), here_(here), name_(std::move(name)) {}
+  ~FakeLock() override {
+    if (auto alive = owner_.lock()) here_->erase(name_);
+  }
+
+ private:
+  std::weak_ptr<void> owner_;
+  std::set<std::string>* here_;
+  std::string name_;
+};
+}  // namespace
+
+FakeInstanceLocks::FakeInstanceLocks() : state_(std::make_shared<State>()) {}
+
+void FakeInstanceLocks::set_running(std::string_view program, bool running) {
+  if (running) {
+    state_->elsewhere.insert(lower_ascii(program));
+  } else {
+    state_->elsewhere.erase(lower_ascii(program));
+  }
+}
+
+LockResult FakeInstanceLocks::try_acquire(std::string_view program) {
+  LockResult out;
+  if (program.empty() || program.find('/') != std::string_view::npos || program == "." || program == "..") {
+    out.message = "not a program name: " + std::string(program);
+    return out;
+  }
+  const std::string name = lower_ascii(program);
+  if (state_->elsewhere.count(name) || state_->here.count(name)) {
+    out.state = LockState::held_elsewhere;
+    return out;
+  }
+  state_->here.insert(name);
+  out.state = LockState::acquired;
+  out.lock = std::make_unique<FakeLock>(std::weak_ptr<void>(state_), &state_->here, name);
+  return out;
+}
+
+bool FakeInstanceLocks::is_running(std::string_view program) {
+  const std::string name = lower_ascii(program);
+  return state_->elsewhere.count(name) > 0 || state_->here.count(name) > 0;
+}
+
+// ---- launcher ----
+
+fs::path RecordingLauncher::resolve(const fs::path& program) const {
+  return (program.is_absolute() ? program : install_folder_ / program).lexically_normal();
+}
+
+void RecordingLauncher::add_program(const fs::path& program) { programs_.insert(resolve(program)); }
+
+StartResult RecordingLauncher::start_program(const fs::path& program, const std::vector<std::string>& args) {
+  StartResult out;
+  if (program.empty()) {
+    out.message = "no program given";
+    return out;
+  }
+  const fs::path file = resolve(program);
+  if (!programs_.count(file)) {
+    out.message = "program not found: " + file.string();
+    return out;
+  }
+  StartRecord record{file, args};
+  starts.push_back(record);
+  out.ok = true;
+  out.pid = next_pid_++;
+  if (on_start) on_start(record);
+  return out;
+}
+
+Status RecordingLauncher::open_with_desktop(std::string_view target) {
+  if (target.empty()) return Status::failure("nothing to open");
+  if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
+  if (fail_opens) return Status::failure("the opener failed");
+  opens.emplace_back(target);
+  return Status::success();
+}
+
+// ---- files ----
+
+fs::path FakeFileSystem::key(const fs::path& p) {
+  fs::path k = p.lexically_normal();
+  if (!k.has_filename() && k.has_relative_path()) k = k.parent_path();
+  return k;
+}
+
+void FakeFileSystem::add_folder(const fs::path& p) {
+  for (fs::path k = key(p); !k.empty() && k != k.root_path(); k = k.parent_path()) folders_.insert(k);
+}
+
+void FakeFileSystem::add_file(const fs::path& p, std::string bytes) {
+  const fs::path k = key(p);
+  add_folder(k.parent_path());
+  files_[k] = std::move(bytes);
+}
+
+bool FakeFileSystem::is_file(const fs::path& p) const { return files_.count(key(p)) > 0; }
+
+bool FakeFileSystem::is_folder(const fs::path& p) const {
+  const fs::path k = key(p);
+  return k.empty() || k == k.root_path() || folders_.count(k) > 0;
+}
+
+std::optional<std::uint64_t> FakeFileSystem::file_size(const fs::path& p) const {
+  auto it = files_.find(key(p));
+  if (it == files_.end()) return std::nullopt;
+  return it->second.size();
+}
+
+std::optional<std::string> FakeFileSystem::read_file(const fs::path& p) const {
+  auto it = files_.find(key(p));
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+Status FakeFileSystem::write_file(const fs::path& p, std::string_view bytes) {
+  const fs::path k = key(p);
+  if (fail_writes) return Status::failure("cannot write " + k.string() + ": writes fail");
+  if (!is_folder(k.parent_path())) return Status::failure("no such folder: " + k.parent_path().string());
+  if (folders_.count(k)) return Status::failure(k.string() + " is a folder");
+  files_[k] = std::string(bytes);
+  return Status::success();
+}
+
+Status FakeFileSystem::remove(const fs::path& p) {
+  const fs::path k = key(p);
+  if (fail_writes) return Status::failure("cannot remove " + k.string() + ": writes fail");
+  if (files_.erase(k)) return Status::success();
+  if (!folders_.count(k)) return Status::failure("not found: " + k.string());
+  auto child = [&](const fs::path& q) { return q.parent_path() == k; };
+  if (std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return child(f.first); }) ||
+      std::any_of(folders_.begin(), folders_.end(), child)) {
+    return Status::failure("folder not empty: " + k.string());
+  }
+  folders_.erase(k);
+  return Status::success();
+}
+
+Status FakeFileSystem::make_folders(const fs::path& p) {
+  const fs::path k = key(p);
+  if (fail_writes) return Status::failure("cannot make " + k.string() + ": writes fail");
+  for (fs::path q = k; !q.empty() && q != q.root_path(); q = q.parent_path()) {
+    if (files_.count(q)) return Status::failure(q.string() + " is a file");
+  }
+  add_folder(k);
+  return Status::success();
+}
+
+std::optional<std::vector<FolderEntry>> FakeFileSystem::list_folder(const fs::path& p) const {
+  if (!is_folder(p)) return std::nullopt;
+  const fs::path k = key(p);
+  std::vector<FolderEntry> out;
+  for (const auto& [f, bytes] : files_) {
+    if (f.parent_path() == k) out.push_back({f.filename().string(), false});
+  }
+  for (const fs::path& d : folders_) {
+    if (d.parent_path() == k) out.push_back({d.filename().string(), true});
+  }
+  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+}  // namespace platform::system

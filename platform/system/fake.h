@@ -1,0 +1,112 @@
+#pragma once
+// Fakes of the system interfaces for tests. All of them live in memory:
+//
+// - FakeEnvironment: variables set by the test; nothing else is visible.
+//   The install folder functions take it too (set ZORVIA_HOME).
+// - FakeInstanceLocks: locks of this fake only; set_running() plays another
+//   process that holds a program's lock.
+// - RecordingLauncher: records every start and open. A start succeeds only
+//   for a program the test added with add_program() (as a file that exists),
+//   and calls on_start, so a test can let the started program "run".
+// - FakeProcessList: answers the names the test set.
+// - FakeFileSystem: files and folders in memory; paths are compared after
+//   lexical normalisation. fail_writes makes every change fail.
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/system/system.h"
+
+namespace platform::system {
+
+class FakeEnvironment final : public Environment {
+ public:
+  FakeEnvironment() = default;
+  FakeEnvironment(std::initializer_list<std::pair<const std::string, std::string>> vars) : vars_(vars) {}
+
+  void set(std::string name, std::string value) { vars_[std::move(name)] = std::move(value); }
+  void unset(const std::string& name) { vars_.erase(name); }
+  std::optional<std::string> get(std::string_view name) const override;
+
+ private:
+  std::map<std::string, std::string, std::less<>> vars_;
+};
+
+class FakeInstanceLocks final : public InstanceLocks {
+ public:
+  FakeInstanceLocks();
+  // Another process starts (true) or ends (false) holding `program`'s lock.
+  void set_running(std::string_view program, bool running);
+
+  LockResult try_acquire(std::string_view program) override;
+  bool is_running(std::string_view program) override;
+
+ private:
+  struct State {
+    std::set<std::string> elsewhere;
+    std::set<std::string> here;
+  };
+  std::shared_ptr<State> state_;
+};
+
+struct StartRecord {
+  std::filesystem::path program;  // as resolved against the install folder
+  std::vector<std::string> args;
+  friend bool operator==(const StartRecord&, const StartRecord&) = default;
+};
+
+class RecordingLauncher final : public Launcher {
+ public:
+  explicit RecordingLauncher(std::filesystem::path install_folder = "/opt/zorvia")
+      : install_folder_(std::move(install_folder)) {}
+
+  // Makes `program` (relative: in the install folder) a file that starts.
+  void add_program(const std::filesystem::path& program);
+
+  StartResult start_program(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) override;
+  Status open_with_desktop(std::string_view target) override;
+
+  std::vector<StartRecord> starts;   // successful starts, in order
+  std::vector<std::string> opens;    // successful opens, in order
+  bool fail_opens = false;
+  std::function<void(const StartRecord&)> on_start;
+
+ private:
+  std::filesystem::path resolve(const std::filesystem::path& program) const;
+  std::filesystem::path install_folder_;
+  std::set<std::filesystem::path> programs_;
+  std::int64_t next_pid_ = 1000;
+};
+
+class FakeProcessList final : public ProcessList {
+ public:
+  std::vector<std::string> running_process_names() override { return names; }
+  std::vector<std::string> names;
+};
+
+class FakeFileSystem final : public FileSystem {
+ public:
+  // Puts a file (and its folders) in place, whatever fail_writes says.
+  void add_file(const std::filesystem::path& p, std::string bytes);
+  void add_folder(const std::filesystem::path& p);
+
+  bool is_file(const std::filesystem::path& p) const override;
+  bool is_folder(const std::filesystem::path& p) const override;
+  std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const override;
+  std::optional<std::string> read_file(const std::filesystem::path& p) const override;
+  Status write_file(const std::filesystem::path& p, std::string_view bytes) override;
+  Status remove(const std::filesystem::path& p) override;
+  Status make_folders(const std::filesystem::path& p) override;
+  std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const override;
+
+  bool fail_writes = false;
+
+ private:
+  static std::filesystem::path key(const std::filesystem::path& p);
+  std::map<std::filesystem::path, std::string> files_;
+  std::set<std::filesystem::path> folders_;
+};
+
+}  // namespace platform::system

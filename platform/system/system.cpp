@@ -1,0 +1,458 @@
+#include "platform/system/system.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace platform::system {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_text(int err) { return std::generic_category().message(err); }
+
+// ---- environment ----
+
+class SystemEnvironment final : public Environment {
+ public:
+  std::optional<std::string> get(std::string_view name) const override {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  }
+};
+
+std::optional<fs::path> home_override(const Environment& env) {
+  std::optional<std::string> home = env.get("ZORVIA_HOME");
+  if (!home || home->empty()) return std::nullopt;
+  std::error_code ec;
+  fs::path p = fs::absolute(*home, ec);
+  if (ec) return std::nullopt;
+  return p.lexically_normal();
+}
+
+std::string strip_deleted(std::string s) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (s.size() > kDeleted.size() && s.compare(s.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    s.resize(s.size() - kDeleted.size());
+  }
+  return s;
+}
+
+// The absolute file of the mapping that holds `address`, from the kernel's
+// own list (a library loaded by a relative name still shows its full path).
+std::optional<fs::path> mapped_file_of(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long lo = 0, hi = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx", &lo, &hi) != 2) continue;
+    if (a < lo || a >= hi) continue;
+    std::size_t slash = line.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return fs::path(strip_deleted(line.substr(slash)));
+  }
+  return std::nullopt;
+}
+
+// ---- single instance ----
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// Makes `dir` (parents as needed) and insists that only this user can use it.
+Status private_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir.parent_path(), ec);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Status::failure("cannot make " + dir.string() + ": " + errno_text(errno));
+  }
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Status::failure(dir.string() + " is not a folder");
+  }
+  if (st.st_uid != ::geteuid()) return Status::failure(dir.string() + " belongs to another user");
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    return Status::failure("cannot make " + dir.string() + " private");
+  }
+  return Status::success();
+}
+
+class FileLock final : public InstanceLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// Open-file-description locks: like flock they belong to the open file and go
+// with the last descriptor (so with the process, however it ends), and unlike
+// flock they can be tested without being taken, so a look never makes a
+// program that starts at that moment believe it is a second instance.
+class SystemInstanceLocks final : public InstanceLocks {
+ public:
+  explicit SystemInstanceLocks(const Environment& env) : env_(env) {}
+
+  LockResult try_acquire(std::string_view program) override {
+    LockResult out;
+    fs::path file;
+    if (Status s = lock_file(program, file); !s) {
+      out.message = s.message;
+      return out;
+    }
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      out.message = "cannot open " + file.string() + ": " + errno_text(errno);
+      return out;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      out.state = LockState::acquired;
+      out.lock = std::make_unique<FileLock>(fd);
+      return out;
+    }
+    const int err = errno;
+    ::close(fd);
+    if (err == EAGAIN || err == EACCES) {
+      out.state = LockState::held_elsewhere;
+    } else {
+      out.message = "cannot lock " + file.string() + ": " + errno_text(err);
+    }
+    return out;
+  }
+
+  bool is_running(std::string_view program) override {
+    fs::path file;
+    if (!lock_file(program, file)) return false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;  // never started since the folder was made
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+  }
+
+ private:
+  Status lock_file(std::string_view program, fs::path& file) {
+    if (!plain_name(program)) return Status::failure("not a program name: " + std::string(program));
+    fs::path dir;
+    std::optional<std::string> runtime = env_.get("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime && !runtime->empty() && fs::path(*runtime).is_absolute() &&
+        fs::is_directory(*runtime, ec)) {
+      dir = fs::path(*runtime) / "zorvia";
+    } else {
+      std::optional<std::string> cache = env_.get("XDG_CACHE_HOME");
+      std::optional<std::string> home = env_.get("HOME");
+      if (cache && !cache->empty() && fs::path(*cache).is_absolute()) {
+        dir = fs::path(*cache) / "zorvia" / "locks";
+      } else if (home && !home->empty() && fs::path(*home).is_absolute()) {
+        dir = fs::path(*home) / ".cache" / "zorvia" / "locks";
+      } else {
+        return Status::failure("no folder for lock files (XDG_RUNTIME_DIR and HOME unset)");
+      }
+    }
+    if (Status s = private_folder(dir); !s) return s;
+    file = dir / (lower_ascii(program) + ".lock");
+    return Status::success();
+  }
+
+  const Environment& env_;
+};
+
+// ---- starting programs ----
+
+// Starts a process in a session of its own with default signal handling and
+// no standard input; a background thread collects its exit so it leaves no
+// zombie behind.
+StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path) {
+  std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
+  for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_init(&actions);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2}) {
+    sigaddset(&defaults, sig);
+  }
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+  pid_t pid = 0;
+  int rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ)
+                       : posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+
+  StartResult out;
+  if (rc != 0) {
+    out.message = "cannot start " + file + ": " + errno_text(rc);
+    return out;
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  out.ok = true;
+  out.pid = pid;
+  return out;
+}
+
+class SystemLauncher final : public Launcher {
+ public:
+  SystemLauncher(fs::path install_folder, std::string opener)
+      : install_folder_(std::move(install_folder)), opener_(std::move(opener)) {}
+
+  StartResult start_program(const fs::path& program, const std::vector<std::string>& args) override {
+    StartResult out;
+    if (program.empty()) {
+      out.message = "no program given";
+      return out;
+    }
+    const fs::path file = program.is_absolute() ? program : install_folder_ / program;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      out.message = "program not found: " + file.string();
+      return out;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(file.c_str(), X_OK) != 0) {
+      out.message = "not a program that can be run: " + file.string();
+      return out;
+    }
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.push_back(file.string());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn(file.string(), argv, false);
+  }
+
+  Status open_with_desktop(std::string_view target) override {
+    if (target.empty()) return Status::failure("nothing to open");
+    if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
+    if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
+    StartResult r = spawn(opener_, {opener_, std::string(target)}, true);
+    return r.ok ? Status::success() : Status::failure(r.message);
+  }
+
+ private:
+  fs::path install_folder_;
+  std::string opener_;
+};
+
+// ---- processes ----
+
+std::string read_small_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SystemProcessList final : public ProcessList {
+ public:
+  std::vector<std::string> running_process_names() override {
+    std::vector<std::string> names;
+    DIR* d = ::opendir("/proc");
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+      std::string_view pid(e->d_name);
+      if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      const fs::path base = fs::path("/proc") / pid;
+      std::string comm = read_small_file(base / "comm");
+      while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
+      if (comm.empty()) continue;  // gone meanwhile
+      names.push_back(comm);
+      char buf[4096];
+      const std::string exe_link = (base / "exe").string();
+      ssize_t n = ::readlink(exe_link.c_str(), buf, sizeof buf - 1);
+      if (n > 0) {
+        std::string exe = strip_deleted(std::string(buf, static_cast<std::size_t>(n)));
+        std::string name = fs::path(exe).filename().string();
+        if (!name.empty() && name != comm) names.push_back(name);
+      }
+    }
+    ::closedir(d);
+    return names;
+  }
+};
+
+// ---- files ----
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  bool is_file(const fs::path& p) const override {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+  }
+  bool is_folder(const fs::path& p) const override {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+  }
+  std::optional<std::uint64_t> file_size(const fs::path& p) const override {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    auto n = fs::file_size(p, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::uint64_t>(n);
+  }
+  std::optional<std::string> read_file(const fs::path& p) const override {
+    if (!is_file(p)) return std::nullopt;
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+  }
+
+  Status write_file(const fs::path& p, std::string_view bytes) override {
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
+    if (is_folder(p)) return Status::failure(p.string() + " is a folder");
+    std::string tmpl = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return Status::failure("cannot write in " + dir.string() + ": " + errno_text(errno));
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(p.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0;
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (ok && left > 0) {
+      ssize_t n = ::write(fd, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    const int err = errno;
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(tmpl.c_str(), p.c_str()) != 0) {
+      const int why = ok ? errno : err;
+      ::unlink(tmpl.c_str());
+      return Status::failure("cannot write " + p.string() + ": " + errno_text(why));
+    }
+    return Status::success();
+  }
+
+  Status remove(const fs::path& p) override {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) return Status::failure("not found: " + p.string());
+    if (!fs::remove(p, ec) || ec) return Status::failure("cannot remove " + p.string() + ": " + ec.message());
+    return Status::success();
+  }
+
+  Status make_folders(const fs::path& p) override {
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    if (ec || !is_folder(p)) {
+      return Status::failure("cannot make " + p.string() + (ec ? ": " + ec.message() : ""));
+    }
+    return Status::success();
+  }
+
+  std::optional<std::vector<FolderEntry>> list_folder(const fs::path& p) const override {
+    std::error_code ec;
+    fs::directory_iterator it(p, ec);
+    if (ec) return std::nullopt;
+    std::vector<FolderEntry> out;
+    for (const auto& e : it) {
+      std::error_code ec2;
+      out.push_back({e.path().filename().string(), e.is_directory(ec2)});
+    }
+    std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return out;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Environment> make_system_environment() { return std::make_unique<SystemEnvironment>(); }
+
+std::optional<fs::path> program_install_folder(const Environment& env) {
+  if (auto home = home_override(env)) return home;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  return fs::path(strip_deleted(exe.string())).parent_path();
+}
+
+std::optional<fs::path> library_install_folder(const Environment& env, const void* anchor) {
+  if (auto home = home_override(env)) return home;
+  if (auto file = mapped_file_of(anchor)) return file->parent_path();
+  Dl_info info{};
+  if (anchor && ::dladdr(anchor, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/') {
+    return fs::path(info.dli_fname).parent_path();
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<InstanceLocks> make_system_instance_locks(const Environment& env) {
+  return std::make_unique<SystemInstanceLocks>(env);
+}
+
+std::unique_ptr<Launcher> make_system_launcher(fs::path install_folder, std::string opener) {
+  return std::make_unique<SystemLauncher>(std::move(install_folder), std::move(opener));
+}
+
+std::unique_ptr<ProcessList> make_system_process_list() { return std::make_unique<SystemProcessList>(); }
+
+std::unique_ptr<FileSystem> make_system_file_system() { return std::make_unique<SystemFileSystem>(); }
+
+}  // namespace platform::system

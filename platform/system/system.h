@@ -1,0 +1,166 @@
+#pragma once
+// Processes, environment, install folder and files.
+//
+// Logic above platform/ reaches the operating system only through these
+// interfaces: it never calls getenv, starts a process, or touches a file
+// itself. Each interface has a native backend (make_system_*) and a fake in
+// platform/system/fake.h.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::system {
+
+// The outcome of an operation that gives nothing back.
+struct Status {
+  bool ok = true;
+  std::string message;  // why it failed; empty on success
+
+  static Status success() { return {}; }
+  static Status failure(std::string why) { return {false, std::move(why)}; }
+  explicit operator bool() const { return ok; }
+};
+
+// ---- environment --------------------------------------------------------
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The variable's value; nothing when it is not set.
+  virtual std::optional<std::string> get(std::string_view name) const = 0;
+};
+
+std::unique_ptr<Environment> make_system_environment();
+
+// ---- install folder -----------------------------------------------------
+
+// The folder that holds the programs and their data files: ZORVIA_HOME when
+// it is set and not empty, otherwise the folder of the running program.
+// Nothing when neither can be found.
+std::optional<std::filesystem::path> program_install_folder(const Environment& env);
+
+// The same for a shared library (the add-in): ZORVIA_HOME, otherwise the
+// folder of the library that holds `anchor` (the address of any function or
+// object of that library).
+std::optional<std::filesystem::path> library_install_folder(const Environment& env,
+                                                            const void* anchor);
+
+// ---- single instance ----------------------------------------------------
+
+// A held per-user lock; it is given back when the object goes, or when the
+// process ends in any way.
+class InstanceLock {
+ public:
+  virtual ~InstanceLock() = default;
+};
+
+enum class LockState {
+  acquired,        // this process now holds the lock
+  held_elsewhere,  // another process (or another holder in this one) has it
+  failed,          // the lock could not be made (bad name, no private folder)
+};
+
+struct LockResult {
+  LockState state = LockState::failed;
+  std::unique_ptr<InstanceLock> lock;  // set when acquired
+  std::string message;                 // set when failed
+};
+
+// "Is the program running" means "does some process hold its lock". Program
+// names compare without regard to ASCII letter case ("tavrel", "Mernoc").
+class InstanceLocks {
+ public:
+  virtual ~InstanceLocks() = default;
+  // Takes the lock of `program` for this process, without waiting.
+  virtual LockResult try_acquire(std::string_view program) = 0;
+  // True while some process holds the lock of `program`. Only looks: a
+  // program starting at the same moment still gets its lock.
+  virtual bool is_running(std::string_view program) = 0;
+};
+
+// Lock files live in $XDG_RUNTIME_DIR/zorvia, or, without it, in
+// ${XDG_CACHE_HOME:-$HOME/.cache}/zorvia/locks; the folder is made private
+// (0700) to the user.
+std::unique_ptr<InstanceLocks> make_system_instance_locks(const Environment& env);
+
+// ---- starting programs and opening documents -----------------------------
+
+struct StartResult {
+  bool ok = false;
+  std::int64_t pid = 0;
+  std::string message;  // why it failed
+  explicit operator bool() const { return ok; }
+};
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Starts `program` with `args` as its arguments, each passed as it is (no
+  // shell, no splitting, no quoting). A relative `program` is taken from the
+  // install folder; there is no search of PATH. The program runs on its own
+  // and may outlive the caller. Fails when the file is missing or cannot be
+  // run.
+  virtual StartResult start_program(const std::filesystem::path& program,
+                                    const std::vector<std::string>& args) = 0;
+  // Opens a file, folder or address with the desktop's opener, as one
+  // argument. A target starting with "-" is refused, so it can never be taken
+  // for an option.
+  virtual Status open_with_desktop(std::string_view target) = 0;
+};
+
+// `opener` is the program that opens documents (found on PATH).
+std::unique_ptr<Launcher> make_system_launcher(std::filesystem::path install_folder,
+                                               std::string opener = "xdg-open");
+
+// ---- running processes -----------------------------------------------------
+
+class ProcessList {
+ public:
+  virtual ~ProcessList() = default;
+  // The names of the running processes as the system gives them: for each
+  // process its short name (/proc/<pid>/comm, at most 15 bytes) and, where it
+  // can be read and differs, the file name of its executable. Callers compare
+  // against these themselves.
+  virtual std::vector<std::string> running_process_names() = 0;
+};
+
+std::unique_ptr<ProcessList> make_system_process_list();
+
+// ---- files -------------------------------------------------------------------
+
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool is_file(const std::filesystem::path& p) const = 0;
+  virtual bool is_folder(const std::filesystem::path& p) const = 0;
+  // Size in bytes of a plain file; nothing for anything else.
+  virtual std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const = 0;
+  // The whole content of a plain file.
+  virtual std::optional<std::string> read_file(const std::filesystem::path& p) const = 0;
+  // Replaces (or makes) the file in one step: readers see the old content or
+  // the new, never a part. An existing file keeps its permissions. The folder
+  // must exist.
+  virtual Status write_file(const std::filesystem::path& p, std::string_view bytes) = 0;
+  // Removes a file or an empty folder; a missing one is an error.
+  virtual Status remove(const std::filesystem::path& p) = 0;
+  // Makes the folder and any missing parents; an existing folder is fine.
+  virtual Status make_folders(const std::filesystem::path& p) = 0;
+  // The entries of a folder, sorted by name; nothing when it is no folder.
+  virtual std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const = 0;
+};
+
+std::unique_ptr<FileSystem> make_system_file_system();
+
+}  // namespace platform::system

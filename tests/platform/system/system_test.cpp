@@ -1,0 +1,417 @@
+#include "platform/system/system.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/system/fake.h"
+
+namespace platform::system {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zorvia-system-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+fs::path test_folder() { return *program_install_folder(FakeEnvironment{}); }
+fs::path helper() { return test_folder() / "system_test_helper"; }
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for a file that another process makes; gives up after a long time
+// (only a broken run ever waits that long).
+bool wait_for_file(const fs::path& p) {
+  for (int i = 0; i < 2000; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+pid_t spawn_helper(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {helper().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int run_helper(const std::vector<std::string>& args) {
+  pid_t pid = spawn_helper(args);
+  if (pid < 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> split_nul(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : bytes) {
+    if (c == '\0') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+// ---- environment and install folder ----------------------------------------
+
+TEST(EnvironmentTest, ReadsTheProcessEnvironment) {
+  auto env = make_system_environment();
+  ::setenv("ZORVIA_SYSTEM_TEST_VAR", "a b;c", 1);
+  EXPECT_EQ(env->get("ZORVIA_SYSTEM_TEST_VAR"), "a b;c");
+  ::unsetenv("ZORVIA_SYSTEM_TEST_VAR");
+  EXPECT_EQ(env->get("ZORVIA_SYSTEM_TEST_VAR"), std::nullopt);
+}
+
+TEST(InstallFolderTest, FollowsZorviaHomeElseTheFolderOfTheCode) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  ASSERT_EQ(exe.filename(), "test_platform_system");
+
+  void* lib = dlopen(ZORVIA_TEST_ANCHOR, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  const void* anchor = dlsym(lib, "zorvia_test_anchor");
+  ASSERT_NE(anchor, nullptr);
+  const fs::path lib_folder = fs::path(ZORVIA_TEST_ANCHOR).parent_path();
+
+  const struct {
+    std::optional<std::string> home;
+    fs::path program;
+    fs::path library;
+  } cases[] = {
+      {std::nullopt, exe.parent_path(), lib_folder},
+      {"", exe.parent_path(), lib_folder},
+      {"/srv/zorvia", "/srv/zorvia", "/srv/zorvia"},
+      {"/srv/zorvia/", "/srv/zorvia/", "/srv/zorvia/"},
+      {"portable/zorvia", fs::current_path() / "portable/zorvia", fs::current_path() / "portable/zorvia"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home.value_or("(unset)"));
+    FakeEnvironment env;
+    if (c.home) env.set("ZORVIA_HOME", *c.home);
+    EXPECT_EQ(program_install_folder(env), c.program);
+    EXPECT_EQ(library_install_folder(env, anchor), c.library);
+  }
+  dlclose(lib);
+}
+
+// ---- single instance ----------------------------------------------------------
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(runtime.path().empty()); }
+  TempDir runtime;
+  FakeEnvironment env{{"XDG_RUNTIME_DIR", runtime.path().string()}};
+  std::unique_ptr<InstanceLocks> locks = make_system_instance_locks(env);
+};
+
+TEST_F(InstanceLockTest, OneHolderAcrossProcessesUntilReleased) {
+  EXPECT_FALSE(locks->is_running("tavrel"));
+  LockResult mine = locks->try_acquire("tavrel");
+  ASSERT_EQ(mine.state, LockState::acquired) << mine.message;
+
+  EXPECT_TRUE(locks->is_running("tavrel"));
+  EXPECT_TRUE(locks->is_running("TAVREL"));
+  EXPECT_FALSE(locks->is_running("Mernoc"));
+  EXPECT_EQ(run_helper({"lock", runtime.path().string(), "tavrel"}), 1);
+  EXPECT_EQ(run_helper({"lock", runtime.path().string(), "Mernoc"}), 0);
+  EXPECT_EQ(locks->try_acquire("Tavrel").state, LockState::held_elsewhere);
+
+  mine.lock.reset();
+  EXPECT_FALSE(locks->is_running("tavrel"));
+  EXPECT_EQ(run_helper({"lock", runtime.path().string(), "tavrel"}), 0);
+
+  struct stat st {};
+  ASSERT_EQ(::stat((runtime.path() / "zorvia").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstanceLockTest, AHolderThatEndsGivesTheLockBack) {
+  const fs::path ready = runtime.path() / "ready";
+  pid_t holder = spawn_helper({"hold", runtime.path().string(), "tavrel", ready.string()});
+  ASSERT_GT(holder, 0);
+  ASSERT_TRUE(wait_for_file(ready));
+
+  EXPECT_TRUE(locks->is_running("tavrel"));
+  EXPECT_EQ(locks->try_acquire("tavrel").state, LockState::held_elsewhere);
+
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_FALSE(locks->is_running("tavrel"));
+  EXPECT_EQ(locks->try_acquire("tavrel").state, LockState::acquired);
+}
+
+TEST_F(InstanceLockTest, LookingNeverMakesAStartingProgramGiveUp) {
+  std::atomic<bool> stop{false};
+  std::thread looker([&] {
+    auto other = make_system_instance_locks(env);
+    while (!stop) other->is_running("tavrel");
+  });
+  int refused = 0;
+  for (int i = 0; i < 500; ++i) {
+    LockResult r = locks->try_acquire("tavrel");
+    if (r.state != LockState::acquired) ++refused;
+  }
+  stop = true;
+  looker.join();
+  EXPECT_EQ(refused, 0);
+}
+
+TEST_F(InstanceLockTest, BadNamesAndMissingFoldersFail) {
+  for (const char* name : {"", ".", "..", "a/b", "../tavrel"}) {
+    LockResult r = locks->try_acquire(name);
+    EXPECT_EQ(r.state, LockState::failed) << name;
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_FALSE(locks->is_running(name));
+  }
+
+  FakeEnvironment bare;
+  EXPECT_EQ(make_system_instance_locks(bare)->try_acquire("tavrel").state, LockState::failed);
+
+  // Without a runtime folder the lock lives in a private folder of the cache.
+  FakeEnvironment home_only{{"HOME", runtime.path().string()}};
+  auto fallback = make_system_instance_locks(home_only);
+  LockResult r = fallback->try_acquire("tavrel");
+  ASSERT_EQ(r.state, LockState::acquired) << r.message;
+  EXPECT_TRUE(fs::exists(runtime.path() / ".cache/zorvia/locks/tavrel.lock"));
+  struct stat st {};
+  ASSERT_EQ(::stat((runtime.path() / ".cache/zorvia/locks").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// ---- starting programs ----------------------------------------------------------
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(install.path().empty());
+    fs::create_symlink(helper(), install.path() / "echo-argv");
+    fs::create_symlink(helper(), install.path() / "opener-argv");
+  }
+  TempDir install;
+};
+
+TEST_F(LauncherTest, ArgumentsReachTheProgramVerbatim) {
+  auto launcher = make_system_launcher(install.path());
+  const std::vector<std::string> args = {
+      "two words", "quo\"te", "it's", "a;b && rm -rf x", "$HOME", "*", "", "中文 参数",
+      "line\nbreak", "--flag", "back\\slash", "`id`"};
+  StartResult r = launcher->start_program("echo-argv", args);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_GT(r.pid, 0);
+  const fs::path out = install.path() / "echo-argv.out";
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_EQ(split_nul(read_bytes(out)), args);
+
+  // Started without arguments, as the programs start each other.
+  fs::remove(out);
+  ASSERT_TRUE(launcher->start_program(install.path() / "echo-argv", {}).ok);
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_THAT(split_nul(read_bytes(out)), IsEmpty());
+}
+
+TEST_F(LauncherTest, RefusesWhatCannotBeStarted) {
+  auto launcher = make_system_launcher(install.path());
+  std::ofstream(install.path() / "plain.txt") << "#!/bin/sh\necho hi\n";
+  fs::permissions(install.path() / "plain.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(install.path() / "folder");
+  for (const fs::path& p : {fs::path("tavrel"), fs::path("plain.txt"), fs::path("folder"),
+                            fs::path(), fs::path("/nonexistent/prog")}) {
+    StartResult r = launcher->start_program(p, {"x"});
+    EXPECT_FALSE(r.ok) << p;
+    EXPECT_FALSE(r.message.empty());
+  }
+  // No search of PATH: a system program is not found by its bare name.
+  EXPECT_FALSE(launcher->start_program("sh", {"-c", "true"}).ok);
+}
+
+TEST_F(LauncherTest, TheDesktopOpenerGetsTheTargetAsOneArgument) {
+  auto launcher = make_system_launcher(install.path(), (install.path() / "opener-argv").string());
+  const std::string target = "/tmp/my report; final (2).pdf";
+  ASSERT_TRUE(launcher->open_with_desktop(target).ok);
+  const fs::path out = install.path() / "opener-argv.out";
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_THAT(split_nul(read_bytes(out)), ElementsAre(target));
+
+  EXPECT_FALSE(launcher->open_with_desktop("--help").ok);
+  EXPECT_FALSE(launcher->open_with_desktop("").ok);
+  auto no_opener = make_system_launcher(install.path(), "zorvia-no-such-opener");
+  EXPECT_FALSE(no_opener->open_with_desktop("/tmp/x.pdf").ok);
+}
+
+// ---- processes ---------------------------------------------------------------
+
+TEST(ProcessListTest, ContainsThisProgram) {
+  auto names = make_system_process_list()->running_process_names();
+  EXPECT_THAT(names, Contains("test_platform_system"));
+  EXPECT_THAT(names, Contains("test_platform_s"));  // the kernel's short name
+}
+
+// ---- files -------------------------------------------------------------------
+
+struct FileSystemUnderTest {
+  std::string name;
+  std::function<std::pair<std::unique_ptr<FileSystem>, fs::path>(const fs::path& temp)> make;
+};
+
+class FileSystemContract : public ::testing::TestWithParam<FileSystemUnderTest> {
+ protected:
+  void SetUp() override {
+    auto [f, root] = GetParam().make(temp.path());
+    files = std::move(f);
+    this->root = root;
+  }
+  TempDir temp;
+  std::unique_ptr<FileSystem> files;
+  fs::path root;
+};
+
+TEST_P(FileSystemContract, KeepsFilesAndFolders) {
+  const fs::path dir = root / "a" / "b";
+  const fs::path file = dir / "名单.csv";
+  const std::string bytes("x\0y\r\n", 5);
+
+  EXPECT_FALSE(files->write_file(file, bytes).ok);  // no folder yet
+  ASSERT_TRUE(files->make_folders(dir).ok);
+  EXPECT_TRUE(files->make_folders(dir).ok);
+  EXPECT_TRUE(files->is_folder(dir));
+  EXPECT_FALSE(files->is_file(dir));
+
+  ASSERT_TRUE(files->write_file(file, bytes).ok);
+  EXPECT_TRUE(files->is_file(file));
+  EXPECT_EQ(files->read_file(file), bytes);
+  EXPECT_EQ(files->file_size(file), 5u);
+  ASSERT_TRUE(files->write_file(file, "new").ok);
+  EXPECT_EQ(files->read_file(file), "new");
+  ASSERT_TRUE(files->write_file(root / "a" / "top.txt", "").ok);
+  EXPECT_EQ(files->file_size(root / "a" / "top.txt"), 0u);
+
+  EXPECT_THAT(files->list_folder(root / "a").value_or(std::vector<FolderEntry>{}),
+              ElementsAre(FolderEntry{"b", true}, FolderEntry{"top.txt", false}));
+  EXPECT_THAT(files->list_folder(dir).value_or(std::vector<FolderEntry>{}),
+              ElementsAre(FolderEntry{"名单.csv", false}));
+
+  EXPECT_EQ(files->read_file(dir / "missing"), std::nullopt);
+  EXPECT_EQ(files->file_size(dir), std::nullopt);
+  EXPECT_EQ(files->list_folder(file), std::nullopt);
+  EXPECT_FALSE(files->write_file(dir, "x").ok);           // a folder is no file
+  EXPECT_FALSE(files->make_folders(file / "sub").ok);     // nor a file a folder
+  EXPECT_FALSE(files->remove(dir).ok);                    // not empty
+  EXPECT_TRUE(files->remove(file).ok);
+  EXPECT_FALSE(files->remove(file).ok);                   // already gone
+  EXPECT_FALSE(files->is_file(file));
+  EXPECT_TRUE(files->remove(dir).ok);
+  EXPECT_FALSE(files->is_folder(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, FileSystemContract,
+    ::testing::Values(
+        FileSystemUnderTest{"native",
+                            [](const fs::path& temp) {
+                              return std::make_pair(make_system_file_system(), temp);
+                            }},
+        FileSystemUnderTest{"fake",
+                            [](const fs::path&) {
+                              auto f = std::make_unique<FakeFileSystem>();
+                              f->add_folder("/home/user/zorvia");
+                              return std::make_pair(std::unique_ptr<FileSystem>(std::move(f)),
+                                                    fs::path("/home/user/zorvia"));
+                            }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path p = temp.path() / "TimeData.db";
+  ASSERT_TRUE(files->write_file(p, "[a]\n").ok);
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(files->write_file(p, "[b]\n").ok);
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_THAT(*files->list_folder(temp.path()), ElementsAre(FolderEntry{"TimeData.db", false}));
+}
+
+// ---- fakes -------------------------------------------------------------------------
+
+TEST(FakesTest, LauncherRecordsAndStartedProgramsCanRun) {
+  FakeInstanceLocks locks;
+  RecordingLauncher launcher("/opt/zorvia");
+  launcher.add_program("tavrel");
+  launcher.on_start = [&](const StartRecord& r) { locks.set_running(r.program.filename().string(), true); };
+
+  EXPECT_FALSE(launcher.start_program("Mernoc", {}).ok);
+  ASSERT_TRUE(launcher.start_program("tavrel", {"a b"}).ok);
+  EXPECT_THAT(launcher.starts, ElementsAre(StartRecord{"/opt/zorvia/tavrel", {"a b"}}));
+  EXPECT_TRUE(locks.is_running("tavrel"));
+  EXPECT_EQ(locks.try_acquire("tavrel").state, LockState::held_elsewhere);
+
+  ASSERT_TRUE(launcher.open_with_desktop("/opt/zorvia/Zorvia.chm").ok);
+  EXPECT_FALSE(launcher.open_with_desktop("-x").ok);
+  EXPECT_THAT(launcher.opens, ElementsAre("/opt/zorvia/Zorvia.chm"));
+}
+
+TEST(FakesTest, LocksAreGivenBackWithTheHandle) {
+  FakeInstanceLocks locks;
+  LockResult a = locks.try_acquire("Mernoc");
+  ASSERT_EQ(a.state, LockState::acquired);
+  EXPECT_EQ(locks.try_acquire("mernoc").state, LockState::held_elsewhere);
+  a.lock.reset();
+  EXPECT_FALSE(locks.is_running("Mernoc"));
+  EXPECT_EQ(locks.try_acquire("Mernoc").state, LockState::acquired);
+  EXPECT_EQ(locks.try_acquire("a/b").state, LockState::failed);
+}
+
+TEST(FakesTest, FileSystemWritesCanFail) {
+  FakeFileSystem files;
+  files.add_file("/opt/zorvia/Config.ini", "[Configs]\n");
+  files.fail_writes = true;
+  EXPECT_FALSE(files.write_file("/opt/zorvia/Config.ini", "x").ok);
+  EXPECT_FALSE(files.remove("/opt/zorvia/Config.ini").ok);
+  EXPECT_EQ(files.read_file("/opt/zorvia/Config.ini"), "[Configs]\n");
+}
+
+}  // namespace
+}  // namespace platform::system
