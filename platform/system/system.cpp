@@ -412,10 +412,12 @@ class SystemFileSystem final : public FileSystem {
     fs::directory_iterator it(p, ec);
     if (ec) return std::nullopt;
     std::vector<FolderEntry> out;
-    for (const auto& e : it) {
+    // Stepped with an error code: the iterator's own ++ throws.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code ec2;
-      out.push_back({e.path().filename().string(), e.is_directory(ec2)});
+      out.push_back({it->path().filename().string(), it->is_directory(ec2)});
     }
+    if (ec) return std::nullopt;
     std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return out;
   }

@@ -296,6 +296,8 @@ struct FileSystemUnderTest {
   std::function<std::pair<std::unique_ptr<FileSystem>, fs::path>(const fs::path& temp)> make;
 };
 
+void PrintTo(const FileSystemUnderTest& p, std::ostream* os) { *os << p.name; }
+
 class FileSystemContract : public ::testing::TestWithParam<FileSystemUnderTest> {
  protected:
   void SetUp() override {
