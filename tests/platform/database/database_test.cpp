@@ -449,7 +449,9 @@ TEST_F(DatabaseTest, ConcurrentAppendsLoseNothing) {
       for (int i = 0; i < kRowsEach; ++i) {
         // One connection per record, as the programs do.
         Result<Connection> c = folder.connect();
-        if (!c || !c->append("timesum", {{"ID", w}, {"filename", "w" + std::to_string(w)},
+        std::string writer = "w";
+        writer += std::to_string(w);
+        if (!c || !c->append("timesum", {{"ID", w}, {"filename", writer},
                                          {"use_time", std::to_string(i)}})) {
           ++failures;
         }
