@@ -65,11 +65,12 @@ IniDocument IniDocument::parse(std::string_view bytes) {
     bytes.remove_prefix(kUtf8Bom.size());
   }
   doc.encoding_ = is_valid_utf8(bytes) ? Encoding::utf8 : Encoding::gb18030;
+  doc.lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   bool newline_known = false;
   while (!bytes.empty()) {
     const std::size_t lf = bytes.find('\n');
     std::string_view raw = lf == npos ? bytes : bytes.substr(0, lf);
-    std::string eol = lf == npos ? "" : "\n";
+    std::string_view eol = lf == npos ? "" : "\n";
     if (lf != npos && !raw.empty() && raw.back() == '\r') {
       raw.remove_suffix(1);
       eol = "\r\n";
@@ -78,7 +79,7 @@ IniDocument IniDocument::parse(std::string_view bytes) {
       doc.newline_ = eol;
       newline_known = true;
     }
-    doc.lines_.push_back(classify(std::string(raw), std::move(eol), doc.encoding_));
+    doc.lines_.push_back(classify(std::string(raw), std::string(eol), doc.encoding_));
     bytes.remove_prefix(lf == npos ? bytes.size() : lf + 1);
   }
   return doc;

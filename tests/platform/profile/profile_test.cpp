@@ -45,6 +45,13 @@ std::string get(const fs::path& file) {
   return ss.str();
 }
 
+// prefix followed by the number i ("k7").
+std::string numbered(std::string_view prefix, std::size_t i) {
+  std::string name(prefix);
+  name += std::to_string(i);
+  return name;
+}
+
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -406,13 +413,13 @@ int exit_code(pid_t pid) {
 }
 
 TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
-  constexpr int kKeys = 500;
+  constexpr std::size_t kKeys = 500;
   const fs::path ini = file();
   auto writer = [&ini](const std::string& prefix) {
     return [ini, prefix] {
       const Profile profile;
-      for (int i = 0; i < kKeys; ++i) {
-        if (!profile.write(ini, "s", prefix + std::to_string(i), std::to_string(i))) return false;
+      for (std::size_t i = 0; i < kKeys; ++i) {
+        if (!profile.write(ini, "s", numbered(prefix, i), std::to_string(i))) return false;
       }
       return true;
     };
@@ -427,22 +434,22 @@ TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
   const std::vector<Entry> entries = profile_.read_section(ini, "s");
   EXPECT_EQ(entries.size(), 2u * kKeys);
   for (const char* prefix : {"p", "q"}) {
-    for (int i = 0; i < kKeys; ++i) {
-      ASSERT_EQ(profile_.read(ini, "s", prefix + std::to_string(i), "lost"), std::to_string(i))
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      ASSERT_EQ(profile_.read(ini, "s", numbered(prefix, i), "lost"), std::to_string(i))
           << prefix << i;
     }
   }
 }
 
 TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
-  constexpr int kKeys = 300;
+  constexpr std::size_t kKeys = 300;
   const fs::path ini = file();
   const std::string tail = "[z]\nend=1\n";
   put(ini, "[s]\n" + tail);
   const pid_t writer = spawn([ini] {
     const Profile profile;
-    for (int i = 0; i < kKeys; ++i) {
-      if (!profile.write(ini, "s", "k" + std::to_string(i), std::string(40, 'v'))) return false;
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      if (!profile.write(ini, "s", numbered("k", i), std::string(40, 'v'))) return false;
     }
     return true;
   });
@@ -466,11 +473,11 @@ TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
     const std::vector<Entry> entries = profile_.read_section(ini, "s");
     ASSERT_GE(entries.size(), last_count);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      ASSERT_EQ(entries[i].key, "k" + std::to_string(i));
+      ASSERT_EQ(entries[i].key, numbered("k", i));
     }
     last_count = entries.size();
   }
-  EXPECT_EQ(last_count, static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(last_count, kKeys);
 }
 
 }  // namespace
