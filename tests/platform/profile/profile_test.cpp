@@ -1,5 +1,6 @@
 #include "platform/profile/profile.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -397,20 +398,41 @@ TEST_F(ProfileTest, RandomBytesNeverBreakWriteThenRead) {
   }
 }
 
-// Runs fn in a child process and returns the child's pid. The child leaves
-// with _exit, so no test machinery of the parent runs twice.
-template <typename Fn>
-pid_t spawn(Fn fn) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(fn() ? 0 : 1);
-  return pid;
-}
+// A child process running fn; it leaves with _exit, so no test machinery of
+// the parent runs twice. A child still running when the test ends (a failed
+// assertion) is killed, so it cannot write into the next test's files.
+class Child {
+ public:
+  template <typename Fn>
+  explicit Child(Fn fn) : pid_(::fork()) {
+    if (pid_ == 0) ::_exit(fn() ? 0 : 1);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
-int exit_code(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+  bool started() const { return pid_ > 0; }
+
+  // Waits for the end (or only looks, when wait is false); the exit code, -2
+  // while still running, -1 when the child did not exit normally.
+  int finish(bool wait = true) {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t rc = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
+    if (rc == 0) return -2;
+    pid_ = -1;
+    if (rc < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_;
+};
 
 TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
   constexpr std::size_t kKeys = 500;
@@ -424,12 +446,12 @@ TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
       return true;
     };
   };
-  const pid_t first = spawn(writer("p"));
-  const pid_t second = spawn(writer("q"));
-  ASSERT_GT(first, 0);
-  ASSERT_GT(second, 0);
-  EXPECT_EQ(exit_code(first), 0);
-  EXPECT_EQ(exit_code(second), 0);
+  Child first(writer("p"));
+  Child second(writer("q"));
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_EQ(second.finish(), 0);
 
   const std::vector<Entry> entries = profile_.read_section(ini, "s");
   EXPECT_EQ(entries.size(), 2u * kKeys);
@@ -446,23 +468,23 @@ TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
   const fs::path ini = file();
   const std::string tail = "[z]\nend=1\n";
   put(ini, "[s]\n" + tail);
-  const pid_t writer = spawn([ini] {
+  Child writer([ini] {
     const Profile profile;
     for (std::size_t i = 0; i < kKeys; ++i) {
       if (!profile.write(ini, "s", numbered("k", i), std::string(40, 'v'))) return false;
     }
     return true;
   });
-  ASSERT_GT(writer, 0);
+  ASSERT_TRUE(writer.started());
 
   int reads = 0;
   std::size_t last_count = 0;
   bool writer_done = false;
   while (!writer_done) {
-    int status = 0;
-    writer_done = ::waitpid(writer, &status, WNOHANG) == writer;
+    const int code = writer.finish(false);
+    writer_done = code != -2;
     if (writer_done) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(code, 0);
     }
     const std::string bytes = get(ini);
     ++reads;
