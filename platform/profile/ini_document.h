@@ -1,0 +1,71 @@
+#pragma once
+// An INI file held in memory line by line, as the profile engine edits it.
+// Lines that are not touched keep their exact bytes (encoding, line end,
+// blanks, comments, lines that are neither a section nor a key), so a write
+// changes nothing but the line it means.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/profile/profile.h"
+
+namespace platform::profile::detail {
+
+enum class Encoding { utf8, gb18030 };
+
+class IniDocument {
+ public:
+  // Never fails: any bytes make a document.
+  static IniDocument parse(std::string_view bytes);
+
+  std::string bytes() const;
+  Encoding encoding() const { return encoding_; }
+
+  // The value of key in the first section named section: the text after the
+  // first "=", cut at a NUL, blanks around it removed. nullopt when the
+  // section or key is missing.
+  std::optional<std::string> find(std::string_view section, std::string_view key) const;
+
+  // The key lines of the first section named section, in file order.
+  std::vector<Entry> entries(std::string_view section) const;
+
+  // Each returns whether the document changed. set fails (nullopt) when the
+  // new line cannot be encoded in the file's encoding.
+  std::optional<bool> set(std::string_view section, std::string_view key, std::string_view value);
+  bool remove_key(std::string_view section, std::string_view key);
+  bool remove_section(std::string_view section);
+
+ private:
+  enum class Kind { blank, comment, header, key, other };
+  struct Line {
+    std::string raw;  // bytes as in the file, without the line end
+    std::string eol;  // "\n", "\r\n", or "" on a last line without one
+    Kind kind = Kind::other;
+    std::string name;   // section or key name, blanks trimmed, UTF-8
+    std::string value;  // key lines: text after the first "=", blanks trimmed
+  };
+
+  static Line classify(std::string raw, std::string eol, Encoding encoding);
+  std::optional<std::string> encode(std::string_view text) const;
+  // Index of the first header named section, or npos.
+  std::size_t find_header(std::string_view section) const;
+  // One past the last line of the section whose header is at index header.
+  std::size_t section_end(std::size_t header) const;
+  void end_last_line();
+
+  std::string bom_;
+  Encoding encoding_ = Encoding::utf8;
+  std::string newline_ = "\n";
+  std::vector<Line> lines_;
+};
+
+// Names compare with ASCII letters folded; other bytes (Chinese names
+// included) must match exactly.
+bool names_equal(std::string_view a, std::string_view b);
+
+// Removes blanks (space, tab, CR, VT, FF) at both ends.
+std::string_view trim(std::string_view text);
+
+}  // namespace platform::profile::detail

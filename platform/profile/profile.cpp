@@ -1,0 +1,215 @@
+#include "platform/profile/profile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/profile/ini_document.h"
+#include "platform/profile/text_encoding.h"
+
+namespace platform::profile {
+namespace {
+
+using detail::IniDocument;
+
+// Closes a descriptor on every path.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now and reports whether the close succeeded.
+  bool reset() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct FileContent {
+  enum class State { present, missing, failed } state = State::failed;
+  std::string bytes;
+  mode_t mode = 0644;
+};
+
+FileContent read_file(const std::filesystem::path& file) {
+  FileContent content;
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.ok()) {
+    content.state = errno == ENOENT ? FileContent::State::missing : FileContent::State::failed;
+    return content;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return content;
+  content.mode = st.st_mode & 07777;
+  content.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return content;
+    }
+    content.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  content.state = FileContent::State::present;
+  return content;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes bytes to a temporary file beside file and renames it over file, so
+// a reader sees the old or the new content and never a part of it.
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+  std::string name = file.string() + ".tmp-XXXXXX";
+  Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.ok()) return false;
+  const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
+                       ::fsync(fd.get()) == 0 && fd.reset() && ::rename(name.c_str(), file.c_str()) == 0;
+  if (!written) ::unlink(name.c_str());
+  return written;
+}
+
+// Holds the exclusive lock of one INI file. The lock lives on a side file,
+// because the INI file itself is replaced by every change.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::filesystem::path& file)
+      : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+    if (!fd_.ok()) return;
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        fd_.reset();
+        return;
+      }
+    }
+  }
+  bool held() const { return fd_.ok(); }
+
+ private:
+  Fd fd_;  // closing it releases the lock
+};
+
+enum class Change { done, unchanged, failed };
+
+// Read-modify-write of one file under its lock.
+template <typename Edit>
+bool modify(const std::filesystem::path& file, bool create, Edit edit) {
+  if (!create) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
+  }
+  WriteLock lock(file);
+  if (!lock.held()) return false;
+  const FileContent content = read_file(file);
+  if (content.state == FileContent::State::failed) return false;
+  if (content.state == FileContent::State::missing && !create) return true;
+  IniDocument doc = IniDocument::parse(content.bytes);
+  switch (edit(doc)) {
+    case Change::failed:
+      return false;
+    case Change::unchanged:
+      if (content.state == FileContent::State::present) return true;
+      break;
+    case Change::done:
+      break;
+  }
+  return replace_file(file, doc.bytes(), content.mode);
+}
+
+bool has_line_break_or_nul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool valid_section(std::string_view section) {
+  const std::string_view name = detail::trim(section);
+  return !name.empty() && !has_line_break_or_nul(section) && name.find(']') == std::string_view::npos &&
+         detail::is_valid_utf8(section);
+}
+
+bool valid_key(std::string_view key) {
+  const std::string_view name = detail::trim(key);
+  return !name.empty() && !has_line_break_or_nul(key) && name.find('=') == std::string_view::npos &&
+         name.front() != '[' && name.front() != ';' && detail::is_valid_utf8(key);
+}
+
+bool valid_value(std::string_view value) {
+  return !has_line_break_or_nul(value) && detail::is_valid_utf8(value);
+}
+
+std::string_view strip_quotes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value.remove_prefix(1);
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string Profile::read(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          std::string_view default_value) const {
+  const FileContent content = read_file(file);
+  if (content.state != FileContent::State::present) return std::string(default_value);
+  const auto value = IniDocument::parse(content.bytes).find(section, key);
+  if (!value) return std::string(default_value);
+  std::string_view text = strip_quotes(*value);
+  text = text.substr(0, detail::utf8_prefix_length(text, kMaxValueChars));
+  if (text.empty()) return std::string(default_value);
+  return std::string(text);
+}
+
+std::vector<Entry> Profile::read_section(const std::filesystem::path& file, std::string_view section) const {
+  const FileContent content = read_file(file);
+  if (content.state != FileContent::State::present) return {};
+  return IniDocument::parse(content.bytes).entries(section);
+}
+
+bool Profile::write(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                    std::string_view value) const {
+  if (!valid_section(section) || !valid_key(key) || !valid_value(value)) return false;
+  return modify(file, true, [&](IniDocument& doc) {
+    const auto changed = doc.set(section, key, value);
+    if (!changed) return Change::failed;
+    return *changed ? Change::done : Change::unchanged;
+  });
+}
+
+bool Profile::delete_key(const std::filesystem::path& file, std::string_view section,
+                         std::string_view key) const {
+  if (!valid_section(section) || !valid_key(key)) return false;
+  return modify(file, false, [&](IniDocument& doc) {
+    return doc.remove_key(section, key) ? Change::done : Change::unchanged;
+  });
+}
+
+bool Profile::delete_section(const std::filesystem::path& file, std::string_view section) const {
+  if (!valid_section(section)) return false;
+  return modify(file, false, [&](IniDocument& doc) {
+    return doc.remove_section(section) ? Change::done : Change::unchanged;
+  });
+}
+
+}  // namespace platform::profile

@@ -1,0 +1,69 @@
+#pragma once
+// The INI (private-profile) files of the programs: TimeData.db and Config.ini
+// in the install folder, shared by every program of the system.
+//
+// Lookup: section and key names compare with ASCII letters folded (other
+// characters, Chinese included, must match exactly), blanks around names are
+// ignored, and the first matching section and, in it, the first matching key
+// win. Values read lose the blanks around them and one pair of enclosing
+// quotes ("..." or '...'), end at a NUL, and are cut to 9999 characters.
+//
+// Files are UTF-8 (a UTF-8 byte order mark is skipped on read and kept on
+// write); a file that is not valid UTF-8 is read as GB18030 and new lines are
+// written to it in GB18030. Lines a change does not touch keep their bytes,
+// comments and unrelated lines included, and the file keeps its line ends
+// (new files and new lines in a file without line ends use LF).
+//
+// Changes are read-modify-write under an exclusive lock (flock on
+// "<file>.lock" beside the file) and replace the file atomically (temporary
+// file in the same folder, fsync, rename), so writers in different processes
+// lose nothing and a reader sees either the old or the new file. Reads take no
+// lock. A change that cannot be made returns false and leaves the file as it
+// was. Nothing throws.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::profile {
+
+struct Entry {
+  std::string key;    // as the file spells it
+  std::string value;  // blanks around it removed; quotes kept
+
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+class Profile {
+ public:
+  static constexpr std::size_t kMaxValueChars = 9999;
+
+  // The value of key in section, or default_value when the file, section or
+  // key is missing or the value is empty.
+  std::string read(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                   std::string_view default_value = {}) const;
+
+  // The key=value lines of section in file order (lines without "=" and
+  // comments left out); empty when the file or section is missing.
+  std::vector<Entry> read_section(const std::filesystem::path& file, std::string_view section) const;
+
+  // Sets key in section to value, creating the file, section or key as
+  // needed. Refused: section or key empty, holding a line break or NUL or not
+  // UTF-8; a section name holding "]"; a key holding "=" or starting with "["
+  // or ";"; a value holding a line break or NUL or not UTF-8 (none of them
+  // would read back as written). The folder must exist.
+  bool write(const std::filesystem::path& file, std::string_view section, std::string_view key,
+             std::string_view value) const;
+
+  // Removes every line of key in the first section of that name. A missing
+  // file, section or key is no error.
+  bool delete_key(const std::filesystem::path& file, std::string_view section, std::string_view key) const;
+
+  // Removes every section of that name with all its lines. A missing file or
+  // section is no error.
+  bool delete_section(const std::filesystem::path& file, std::string_view section) const;
+};
+
+}  // namespace platform::profile

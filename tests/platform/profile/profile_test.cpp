@@ -1,0 +1,506 @@
+#include "platform/profile/profile.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace platform::profile {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zorvia-profile-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void put(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string get(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// prefix followed by the number i ("k7").
+std::string numbered(std::string_view prefix, std::size_t i) {
+  std::string name(prefix);
+  name += std::to_string(i);
+  return name;
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+  fs::path file(const char* name = "TimeData.db") const { return dir_.path() / name; }
+
+  TempDir dir_;
+  Profile profile_;
+};
+
+TEST_F(ProfileTest, ReadFollowsPrivateProfileRules) {
+  put(file(), std::string(
+                  "loose=before any section\n"
+                  "[clocksite]\n"
+                  "empty=\n"
+                  "blanks=   \n"
+                  "padded =   00:15:00   \n"
+                  "quoted=\"  inner blanks kept  \"\n"
+                  "single='x'\n"
+                  "twice=\"\"x\"\"\n"
+                  "odd=\"abc'\n"
+                  "lone=\"\n"
+                  "empty_quotes=\"\"\n"
+                  "eq=a=b=c\n"
+                  "dup=first\n"
+                  "DUP=second\n"
+                  "; commented=1\n"
+                  "just a line without equals\n"
+                  "[broken header\n"
+                  "after_broken=still here\n"
+                  " spaced key  =  v \n"
+                  ) + std::string("nul=ab\0cd\n", 10) + std::string(
+                  "[Other] ; a note after the header\n"
+                  "k=other\n"
+                  "[CLOCKSITE]\n"
+                  "only_in_second=x\n"
+                  "dup=from second section\n"
+                  "[Configs]\n"
+                  "超时隐藏=TRUE\n"
+                  "副屏字号增大 = 12.5\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"clocksite", "empty", "dflt", "dflt"},         // empty value reads as the default
+      {"clocksite", "blanks", "dflt", "dflt"},
+      {"clocksite", "missing", "dflt", "dflt"},
+      {"nosection", "padded", "dflt", "dflt"},
+      {"clocksite", "padded", "", "00:15:00"},
+      {"clocksite", "quoted", "", "  inner blanks kept  "},
+      {"clocksite", "single", "", "x"},
+      {"clocksite", "twice", "", "\"x\""},            // one pair only
+      {"clocksite", "odd", "", "\"abc'"},
+      {"clocksite", "lone", "", "\""},
+      {"clocksite", "empty_quotes", "dflt", "dflt"},
+      {"clocksite", "eq", "", "a=b=c"},
+      {"CLOCKSITE", "PADDED", "", "00:15:00"},        // names fold ASCII case
+      {"clocksite", "dup", "", "first"},              // first key wins
+      {"clocksite", "only_in_second", "dflt", "dflt"},  // first section wins
+      {"clocksite", "; commented", "dflt", "dflt"},
+      {"clocksite", "after_broken", "", "still here"},
+      {"clocksite", "spaced key", "", "v"},
+      {" clocksite ", " spaced key ", "", "v"},
+      {"clocksite", "nul", "", "ab"},
+      {"other", "k", "", "other"},
+      {"", "loose", "dflt", "dflt"},                  // lines before any section belong to none
+      {"Configs", "超时隐藏", "False", "TRUE"},
+      {"configs", "副屏字号增大", "0", "12.5"},
+      {"Configs", "超时变红", "False", "False"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+    EXPECT_EQ(profile_.read(file(), c.section, c.key, c.fallback), c.expected);
+  }
+}
+
+TEST_F(ProfileTest, MissingFileReadsAsDefaultAndEmptySection) {
+  EXPECT_EQ(profile_.read(file("nope.ini"), "a", "b", "dflt"), "dflt");
+  EXPECT_EQ(profile_.read(file("nope.ini"), "a", "b"), "");
+  EXPECT_TRUE(profile_.read_section(file("nope.ini"), "a").empty());
+  // A folder where the file should be reads like a missing file.
+  fs::create_directory(file("folder.ini"));
+  EXPECT_EQ(profile_.read(file("folder.ini"), "a", "b", "dflt"), "dflt");
+}
+
+TEST_F(ProfileTest, ValuesAreCutAt9999Characters) {
+  const std::string latin(12000, 'x');
+  std::string chinese;
+  for (int i = 0; i < 10001; ++i) chinese += "时";
+  put(file(), "[s]\nlatin=" + latin + "\nchinese=" + chinese + "\nexact=" + std::string(9999, 'y') + "\n");
+  EXPECT_EQ(profile_.read(file(), "s", "latin"), std::string(9999, 'x'));
+  std::string expected;
+  for (int i = 0; i < 9999; ++i) expected += "时";
+  EXPECT_EQ(profile_.read(file(), "s", "chinese"), expected);  // whole characters, never a split one
+  EXPECT_EQ(profile_.read(file(), "s", "exact"), std::string(9999, 'y'));
+}
+
+TEST_F(ProfileTest, SectionReadGivesKeyValueEntriesInFileOrder) {
+  put(file(), "[list]\n"
+              "a=1\n"
+              "; comment\n"
+              "no equals here\n"
+              "B = 2 \n"
+              "=nameless\n"
+              "q=\"quoted\"\n"
+              "empty=\n"
+              "[next]\n"
+              "c=3\n"
+              "[LIST]\n"
+              "later=9\n"
+              "[blank]\n");
+  const std::vector<Entry> expected = {{"a", "1"}, {"B", "2"}, {"q", "\"quoted\""}, {"empty", ""}};
+  EXPECT_EQ(profile_.read_section(file(), "List"), expected);
+  EXPECT_TRUE(profile_.read_section(file(), "blank").empty());
+  EXPECT_TRUE(profile_.read_section(file(), "missing").empty());
+}
+
+TEST_F(ProfileTest, WriteCreatesFileSectionAndKey) {
+  ASSERT_TRUE(profile_.write(file(), "clocksite", "use_time", "00:00:02"));
+  EXPECT_EQ(get(file()), "[clocksite]\nuse_time=00:00:02\n");
+  ASSERT_TRUE(profile_.write(file(), "clocksite", "out_time", "00:00:00"));
+  ASSERT_TRUE(profile_.write(file(), "time", "time", "12345"));
+  ASSERT_TRUE(profile_.write(file(), "CLOCKSITE", "USE_TIME", "00:01:00"));
+  EXPECT_EQ(get(file()), "[clocksite]\nuse_time=00:01:00\nout_time=00:00:00\n[time]\ntime=12345\n");
+  EXPECT_EQ(profile_.read(file(), "clocksite", "use_time"), "00:01:00");
+  ASSERT_TRUE(profile_.write(file(), "Configs", "超时隐藏", "True"));
+  EXPECT_EQ(profile_.read(file(), "configs", "超时隐藏"), "True");
+}
+
+TEST_F(ProfileTest, WriteTouchesOnlyTheLineItMeans) {
+  const std::string before =
+      "; written by hand\n"
+      "  stray text\n"
+      "[a]\n"
+      "x = 1   \n"
+      "; note about a\n"
+      "\n"
+      "[b]\n"
+      "[broken\n"
+      "\ty=2\n";
+  put(file(), before);
+  ASSERT_TRUE(profile_.write(file(), "a", "z", "3"));      // after the section's last non-blank line
+  ASSERT_TRUE(profile_.write(file(), "A", "X", "one"));    // keeps the file's spelling of the key
+  ASSERT_TRUE(profile_.write(file(), "b", "w", "4"));      // "[broken" is no section of its own
+  EXPECT_EQ(get(file()),
+            "; written by hand\n"
+            "  stray text\n"
+            "[a]\n"
+            "x=one\n"
+            "; note about a\n"
+            "z=3\n"
+            "\n"
+            "[b]\n"
+            "[broken\n"
+            "\ty=2\n"
+            "w=4\n");
+}
+
+TEST_F(ProfileTest, WriteKeepsLineEnds) {
+  struct Case {
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"[a]\r\nx=1\r\n", "[a]\r\nx=1\r\ny=2\r\n[c]\r\nk=v\r\n"},
+      {"[a]\nx=1\n", "[a]\nx=1\ny=2\n[c]\nk=v\n"},
+      {"[a]\r\nx=1", "[a]\r\nx=1\r\ny=2\r\n[c]\r\nk=v\r\n"},  // last line without an end
+      {"[a]\nx=1\r\n", "[a]\nx=1\r\ny=2\n[c]\nk=v\n"},        // the first line end sets the style
+      {"[a]", "[a]\ny=2\n[c]\nk=v\n"},
+      {"", "[a]\ny=2\n[c]\nk=v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    put(file(), c.before);
+    ASSERT_TRUE(profile_.write(file(), "a", "y", "2"));
+    ASSERT_TRUE(profile_.write(file(), "c", "k", "v"));
+    EXPECT_EQ(get(file()), c.after);
+  }
+}
+
+TEST_F(ProfileTest, DeleteKeyAndSection) {
+  const std::string before =
+      "[timer]\ntimershow=True\nother=1\nTIMERSHOW=again\n"
+      "[time]\ntime=500\n"
+      "[timer]\ntimershow=hidden copy\n";
+  put(file(), before);
+  ASSERT_TRUE(profile_.delete_key(file(), "Timer", "timershow"));
+  EXPECT_EQ(get(file()), "[timer]\nother=1\n[time]\ntime=500\n[timer]\ntimershow=hidden copy\n");
+  EXPECT_EQ(profile_.read(file(), "timer", "timershow", "False"), "False");
+
+  // Missing key, section or file: nothing changes, nothing is created.
+  ASSERT_TRUE(profile_.delete_key(file(), "timer", "nothere"));
+  ASSERT_TRUE(profile_.delete_key(file(), "nothere", "x"));
+  ASSERT_TRUE(profile_.delete_section(file(), "nothere"));
+  EXPECT_EQ(get(file()), "[timer]\nother=1\n[time]\ntime=500\n[timer]\ntimershow=hidden copy\n");
+  EXPECT_TRUE(profile_.delete_key(file("absent.ini"), "a", "b"));
+  EXPECT_TRUE(profile_.delete_section(file("absent.ini"), "a"));
+  EXPECT_FALSE(fs::exists(file("absent.ini")));
+
+  // Deleting a section removes every copy, so no hidden copy surfaces.
+  ASSERT_TRUE(profile_.delete_section(file(), "TIMER"));
+  EXPECT_EQ(get(file()), "[time]\ntime=500\n");
+  EXPECT_EQ(profile_.read(file(), "timer", "timershow", "False"), "False");
+  EXPECT_EQ(profile_.read(file(), "timer", "other", "dflt"), "dflt");
+}
+
+TEST_F(ProfileTest, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
+  put(file(), "\xEF\xBB\xBF[Configs]\n常用时钟热键=alt\n");
+  EXPECT_EQ(profile_.read(file(), "Configs", "常用时钟热键", "ctrl"), "alt");
+  ASSERT_TRUE(profile_.write(file(), "Configs", "演示英文状态", "true"));
+  EXPECT_EQ(get(file()), "\xEF\xBB\xBF[Configs]\n常用时钟热键=alt\n演示英文状态=true\n");
+}
+
+TEST_F(ProfileTest, Gb18030FileIsReadAndWrittenInItsEncoding) {
+  // [Configs] 超时隐藏=TRUE, then a section named "乚a", whose GB18030 bytes
+  // 81 5D hold a "]" inside the character.
+  const std::string gb =
+      "[Configs]\r\n"
+      "\xB3\xAC\xCA\xB1\xD2\xFE\xB2\xD8=TRUE\r\n"
+      "[\x81\x5D" "a]\r\n"
+      "k=v\r\n";
+  put(file("Config.ini"), gb);
+  EXPECT_EQ(profile_.read(file("Config.ini"), "Configs", "超时隐藏", "False"), "TRUE");
+  EXPECT_EQ(profile_.read(file("Config.ini"), "乚a", "k"), "v");
+  const std::vector<Entry> expected = {{"超时隐藏", "TRUE"}};
+  EXPECT_EQ(profile_.read_section(file("Config.ini"), "configs"), expected);
+
+  // A new line goes in as GB18030; the old lines keep their bytes.
+  ASSERT_TRUE(profile_.write(file("Config.ini"), "Configs", "超时变红", "时间到"));
+  EXPECT_EQ(get(file("Config.ini")),
+            "[Configs]\r\n"
+            "\xB3\xAC\xCA\xB1\xD2\xFE\xB2\xD8=TRUE\r\n"
+            "\xB3\xAC\xCA\xB1\xB1\xE4\xBA\xEC=\xCA\xB1\xBC\xE4\xB5\xBD\r\n"
+            "[\x81\x5D" "a]\r\n"
+            "k=v\r\n");
+  EXPECT_EQ(profile_.read(file("Config.ini"), "Configs", "超时变红"), "时间到");
+}
+
+TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
+  const std::string before = "[a]\nx=1\n";
+  put(file(), before);
+  struct Case {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"a", "x", "line\nbreak"},
+      {"a", "x", "carriage\rreturn"},
+      {"a", "x", std::string("nul\0byte", 8)},
+      {"a", "x", "\xB3\xAC"},  // not UTF-8: would turn the whole file into GB18030
+      {"a", "x=y", "1"},
+      {"a", "", "1"},
+      {"a", "   ", "1"},
+      {"a", "[x", "1"},
+      {"a", ";x", "1"},
+      {"a", "x\n[b]", "1"},
+      {"a]", "x", "1"},
+      {"", "x", "1"},
+      {"a\nb", "x", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section + " / " + c.key + " / " + c.value);
+    EXPECT_FALSE(profile_.write(file(), c.section, c.key, c.value));
+    EXPECT_EQ(get(file()), before);
+  }
+  EXPECT_FALSE(profile_.delete_key(file(), "a", "x=1"));
+  EXPECT_FALSE(profile_.delete_section(file(), "a]"));
+  EXPECT_EQ(get(file()), before);
+}
+
+TEST_F(ProfileTest, WriteThatCannotBeDoneReportsFailure) {
+  EXPECT_FALSE(profile_.write(dir_.path() / "no-such-folder" / "TimeData.db", "a", "b", "c"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "no-such-folder"));
+
+  // The lock cannot be taken: the file stays as it was.
+  const std::string before = "[a]\nx=1\n";
+  put(file(), before);
+  fs::create_directory(file().string() + ".lock");
+  EXPECT_FALSE(profile_.write(file(), "a", "x", "2"));
+  EXPECT_FALSE(profile_.delete_key(file(), "a", "x"));
+  EXPECT_EQ(get(file()), before);
+
+  // A folder in the file's place is not replaced.
+  fs::create_directory(file("folder.ini"));
+  EXPECT_FALSE(profile_.write(file("folder.ini"), "a", "b", "c"));
+  EXPECT_TRUE(fs::is_directory(file("folder.ini")));
+}
+
+TEST_F(ProfileTest, ReplaceKeepsTheFileMode) {
+  put(file(), "[a]\nx=1\n");
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(profile_.write(file(), "a", "x", "2"));
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ProfileTest, NastyFilesNeitherBreakReadingNorGetLost) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"NUL bytes", std::string("[a\0b]\n\0\0=\0\n[s]\nk\0ey=1\n", 23)},
+      {"long line", "[x]\n" + std::string(1 << 20, 'q') + "\n"},
+      {"long line without end", std::string(1 << 20, '[')},
+      {"lone bracket", "[\n]\n[\n"},
+      {"equals only", "=\n==\n[s]\n=\n"},
+      {"bom only", "\xEF\xBB\xBF"},
+      {"bom and bad bytes", "\xEF\xBB\xBF\xFF\xFE[s]\n\x80\x81\n"},
+      {"cut GB18030 character", "[s]\nv=\xB3"},
+      {"lone carriage returns", "[s]\rk=1\r\r\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(file(), c.bytes);
+    EXPECT_EQ(profile_.read(file(), "zz", "k", "dflt"), "dflt");
+    EXPECT_TRUE(profile_.read_section(file(), "zz").empty());
+    ASSERT_TRUE(profile_.write(file(), "zz", "k", "v"));
+    EXPECT_EQ(profile_.read(file(), "zz", "k"), "v");
+    // What was there before is still there, byte for byte.
+    EXPECT_EQ(get(file()).substr(0, c.bytes.size()), c.bytes);
+  }
+}
+
+TEST_F(ProfileTest, RandomBytesNeverBreakWriteThenRead) {
+  std::mt19937 rng(20240611);
+  const std::string alphabet = std::string("[]=;\"' \t\r\n\0abcK", 16) + "\xB3\xAC\xE6\x97\xB6\xFF\x81\x5D";
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(rng), ' ');
+    for (char& c : bytes) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    SCOPED_TRACE(round);
+    put(file(), bytes);
+    (void)profile_.read(file(), "a", "K");
+    (void)profile_.read_section(file(), "a");
+    ASSERT_TRUE(profile_.write(file(), "fz", "key", "value"));
+    EXPECT_EQ(profile_.read(file(), "fz", "key"), "value");
+    ASSERT_TRUE(profile_.delete_key(file(), "fz", "key"));
+    EXPECT_EQ(profile_.read(file(), "fz", "key", "gone"), "gone");
+    ASSERT_TRUE(profile_.delete_section(file(), "a"));
+    EXPECT_TRUE(profile_.read_section(file(), "a").empty());
+  }
+}
+
+// A child process running fn; it leaves with _exit, so no test machinery of
+// the parent runs twice. A child still running when the test ends (a failed
+// assertion) is killed, so it cannot write into the next test's files.
+class Child {
+ public:
+  template <typename Fn>
+  explicit Child(Fn fn) : pid_(::fork()) {
+    if (pid_ == 0) ::_exit(fn() ? 0 : 1);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits for the end (or only looks, when wait is false); the exit code, -2
+  // while still running, -1 when the child did not exit normally.
+  int finish(bool wait = true) {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t rc = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
+    if (rc == 0) return -2;
+    pid_ = -1;
+    if (rc < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
+  constexpr std::size_t kKeys = 500;
+  const fs::path ini = file();
+  auto writer = [&ini](const std::string& prefix) {
+    return [ini, prefix] {
+      const Profile profile;
+      for (std::size_t i = 0; i < kKeys; ++i) {
+        if (!profile.write(ini, "s", numbered(prefix, i), std::to_string(i))) return false;
+      }
+      return true;
+    };
+  };
+  Child first(writer("p"));
+  Child second(writer("q"));
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_EQ(second.finish(), 0);
+
+  const std::vector<Entry> entries = profile_.read_section(ini, "s");
+  EXPECT_EQ(entries.size(), 2u * kKeys);
+  for (const char* prefix : {"p", "q"}) {
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      ASSERT_EQ(profile_.read(ini, "s", numbered(prefix, i), "lost"), std::to_string(i))
+          << prefix << i;
+    }
+  }
+}
+
+TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
+  constexpr std::size_t kKeys = 300;
+  const fs::path ini = file();
+  const std::string tail = "[z]\nend=1\n";
+  put(ini, "[s]\n" + tail);
+  Child writer([ini] {
+    const Profile profile;
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      if (!profile.write(ini, "s", numbered("k", i), std::string(40, 'v'))) return false;
+    }
+    return true;
+  });
+  ASSERT_TRUE(writer.started());
+
+  int reads = 0;
+  std::size_t last_count = 0;
+  bool writer_done = false;
+  while (!writer_done) {
+    const int code = writer.finish(false);
+    writer_done = code != -2;
+    if (writer_done) {
+      EXPECT_EQ(code, 0);
+    }
+    const std::string bytes = get(ini);
+    ++reads;
+    // Every version of the file is whole: the last section is there and the
+    // keys written so far are all there, in order.
+    ASSERT_GE(bytes.size(), tail.size());
+    ASSERT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << "after " << reads << " reads";
+    const std::vector<Entry> entries = profile_.read_section(ini, "s");
+    ASSERT_GE(entries.size(), last_count);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ(entries[i].key, numbered("k", i));
+    }
+    last_count = entries.size();
+  }
+  EXPECT_EQ(last_count, kKeys);
+}
+
+}  // namespace
+}  // namespace platform::profile
