@@ -18,6 +18,13 @@ using registry_test::TempDir;
 
 namespace {
 
+// Built by appending: GCC 12 at -O3 warns falsely on "literal" + std::string.
+std::string numbered(const char* prefix, int i) {
+  std::string s(prefix);
+  s.append(std::to_string(i));
+  return s;
+}
+
 mode_t mode_of(const std::filesystem::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -160,20 +167,20 @@ TEST_F(SqliteStoreProcesses, ConcurrentWritersLoseNothing) {
   for (int i = 0; i < 6; ++i) {
     children.emplace_back([&, i] {
       auto args = argv_base;
-      args.insert(args.end(), {"c" + std::to_string(i), "/t", "REG_DWORD", "/d", std::to_string(i), "/f"});
+      args.insert(args.end(), {numbered("c", i), "/t", "REG_DWORD", "/d", std::to_string(i), "/f"});
       codes[static_cast<std::size_t>(i)] = run_process(args, {{"ZORVIA_REGISTRY", file_.string()}}).exit_code;
     });
   }
   for (int i = 0; i < 200; ++i) {
-    ASSERT_EQ(r->set_value(reg::kCurrentUser, "Velmora", "p" + std::to_string(i % 20), reg::kRegDword, i), 0);
+    ASSERT_EQ(r->set_value(reg::kCurrentUser, "Velmora", numbered("p", i % 20), reg::kRegDword, i), 0);
   }
   for (auto& t : children) t.join();
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(codes[static_cast<std::size_t>(i)], 0) << i;
-    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\Child\\c" + std::to_string(i)), Value(i)) << i;
+    EXPECT_EQ(r->shell_read(numbered("HKCU\\Velmora\\Child\\c", i)), Value(i)) << i;
   }
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\p" + std::to_string(i)), Value(180 + i)) << i;
+    EXPECT_EQ(r->shell_read(numbered("HKCU\\Velmora\\p", i)), Value(180 + i)) << i;
   }
 }
 
