@@ -1,0 +1,118 @@
+// In-memory storage for the fake registry.
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/registry/storage.h"
+
+namespace platform::registry::detail {
+namespace {
+
+struct Key {
+  std::string name;                        // last segment as first spelled
+  std::string parent;                      // folded path of the parent
+  std::map<std::string, RawValue> values;  // by folded name
+};
+
+class MemoryStorage final : public Storage {
+ public:
+  StoreStatus key_exists(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    return find(root, key) ? StoreStatus::ok : StoreStatus::key_missing;
+  }
+
+  StoreStatus create_key(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    create_locked(root, key);
+    return StoreStatus::ok;
+  }
+
+  StoreStatus get_value(Root root, const KeyPath& key, std::string_view folded_name,
+                        RawValue& out) override {
+    std::lock_guard lock(mutex_);
+    Key* k = find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    auto it = k->values.find(std::string(folded_name));
+    if (it == k->values.end()) return StoreStatus::value_missing;
+    out = it->second;
+    return StoreStatus::ok;
+  }
+
+  StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
+                        const RawValue& value, bool create_keys) override {
+    std::lock_guard lock(mutex_);
+    Key* k = create_keys ? create_locked(root, key) : find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    auto [it, inserted] = k->values.try_emplace(std::string(folded_name), value);
+    if (!inserted) {
+      it->second.type = value.type;
+      it->second.data = value.data;
+    }
+    return StoreStatus::ok;
+  }
+
+  StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
+    std::lock_guard lock(mutex_);
+    Key* k = find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    return k->values.erase(std::string(folded_name)) ? StoreStatus::ok : StoreStatus::value_missing;
+  }
+
+  StoreStatus delete_key(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    if (key.is_root()) return StoreStatus::has_subkeys;
+    auto it = keys_.find({root, key.folded});
+    if (it == keys_.end()) return StoreStatus::key_missing;
+    for (const auto& [id, k] : keys_) {
+      if (id.first == root && !id.second.empty() && k.parent == key.folded) {
+        return StoreStatus::has_subkeys;
+      }
+    }
+    keys_.erase(it);
+    return StoreStatus::ok;
+  }
+
+  StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
+    std::lock_guard lock(mutex_);
+    if (!find(root, key)) return StoreStatus::key_missing;
+    for (const auto& [id, k] : keys_) {  // map order: by folded path, so by folded name here
+      if (id.first == root && !id.second.empty() && k.parent == key.folded) names.push_back(k.name);
+    }
+    return StoreStatus::ok;
+  }
+
+  StoreStatus list_values(Root root, const KeyPath& key, std::vector<RawValue>& values) override {
+    std::lock_guard lock(mutex_);
+    Key* k = find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    for (const auto& [folded, v] : k->values) values.push_back(v);
+    return StoreStatus::ok;
+  }
+
+ private:
+  using Id = std::pair<Root, std::string>;
+
+  Key* find(Root root, const KeyPath& key) {
+    if (key.is_root()) return &keys_[{root, std::string()}];  // root keys always exist
+    auto it = keys_.find({root, key.folded});
+    return it == keys_.end() ? nullptr : &it->second;
+  }
+
+  Key* create_locked(Root root, const KeyPath& key) {
+    for (std::size_t n = 1; n <= key.names.size(); ++n) {
+      KeyPath p = key.prefix(n);
+      keys_.try_emplace({root, p.folded}, Key{p.names.back(), p.parent_folded, {}});
+    }
+    return find(root, key);
+  }
+
+  std::mutex mutex_;
+  std::map<Id, Key> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> make_memory_storage() { return std::make_unique<MemoryStorage>(); }
+
+}  // namespace platform::registry::detail

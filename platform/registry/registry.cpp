@@ -1,0 +1,343 @@
+// The registry semantics, once, over any Storage.
+
+#include "platform/registry/registry.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/registry/storage.h"
+
+namespace platform::registry {
+
+namespace detail {
+
+std::string fold(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+KeyPath KeyPath::from(std::string_view path) {
+  KeyPath key;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) key.names.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return key.prefix(key.names.size());
+}
+
+KeyPath KeyPath::prefix(std::size_t n) const {
+  KeyPath key;
+  key.names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t i = 0; i < key.names.size(); ++i) {
+    if (i + 1 == key.names.size()) key.parent_folded = key.folded;
+    if (i > 0) key.folded += '\\';
+    key.folded += fold(key.names[i]);
+  }
+  return key;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::KeyPath;
+using detail::Storage;
+using detail::StoreStatus;
+
+struct RootName {
+  Root root;
+  std::string_view full;
+  std::string_view abbreviation;
+};
+constexpr std::array<RootName, 3> kRootNames{{
+    {kClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},
+    {kCurrentUser, "HKEY_CURRENT_USER", "HKCU"},
+    {kLocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},
+}};
+
+bool known_root(Root root) { return !root_name(root).empty(); }
+
+std::int32_t to_status(StoreStatus s) {
+  switch (s) {
+    case StoreStatus::ok: return kSuccess;
+    case StoreStatus::key_missing:
+    case StoreStatus::value_missing: return kNotFound;
+    case StoreStatus::has_subkeys: return kAccessDenied;
+    case StoreStatus::io_error: return kIoFailed;
+  }
+  return kIoFailed;
+}
+
+std::string dword_bytes(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  std::string data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFFu);
+  return data;
+}
+
+// A whole number in text, blanks around it allowed, within 32 bits.
+std::optional<std::int32_t> parse_int32(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::int32_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::string to_text(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  if (const auto* n = std::get_if<std::int32_t>(&value)) return std::to_string(*n);
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+  return {};
+}
+
+// The language's rules: empty is 0, True is -1, a text must be a number.
+std::optional<std::int32_t> to_dword(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return parse_int32(*s);
+  if (const auto* n = std::get_if<std::int32_t>(&value)) return *n;
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? -1 : 0;
+  return 0;
+}
+
+// The stored form of a value of type 1 or 4; nullopt when not convertible.
+std::optional<RawValue> encode(std::string_view name, std::int32_t type, const Value& value) {
+  RawValue raw{std::string(name), type, {}};
+  if (type == kRegSz) {
+    raw.data = to_text(value);
+  } else {
+    auto n = to_dword(value);
+    if (!n) return std::nullopt;
+    raw.data = dword_bytes(*n);
+  }
+  return raw;
+}
+
+// What a reader gets from a stored value: status and, on success, the value.
+std::int32_t decode(const RawValue& raw, Value& out) {
+  if (raw.type == kRegSz) {
+    out = std::string(raw.data.data(), ::strnlen(raw.data.data(), raw.data.size()));
+    return kSuccess;
+  }
+  if (raw.type == kRegDword) {
+    if (raw.data.size() > 4) return kMoreData;
+    std::uint32_t u = 0;
+    for (std::size_t i = 0; i < raw.data.size(); ++i) {
+      u |= static_cast<std::uint32_t>(static_cast<unsigned char>(raw.data[i])) << (8 * i);
+    }
+    out = static_cast<std::int32_t>(u);
+    return kSuccess;
+  }
+  return kUnsupportedType;
+}
+
+// A shell path split into key and value name. `key_itself` when the path
+// ends in "\" (the key's default value, or the key for a delete).
+struct ShellTarget {
+  Root root;
+  KeyPath key;
+  std::string name;
+  bool key_itself = false;
+};
+
+std::optional<ShellTarget> parse_shell_path(std::string_view full) {
+  const std::size_t first = full.find('\\');
+  if (first == std::string_view::npos) return std::nullopt;
+  auto root = root_from_name(full.substr(0, first));
+  if (!root) return std::nullopt;
+  const std::size_t last = full.rfind('\\');
+  ShellTarget t{*root, KeyPath::from(full.substr(first + 1, last - first)),
+                std::string(full.substr(last + 1)), false};
+  t.key_itself = t.name.empty();
+  return t;
+}
+
+class RegistryImpl final : public Registry {
+ public:
+  explicit RegistryImpl(std::unique_ptr<Storage> storage) : storage_(std::move(storage)) {}
+
+  std::int32_t create_key(Root root, std::string_view path) override {
+    if (!known_root(root)) return kInvalidHandle;
+    return to_status(storage_->create_key(root, KeyPath::from(path)));
+  }
+
+  std::int32_t open_key(Root root, std::string_view path) override {
+    if (!known_root(root)) return kInvalidHandle;
+    return to_status(storage_->key_exists(root, KeyPath::from(path)));
+  }
+
+  std::int32_t set_value(Root root, std::string_view path, std::string_view name,
+                         std::int32_t type, const Value& value) override {
+    if (!known_root(root)) return kInvalidHandle;
+    const KeyPath key = KeyPath::from(path);
+    if (type != kRegSz && type != kRegDword) {
+      // Other type codes write nothing and succeed, but a missing key still fails to open.
+      return to_status(storage_->key_exists(root, key));
+    }
+    auto raw = encode(name, type, value);
+    if (!raw) return kInvalidData;
+    return to_status(storage_->put_value(root, key, detail::fold(name), *raw, false));
+  }
+
+  std::int32_t query_value(Root root, std::string_view path, std::string_view name,
+                           Value& value) override {
+    if (!known_root(root)) return kInvalidHandle;
+    RawValue raw;
+    auto s = storage_->get_value(root, KeyPath::from(path), detail::fold(name), raw);
+    if (s != StoreStatus::ok) return to_status(s);
+    Value decoded;
+    const std::int32_t status = decode(raw, decoded);
+    if (status == kSuccess) value = std::move(decoded);
+    return status;
+  }
+
+  std::int32_t delete_value(Root root, std::string_view path, std::string_view name) override {
+    if (!known_root(root)) return kInvalidHandle;
+    auto s = storage_->delete_value(root, KeyPath::from(path), detail::fold(name));
+    return s == StoreStatus::value_missing ? kSuccess : to_status(s);
+  }
+
+  std::int32_t delete_key(Root root, std::string_view path) override {
+    if (!known_root(root)) return kInvalidHandle;
+    const KeyPath key = KeyPath::from(path);
+    if (key.is_root()) return kAccessDenied;
+    return to_status(storage_->delete_key(root, key));
+  }
+
+  std::int32_t enum_subkeys(Root root, std::string_view path,
+                            std::vector<std::string>& names) override {
+    if (!known_root(root)) return kInvalidHandle;
+    std::vector<std::string> found;
+    auto s = storage_->list_subkeys(root, KeyPath::from(path), found);
+    if (s == StoreStatus::ok) names = std::move(found);
+    return to_status(s);
+  }
+
+  std::int32_t enum_values(Root root, std::string_view path,
+                           std::vector<RawValue>& values) override {
+    if (!known_root(root)) return kInvalidHandle;
+    std::vector<RawValue> found;
+    auto s = storage_->list_values(root, KeyPath::from(path), found);
+    if (s == StoreStatus::ok) values = std::move(found);
+    return to_status(s);
+  }
+
+  std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
+                               RawValue& value) override {
+    if (!known_root(root)) return kInvalidHandle;
+    RawValue raw;
+    auto s = storage_->get_value(root, KeyPath::from(path), detail::fold(name), raw);
+    if (s == StoreStatus::ok) value = std::move(raw);
+    return to_status(s);
+  }
+
+  std::int32_t set_raw_value(Root root, std::string_view path, std::string_view name,
+                             std::int32_t type, std::string_view data) override {
+    if (!known_root(root)) return kInvalidHandle;
+    RawValue raw{std::string(name), type, std::string(data)};
+    return to_status(storage_->put_value(root, KeyPath::from(path), detail::fold(name), raw, false));
+  }
+
+  std::optional<Value> shell_read(std::string_view full_path) override {
+    if (shell_failing_) return std::nullopt;
+    auto t = parse_shell_path(full_path);
+    if (!t) return std::nullopt;
+    RawValue raw;
+    if (storage_->get_value(t->root, t->key, detail::fold(t->name), raw) != StoreStatus::ok) {
+      return std::nullopt;
+    }
+    Value value;
+    if (decode(raw, value) != kSuccess) return std::nullopt;
+    return value;
+  }
+
+  bool shell_write(std::string_view full_path, const Value& value,
+                   std::string_view type_name) override {
+    if (shell_failing_) return false;
+    auto t = parse_shell_path(full_path);
+    if (!t) return false;
+    const std::string type = detail::fold(type_name);
+    std::int32_t code = 0;
+    if (type == "reg_sz") {
+      code = kRegSz;
+    } else if (type == "reg_dword") {
+      code = kRegDword;
+    } else {
+      return false;
+    }
+    auto raw = encode(t->name, code, value);
+    if (!raw) return false;
+    return storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true) ==
+           StoreStatus::ok;
+  }
+
+  bool shell_delete(std::string_view full_path) override {
+    if (shell_failing_) return false;
+    auto t = parse_shell_path(full_path);
+    if (!t) return false;
+    if (t->key_itself) {
+      return !t->key.is_root() && storage_->delete_key(t->root, t->key) == StoreStatus::ok;
+    }
+    return storage_->delete_value(t->root, t->key, detail::fold(t->name)) == StoreStatus::ok;
+  }
+
+  bool shell_available() const override { return !shell_failing_; }
+  void set_shell_failing(bool failing) override { shell_failing_ = failing; }
+
+ private:
+  std::unique_ptr<Storage> storage_;
+  bool shell_failing_ = false;
+};
+
+}  // namespace
+
+std::optional<Root> root_from_name(std::string_view name) {
+  const std::string folded = detail::fold(name);
+  for (const auto& r : kRootNames) {
+    if (folded == detail::fold(r.full) || folded == detail::fold(r.abbreviation)) return r.root;
+  }
+  return std::nullopt;
+}
+
+std::string_view root_name(Root root) {
+  for (const auto& r : kRootNames) {
+    if (r.root == root) return r.full;
+  }
+  return {};
+}
+
+std::optional<KeyRef> parse_key_path(std::string_view full_path) {
+  const std::size_t sep = full_path.find('\\');
+  auto root = root_from_name(full_path.substr(0, sep));
+  if (!root) return std::nullopt;
+  KeyRef ref{*root, {}};
+  if (sep != std::string_view::npos) ref.path = std::string(full_path.substr(sep + 1));
+  return ref;
+}
+
+std::unique_ptr<Registry> detail::make_registry(std::unique_ptr<Storage> storage) {
+  return std::make_unique<RegistryImpl>(std::move(storage));
+}
+
+std::unique_ptr<Registry> make_fake_registry() {
+  return detail::make_registry(detail::make_memory_storage());
+}
+
+std::unique_ptr<Registry> make_native_registry(const std::filesystem::path& file,
+                                               std::string* error) {
+  auto storage = detail::open_sqlite_storage(file, error);
+  if (!storage) return nullptr;
+  return detail::make_registry(std::move(storage));
+}
+
+}  // namespace platform::registry

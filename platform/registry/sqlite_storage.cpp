@@ -1,0 +1,358 @@
+// The per-user store: one SQLite file shared by every program of the user.
+// WAL mode lets readers run beside a writer and see each commit at once;
+// the busy timeout makes concurrent writers wait instead of failing. One
+// connection per process with prepared statements keeps a read in the
+// microseconds without caching anything.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/registry/storage.h"
+
+namespace platform::registry::detail {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Keys are rows named by their folded path; the root key of each root is the
+// row with the empty path. Values belong to a key by its folded path.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  root INTEGER NOT NULL,
+  path TEXT NOT NULL,
+  parent TEXT NOT NULL,
+  name TEXT NOT NULL,
+  PRIMARY KEY(root, path)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(root, parent);
+CREATE TABLE IF NOT EXISTS vals(
+  root INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(root, key, fold)) WITHOUT ROWID;
+INSERT OR IGNORE INTO keys VALUES(2147483648, '', '', ''), (2147483649, '', '', ''),
+                                 (2147483650, '', '', '');
+)sql";
+
+// Creates the missing folders of `dir` private to the user.
+bool make_private_dirs(const std::filesystem::path& dir, std::string& error) {
+  if (dir.empty()) return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return true;
+  if (dir.has_parent_path() && dir.parent_path() != dir &&
+      !make_private_dirs(dir.parent_path(), error)) {
+    return false;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "cannot create folder " + dir.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  bool prepare(sqlite3* db, const char* sql) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
+  }
+  // Resets and binds the parameters in order.
+  template <typename... Args>
+  Statement& bind(const Args&... args) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    int i = 0;
+    (bind_one(++i, args), ...);
+    return *this;
+  }
+  int step() { return sqlite3_step(stmt_); }
+  void done() { sqlite3_reset(stmt_); }
+  std::string text(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::int32_t int32(int col) const { return sqlite3_column_int(stmt_, col); }
+
+ private:
+  void bind_one(int i, Root v) { sqlite3_bind_int64(stmt_, i, static_cast<sqlite3_int64>(v)); }
+  void bind_one(int i, std::int32_t v) { sqlite3_bind_int(stmt_, i, v); }
+  void bind_one(int i, std::string_view v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+  void bind_blob(int i, std::string_view v) {
+    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+  struct Blob {
+    std::string_view bytes;
+  };
+  void bind_one(int i, Blob v) { bind_blob(i, v.bytes); }
+
+  friend class SqliteStorage;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteStorage final : public Storage {
+ public:
+  ~SqliteStorage() override {
+    for (auto* st : statements_) st->reset();
+    sqlite3_close_v2(db_);
+  }
+
+  bool open(const std::filesystem::path& file, std::string& error) {
+    if (!make_private_dirs(file.parent_path(), error)) return false;
+    // Created by us first so that the file (and SQLite's -wal/-shm files,
+    // which take its mode) is private to the user.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      error = "cannot open " + file.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    ::close(fd);
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      error = fail_text("cannot open", file);
+      return false;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+        !exec("BEGIN IMMEDIATE")) {
+      error = fail_text("cannot use", file);
+      return false;
+    }
+    if (!exec(kSchema) || !exec("COMMIT")) {
+      error = fail_text("cannot set up", file);
+      exec("ROLLBACK");
+      return false;
+    }
+    if (!prepare_all()) {
+      error = fail_text("cannot prepare statements on", file);
+      return false;
+    }
+    return true;
+  }
+
+  StoreStatus key_exists(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    return exists_locked(root, key.folded);
+  }
+
+  StoreStatus create_key(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    StoreStatus s = exists_locked(root, key.folded);
+    if (s != StoreStatus::key_missing) return s;
+    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+    if (!create_chain_locked(root, key)) return rollback();
+    return commit();
+  }
+
+  StoreStatus get_value(Root root, const KeyPath& key, std::string_view folded_name,
+                        RawValue& out) override {
+    std::lock_guard lock(mutex_);
+    Statement& q = *get_value_;
+    q.bind(root, std::string_view(key.folded), folded_name);
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) {
+      out = RawValue{q.text(0), q.int32(1), q.text(2)};
+      q.done();
+      return StoreStatus::ok;
+    }
+    q.done();
+    if (rc != SQLITE_DONE) return StoreStatus::io_error;
+    StoreStatus s = exists_locked(root, key.folded);
+    return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+  }
+
+  StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
+                        const RawValue& value, bool create_keys) override {
+    std::lock_guard lock(mutex_);
+    // One statement writes the value only where the key exists, so a key
+    // deleted by another process meanwhile cannot get an orphan value.
+    int changed = upsert_locked(root, key, folded_name, value);
+    if (changed < 0) return StoreStatus::io_error;
+    if (changed > 0) return StoreStatus::ok;
+    if (!create_keys) return StoreStatus::key_missing;
+    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+    if (!create_chain_locked(root, key) || upsert_locked(root, key, folded_name, value) != 1) {
+      return rollback();
+    }
+    return commit();
+  }
+
+  StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
+    std::lock_guard lock(mutex_);
+    Statement& d = *delete_value_;
+    d.bind(root, std::string_view(key.folded), folded_name);
+    const int rc = d.step();
+    d.done();
+    if (rc != SQLITE_DONE) return StoreStatus::io_error;
+    if (sqlite3_changes(db_) > 0) return StoreStatus::ok;
+    StoreStatus s = exists_locked(root, key.folded);
+    return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+  }
+
+  StoreStatus delete_key(Root root, const KeyPath& key) override {
+    std::lock_guard lock(mutex_);
+    if (key.is_root()) return StoreStatus::has_subkeys;
+    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+    StoreStatus s = exists_locked(root, key.folded);
+    if (s == StoreStatus::ok) s = has_children_locked(root, key.folded);
+    if (s != StoreStatus::ok) {
+      exec("ROLLBACK");
+      return s;
+    }
+    for (Statement* st : {delete_key_values_.get(), delete_key_.get()}) {
+      st->bind(root, std::string_view(key.folded));
+      const int rc = st->step();
+      st->done();
+      if (rc != SQLITE_DONE) return rollback();
+    }
+    return commit();
+  }
+
+  StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
+    std::lock_guard lock(mutex_);
+    return list_locked(root, key, *list_subkeys_, [&](Statement& q) { names.push_back(q.text(0)); });
+  }
+
+  StoreStatus list_values(Root root, const KeyPath& key, std::vector<RawValue>& values) override {
+    std::lock_guard lock(mutex_);
+    return list_locked(root, key, *list_values_, [&](Statement& q) {
+      values.push_back(RawValue{q.text(0), q.int32(1), q.text(2)});
+    });
+  }
+
+ private:
+  std::string fail_text(const char* what, const std::filesystem::path& file) const {
+    return std::string(what) + " registry store " + file.string() + ": " +
+           (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+
+  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  StoreStatus rollback() {
+    exec("ROLLBACK");
+    return StoreStatus::io_error;
+  }
+  StoreStatus commit() { return exec("COMMIT") ? StoreStatus::ok : rollback(); }
+
+  bool prepare_all() {
+    struct Item {
+      std::unique_ptr<Statement>* target;
+      const char* sql;
+    };
+    const Item items[] = {
+        {&key_exists_, "SELECT 1 FROM keys WHERE root=?1 AND path=?2"},
+        {&has_children_, "SELECT 1 FROM keys WHERE root=?1 AND parent=?2 AND path<>'' LIMIT 1"},
+        {&insert_key_, "INSERT OR IGNORE INTO keys(root, path, parent, name) VALUES(?1, ?2, ?3, ?4)"},
+        {&get_value_, "SELECT name, type, data FROM vals WHERE root=?1 AND key=?2 AND fold=?3"},
+        {&upsert_value_,
+         "INSERT INTO vals(root, key, fold, name, type, data) "
+         "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS(SELECT 1 FROM keys WHERE root=?1 AND path=?2) "
+         "ON CONFLICT(root, key, fold) DO UPDATE SET type=excluded.type, data=excluded.data"},
+        {&delete_value_, "DELETE FROM vals WHERE root=?1 AND key=?2 AND fold=?3"},
+        {&delete_key_values_, "DELETE FROM vals WHERE root=?1 AND key=?2"},
+        {&delete_key_, "DELETE FROM keys WHERE root=?1 AND path=?2"},
+        {&list_subkeys_, "SELECT name FROM keys WHERE root=?1 AND parent=?2 AND path<>'' ORDER BY path"},
+        {&list_values_, "SELECT name, type, data FROM vals WHERE root=?1 AND key=?2 ORDER BY fold"},
+    };
+    for (const Item& item : items) {
+      auto st = std::make_unique<Statement>();
+      if (!st->prepare(db_, item.sql)) return false;
+      *item.target = std::move(st);
+      statements_.push_back(item.target);
+    }
+    return true;
+  }
+
+  StoreStatus exists_locked(Root root, const std::string& folded) {
+    Statement& q = *key_exists_;
+    q.bind(root, std::string_view(folded));
+    const int rc = q.step();
+    q.done();
+    if (rc == SQLITE_ROW) return StoreStatus::ok;
+    return rc == SQLITE_DONE ? StoreStatus::key_missing : StoreStatus::io_error;
+  }
+
+  StoreStatus has_children_locked(Root root, const std::string& folded) {
+    Statement& q = *has_children_;
+    q.bind(root, std::string_view(folded));
+    const int rc = q.step();
+    q.done();
+    if (rc == SQLITE_ROW) return StoreStatus::has_subkeys;
+    return rc == SQLITE_DONE ? StoreStatus::ok : StoreStatus::io_error;
+  }
+
+  // Inside a write transaction.
+  bool create_chain_locked(Root root, const KeyPath& key) {
+    for (std::size_t n = 1; n <= key.names.size(); ++n) {
+      KeyPath p = key.prefix(n);
+      Statement& ins = *insert_key_;
+      ins.bind(root, std::string_view(p.folded), std::string_view(p.parent_folded),
+               std::string_view(p.names.back()));
+      const int rc = ins.step();
+      ins.done();
+      if (rc != SQLITE_DONE) return false;
+    }
+    return true;
+  }
+
+  // Rows changed (1), 0 when the key is missing, -1 on failure.
+  int upsert_locked(Root root, const KeyPath& key, std::string_view folded_name,
+                    const RawValue& value) {
+    Statement& up = *upsert_value_;
+    up.bind(root, std::string_view(key.folded), folded_name, std::string_view(value.name),
+            value.type, Statement::Blob{value.data});
+    const int rc = up.step();
+    up.done();
+    if (rc != SQLITE_DONE) return -1;
+    return sqlite3_changes(db_);
+  }
+
+  template <typename Row>
+  StoreStatus list_locked(Root root, const KeyPath& key, Statement& q, Row&& row) {
+    // One read transaction, so the key check and the rows agree.
+    if (!exec("BEGIN")) return StoreStatus::io_error;
+    StoreStatus s = exists_locked(root, key.folded);
+    if (s == StoreStatus::ok) {
+      q.bind(root, std::string_view(key.folded));
+      int rc;
+      while ((rc = q.step()) == SQLITE_ROW) row(q);
+      q.done();
+      if (rc != SQLITE_DONE) s = StoreStatus::io_error;
+    }
+    exec("COMMIT");
+    return s;
+  }
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statement> key_exists_, has_children_, insert_key_, get_value_, upsert_value_,
+      delete_value_, delete_key_values_, delete_key_, list_subkeys_, list_values_;
+  std::vector<std::unique_ptr<Statement>*> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string* error) {
+  auto storage = std::make_unique<SqliteStorage>();
+  std::string why;
+  if (!storage->open(file, why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return storage;
+}
+
+}  // namespace platform::registry::detail

@@ -1,0 +1,60 @@
+#pragma once
+// The storage under the registry semantics: a few atomic operations on keys
+// named by folded paths. One implementation of the semantics (registry.cpp)
+// runs over either backend, so the SQLite store and the in-memory fake
+// cannot drift apart.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace platform::registry::detail {
+
+// ASCII case folding: the registry compares names this way.
+std::string fold(std::string_view text);
+
+// A key below a root. The root key itself has no names.
+struct KeyPath {
+  std::vector<std::string> names;  // segments as the caller spelled them
+  std::string folded;              // folded segments joined by '\'
+  std::string parent_folded;       // the same for the parent key
+
+  static KeyPath from(std::string_view path);  // empty segments are skipped
+  bool is_root() const { return names.empty(); }
+  // The first n segments.
+  KeyPath prefix(std::size_t n) const;
+};
+
+enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, io_error };
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  virtual StoreStatus key_exists(Root root, const KeyPath& key) = 0;
+  // Creates the key and its missing parents; existing keys keep their spelling.
+  virtual StoreStatus create_key(Root root, const KeyPath& key) = 0;
+  virtual StoreStatus get_value(Root root, const KeyPath& key, std::string_view folded_name,
+                                RawValue& out) = 0;
+  // Inserts or replaces one value; a replaced value keeps its stored name.
+  // With create_keys the missing keys are created in the same step.
+  virtual StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
+                                const RawValue& value, bool create_keys) = 0;
+  virtual StoreStatus delete_value(Root root, const KeyPath& key,
+                                   std::string_view folded_name) = 0;
+  // Deletes a key that has no subkeys, with its values. Never the root key.
+  virtual StoreStatus delete_key(Root root, const KeyPath& key) = 0;
+  // Ordered by folded name.
+  virtual StoreStatus list_subkeys(Root root, const KeyPath& key,
+                                   std::vector<std::string>& names) = 0;
+  virtual StoreStatus list_values(Root root, const KeyPath& key,
+                                  std::vector<RawValue>& values) = 0;
+};
+
+std::unique_ptr<Storage> make_memory_storage();
+std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string* error);
+std::unique_ptr<Registry> make_registry(std::unique_ptr<Storage> storage);
+
+}  // namespace platform::registry::detail

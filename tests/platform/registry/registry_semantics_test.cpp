@@ -1,0 +1,465 @@
+// The registry semantics, run alike on the SQLite store and the in-memory fake.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "tests/platform/registry/test_support.h"
+
+namespace reg = platform::registry;
+using reg::Value;
+
+namespace {
+
+struct FakeBackend {
+  std::unique_ptr<reg::Registry> make() { return reg::make_fake_registry(); }
+};
+
+struct SqliteBackend {
+  registry_test::TempDir dir;
+  std::unique_ptr<reg::Registry> make() {
+    std::string error;
+    auto r = reg::make_native_registry(dir.path() / "registry.db", &error);
+    EXPECT_TRUE(r) << error;
+    return r;
+  }
+};
+
+template <typename Backend>
+class RegistrySemantics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r_ = backend_.make();
+    ASSERT_TRUE(r_);
+    ASSERT_EQ(r_->create_key(reg::kCurrentUser, "Velmora"), reg::kSuccess);
+  }
+
+  reg::Registry& r() { return *r_; }
+
+  // The API read as the wrappers use it: status, value starting from `start`.
+  std::pair<std::int32_t, Value> api_read(std::string_view path, std::string_view name,
+                                          Value start = Value{}) {
+    Value v = std::move(start);
+    const std::int32_t s = r().query_value(reg::kCurrentUser, path, name, v);
+    return {s, v};
+  }
+
+  bool value_exists(reg::Root root, std::string_view path, std::string_view name) {
+    reg::RawValue raw;
+    return r().query_raw_value(root, path, name, raw) == reg::kSuccess;
+  }
+
+  Backend backend_;
+  std::unique_ptr<reg::Registry> r_;
+};
+
+using Backends = ::testing::Types<FakeBackend, SqliteBackend>;
+class BackendNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, FakeBackend> ? "Fake" : "Sqlite";
+  }
+};
+TYPED_TEST_SUITE(RegistrySemantics, Backends, BackendNames);
+
+TYPED_TEST(RegistrySemantics, TextsRoundTripExactlyThroughBothPaths) {
+  const std::vector<std::string> texts = {"计时结束，请停止演讲", "", "a\\b \"quoted\" ", "True",
+                                          std::string(5000, 'x')};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    // Written through the API path.
+    ASSERT_EQ(this->r().set_value(reg::kCurrentUser, "Velmora", "tellShowtext", reg::kRegSz, text),
+              reg::kSuccess);
+    EXPECT_EQ(this->api_read("Velmora", "tellShowtext"), std::make_pair(reg::kSuccess, Value(text)));
+    EXPECT_EQ(this->r().shell_read("HKEY_CURRENT_USER\\Velmora\\tellShowtext"), Value(text));
+    // Stored without a terminating NUL or anything else.
+    reg::RawValue raw;
+    ASSERT_EQ(this->r().query_raw_value(reg::kCurrentUser, "Velmora", "tellShowtext", raw), 0);
+    EXPECT_EQ(raw.data, text);
+    EXPECT_EQ(raw.type, reg::kRegSz);
+
+    // Written through the shell path.
+    ASSERT_TRUE(this->r().shell_write("HKCU\\Software\\RIRorividez\\currentppt", text, "REG_SZ"));
+    EXPECT_EQ(this->api_read("Software\\RIRorividez", "currentppt"),
+              std::make_pair(reg::kSuccess, Value(text)));
+    EXPECT_EQ(this->r().shell_read("HKCU\\Software\\RIRorividez\\currentppt"), Value(text));
+  }
+}
+
+TYPED_TEST(RegistrySemantics, DwordsAreSigned32BitWithTheTopBitReadingNegative) {
+  struct Case {
+    std::int32_t written;
+    std::string bytes;  // little-endian as stored
+  };
+  const std::vector<Case> cases = {
+      {0, std::string("\0\0\0\0", 4)},
+      {1, std::string("\1\0\0\0", 4)},
+      {-1, "\xff\xff\xff\xff"},
+      {INT32_MIN, std::string("\0\0\0\x80", 4)},
+      {INT32_MAX, "\xff\xff\xff\x7f"},
+      {-100, "\x9c\xff\xff\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_EQ(this->r().set_value(reg::kCurrentUser, "Velmora", "clockleft", reg::kRegDword, c.written),
+              reg::kSuccess);
+    reg::RawValue raw;
+    ASSERT_EQ(this->r().query_raw_value(reg::kCurrentUser, "Velmora", "clockleft", raw), 0);
+    EXPECT_EQ(raw.type, reg::kRegDword);
+    EXPECT_EQ(raw.data, c.bytes);
+    EXPECT_EQ(this->api_read("Velmora", "clockleft"), std::make_pair(reg::kSuccess, Value(c.written)));
+    EXPECT_EQ(this->r().shell_read("HKCU\\Velmora\\clockleft"), Value(c.written));
+
+    // A value with the top bit set planted by another writer reads the same way.
+    ASSERT_EQ(this->r().set_raw_value(reg::kCurrentUser, "Velmora", "planted", reg::kRegDword, c.bytes), 0);
+    EXPECT_EQ(this->api_read("Velmora", "planted"), std::make_pair(reg::kSuccess, Value(c.written)));
+    EXPECT_EQ(this->r().shell_read("HKCU\\Velmora\\planted"), Value(c.written));
+  }
+}
+
+TYPED_TEST(RegistrySemantics, MissingValuesFailInTheShellPathAndLeaveTheApiTargetUntouched) {
+  ASSERT_EQ(this->r().set_value(reg::kCurrentUser, "Velmora", "handmode", reg::kRegDword, 1), 0);
+  struct Case {
+    const char* key;
+    const char* name;
+  };
+  for (const Case c : {Case{"Velmora", "dllname"}, Case{"Nowhere", "handmode"},
+                       Case{"Velmora\\Deeper", "handmode"}}) {
+    SCOPED_TRACE(std::string(c.key) + "\\" + c.name);
+    EXPECT_EQ(this->r().shell_read(std::string("HKEY_CURRENT_USER\\") + c.key + "\\" + c.name),
+              std::nullopt);
+    EXPECT_EQ(this->api_read(c.key, c.name, Value(std::string("before"))),
+              std::make_pair(reg::kNotFound, Value(std::string("before"))));
+    EXPECT_EQ(this->api_read(c.key, c.name), std::make_pair(reg::kNotFound, Value{}));
+  }
+  // The present value of the same group still reads on both paths.
+  EXPECT_EQ(this->r().shell_read("HKEY_CURRENT_USER\\Velmora\\handmode"), Value(1));
+  EXPECT_EQ(this->api_read("Velmora", "handmode"), std::make_pair(reg::kSuccess, Value(1)));
+}
+
+TYPED_TEST(RegistrySemantics, ApiPathNeverCreatesKeysButTheShellPathDoes) {
+  auto& r = this->r();
+  EXPECT_NE(r.set_value(reg::kCurrentUser, "Velmora\\New", "x", reg::kRegSz, std::string("v")), 0);
+  EXPECT_NE(r.set_value(reg::kCurrentUser, "Software\\RIRorividez", "x", reg::kRegDword, 3), 0);
+  EXPECT_NE(r.set_raw_value(reg::kCurrentUser, "Velmora\\New", "x", 3, "\x01"), 0);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\New"), reg::kNotFound);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Software"), reg::kNotFound);
+  std::vector<std::string> subkeys{"stale"};
+  ASSERT_EQ(r.enum_subkeys(reg::kCurrentUser, "Velmora", subkeys), 0);
+  EXPECT_TRUE(subkeys.empty());
+
+  ASSERT_TRUE(r.shell_write("HKEY_CURRENT_USER\\Software\\RIRorividez\\currentpage", 7, "REG_DWORD"));
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Software"), 0);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Software\\RIRorividez"), 0);
+  EXPECT_EQ(this->api_read("Software\\RIRorividez", "currentpage"), std::make_pair(0, Value(7)));
+  // Now the API path can write there.
+  EXPECT_EQ(r.set_value(reg::kCurrentUser, "Software\\RIRorividez", "x", reg::kRegDword, 3), 0);
+}
+
+TYPED_TEST(RegistrySemantics, CreateKeyMakesParentsAndKeepsAnExistingKey) {
+  auto& r = this->r();
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("True")), 0);
+  EXPECT_EQ(r.create_key(reg::kCurrentUser, "VELMORA"), 0);
+  EXPECT_EQ(this->api_read("Velmora", "clockopen"), std::make_pair(0, Value(std::string("True"))));
+  EXPECT_EQ(r.create_key(reg::kCurrentUser, "a\\b\\c"), 0);
+  for (const char* key : {"a", "a\\b", "a\\b\\c", "A\\B\\C\\"}) {
+    EXPECT_EQ(r.open_key(reg::kCurrentUser, key), 0) << key;
+  }
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "a\\c"), reg::kNotFound);
+}
+
+TYPED_TEST(RegistrySemantics, TypeCodesOtherThanTextAndDwordWriteNothingAndSucceed) {
+  auto& r = this->r();
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "kept", reg::kRegSz, std::string("old")), 0);
+  for (std::int32_t type : {0, 2, 3, 7, 11, -1}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "fresh", type, std::string("x")), reg::kSuccess);
+    EXPECT_FALSE(this->value_exists(reg::kCurrentUser, "Velmora", "fresh"));
+    EXPECT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "kept", type, std::string("new")), reg::kSuccess);
+    EXPECT_EQ(this->api_read("Velmora", "kept"), std::make_pair(0, Value(std::string("old"))));
+  }
+}
+
+TYPED_TEST(RegistrySemantics, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
+  auto& r = this->r();
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "HandMode", reg::kRegDword, 1), 0);
+  EXPECT_EQ(this->api_read("VELMORA", "handmode"), std::make_pair(0, Value(1)));
+  EXPECT_EQ(r.shell_read("hkey_current_user\\velmora\\HANDMODE"), Value(1));
+  EXPECT_EQ(r.shell_read("hkcu\\VelMora\\handMODE"), Value(1));
+
+  // Rewriting under another spelling replaces the value, keeping its name.
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "velmora", "HANDMODE", reg::kRegDword, 2), 0);
+  ASSERT_TRUE(r.shell_write("HKCU\\VELMORA\\handmode", 3, "reg_dword"));
+  std::vector<reg::RawValue> values;
+  ASSERT_EQ(r.enum_values(reg::kCurrentUser, "Velmora", values), 0);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].name, "HandMode");
+  EXPECT_EQ(this->api_read("Velmora", "handmode"), std::make_pair(0, Value(3)));
+
+  // Keys likewise: one key, first spelling.
+  ASSERT_TRUE(r.shell_write("HKCU\\SOFTWARE\\Kingsoft\\Office\\v", 1, "REG_DWORD"));
+  ASSERT_TRUE(r.shell_write("HKCU\\Software\\kingsoft\\office\\w", 2, "REG_DWORD"));
+  std::vector<std::string> keys;
+  ASSERT_EQ(r.enum_subkeys(reg::kCurrentUser, "software", keys), 0);
+  EXPECT_EQ(keys, std::vector<std::string>{"Kingsoft"});
+  ASSERT_EQ(r.enum_values(reg::kCurrentUser, "software\\KINGSOFT\\office", values), 0);
+  EXPECT_EQ(values.size(), 2u);
+
+  // Only ASCII letters fold: other characters stay distinct names.
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "Ä", reg::kRegSz, std::string("upper")), 0);
+  EXPECT_EQ(this->api_read("Velmora", "ä").first, reg::kNotFound);
+}
+
+TYPED_TEST(RegistrySemantics, OtherStoredTypesReadAsMinusOneAndFailInTheShellPath) {
+  auto& r = this->r();
+  struct Case {
+    std::int32_t type;
+    std::string bytes;
+    std::int32_t api_status;
+  };
+  const std::vector<Case> cases = {
+      {3, std::string("\x01\x02\x00\xff", 4), reg::kUnsupportedType},   // binary
+      {2, std::string("%HOME%\\x\0", 9), reg::kUnsupportedType},        // expandable text
+      {7, std::string("a\0b\0\0", 5), reg::kUnsupportedType},           // list of texts
+      {0, "", reg::kUnsupportedType},                                  // no type
+      {reg::kRegDword, std::string(8, '\x01'), reg::kMoreData},        // DWORD too long
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(r.set_raw_value(reg::kCurrentUser, "Velmora", "odd", c.type, c.bytes), 0);
+    EXPECT_EQ(this->api_read("Velmora", "odd", Value(42)), std::make_pair(c.api_status, Value(42)));
+    EXPECT_EQ(r.shell_read("HKCU\\Velmora\\odd"), std::nullopt);
+    reg::RawValue raw;
+    ASSERT_EQ(r.query_raw_value(reg::kCurrentUser, "Velmora", "odd", raw), 0);
+    EXPECT_EQ(raw, (reg::RawValue{"odd", c.type, c.bytes}));
+  }
+}
+
+TYPED_TEST(RegistrySemantics, StoredTextIsReadUpToItsFirstNul) {
+  auto& r = this->r();
+  ASSERT_EQ(r.set_raw_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz,
+                            std::string("讲稿.pptx\0junk\0", 17)), 0);
+  EXPECT_EQ(this->api_read("Velmora", "pptname"), std::make_pair(0, Value(std::string("讲稿.pptx"))));
+  EXPECT_EQ(r.shell_read("HKCU\\Velmora\\pptname"), Value(std::string("讲稿.pptx")));
+}
+
+TYPED_TEST(RegistrySemantics, FailingSwitchMakesEveryShellCallFailAndLeavesTheStoreAlone) {
+  auto& r = this->r();
+  ASSERT_TRUE(r.shell_available());
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "handmode", reg::kRegDword, 1), 0);
+  r.set_shell_failing(true);
+  EXPECT_FALSE(r.shell_available());
+  EXPECT_EQ(r.shell_read("HKCU\\Velmora\\handmode"), std::nullopt);
+  EXPECT_FALSE(r.shell_write("HKCU\\Velmora\\handmode", 5, "REG_DWORD"));
+  EXPECT_FALSE(r.shell_write("HKCU\\Fresh\\x", std::string("y"), "REG_SZ"));
+  EXPECT_FALSE(r.shell_delete("HKCU\\Velmora\\handmode"));
+  EXPECT_FALSE(r.shell_delete("HKCU\\Velmora\\"));
+  // The store is as it was, and the API path still works.
+  EXPECT_EQ(this->api_read("Velmora", "handmode"), std::make_pair(0, Value(1)));
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Fresh"), reg::kNotFound);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora"), 0);
+  EXPECT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "handmode", reg::kRegDword, 2), 0);
+
+  r.set_shell_failing(false);
+  EXPECT_TRUE(r.shell_available());
+  EXPECT_EQ(r.shell_read("HKCU\\Velmora\\handmode"), Value(2));
+}
+
+// What a caller's value becomes under each type, on both paths.
+TYPED_TEST(RegistrySemantics, ValuesConvertToTheRequestedTypeOrNothingIsWritten) {
+  struct Case {
+    Value value;
+    std::int32_t type;
+    std::optional<Value> stored;  // nullopt: not convertible
+  };
+  const std::vector<Case> cases = {
+      {true, reg::kRegSz, Value(std::string("True"))},
+      {false, reg::kRegSz, Value(std::string("False"))},
+      {42, reg::kRegSz, Value(std::string("42"))},
+      {-7, reg::kRegSz, Value(std::string("-7"))},
+      {Value{}, reg::kRegSz, Value(std::string())},
+      {std::string("12"), reg::kRegDword, Value(12)},
+      {std::string(" -12 "), reg::kRegDword, Value(-12)},
+      {std::string("+5"), reg::kRegDword, Value(5)},
+      {std::string("2147483647"), reg::kRegDword, Value(INT32_MAX)},
+      {true, reg::kRegDword, Value(-1)},
+      {false, reg::kRegDword, Value(0)},
+      {Value{}, reg::kRegDword, Value(0)},
+      {std::string("abc"), reg::kRegDword, std::nullopt},
+      {std::string(""), reg::kRegDword, std::nullopt},
+      {std::string("12abc"), reg::kRegDword, std::nullopt},
+      {std::string("1.5"), reg::kRegDword, std::nullopt},
+      {std::string("2147483648"), reg::kRegDword, std::nullopt},
+      {std::string("True"), reg::kRegDword, std::nullopt},
+  };
+  auto& r = this->r();
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string key = "Conv" + std::to_string(++n);
+    const char* type_name = c.type == reg::kRegSz ? "REG_SZ" : "REG_DWORD";
+    SCOPED_TRACE(key);
+
+    // Shell path: a failed conversion writes nothing, not even the key.
+    const bool ok = r.shell_write("HKCU\\" + key + "\\v", c.value, type_name);
+    EXPECT_EQ(ok, c.stored.has_value());
+    if (c.stored) {
+      EXPECT_EQ(this->api_read(key, "v"), std::make_pair(0, *c.stored));
+    } else {
+      EXPECT_EQ(r.open_key(reg::kCurrentUser, key), reg::kNotFound);
+    }
+
+    // API path under an existing key holding an older value.
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "v", reg::kRegSz, std::string("old")), 0);
+    const std::int32_t s = r.set_value(reg::kCurrentUser, "Velmora", "v", c.type, c.value);
+    if (c.stored) {
+      EXPECT_EQ(s, reg::kSuccess);
+      EXPECT_EQ(this->api_read("Velmora", "v"), std::make_pair(0, *c.stored));
+    } else {
+      EXPECT_EQ(s, reg::kInvalidData);
+      EXPECT_EQ(this->api_read("Velmora", "v"), std::make_pair(0, Value(std::string("old"))));
+    }
+  }
+  // Only the two type names are known to the shell path.
+  for (const char* type : {"REG_BINARY", "REG_EXPAND_SZ", "", "SZ"}) {
+    EXPECT_FALSE(r.shell_write("HKCU\\Velmora\\t", std::string("1"), type)) << type;
+  }
+  EXPECT_FALSE(this->value_exists(reg::kCurrentUser, "Velmora", "t"));
+}
+
+TYPED_TEST(RegistrySemantics, DeletesRemoveValuesOnlyAndTheShellPathFailsOnMissingOnes) {
+  auto& r = this->r();
+  ASSERT_EQ(r.create_key(reg::kCurrentUser, "Velmora\\Sub"), 0);
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "a", reg::kRegSz, std::string("1")), 0);
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "b", reg::kRegSz, std::string("2")), 0);
+
+  EXPECT_TRUE(r.shell_delete("HKCU\\Velmora\\A"));
+  EXPECT_FALSE(this->value_exists(reg::kCurrentUser, "Velmora", "a"));
+  EXPECT_FALSE(r.shell_delete("HKCU\\Velmora\\a"));          // already gone
+  EXPECT_FALSE(r.shell_delete("HKCU\\Nowhere\\a"));          // missing key
+  EXPECT_FALSE(r.shell_delete("HKCU\\Velmora\\Sub"));        // a key, not a value
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\Sub"), 0);
+
+  EXPECT_EQ(r.delete_value(reg::kCurrentUser, "Velmora", "B"), 0);
+  EXPECT_FALSE(this->value_exists(reg::kCurrentUser, "Velmora", "b"));
+  EXPECT_EQ(r.delete_value(reg::kCurrentUser, "Velmora", "b"), 0);  // missing value: no error
+  EXPECT_EQ(r.delete_value(reg::kCurrentUser, "Nowhere", "b"), reg::kNotFound);
+  EXPECT_EQ(r.delete_value(reg::kCurrentUser, "Velmora", "Sub"), 0);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\Sub"), 0);  // never deletes a key
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Nowhere"), reg::kNotFound);
+}
+
+TYPED_TEST(RegistrySemantics, KeysAreDeletedOnlyWithoutSubkeysAndTakeTheirValuesAlong) {
+  auto& r = this->r();
+  const std::string key = "Software\\Microsoft\\Office\\16.0\\PowerPoint\\Resiliency\\DisabledItems";
+  ASSERT_EQ(r.create_key(reg::kCurrentUser, key), 0);
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, key, "item", reg::kRegSz, std::string("x")), 0);
+
+  EXPECT_EQ(r.delete_key(reg::kCurrentUser, "Software\\Microsoft\\Office\\16.0\\PowerPoint"),
+            reg::kAccessDenied);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, key), 0);
+  EXPECT_EQ(r.delete_key(reg::kCurrentUser, key + "\\"), 0);  // a closing "\" names the same key
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, key), reg::kNotFound);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Software\\Microsoft\\Office\\16.0\\PowerPoint\\Resiliency"), 0);
+  EXPECT_EQ(r.delete_key(reg::kCurrentUser, key), reg::kNotFound);
+  EXPECT_EQ(r.delete_key(reg::kCurrentUser, ""), reg::kAccessDenied);
+  // A key made again starts empty.
+  ASSERT_EQ(r.create_key(reg::kCurrentUser, key), 0);
+  EXPECT_FALSE(this->value_exists(reg::kCurrentUser, key, "item"));
+
+  // The shell path names a key by a closing "\".
+  EXPECT_FALSE(r.shell_delete("HKCU\\Software\\Microsoft\\Office\\16.0\\PowerPoint\\Resiliency\\"));
+  EXPECT_TRUE(r.shell_delete("HKCU\\" + key + "\\"));
+  EXPECT_FALSE(r.shell_delete("HKCU\\" + key + "\\"));
+  EXPECT_FALSE(r.shell_delete("HKCU\\"));
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Software"), 0);
+}
+
+TYPED_TEST(RegistrySemantics, AClosingBackslashInTheShellPathNamesTheDefaultValue) {
+  auto& r = this->r();
+  ASSERT_TRUE(r.shell_write("HKCR\\Excel.Sheet\\CurVer\\", std::string("Excel.Sheet.12"), "REG_SZ"));
+  EXPECT_EQ(r.shell_read("HKEY_CLASSES_ROOT\\Excel.Sheet\\CurVer\\"), Value(std::string("Excel.Sheet.12")));
+  Value v;
+  EXPECT_EQ(r.query_value(reg::kClassesRoot, "Excel.Sheet\\CurVer", "", v), 0);
+  EXPECT_EQ(v, Value(std::string("Excel.Sheet.12")));
+  EXPECT_EQ(r.shell_read("HKCR\\Excel.Sheet\\"), std::nullopt);  // key without a default value
+}
+
+TYPED_TEST(RegistrySemantics, EnumerationIsOrderedByFoldedName) {
+  auto& r = this->r();
+  for (const char* k : {"b", "A", "c", "B2", "a\\deeper"}) ASSERT_EQ(r.create_key(reg::kCurrentUser, std::string("Velmora\\") + k), 0);
+  for (const char* n : {"zeta", "Alpha", "beta", ""}) {
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", n, reg::kRegSz, std::string(n)), 0);
+  }
+  std::vector<std::string> keys;
+  ASSERT_EQ(r.enum_subkeys(reg::kCurrentUser, "Velmora", keys), 0);
+  EXPECT_EQ(keys, (std::vector<std::string>{"A", "b", "B2", "c"}));
+  std::vector<reg::RawValue> values;
+  ASSERT_EQ(r.enum_values(reg::kCurrentUser, "Velmora", values), 0);
+  std::vector<std::string> names;
+  for (const auto& v : values) names.push_back(v.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Alpha", "beta", "zeta"}));
+
+  keys = {"untouched"};
+  EXPECT_EQ(r.enum_subkeys(reg::kCurrentUser, "Nowhere", keys), reg::kNotFound);
+  EXPECT_EQ(keys, std::vector<std::string>{"untouched"});
+  EXPECT_EQ(r.enum_values(reg::kCurrentUser, "Nowhere", values), reg::kNotFound);
+}
+
+TYPED_TEST(RegistrySemantics, RootsAreSeparateAndUnknownRootsAreRefused) {
+  auto& r = this->r();
+  const std::string key = "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin.Quorin32";
+  ASSERT_TRUE(r.shell_write("HKEY_LOCAL_MACHINE\\" + key + "\\LoadBehavior", 3, "REG_DWORD"));
+  ASSERT_TRUE(r.shell_write("HKCU\\" + key + "\\LoadBehavior", 0, "REG_DWORD"));
+  Value v;
+  ASSERT_EQ(r.query_value(reg::kLocalMachine, key, "LoadBehavior", v), 0);
+  EXPECT_EQ(v, Value(3));
+  EXPECT_EQ(r.shell_read("HKLM\\" + key + "\\loadbehavior"), Value(3));
+  EXPECT_EQ(r.shell_read("HKCU\\" + key + "\\loadbehavior"), Value(0));
+  EXPECT_EQ(r.open_key(reg::kClassesRoot, "Software"), reg::kNotFound);
+
+  const reg::Root bogus = 0x80000003u;
+  EXPECT_EQ(r.create_key(bogus, "x"), reg::kInvalidHandle);
+  EXPECT_EQ(r.set_value(bogus, "", "x", reg::kRegSz, std::string("y")), reg::kInvalidHandle);
+  EXPECT_EQ(r.query_value(bogus, "", "x", v), reg::kInvalidHandle);
+  for (const char* path : {"HKEY_USERS\\x\\y", "Velmora\\handmode", "", "HKCU", "HKCUX\\a"}) {
+    EXPECT_EQ(r.shell_read(path), std::nullopt) << path;
+    EXPECT_FALSE(r.shell_write(path, 1, "REG_DWORD")) << path;
+    EXPECT_FALSE(r.shell_delete(path)) << path;
+  }
+}
+
+TEST(RegistryNames, RootsAndKeyPathsParse) {
+  struct Case {
+    const char* text;
+    std::optional<reg::Root> root;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"HKEY_CURRENT_USER\\Velmora", reg::kCurrentUser, "Velmora"},
+      {"hkcu\\Software\\RIRorividez", reg::kCurrentUser, "Software\\RIRorividez"},
+      {"HKLM", reg::kLocalMachine, ""},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE", reg::kLocalMachine, "SOFTWARE"},
+      {"HKCR\\Excel.Sheet\\CurVer", reg::kClassesRoot, "Excel.Sheet\\CurVer"},
+      {"HKEY_USERS\\x", std::nullopt, ""},
+      {"Velmora", std::nullopt, ""},
+      {"", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    auto ref = reg::parse_key_path(c.text);
+    ASSERT_EQ(ref.has_value(), c.root.has_value()) << c.text;
+    if (ref) {
+      EXPECT_EQ(ref->root, *c.root) << c.text;
+      EXPECT_EQ(ref->path, c.path) << c.text;
+    }
+  }
+  EXPECT_EQ(reg::root_name(reg::kCurrentUser), "HKEY_CURRENT_USER");
+  EXPECT_EQ(reg::root_name(0x12345u), "");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// What only the SQLite store has: its file, its place, and other processes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "tests/platform/registry/test_support.h"
+
+namespace reg = platform::registry;
+using reg::Value;
+using registry_test::run_process;
+using registry_test::TempDir;
+
+namespace {
+
+// Built by appending: GCC 12 at -O3 warns falsely on "literal" + std::string.
+std::string numbered(const char* prefix, int i) {
+  std::string s(prefix);
+  s.append(std::to_string(i));
+  return s;
+}
+
+mode_t mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+std::unique_ptr<reg::Registry> open(const std::filesystem::path& file) {
+  std::string error;
+  auto r = reg::make_native_registry(file, &error);
+  EXPECT_TRUE(r) << error;
+  return r;
+}
+
+TEST(SqliteStore, FileAndNewFoldersArePrivateToTheUser) {
+  TempDir dir;
+  const auto file = dir.path() / "config" / "zorvia" / "registry.db";
+  auto r = open(file);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->create_key(reg::kCurrentUser, "Velmora"), 0);
+  ASSERT_EQ(r->set_value(reg::kCurrentUser, "Velmora", "x", reg::kRegSz, std::string("secret")), 0);
+  EXPECT_EQ(mode_of(dir.path() / "config"), 0700u);
+  EXPECT_EQ(mode_of(dir.path() / "config" / "zorvia"), 0700u);
+  EXPECT_EQ(mode_of(file), 0600u);
+  for (const char* side : {"registry.db-wal", "registry.db-shm"}) {
+    const auto p = file.parent_path() / side;
+    if (std::filesystem::exists(p)) {
+      EXPECT_EQ(mode_of(p), 0600u) << side;
+    }
+  }
+}
+
+TEST(SqliteStore, ValuesOutliveTheConnectionAndReachEveryOtherConnectionAtOnce) {
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  auto a = open(file);
+  auto b = open(file);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->create_key(reg::kCurrentUser, "Velmora"), 0);
+  Value v;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(a->set_value(reg::kCurrentUser, "Velmora", "time", reg::kRegSz, std::to_string(i)), 0);
+    ASSERT_EQ(b->query_value(reg::kCurrentUser, "Velmora", "time", v), 0);
+    EXPECT_EQ(v, Value(std::to_string(i)));
+    ASSERT_TRUE(b->shell_write("HKCU\\Velmora\\back", i, "REG_DWORD"));
+    EXPECT_EQ(a->shell_read("HKCU\\Velmora\\back"), Value(i));
+  }
+  EXPECT_TRUE(b->shell_delete("HKCU\\Velmora\\time"));
+  EXPECT_EQ(a->shell_read("HKCU\\Velmora\\time"), std::nullopt);
+  a.reset();
+  b.reset();
+  auto c = open(file);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->shell_read("HKCU\\Velmora\\back"), Value(2));
+}
+
+TEST(SqliteStore, AFileThatIsNoStoreOrAnImpossiblePlaceIsReported) {
+  TempDir dir;
+  const auto junk = dir.path() / "junk.db";
+  std::ofstream(junk) << std::string(4096, 'j');
+  std::string error;
+  EXPECT_EQ(reg::make_native_registry(junk, &error), nullptr);
+  EXPECT_NE(error.find("junk.db"), std::string::npos) << error;
+
+  error.clear();
+  EXPECT_EQ(reg::make_native_registry(junk / "sub" / "registry.db", &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(reg::make_native_registry(dir.path(), nullptr), nullptr);  // a folder
+}
+
+TEST(SqliteStore, DefaultPlaceFollowsTheEnvironment) {
+  using registry_test::EnvGuard;
+  struct Case {
+    const char* zorvia_registry;
+    const char* xdg_config_home;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/reg.db", "/xdg", "/home/u", "/data/reg.db"},
+      {nullptr, "/xdg", "/home/u", "/xdg/zorvia/registry.db"},
+      {"", "/xdg", "/home/u", "/xdg/zorvia/registry.db"},
+      {nullptr, nullptr, "/home/u", "/home/u/.config/zorvia/registry.db"},
+      {nullptr, "", "/home/u", "/home/u/.config/zorvia/registry.db"},
+      {nullptr, "relative/cfg", "/home/u", "/home/u/.config/zorvia/registry.db"},
+  };
+  for (const Case& c : cases) {
+    EnvGuard a("ZORVIA_REGISTRY", c.zorvia_registry);
+    EnvGuard b("XDG_CONFIG_HOME", c.xdg_config_home);
+    EnvGuard h("HOME", c.home);
+    EXPECT_EQ(reg::default_store_path(), std::filesystem::path(c.expected)) << c.expected;
+  }
+}
+
+// Another process: the command-line editor on the same store file.
+class SqliteStoreProcesses : public ::testing::Test {
+ protected:
+  registry_test::ProcessResult tool(std::vector<std::string> args) {
+    args.insert(args.begin(), ZORVIA_REG_TOOL);
+    return run_process(args, {{"ZORVIA_REGISTRY", file_.string()}});
+  }
+  TempDir dir_;
+  std::filesystem::path file_ = dir_.path() / "registry.db";
+};
+
+TEST_F(SqliteStoreProcesses, TwoProcessesSeeEachOthersWritesAtOnce) {
+  auto r = open(file_);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->create_key(reg::kCurrentUser, "Velmora"), 0);
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = "演示 " + std::to_string(round);
+    // This process writes, the other reads.
+    ASSERT_EQ(r->set_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz, text), 0);
+    auto out = tool({"query", "HKCU\\Velmora", "/v", "pptname"});
+    ASSERT_EQ(out.exit_code, 0) << out.err;
+    EXPECT_EQ(out.out, "HKEY_CURRENT_USER\\Velmora\n    pptname    REG_SZ    " + text + "\n");
+
+    // The other process writes, this one reads on the connection it kept open.
+    const std::string page = std::to_string(round + 10);
+    out = tool({"add", "HKCU\\Velmora", "/v", "currentpage", "/t", "REG_DWORD", "/d", page, "/f"});
+    ASSERT_EQ(out.exit_code, 0) << out.err;
+    Value v;
+    EXPECT_EQ(r->query_value(reg::kCurrentUser, "Velmora", "currentpage", v), 0);
+    EXPECT_EQ(v, Value(round + 10));
+    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\currentpage"), Value(round + 10));
+
+    out = tool({"delete", "HKCU\\Velmora", "/v", "pptname", "/f"});
+    ASSERT_EQ(out.exit_code, 0) << out.err;
+    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\pptname"), std::nullopt);
+  }
+}
+
+TEST_F(SqliteStoreProcesses, ConcurrentWritersLoseNothing) {
+  auto r = open(file_);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->create_key(reg::kCurrentUser, "Velmora"), 0);
+  // Children start together and write while this process writes too.
+  std::vector<std::string> argv_base = {ZORVIA_REG_TOOL, "add", "HKCU\\Velmora\\Child", "/v"};
+  std::vector<std::thread> children;
+  std::vector<int> codes(6, -1);
+  for (int i = 0; i < 6; ++i) {
+    children.emplace_back([&, i] {
+      auto args = argv_base;
+      args.insert(args.end(), {numbered("c", i), "/t", "REG_DWORD", "/d", std::to_string(i), "/f"});
+      codes[static_cast<std::size_t>(i)] = run_process(args, {{"ZORVIA_REGISTRY", file_.string()}}).exit_code;
+    });
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(r->set_value(reg::kCurrentUser, "Velmora", numbered("p", i % 20), reg::kRegDword, i), 0);
+  }
+  for (auto& t : children) t.join();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(codes[static_cast<std::size_t>(i)], 0) << i;
+    EXPECT_EQ(r->shell_read(numbered("HKCU\\Velmora\\Child\\c", i)), Value(i)) << i;
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(r->shell_read(numbered("HKCU\\Velmora\\p", i)), Value(180 + i)) << i;
+  }
+}
+
+}  // namespace

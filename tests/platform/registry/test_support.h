@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for the registry tests: a temporary folder and a child process
+// started from an argument vector, its output captured.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace registry_test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] with the rest as arguments, the environment of this process
+// with `env` set on top. Never uses a shell.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env = {});
+
+// Sets (or with nullptr unsets) an environment variable until destroyed.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace registry_test
