@@ -88,7 +88,14 @@ QImage Form::render_image() const {
   QWidget* w = widget_.get();
   QImage img(w->size(), QImage::Format_RGB32);
   img.fill(to_qcolor(back_color_).value_or(Qt::lightGray));
-  w->render(&img, QPoint(), QRegion(w->rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  // Child by child: rendering the window itself would clip to (and shift
+  // by) the mask it already has.
+  QPainter p(&img);
+  for (QObject* o : w->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow() || c->isHidden()) continue;
+    c->render(&p, c->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
   return img;
 }
 
