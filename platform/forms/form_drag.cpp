@@ -6,9 +6,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "platform/forms/form_widget.h"
-
 #include "platform/forms/form.h"
+#include "platform/forms/form_widget.h"
 #include "platform/forms/toolkit.h"
 #include "platform/forms/units.h"
 
