@@ -46,6 +46,9 @@ function(zorvia_test name)
     set(labels e2e ${ARG_LABELS})
     list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
     list(APPEND env "QT_QPA_PLATFORM=xcb")
+    # libxkbcommon-x11 strndup()s fixed-length atom names that carry no NUL,
+    # which strict string checks report as an overflow inside the library.
+    list(TRANSFORM env REPLACE ":strict_string_checks=1" "")
     add_test(NAME ${name}
              COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,98 @@
+#include "platform/forms/dialogs.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace platform::forms {
+
+std::vector<int> message_box_answers(int flags) {
+  switch (flags & 0x0F) {
+    case kOkCancel: return {kAnswerOk, kAnswerCancel};
+    case kAbortRetryIgnore: return {kAnswerAbort, kAnswerRetry, kAnswerIgnore};
+    case kYesNoCancel: return {kAnswerYes, kAnswerNo, kAnswerCancel};
+    case kYesNo: return {kAnswerYes, kAnswerNo};
+    case kRetryCancel: return {kAnswerRetry, kAnswerCancel};
+    default: return {kAnswerOk};
+  }
+}
+
+QString message_display_text(const std::string& text) {
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QChar(u'\r'), QChar(u'\n'));
+  return s;
+}
+
+QString qt_file_filter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QChar(u'|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1].trimmed();
+    patterns.replace(QChar(u';'), QChar(u' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    QString desc = parts[i].trimmed();
+    // The description often repeats the patterns in brackets; Qt reads the
+    // last bracketed list, so give it ours.
+    const qsizetype open = desc.lastIndexOf(QChar(u'('));
+    if (open > 0) desc = desc.left(open).trimmed();
+    out << QStringLiteral("%1 (%2)").arg(desc, patterns.simplified());
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+int FakeMessageBoxes::show(const std::string& text, int flags, const std::string& title) {
+  const std::vector<int> possible = message_box_answers(flags);
+  int answer = possible.front();
+  if (!answers_.empty()) {
+    const int queued = answers_.front();
+    answers_.pop_front();
+    if (std::find(possible.begin(), possible.end(), queued) != possible.end()) answer = queued;
+  }
+  calls_.push_back(Call{Kind::Modal, text, title, flags, 0, answer});
+  if (while_shown) {
+    const Call call = calls_.back();
+    while_shown(call);
+  }
+  return answer;
+}
+
+void FakeMessageBoxes::timed_message(const std::string& text, const std::string& title, int ms) {
+  calls_.push_back(Call{Kind::Timed, text, title, 0, ms, kAnswerOk});
+  if (while_shown) {
+    const Call call = calls_.back();
+    while_shown(call);
+  }
+}
+
+namespace {
+template <class T>
+std::optional<T> next(std::deque<std::optional<T>>& q) {
+  if (q.empty()) return std::nullopt;
+  std::optional<T> v = std::move(q.front());
+  q.pop_front();
+  return v;
+}
+}  // namespace
+
+std::optional<std::string> FakeCommonDialogs::open_file(const FileRequest& request) {
+  calls_.push_back(Call{Kind::OpenFile, request, 0, {}});
+  return next(open_answers);
+}
+
+std::optional<std::string> FakeCommonDialogs::save_file(const FileRequest& request) {
+  calls_.push_back(Call{Kind::SaveFile, request, 0, {}});
+  return next(save_answers);
+}
+
+std::optional<Color> FakeCommonDialogs::choose_color(Color initial) {
+  calls_.push_back(Call{Kind::Color, {}, initial, {}});
+  return next(color_answers);
+}
+
+std::optional<FontChoice> FakeCommonDialogs::choose_font(const FontChoice& initial) {
+  calls_.push_back(Call{Kind::Font, {}, 0, initial});
+  return next(font_answers);
+}
+
+}  // namespace platform::forms

@@ -1,0 +1,154 @@
+#pragma once
+// Message boxes and common dialogs (open, save, colour, font), each behind an
+// interface with a Qt implementation and a fake that records every call and
+// answers from a script.
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/colors.h"
+
+namespace platform::clock {
+class Scheduler;
+}
+
+namespace platform::forms {
+
+// Buttons, icons and default button of a message box, added together.
+inline constexpr int kOkOnly = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kAbortRetryIgnore = 2;
+inline constexpr int kYesNoCancel = 3;
+inline constexpr int kYesNo = 4;
+inline constexpr int kRetryCancel = 5;
+inline constexpr int kCritical = 16;
+inline constexpr int kQuestion = 32;
+inline constexpr int kExclamation = 48;
+inline constexpr int kInformation = 64;
+inline constexpr int kDefaultButton2 = 256;
+inline constexpr int kDefaultButton3 = 512;
+
+// The button a message box was closed with.
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerAbort = 3;
+inline constexpr int kAnswerRetry = 4;
+inline constexpr int kAnswerIgnore = 5;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+
+// The answers a box with these flags can give, in button order.
+std::vector<int> message_box_answers(int flags);
+
+// Message text for display: each CR, LF or CR LF is one line break.
+QString message_display_text(const std::string& text);
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // A modal box; returns the answer. The program's timers keep running
+  // while it is shown.
+  virtual int show(const std::string& text, int flags, const std::string& title) = 0;
+  // A box with an OK button that closes itself after ms milliseconds (or
+  // earlier by the user); returns when it is closed.
+  virtual void timed_message(const std::string& text, const std::string& title, int ms) = 0;
+};
+
+// Boxes on Qt; the self-closing box times itself on the scheduler.
+std::unique_ptr<MessageBoxes> make_qt_message_boxes(clock::Scheduler& scheduler);
+
+class FakeMessageBoxes final : public MessageBoxes {
+ public:
+  enum class Kind { Modal, Timed };
+  struct Call {
+    Kind kind;
+    std::string text;
+    std::string title;
+    int flags = 0;  // modal boxes
+    int ms = 0;     // timed boxes
+    int answer = 0;
+  };
+
+  int show(const std::string& text, int flags, const std::string& title) override;
+  void timed_message(const std::string& text, const std::string& title, int ms) override;
+
+  // Queues the answer of the next modal box. A box with no queued answer, or
+  // a queued answer its buttons cannot give, answers with its first button.
+  void push_answer(int answer) { answers_.push_back(answer); }
+  const std::vector<Call>& calls() const { return calls_; }
+  void clear() { calls_.clear(); }
+  // Runs while a box is "shown" (after it is recorded, before it answers),
+  // e.g. to let time pass under a modal box.
+  std::function<void(const Call&)> while_shown;
+
+ private:
+  std::vector<Call> calls_;
+  std::deque<int> answers_;
+};
+
+struct FileRequest {
+  std::string title;
+  // "Text (*.txt)|*.txt|All (*.*)|*.*": pairs of description and patterns.
+  std::string filter;
+  std::string initial_dir;
+  std::string file_name;  // proposed name
+};
+
+struct FontChoice {
+  std::string name;
+  double size = 9;
+  bool bold = false;
+  bool italic = false;
+  friend bool operator==(const FontChoice&, const FontChoice&) = default;
+};
+
+// The Qt form of a "description|patterns|..." filter.
+QString qt_file_filter(const std::string& filter);
+
+class CommonDialogs {
+ public:
+  virtual ~CommonDialogs() = default;
+  // Each returns nothing when the user cancels.
+  virtual std::optional<std::string> open_file(const FileRequest& request) = 0;
+  virtual std::optional<std::string> save_file(const FileRequest& request) = 0;
+  virtual std::optional<Color> choose_color(Color initial) = 0;
+  virtual std::optional<FontChoice> choose_font(const FontChoice& initial) = 0;
+};
+
+std::unique_ptr<CommonDialogs> make_qt_common_dialogs();
+
+class FakeCommonDialogs final : public CommonDialogs {
+ public:
+  enum class Kind { OpenFile, SaveFile, Color, Font };
+  struct Call {
+    Kind kind;
+    FileRequest request;  // file dialogs
+    Color initial_color = 0;
+    FontChoice initial_font;
+  };
+
+  std::optional<std::string> open_file(const FileRequest& request) override;
+  std::optional<std::string> save_file(const FileRequest& request) override;
+  std::optional<Color> choose_color(Color initial) override;
+  std::optional<FontChoice> choose_font(const FontChoice& initial) override;
+
+  // Scripted answers per kind; nothing queued (or a queued nullopt) means
+  // the user cancelled.
+  std::deque<std::optional<std::string>> open_answers;
+  std::deque<std::optional<std::string>> save_answers;
+  std::deque<std::optional<Color>> color_answers;
+  std::deque<std::optional<FontChoice>> font_answers;
+
+  const std::vector<Call>& calls() const { return calls_; }
+
+ private:
+  std::vector<Call> calls_;
+};
+
+}  // namespace platform::forms

@@ -1,0 +1,127 @@
+// The Qt message boxes and common dialogs of the running programs.
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "platform/clock/clock.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/units.h"
+
+namespace platform::forms {
+
+namespace {
+
+QMessageBox::StandardButton qt_button(int answer) {
+  switch (answer) {
+    case kAnswerCancel: return QMessageBox::Cancel;
+    case kAnswerAbort: return QMessageBox::Abort;
+    case kAnswerRetry: return QMessageBox::Retry;
+    case kAnswerIgnore: return QMessageBox::Ignore;
+    case kAnswerYes: return QMessageBox::Yes;
+    case kAnswerNo: return QMessageBox::No;
+    default: return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon qt_icon(int flags) {
+  switch (flags & 0x70) {
+    case kCritical: return QMessageBox::Critical;
+    case kQuestion: return QMessageBox::Question;
+    case kExclamation: return QMessageBox::Warning;
+    case kInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+class QtMessageBoxes final : public MessageBoxes {
+ public:
+  explicit QtMessageBoxes(clock::Scheduler& scheduler) : scheduler_(scheduler) {}
+
+  int show(const std::string& text, int flags, const std::string& title) override {
+    QMessageBox box(qt_icon(flags), q(title), message_display_text(text));
+    // Above the topmost clock windows, like the boxes of the desktop.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const std::vector<int> answers = message_box_answers(flags);
+    for (int a : answers) box.addButton(qt_button(a));
+    const std::size_t def = (flags & kDefaultButton3) ? 2 : (flags & kDefaultButton2) ? 1 : 0;
+    if (def < answers.size()) box.setDefaultButton(qt_button(answers[def]));
+    box.exec();  // a nested loop: timers keep firing
+    QAbstractButton* clicked = box.clickedButton();
+    for (int a : answers) {
+      if (clicked && box.standardButton(clicked) == qt_button(a)) return a;
+    }
+    // Closed by the window manager: the cancelling answer when there is one.
+    for (int a : answers) {
+      if (a == kAnswerCancel) return a;
+    }
+    return answers.back() == kAnswerNo ? kAnswerNo : answers.front();
+  }
+
+  void timed_message(const std::string& text, const std::string& title, int ms) override {
+    QMessageBox box(QMessageBox::NoIcon, q(title), message_display_text(text), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QPointer<QMessageBox> guard(&box);
+    const clock::TimerId id = scheduler_.start_single_shot(ms < 0 ? 0 : ms, [guard] {
+      if (guard) guard->done(QMessageBox::Ok);
+    });
+    box.exec();
+    scheduler_.stop(id);
+  }
+
+ private:
+  clock::Scheduler& scheduler_;
+};
+
+class QtCommonDialogs final : public CommonDialogs {
+ public:
+  std::optional<std::string> open_file(const FileRequest& r) override {
+    const QString start = start_path(r);
+    const QString f = QFileDialog::getOpenFileName(nullptr, q(r.title), start, qt_file_filter(r.filter));
+    if (f.isEmpty()) return std::nullopt;
+    return f.toStdString();
+  }
+
+  std::optional<std::string> save_file(const FileRequest& r) override {
+    const QString f = QFileDialog::getSaveFileName(nullptr, q(r.title), start_path(r), qt_file_filter(r.filter));
+    if (f.isEmpty()) return std::nullopt;
+    return f.toStdString();
+  }
+
+  std::optional<Color> choose_color(Color initial) override {
+    const QColor c = QColorDialog::getColor(to_qcolor(initial).value_or(Qt::black));
+    if (!c.isValid()) return std::nullopt;
+    return from_qcolor(c);
+  }
+
+  std::optional<FontChoice> choose_font(const FontChoice& initial) override {
+    QFont start(q(initial.name));
+    start.setPointSizeF(initial.size > 0 ? initial.size : 9);
+    start.setBold(initial.bold);
+    start.setItalic(initial.italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, start);
+    if (!ok) return std::nullopt;
+    return FontChoice{f.family().toStdString(), f.pointSizeF(), f.bold(), f.italic()};
+  }
+
+ private:
+  static QString start_path(const FileRequest& r) {
+    if (r.initial_dir.empty()) return q(r.file_name);
+    if (r.file_name.empty()) return q(r.initial_dir);
+    return q(r.initial_dir) + QChar(u'/') + q(r.file_name);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<MessageBoxes> make_qt_message_boxes(clock::Scheduler& scheduler) {
+  return std::make_unique<QtMessageBoxes>(scheduler);
+}
+
+std::unique_ptr<CommonDialogs> make_qt_common_dialogs() { return std::make_unique<QtCommonDialogs>(); }
+
+}  // namespace platform::forms

@@ -1,0 +1,62 @@
+#pragma once
+// The Qt side of a Form: paints the back colour and turns window events
+// (user moves and resizes, focus loss, closing, mouse) into form events.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "platform/clock/clock.h"
+#include "platform/forms/form.h"
+
+namespace platform::forms {
+
+class Form;
+
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(Form& form);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  Form& form_;
+};
+
+// Watches the application's mouse events during a drag: its moves (when we
+// move the window ourselves) and the release of the left button.
+class DragFilter final : public QObject {
+ public:
+  DragFilter(std::function<void(QPointF)> moved, std::function<void()> released);
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  std::function<void(QPointF)> moved_;
+  std::function<void()> released_;
+};
+
+struct Form::Drag {
+  std::function<void()> on_drop;
+  std::unique_ptr<DragFilter> filter;
+  clock::TimerId poll = 0;
+  QPointF start_mouse;
+  double start_left = 0;
+  double start_top = 0;
+  bool finished = false;
+};
+
+// (button, shift) codes of a Qt mouse event; for moves the buttons held.
+int mouse_button_code(Qt::MouseButton b);
+int mouse_buttons_code(Qt::MouseButtons b);
+int shift_code(Qt::KeyboardModifiers m);
+
+}  // namespace platform::forms

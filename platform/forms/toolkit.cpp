@@ -1,0 +1,131 @@
+#include "platform/forms/toolkit.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+#include "platform/forms/form.h"
+#include "platform/forms/menus.h"
+
+namespace platform::forms {
+
+namespace detail {
+void report_handler_exception(const char* what) noexcept {
+  qWarning("forms: an event handler failed: %s", what ? what : "");
+}
+}  // namespace detail
+
+Toolkit::Toolkit(clock::Scheduler& scheduler, std::unique_ptr<MessageBoxes> boxes,
+                 std::unique_ptr<CommonDialogs> dialogs)
+    : scheduler_(scheduler), boxes_(std::move(boxes)), dialogs_(std::move(dialogs)) {
+  screen_watch_ = std::make_unique<QObject>();
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    auto hook = [this](QScreen* s) {
+      QObject::connect(s, &QScreen::geometryChanged, screen_watch_.get(), [this] { screens_changed(); });
+      screens_changed();
+    };
+    for (QScreen* s : QGuiApplication::screens()) {
+      QObject::connect(s, &QScreen::geometryChanged, screen_watch_.get(), [this] { screens_changed(); });
+    }
+    QObject::connect(app, &QGuiApplication::screenAdded, screen_watch_.get(), hook);
+    QObject::connect(app, &QGuiApplication::screenRemoved, screen_watch_.get(), [this] { screens_changed(); });
+  }
+}
+
+Toolkit::~Toolkit() = default;
+
+void Toolkit::do_events() {
+  scheduler_.process_events();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
+std::vector<QRect> Toolkit::screens_px() const {
+  if (screen_override_) return *screen_override_;
+  std::vector<QRect> out;
+  for (QScreen* s : QGuiApplication::screens()) out.push_back(s->geometry());
+  return out;
+}
+
+QRect Toolkit::primary_screen_px() const {
+  if (screen_override_) return screen_override_->empty() ? QRect() : screen_override_->front();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry() : QRect();
+}
+
+QRect Toolkit::primary_available_px() const {
+  if (screen_override_) return primary_screen_px();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
+
+QSize Toolkit::full_screen_size_px() const {
+  const QRect a = primary_available_px();
+  int caption = 0;
+  if (!screen_override_ && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  }
+  return QSize(a.width(), std::max(0, a.height() - caption));
+}
+
+bool Toolkit::on_any_screen(const QRect& r) const {
+  for (const QRect& s : screens_px()) {
+    if (s.intersects(r)) return true;
+  }
+  return false;
+}
+
+void Toolkit::set_screens(std::vector<QRect> screens) {
+  if (screens.empty()) {
+    screen_override_.reset();
+  } else {
+    screen_override_ = std::move(screens);
+  }
+  screens_changed();
+}
+
+void Toolkit::screens_changed() {
+  const std::vector<Form*> forms = forms_;
+  for (Form* f : forms) f->sync_window();
+}
+
+void Toolkit::run_modal(Form& form) {
+  if (modal_runner_) {
+    modal_runner_(form);
+    return;
+  }
+  QEventLoop loop;
+  form.set_modal_loop(&loop);
+  if (form.visible() && form.loaded()) loop.exec();
+  form.set_modal_loop(nullptr);
+}
+
+void Toolkit::run_popup(Menu& menu, QPoint global_px) {
+  if (popup_runner_) {
+    popup_runner_(menu, global_px);
+    return;
+  }
+  if (QMenu* m = menu.popup_qmenu()) m->exec(global_px);
+}
+
+void Toolkit::add_form(Form* form) { forms_.push_back(form); }
+
+void Toolkit::remove_form(Form* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
+
+std::unique_ptr<Toolkit> make_qt_toolkit(clock::Scheduler& scheduler) {
+  return std::make_unique<Toolkit>(scheduler, make_qt_message_boxes(scheduler), make_qt_common_dialogs());
+}
+
+FakeToolkit::FakeToolkit(clock::Scheduler& scheduler) {
+  auto boxes = std::make_unique<FakeMessageBoxes>();
+  auto dialogs_owned = std::make_unique<FakeCommonDialogs>();
+  message_boxes = boxes.get();
+  dialogs = dialogs_owned.get();
+  toolkit = std::make_unique<Toolkit>(scheduler, std::move(boxes), std::move(dialogs_owned));
+}
+
+}  // namespace platform::forms

@@ -1,0 +1,206 @@
+// Which setter fires which handler: a value set from code fires the
+// control's handler exactly as user input does, and the value it already
+// holds fires nothing.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <functional>
+#include <string>
+
+#include "tests/platform/forms/forms_fixture.h"
+
+namespace platform::forms::test {
+namespace {
+
+class Dialog : public Form {
+ public:
+  explicit Dialog(Toolkit& t) : Form(t, "Dialog") {}
+  TextBox Text1{this, "Text1"};
+  CheckBox Check1{this, "Check1"};
+  OptionButton Option1{this, "Option1"};
+  OptionButton Option2{this, "Option2"};
+  ComboBox Combo1{this, "Combo1"};
+  ComboBox Combo2{this, "Combo2"};
+  VScrollBar VScroll1{this, "VScroll1"};
+  HScrollBar HScroll1{this, "HScroll1"};
+};
+
+struct SetterCase {
+  const char* what;
+  // Hooks the counter to the handler under test and brings the control to
+  // its starting value (without counting).
+  std::function<void(Dialog&, int&)> prepare;
+  std::function<void(Dialog&)> set_same;
+  std::function<void(Dialog&)> set_other;
+};
+
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.what; }
+
+class SetterTest : public FormsTest, public ::testing::WithParamInterface<SetterCase> {};
+
+TEST_P(SetterTest, FiresOnChangeOnlyOncePerRealChange) {
+  Dialog d(toolkit);
+  d.load();
+  int fired = 0;
+  GetParam().prepare(d, fired);
+  fired = 0;
+  GetParam().set_same(d);
+  EXPECT_EQ(fired, 0) << GetParam().what << ": same value";
+  GetParam().set_other(d);
+  EXPECT_EQ(fired, 1) << GetParam().what << ": new value";
+  GetParam().set_other(d);
+  EXPECT_EQ(fired, 1) << GetParam().what << ": new value again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SetterTest,
+    ::testing::Values(
+        SetterCase{"TextBox.Text",
+                   [](Dialog& d, int& n) {
+                     d.Text1.set_text("12");
+                     d.Text1.on_change = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.Text1.set_text("12"); }, [](Dialog& d) { d.Text1.set_text("7"); }},
+        SetterCase{"CheckBox.Value",
+                   [](Dialog& d, int& n) { d.Check1.on_click = [&n] { ++n; }; },
+                   [](Dialog& d) { d.Check1.set_value(0); }, [](Dialog& d) { d.Check1.set_value(1); }},
+        SetterCase{"OptionButton.Value",
+                   [](Dialog& d, int& n) {
+                     d.Option1.set_value(true);
+                     d.Option2.on_click = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.Option2.set_value(false); }, [](Dialog& d) { d.Option2.set_value(true); }},
+        SetterCase{"ComboBox.ListIndex",
+                   [](Dialog& d, int& n) {
+                     d.Combo1.add_item("10");
+                     d.Combo1.add_item("15");
+                     d.Combo1.on_click = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.Combo1.set_list_index(-1); }, [](Dialog& d) { d.Combo1.set_list_index(1); }},
+        SetterCase{"ComboBox.Text (list)",
+                   [](Dialog& d, int& n) {
+                     d.Combo2.set_style(2);
+                     d.Combo2.add_item("a");
+                     d.Combo2.add_item("b");
+                     d.Combo2.set_list_index(0);
+                     d.Combo2.on_click = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.Combo2.set_text("a"); }, [](Dialog& d) { d.Combo2.set_text("b"); }},
+        SetterCase{"VScrollBar.Value",
+                   [](Dialog& d, int& n) {
+                     d.VScroll1.set_max(23);
+                     d.VScroll1.set_value(5);
+                     d.VScroll1.on_change = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.VScroll1.set_value(5); }, [](Dialog& d) { d.VScroll1.set_value(23); }},
+        SetterCase{"HScrollBar.Value",
+                   [](Dialog& d, int& n) {
+                     d.HScroll1.set_max(100);
+                     d.HScroll1.on_change = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.HScroll1.set_value(0); }, [](Dialog& d) { d.HScroll1.set_value(40); }}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(FormsTest, ComboBoxKeepsNothingChosenWhileItemsAreAdded) {
+  Dialog d(toolkit);
+  int clicks = 0;
+  d.Combo1.set_style(2);
+  d.Combo1.on_click = [&] { ++clicks; };
+  for (int s = 10; s <= 100; s += 5) d.Combo1.add_item(std::to_string(s));
+  EXPECT_EQ(d.Combo1.list_count(), 19);
+  EXPECT_EQ(d.Combo1.list_index(), -1);
+  EXPECT_EQ(d.Combo1.text(), "");
+  EXPECT_EQ(clicks, 0);
+
+  // An index outside the list is refused and leaves nothing chosen.
+  EXPECT_FALSE(d.Combo1.set_list_index(19));
+  EXPECT_FALSE(d.Combo1.set_list_index(-2));
+  EXPECT_EQ(d.Combo1.list_index(), -1);
+  EXPECT_EQ(clicks, 0);
+
+  EXPECT_TRUE(d.Combo1.set_list_index(3));
+  EXPECT_EQ(d.Combo1.text(), "25");
+  EXPECT_EQ(clicks, 1);
+  // Adding in front keeps the chosen item and fires nothing.
+  d.Combo1.add_item("5", 0);
+  EXPECT_EQ(d.Combo1.text(), "25");
+  EXPECT_EQ(clicks, 1);
+  // Removing the chosen item leaves nothing chosen.
+  EXPECT_TRUE(d.Combo1.remove_item(d.Combo1.list_index()));
+  EXPECT_EQ(d.Combo1.list_index(), -1);
+}
+
+TEST_F(FormsTest, OptionButtonsOfOneContainerExcludeEachOther) {
+  Dialog d(toolkit);
+  int clicks1 = 0;
+  int clicks2 = 0;
+  d.Option1.on_click = [&] { ++clicks1; };
+  d.Option2.on_click = [&] { ++clicks2; };
+  d.Option1.set_value(true);
+  d.Option2.set_value(true);
+  EXPECT_FALSE(d.Option1.value());
+  EXPECT_TRUE(d.Option2.value());
+  EXPECT_EQ(clicks1, 1);
+  EXPECT_EQ(clicks2, 1);
+  // Code may clear the chosen button, which fires nothing.
+  d.Option2.set_value(false);
+  EXPECT_FALSE(d.Option2.value());
+  EXPECT_EQ(clicks2, 1);
+}
+
+TEST_F(FormsTest, RefusedValuesChangeNothing) {
+  Dialog d(toolkit);
+  int fired = 0;
+  d.Check1.on_click = [&] { ++fired; };
+  d.VScroll1.on_change = [&] { ++fired; };
+  d.VScroll1.set_max(59);
+  EXPECT_FALSE(d.Check1.set_value(2));
+  EXPECT_FALSE(d.VScroll1.set_value(60));
+  EXPECT_FALSE(d.VScroll1.set_value(-1));
+  EXPECT_EQ(d.Check1.value(), 0);
+  EXPECT_EQ(d.VScroll1.value(), 0);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST_F(FormsTest, ScrollBarRangeChangePullsTheValueInAndFiresChange) {
+  Dialog d(toolkit);
+  d.VScroll1.set_max(59);
+  d.VScroll1.set_value(50);
+  int fired = 0;
+  d.VScroll1.on_change = [&] { ++fired; };
+  d.VScroll1.set_max(23);
+  EXPECT_EQ(d.VScroll1.value(), 23);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(FormsTest, KeyPressHandlerFiltersTypedCharacters) {
+  Dialog d(toolkit);
+  d.Text1.on_key_press = [](int& key) {
+    if (key == 8 || key == 13) return;
+    if (key < '0' || key > '9') key = 0;
+  };
+  int changes = 0;
+  d.Text1.on_change = [&] { ++changes; };
+  auto type = [&](Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(d.Text1.widget(), &press);
+  };
+  type(Qt::Key_1, "1");
+  type(Qt::Key_A, "a");
+  type(Qt::Key_Period, ".");
+  type(Qt::Key_7, "7");
+  EXPECT_EQ(d.Text1.text(), "17");
+  type(Qt::Key_Backspace, "\b");
+  EXPECT_EQ(d.Text1.text(), "1");
+  EXPECT_EQ(changes, 3);
+
+  // A handler may type another character in place of the key.
+  d.Text1.on_key_press = [](int& key) {
+    if (key == 'x') key = '9';
+  };
+  type(Qt::Key_X, "x");
+  EXPECT_EQ(d.Text1.text(), "19");
+}
+
+}  // namespace
+}  // namespace platform::forms::test

@@ -1,0 +1,110 @@
+// Colour-key layering: the window mask is exactly the non-key pixels.
+#include "platform/forms/layering.h"
+#include "tests/platform/forms/forms_fixture.h"
+
+namespace platform::forms::test {
+namespace {
+
+constexpr Color kKey = 0x3200FA;  // the key of red text
+constexpr Color kText = 0x0000FF;
+
+class KeyedFace : public Form {
+ public:
+  explicit KeyedFace(Toolkit& t) : Form(t, "KeyedFace") {
+    set_border_style(BorderStyle::None);
+    move(1500, 1500, 4500, 2250);
+    Picture2.set_border_style(0);
+    Picture2.move(0, 0, 4500, 2250);
+    Picture2.set_fore_color(kText);
+    Picture2.set_font_name("DejaVu Sans");
+    Picture2.set_font_size(48);
+  }
+  PictureBox Picture2{this, "Picture2"};
+};
+
+// Checks every pixel: inside the mask exactly when it is not the key.
+void expect_mask_matches(const QImage& img, const QRegion& mask, QRgb key) {
+  int mismatches = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const bool is_key = (img.pixel(x, y) & 0xFFFFFFu) == (key & 0xFFFFFFu);
+      if (mask.contains(QPoint(x, y)) == is_key) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(NonKeyRegion, CoversExactlyTheOtherPixels) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(qRgb(250, 0, 50));
+  for (int y = 5; y < 15; ++y)
+    for (int x = 3; x < 9; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+  img.setPixel(20, 20, qRgb(250, 0, 51));  // one step off the key is not key
+  img.setPixel(39, 29, qRgb(0, 0, 0));
+  const QRegion r = non_key_region(img, qRgb(250, 0, 50));
+  EXPECT_EQ(r, QRegion(3, 5, 6, 10) + QRegion(20, 20, 1, 1) + QRegion(39, 29, 1, 1));
+  expect_mask_matches(img, r, qRgb(250, 0, 50));
+
+  QImage all_key(8, 8, QImage::Format_RGB32);
+  all_key.fill(qRgb(1, 2, 3));
+  EXPECT_TRUE(non_key_region(all_key, qRgb(1, 2, 3)).isEmpty());
+}
+
+TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
+  toolkit.set_screens({QRect(0, 0, 1280, 800)});
+  KeyedFace f(toolkit);
+  f.Picture2.set_back_color(kKey);
+  f.set_back_color(kKey);
+  f.set_color_key(kKey);
+  f.show();
+  f.Picture2.cls();
+  f.Picture2.set_current_x(300);
+  f.Picture2.set_current_y(300);
+  f.Picture2.print("19:59");
+  toolkit.do_events();  // the mask is rebuilt once the drawing is done
+
+  const QImage img = f.render_image();
+  const QRgb key = *to_qrgb(kKey);
+  expect_mask_matches(img, f.mask(), key);
+  EXPECT_FALSE(f.mask().isEmpty());
+  // Keyed text is drawn without antialiasing: only text and key colours.
+  int other = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y) | 0xFF000000u;
+      other += p != key && p != *to_qrgb(kText);
+    }
+  EXPECT_EQ(other, 0);
+
+  // New text, new mask.
+  const QRegion before = f.mask();
+  f.Picture2.cls();
+  f.Picture2.set_current_x(1500);
+  f.Picture2.print("1");
+  f.update_layering();
+  EXPECT_NE(f.mask(), before);
+  expect_mask_matches(f.render_image(), f.mask(), key);
+
+  // Nothing but key pixels: the window leaves the display, and comes back
+  // when something is drawn again.
+  f.Picture2.cls();
+  f.update_layering();
+  EXPECT_FALSE(f.on_display());
+  EXPECT_TRUE(f.visible());
+  f.Picture2.print("8");
+  f.update_layering();
+  EXPECT_TRUE(f.on_display());
+
+  f.clear_color_key();
+  EXPECT_TRUE(f.mask().isEmpty());
+}
+
+TEST_F(FormsTest, AlphaSetsTheWindowOpacity) {
+  KeyedFace f(toolkit);
+  f.set_alpha(128);
+  EXPECT_NEAR(f.window()->windowOpacity(), 128 / 255.0, 1e-6);
+  f.set_alpha(999);
+  EXPECT_EQ(f.alpha(), 255);
+}
+
+}  // namespace
+}  // namespace platform::forms::test
