@@ -3,7 +3,8 @@
 // programs, activation, a synthetic Esc for one chosen window, system-wide
 // hotkeys, hiding the desktop's panels and the keyboard layout.
 //
-// Every call returns at once and never throws. A desktop that has no display
+// Every call returns at once and never throws; all calls come from the UI
+// thread, where hotkeys are delivered too. A desktop that has no display
 // to work on (offscreen Qt, no DISPLAY) answers every call with
 // Status::not_available, an empty window list and no screens.
 

@@ -673,7 +673,11 @@ class X11Desktop final : public Desktop {
     for (int id : pressed) {
       if (!handler_ || !hotkeys_.contains(id)) continue;
       auto handler = handler_;
-      handler(id);
+      try {
+        handler(id);
+      } catch (...) {
+        // A failing action must not unwind through the event loop.
+      }
     }
   }
 

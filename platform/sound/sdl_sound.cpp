@@ -101,6 +101,8 @@ struct SdlSound::Impl {
   bool open_device() {
     if (opened) return true;
     if (open_failed) return false;
+    // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Mix_Init(MIX_INIT_MP3);
     opened = try_open();
     if (!opened) {
