@@ -29,7 +29,7 @@ endfunction()
 # E2E tests run under a private X server (xvfb-run) and carry the label e2e.
 set(ZORVIA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "SDL_AUDIODRIVER=dummy")
@@ -57,9 +57,18 @@ function(zorvia_test name)
     include(GoogleTest)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 120
+      PROPERTIES LABELS "${labels}" TIMEOUT 120
       DISCOVERY_TIMEOUT 60
       DISCOVERY_MODE PRE_TEST)
+    # gtest_discover_tests flattens PROPERTIES, so a list such as ENVIRONMENT
+    # would reach the tests as its first entry only. Set it on the discovered
+    # tests from a script that ctest runs after the discovery.
+    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_script}
+      "if(DEFINED ${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
   endif()
 endfunction()
 

@@ -1,0 +1,97 @@
+#pragma once
+// An in-memory desktop for tests: the test places windows and screens,
+// plays "another program" holding hotkeys, presses hotkeys, and reads back
+// what the code under test asked of the desktop.
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/desktop/desktop.h"
+
+namespace platform::desktop {
+
+class FakeDesktop final : public Desktop {
+ public:
+  struct HotkeyCombo {
+    unsigned modifiers = 0;
+    int key = 0;
+    auto operator<=>(const HotkeyCombo&) const = default;
+  };
+
+  FakeDesktop();
+
+  // --- set-up by the test
+  // Adds a window at the bottom of the list; an id of 0 gets a fresh id.
+  // A dock window is a panel that hide_taskbar() hides.
+  WindowId add_window(WindowInfo info, bool dock = false);
+  // Puts a window at the top of the list (the topmost).
+  void raise_window(WindowId id);
+  void remove_window(WindowId id);
+  void set_title(WindowId id, std::string title);
+  void set_minimised(WindowId id, bool minimised);
+  void set_visible(WindowId id, bool visible);
+  // A window that exists but cannot be addressed: activation and keys fail.
+  void set_unreachable(WindowId id, bool unreachable);
+  void set_screens(Rect primary, Rect work_area, std::optional<Rect> extended = std::nullopt);
+  // Without a display every call reports not_available.
+  void set_available(bool available);
+  // Another program holds (or releases) this combination.
+  void hold_by_other(unsigned modifiers, int key);
+  void release_by_other(unsigned modifiers, int key);
+  // The user presses a combination; calls the handler when one of our ids
+  // holds it and returns whether it did.
+  bool press(unsigned modifiers, int key);
+
+  // --- what the code under test did
+  const std::vector<WindowId>& activations() const { return activations_; }
+  const std::vector<WindowId>& restores() const { return restores_; }
+  const std::vector<WindowId>& escapes() const { return escapes_; }
+  std::size_t escapes_to(WindowId id) const;
+  // Ids held now, with their combinations.
+  const std::map<int, HotkeyCombo>& hotkeys() const { return hotkeys_; }
+  // "hide" / "restore", one entry per call.
+  const std::vector<std::string>& taskbar_calls() const { return taskbar_calls_; }
+  // Docks hidden by us now.
+  const std::set<WindowId>& hidden_docks() const { return hidden_docks_; }
+  const std::vector<std::string>& keyboard_layouts() const { return keyboard_layouts_; }
+  void clear_records();
+
+  // --- Desktop
+  bool available() const override { return available_; }
+  Screens screens() const override;
+  std::vector<WindowInfo> windows() const override;
+  Status restore(WindowId id) override;
+  Status activate(WindowId id) override;
+  Status send_escape(WindowId id) override;
+  Status register_hotkey(int id, unsigned modifiers, int key) override;
+  Status unregister_hotkey(int id) override;
+  void set_hotkey_handler(std::function<void(int id)> handler) override;
+  Status hide_taskbar() override;
+  Status restore_taskbar() override;
+  Status switch_keyboard_layout(std::string_view layout) override;
+
+ private:
+  struct Entry {
+    WindowInfo info;
+    bool dock = false;
+    bool unreachable = false;
+  };
+  Entry* find(WindowId id);
+
+  bool available_ = true;
+  std::vector<Entry> windows_;  // topmost first
+  WindowId next_id_ = 0x1000;
+  Screens screens_;
+  std::set<HotkeyCombo> held_by_others_;
+  std::map<int, HotkeyCombo> hotkeys_;
+  std::function<void(int)> handler_;
+  std::vector<WindowId> activations_;
+  std::vector<WindowId> restores_;
+  std::vector<WindowId> escapes_;
+  std::vector<std::string> taskbar_calls_;
+  std::set<WindowId> hidden_docks_;
+  std::vector<std::string> keyboard_layouts_;
+};
+
+}  // namespace platform::desktop

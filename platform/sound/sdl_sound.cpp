@@ -1,0 +1,233 @@
+#include "platform/sound/sdl_sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::sound {
+
+namespace {
+constexpr int kWavChannel = 0;   // reserved: one WAV at a time
+constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
+}  // namespace
+
+// Everything that touches SDL runs on worker_; the public calls only queue
+// work for it.
+struct SdlSound::Impl {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;
+  bool quitting = false;
+  std::thread worker;
+
+  // Worker state.
+  bool opened = false;
+  bool open_failed = false;
+  Mix_Chunk* wav = nullptr;
+  struct Mp3 {
+    int channel = -1;
+    Mix_Chunk* chunk = nullptr;
+  };
+  std::map<std::filesystem::path, Mp3> mp3s;
+
+  Impl() { worker = std::thread([this] { run(); }); }
+
+  ~Impl() {
+    {
+      std::lock_guard lock(mutex);
+      quitting = true;
+    }
+    wake.notify_all();
+    worker.join();
+  }
+
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex);
+      queue.push_back(std::move(job));
+    }
+    wake.notify_all();
+  }
+
+  // Runs job on the worker and waits for its result.
+  template <class T>
+  T ask(std::function<T()> job) {
+    std::mutex done_mutex;
+    std::condition_variable done;
+    bool finished = false;
+    T result{};
+    post([&] {
+      T r = job();
+      std::lock_guard lock(done_mutex);
+      result = std::move(r);
+      finished = true;
+      done.notify_all();
+    });
+    std::unique_lock lock(done_mutex);
+    done.wait(lock, [&] { return finished; });
+    return result;
+  }
+
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return quitting || !queue.empty(); });
+        if (queue.empty()) break;  // quitting with nothing left to do
+        job = std::move(queue.front());
+        queue.pop_front();
+      }
+      job();
+    }
+    close_device();
+  }
+
+  bool try_open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    return true;
+  }
+
+  bool open_device() {
+    if (opened) return true;
+    if (open_failed) return false;
+    // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Mix_Init(MIX_INIT_MP3);
+    opened = try_open();
+    if (!opened) {
+      // No usable device: play into the silent driver, so the program goes
+      // on as if sound worked.
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      opened = try_open();
+      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (!opened) {
+      open_failed = true;
+      Mix_Quit();
+      return false;
+    }
+    Mix_AllocateChannels(kMixChannels);
+    Mix_ReserveChannels(1);  // kWavChannel is never picked for an MP3
+    return true;
+  }
+
+  void close_device() {
+    if (!opened) return;
+    Mix_HaltChannel(-1);
+    if (wav != nullptr) Mix_FreeChunk(wav);
+    wav = nullptr;
+    for (auto& [path, mp3] : mp3s) Mix_FreeChunk(mp3.chunk);
+    mp3s.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    opened = false;
+  }
+
+  static Mix_Chunk* load(const std::filesystem::path& file) {
+    // Only plain files: opening a pipe or a device could hang the worker.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+    // Mix_LoadWAV opens the file by name and reads what is in it; nothing
+    // is interpreted from the name.
+    return Mix_LoadWAV(file.c_str());
+  }
+
+  void start_wav(const std::filesystem::path& file, bool looping) {
+    if (!open_device()) return;
+    end_wav();
+    Mix_Chunk* chunk = load(file);
+    if (chunk == nullptr) return;
+    if (Mix_PlayChannel(kWavChannel, chunk, looping ? -1 : 0) < 0) {
+      Mix_FreeChunk(chunk);
+      return;
+    }
+    wav = chunk;
+  }
+
+  void end_wav() {
+    if (!opened) return;
+    Mix_HaltChannel(kWavChannel);
+    if (wav != nullptr) Mix_FreeChunk(wav);
+    wav = nullptr;
+  }
+
+  void start_mp3(const std::filesystem::path& file) {
+    if (!open_device()) return;
+    end_mp3(file);  // played again: from the start
+    Mix_Chunk* chunk = load(file);
+    if (chunk == nullptr) return;
+    const int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0) {
+      Mix_FreeChunk(chunk);
+      return;
+    }
+    mp3s[file] = Mp3{channel, chunk};
+  }
+
+  void end_mp3(const std::filesystem::path& file) {
+    auto it = mp3s.find(file);
+    if (it == mp3s.end()) return;
+    // Freeing a chunk halts the channel that still plays it, and only that
+    // one: a channel reused by another sound meanwhile goes on.
+    Mix_FreeChunk(it->second.chunk);
+    mp3s.erase(it);
+  }
+
+  bool quiet() { return !opened || Mix_Playing(-1) == 0; }
+};
+
+SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {}
+SdlSound::~SdlSound() = default;
+
+void SdlSound::play_wav(const std::filesystem::path& file) {
+  impl_->post([impl = impl_.get(), file] { impl->start_wav(file, false); });
+}
+
+void SdlSound::loop_wav(const std::filesystem::path& file) {
+  impl_->post([impl = impl_.get(), file] { impl->start_wav(file, true); });
+}
+
+void SdlSound::stop_wav() {
+  impl_->post([impl = impl_.get()] { impl->end_wav(); });
+}
+
+void SdlSound::play_mp3(const std::filesystem::path& file) {
+  impl_->post([impl = impl_.get(), file] { impl->start_mp3(file); });
+}
+
+void SdlSound::stop_mp3(const std::filesystem::path& file) {
+  impl_->post([impl = impl_.get(), file] { impl->end_mp3(file); });
+}
+
+bool SdlSound::wait_until_quiet(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (impl_->ask<bool>([impl = impl_.get()] { return impl->quiet(); })) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string SdlSound::driver() {
+  return impl_->ask<std::string>([impl = impl_.get()]() -> std::string {
+    if (!impl->opened) return {};
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name != nullptr ? name : "";
+  });
+}
+
+std::unique_ptr<Sound> make_sdl_sound() { return std::make_unique<SdlSound>(); }
+
+}  // namespace platform::sound

@@ -1,0 +1,50 @@
+#pragma once
+// Sound through SDL2_mixer. The audio device opens on the first sound, on
+// the backend's own thread; when no device opens (no sound server, no card)
+// the backend goes on with SDL's silent "dummy" driver. SDL_AUDIODRIVER
+// chooses the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the
+// output to a file).
+//
+// One instance per process: SDL's mixer is a process-wide resource.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/sound/sound.h"
+
+namespace platform::sound {
+
+class SdlSound final : public Sound {
+ public:
+  // The output format asked of the device: signed 16-bit samples in native
+  // byte order, interleaved.
+  static constexpr int kRate = 44100;
+  static constexpr int kChannels = 2;
+
+  SdlSound();
+  ~SdlSound() override;
+  SdlSound(const SdlSound&) = delete;
+  SdlSound& operator=(const SdlSound&) = delete;
+
+  void play_wav(const std::filesystem::path& file) override;
+  void loop_wav(const std::filesystem::path& file) override;
+  void stop_wav() override;
+  void play_mp3(const std::filesystem::path& file) override;
+  void stop_mp3(const std::filesystem::path& file) override;
+
+  // Waits until every request made so far is handled and nothing plays, at
+  // most timeout; true when that happened. Blocks: for tests and shutdown.
+  bool wait_until_quiet(std::chrono::milliseconds timeout);
+  // The SDL audio driver in use; empty while no device is open. Blocks
+  // until the requests made so far are handled.
+  std::string driver();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+std::unique_ptr<Sound> make_sdl_sound();
+
+}  // namespace platform::sound

@@ -1,0 +1,221 @@
+// The SDL sound backend playing into SDL's "disk" driver: what it plays is
+// written to a raw file (signed 16-bit, interleaved, at the backend's rate),
+// which the tests read back to see what was heard and for how long.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/sound/sdl_sound.h"
+
+namespace platform::sound {
+namespace {
+
+constexpr double kFrame = 1.0 / SdlSound::kRate;
+
+struct Heard {
+  double start = -1;    // seconds from the device's start to the first sound
+  double span = 0;      // seconds from the first to the last audible frame
+  double audible = 0;   // seconds of audible frames in that span
+};
+
+class SdlSoundTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    output = dir.filePath("out.raw").toStdString();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  }
+
+  // A sine tone made by sox; kind "wav" or "mp3".
+  std::filesystem::path tone(const QString& name, double seconds, int hz = 440) {
+    const QString path = dir.filePath(name);
+    const int rc = QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", path, "synth", QString::number(seconds),
+                                             "sine", QString::number(hz), "vol", "0.5"});
+    EXPECT_EQ(rc, 0) << "sox could not write " << path.toStdString();
+    return path.toStdString();
+  }
+
+  void sleep_ms(std::int64_t ms) { scheduler->sleep_ms(ms); }
+
+  // Runs act on a fresh backend, lets everything play out, closes the device
+  // and reads what it wrote.
+  Heard hear(const std::function<void(SdlSound&)>& act) {
+    {
+      SdlSound sound;
+      act(sound);
+      EXPECT_TRUE(sound.wait_until_quiet(std::chrono::seconds(10)));
+      EXPECT_EQ(sound.driver(), "disk");
+    }
+    QFile f(QString::fromStdString(output));
+    Heard h;
+    if (!f.open(QIODevice::ReadOnly)) return h;
+    const QByteArray raw = f.readAll();
+    const auto* samples = reinterpret_cast<const std::int16_t*>(raw.constData());
+    const std::size_t frames = static_cast<std::size_t>(raw.size()) / (2 * SdlSound::kChannels);
+    std::size_t first = frames, last = 0, audible = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+      bool loud = false;
+      for (int c = 0; c < SdlSound::kChannels; ++c) loud = loud || std::abs(samples[i * SdlSound::kChannels + c]) > 64;
+      if (!loud) continue;
+      if (first == frames) first = i;
+      last = i;
+      ++audible;
+    }
+    if (first == frames) return h;
+    h.start = first * kFrame;
+    h.span = (last - first + 1) * kFrame;
+    h.audible = audible * kFrame;
+    return h;
+  }
+
+  QTemporaryDir dir;
+  std::string output;
+  std::unique_ptr<clock::Scheduler> scheduler = clock::make_qt_scheduler();
+};
+
+TEST_F(SdlSoundTest, WavAndMp3PlayOnceForTheirLength) {
+  struct Case {
+    const char* file;
+    double seconds;
+    bool mp3;
+  };
+  // MP3 encoders add up to a few dozen milliseconds of padding.
+  const Case cases[] = {{"short.wav", 0.5, false}, {"Stop.WAV", 0.3, false}, {"tone.mp3", 0.6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto file = tone(c.file, c.seconds);
+    const Heard h = hear([&](SdlSound& s) { c.mp3 ? s.play_mp3(file) : s.play_wav(file); });
+    EXPECT_NEAR(h.span, c.seconds, 0.08);
+    EXPECT_GT(h.audible, 0.95 * h.span);  // a tone throughout, no gaps
+  }
+}
+
+TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
+  const auto wav = tone("long.wav", 3.0);
+  const auto mp3 = tone("long.mp3", 3.0);
+  struct Case {
+    const char* what;
+    std::function<void(SdlSound&)> start, stop;
+  };
+  const Case cases[] = {
+      {"wav", [&](SdlSound& s) { s.play_wav(wav); }, [&](SdlSound& s) { s.stop_wav(); }},
+      {"looped wav", [&](SdlSound& s) { s.loop_wav(wav); }, [&](SdlSound& s) { s.stop_wav(); }},
+      {"mp3", [&](SdlSound& s) { s.play_mp3(mp3); }, [&](SdlSound& s) { s.stop_mp3(mp3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Heard h = hear([&](SdlSound& s) {
+      c.start(s);
+      sleep_ms(300);
+      c.stop(s);
+    });
+    EXPECT_GT(h.span, 0.1);
+    EXPECT_LT(h.span, 1.5);
+  }
+}
+
+TEST_F(SdlSoundTest, LoopRepeatsUntilStopped) {
+  const auto ding = tone("ding.wav", 0.2);
+  const Heard h = hear([&](SdlSound& s) {
+    s.loop_wav(ding);
+    sleep_ms(900);
+    s.stop_wav();
+  });
+  EXPECT_GT(h.span, 0.6);  // several passes of a 0.2 s tone
+  EXPECT_LT(h.span, 2.0);
+  EXPECT_GT(h.audible, 0.95 * h.span);
+}
+
+TEST_F(SdlSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
+  const auto long_wav = tone("long.wav", 3.0);
+  const auto short_wav = tone("short.wav", 0.2, 880);
+  const auto mp3 = tone("one.mp3", 1.0, 660);
+  struct Case {
+    const char* what;
+    std::function<void(SdlSound&)> act;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"a new WAV replaces the one that plays", [&](SdlSound& s) { s.play_wav(long_wav); s.play_wav(short_wav); }, 0.2},
+      {"a WAV stop leaves the MP3",
+       [&](SdlSound& s) {
+         s.play_mp3(mp3);
+         s.play_wav(short_wav);
+         s.stop_wav();
+       },
+       1.0},
+      {"stopping another MP3 leaves this one",
+       [&](SdlSound& s) {
+         s.play_mp3(mp3);
+         s.stop_mp3(dir.filePath("other.mp3").toStdString());
+       },
+       1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Heard h = hear(c.act);
+    EXPECT_NEAR(h.span, c.seconds, 0.1);
+  }
+}
+
+TEST_F(SdlSoundTest, Mp3PlayedAgainRestarts) {
+  const auto mp3 = tone("again.mp3", 0.6);
+  const Heard h = hear([&](SdlSound& s) {
+    s.play_mp3(mp3);
+    sleep_ms(300);
+    s.play_mp3(mp3);
+  });
+  // 0.3 s of the first play and all 0.6 s of the second.
+  EXPECT_GT(h.span, 0.8);
+  EXPECT_LT(h.span, 1.15);
+}
+
+TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
+  QFile text(dir.filePath("notes.wav"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("this is not a sound\n");
+  text.close();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+  const std::filesystem::path missing = dir.filePath("missing.wav").toStdString();
+  // Blanks, quotes and separators of command languages are just part of a name.
+  const auto odd = tone("a b'c\";x & close all.wav", 0.3);
+
+  const Heard h = hear([&](SdlSound& s) {
+    s.play_wav(missing);
+    s.loop_wav(missing);
+    s.play_mp3(dir.filePath("missing.mp3").toStdString());
+    s.stop_mp3(dir.filePath("missing.mp3").toStdString());
+    s.play_wav(dir.filePath("notes.wav").toStdString());
+    s.play_mp3(dir.filePath("notes.wav").toStdString());
+    s.play_wav(dir.filePath("folder.wav").toStdString());
+    s.play_wav("");
+    s.play_wav(odd);
+  });
+  EXPECT_NEAR(h.span, 0.3, 0.08);
+}
+
+TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const auto wav = tone("short.wav", 0.2);
+  SdlSound s;
+  EXPECT_EQ(s.driver(), "");  // nothing opened before the first sound
+  s.play_wav(wav);
+  s.play_mp3(dir.filePath("missing.mp3").toStdString());
+  EXPECT_EQ(s.driver(), "dummy");
+  EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
+  s.stop_wav();
+}
+
+}  // namespace
+}  // namespace platform::sound
