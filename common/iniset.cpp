@@ -1,0 +1,118 @@
+#include "common/iniset.h"
+
+#include <algorithm>
+
+#include "platform/convert/convert.h"
+
+namespace common {
+
+namespace {
+
+// The platform's buffer for one value or a whole section.
+constexpr std::size_t kBufferChars = 10000;
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return text;
+}
+
+std::string trim_spaces(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+std::string section_to_list(std::string_view text) {
+  std::string list;
+  // The last character, the section's closing NUL, is never looked at.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\0') {
+      if (list.empty() || list.back() != ',') list += ',';
+    } else {
+      list += text[i];
+    }
+  }
+  list = trim_spaces(list);
+  if (!list.empty() && list.back() == ',') list.pop_back();
+  return list;
+}
+
+std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
+                       const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  if (op == "readpart") {
+    std::string text = profile.read(file, section, key);
+    return text.empty() ? std::string(value) : text;
+  }
+  if (op == "readall") {
+    std::string raw;
+    for (const auto& entry : profile.read_section(file, section)) {
+      raw += entry.key;
+      raw += '=';
+      raw += entry.value;
+      raw += '\0';
+    }
+    // A section longer than the buffer is cut, as the platform cut it.
+    if (raw.size() > kBufferChars - 2) raw.resize(kBufferChars - 2);
+    std::string list = section_to_list(raw);
+    return list.empty() ? std::string(value) : list;
+  }
+  if (op == "write") {
+    profile.write(file, section, key, value);
+  } else if (op == "delpart") {
+    profile.delete_key(file, section, key);
+  } else if (op == "delall") {
+    profile.delete_section(file, section);
+  }
+  return {};
+}
+
+std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
+                       std::string_view section, std::string_view key, std::string_view value) {
+  return ini_access(s.profile(), op, s.install_file(file_name), section, key, value);
+}
+
+namespace {
+
+// A Configs value, or nothing when Config.ini is not there.
+std::optional<std::string> config_value(platform::Services& s, std::string_view key, std::string_view def) {
+  const auto file = s.install_file(kConfigIni);
+  if (!s.files().is_file(file)) return std::nullopt;
+  return ini_access(s.profile(), "readpart", file, "Configs", key, def);
+}
+
+bool config_true(platform::Services& s, std::string_view key) {
+  const auto v = config_value(s, key, "False");
+  return v && lower_ascii(*v) == "true";
+}
+
+}  // namespace
+
+bool cfg_timeout_hide(platform::Services& s) { return config_true(s, "超时隐藏"); }
+bool cfg_timeout_red(platform::Services& s) { return config_true(s, "超时变红"); }
+bool cfg_hotkey_on(platform::Services& s) { return config_true(s, "常用时钟热键启用"); }
+
+std::int16_t cfg_second_fontup(platform::Services& s) {
+  const auto v = config_value(s, "副屏字号增大", "0");
+  if (!v) return 0;
+  const double n = platform::convert::round_half_even(platform::convert::leading_number(*v));
+  if (!(n > 0)) return 0;  // also NaN
+  if (n > 100) return 100;
+  return static_cast<std::int16_t>(n);
+}
+
+std::string cfg_hotkey_prefix(platform::Services& s) {
+  const auto v = config_value(s, "常用时钟热键", "ctrl");
+  if (!v) return "Ctrl+";
+  return lower_ascii(*v) == "ctrl" ? "Ctrl+" : "Alt+";
+}
+
+void english_keyboard(platform::Services& s) {
+  if (config_true(s, "演示英文状态")) s.desktop().switch_keyboard_layout("00000409");
+}
+
+}  // namespace common

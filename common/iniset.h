@@ -1,0 +1,41 @@
+#pragma once
+// Access to the INI files of the install folder (TimeData.db and Config.ini)
+// through one procedure that names its operation by a word, and the typed
+// readers of the optional switches in Config.ini [Configs].
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/services/services.h"
+
+namespace common {
+
+// op: "readpart", "readall", "write", "delpart" or "delall" (exactly).
+// The reads give the text, or `value` when that text is empty; the changes
+// and any other word give "". Nothing is cached: every call reads the file.
+std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
+                       const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value);
+
+// The same on a file of the install folder ("TimeData.db", "Config.ini").
+std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
+                       std::string_view section, std::string_view key, std::string_view value);
+
+// Raw section text (entries each followed by NUL) -> "a=1,b=2".
+std::string section_to_list(std::string_view text);
+
+inline constexpr std::string_view kTimeData = "TimeData.db";
+inline constexpr std::string_view kConfigIni = "Config.ini";
+
+// Config.ini [Configs]. Without Config.ini each gives False, 0, "Ctrl+" or
+// does nothing.
+bool cfg_timeout_hide(platform::Services& s);
+bool cfg_timeout_red(platform::Services& s);
+std::int16_t cfg_second_fontup(platform::Services& s);
+bool cfg_hotkey_on(platform::Services& s);
+std::string cfg_hotkey_prefix(platform::Services& s);
+void english_keyboard(platform::Services& s);
+
+}  // namespace common

@@ -1,0 +1,176 @@
+#include "common/zhucebiao.h"
+
+#include <string>
+
+#include "common/fun_ml.h"
+#include "platform/convert/convert.h"
+
+namespace common {
+
+namespace convert = platform::convert;
+namespace reg = platform::registry;
+
+void reg_create_key(Registry& r, Root root, std::string_view path) { r.create_key(root, path); }
+
+std::int32_t reg_write(Registry& r, Root root, std::string_view path, std::string_view name,
+                       const Value& value, std::int32_t type) {
+  const std::int32_t opened = r.open_key(root, path);
+  if (opened != reg::kSuccess) return opened;
+  return r.set_value(root, path, name, type, value);
+}
+
+Value reg_read(Registry& r, Root root, std::string_view path, std::string_view name) {
+  Value value;
+  if (r.open_key(root, path) != reg::kSuccess) return value;
+  r.query_value(root, path, name, value);
+  return value;
+}
+
+void reg_delete(Registry& r, Root root, std::string_view path, std::string_view name) {
+  if (r.open_key(root, path) != reg::kSuccess) return;
+  r.delete_value(root, path, name);
+}
+
+std::string value_text(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  if (const auto* n = std::get_if<std::int32_t>(&value)) return std::to_string(*n);
+  if (const auto* b = std::get_if<bool>(&value)) return convert::bool_text(*b);
+  return {};
+}
+
+namespace {
+
+std::string full_path(std::string_view key, std::string_view name) {
+  std::string path = "HKEY_CURRENT_USER\\";
+  path.append(key).append("\\").append(name);
+  return path;
+}
+
+// The scripting host hands back typed values; the caller's type decides how
+// they convert (a text must be a number as a whole to become one).
+class ShellOps final : public RegOps {
+ public:
+  explicit ShellOps(Registry& r) : reg_(r) {}
+
+  void read_text(std::string_view key, std::string_view name, std::string& target) override {
+    if (auto v = read(key, name)) target = value_text(*v);
+  }
+  void read_int(std::string_view key, std::string_view name, std::int32_t& target) override {
+    read_number<std::int32_t>(key, name, target);
+  }
+  void read_int16(std::string_view key, std::string_view name, std::int16_t& target) override {
+    read_number<std::int16_t>(key, name, target);
+  }
+  void read_flag(std::string_view key, std::string_view name, bool& target) override {
+    const auto v = read(key, name);
+    if (!v) return;
+    std::optional<bool> flag;
+    if (const auto* b = std::get_if<bool>(&*v)) flag = *b;
+    else if (const auto* n = std::get_if<std::int32_t>(&*v)) flag = *n != 0;
+    else flag = convert::to_bool(value_text(*v));
+    if (flag) target = *flag;
+    else fail();
+  }
+  void write(std::string_view key, std::string_view name, const Value& value, std::int32_t type) override {
+    const char* type_name = type == REG_DWORD ? "REG_DWORD" : "REG_SZ";
+    if (!reg_.shell_write(full_path(key, name), value, type_name)) fail();
+  }
+  void remove(std::string_view key, std::string_view name) override {
+    if (!reg_.shell_delete(full_path(key, name))) fail();
+  }
+
+ private:
+  std::optional<Value> read(std::string_view key, std::string_view name) {
+    auto v = reg_.shell_read(full_path(key, name));
+    if (!v) fail();
+    return v;
+  }
+
+  template <typename Int>
+  void read_number(std::string_view key, std::string_view name, Int& target) {
+    const auto v = read(key, name);
+    if (!v) return;
+    std::optional<Int> number;
+    if (const auto* n = std::get_if<std::int32_t>(&*v)) number = to_int<Int>(static_cast<double>(*n));
+    else if (const auto* b = std::get_if<bool>(&*v)) number = static_cast<Int>(*b ? -1 : 0);
+    else number = to_int<Int>(value_text(*v));
+    if (number) target = *number;
+    else fail();
+  }
+
+  template <typename Int, typename From>
+  static std::optional<Int> to_int(From from) {
+    if constexpr (sizeof(Int) == 2) return convert::to_int16(from);
+    else return convert::to_int32(from);
+  }
+
+  Registry& reg_;
+};
+
+// The API wrappers: texts are cut at their line end, numbers are the leading
+// number of the text, and an unreadable value reads as empty (0 as a number).
+class ApiOps final : public RegOps {
+ public:
+  explicit ApiOps(Registry& r) : reg_(r) {}
+
+  void read_text(std::string_view key, std::string_view name, std::string& target) override {
+    std::string text = value_text(reg_read(reg_, kHkcu, key, name));
+    target = trim_line_end(text);
+  }
+  void read_int(std::string_view key, std::string_view name, std::int32_t& target) override {
+    const auto n = convert::to_int32(convert::leading_number(value_text(reg_read(reg_, kHkcu, key, name))));
+    if (n) target = *n;
+    else fail();
+  }
+  void read_int16(std::string_view key, std::string_view name, std::int16_t& target) override {
+    const auto n = convert::to_int16(convert::leading_number(value_text(reg_read(reg_, kHkcu, key, name))));
+    if (n) target = *n;
+    else fail();
+  }
+  void read_flag(std::string_view key, std::string_view name, bool& target) override {
+    std::string text = value_text(reg_read(reg_, kHkcu, key, name));
+    const auto flag = convert::to_bool(trim_line_end(text));
+    if (flag) target = *flag;
+    else fail();
+  }
+  void write(std::string_view key, std::string_view name, const Value& value, std::int32_t type) override {
+    // A value that does not fit the type is an error of the caller's
+    // statement; any other failed status is not.
+    if (reg_write(reg_, kHkcu, key, name, value, type) == platform::registry::kInvalidData) fail();
+  }
+  void remove(std::string_view key, std::string_view name) override { reg_delete(reg_, kHkcu, key, name); }
+
+ private:
+  Registry& reg_;
+};
+
+}  // namespace
+
+bool run_shell_path(Registry& r, const RegGroup& group) {
+  if (!r.shell_available()) return false;
+  ShellOps ops(r);
+  group(ops);
+  return !ops.failed();
+}
+
+bool run_api_path(Registry& r, const RegGroup& group) {
+  ApiOps ops(r);
+  group(ops);
+  return !ops.failed();
+}
+
+bool regfallback(Registry& r, const RegGroup& group) {
+  return run_shell_path(r, group) || run_api_path(r, group);
+}
+
+void reg_fallback_write(Registry& r, std::string_view key, std::string_view name, const Value& value,
+                        std::int32_t type) {
+  regfallback(r, [&](RegOps& ops) { ops.write(key, name, value, type); });
+}
+
+void reg_delete_both(Registry& r, std::string_view key, std::string_view name) {
+  (void)run_shell_path(r, [&](RegOps& ops) { ops.remove(key, name); });
+  run_api_path(r, [&](RegOps& ops) { ops.remove(key, name); });
+}
+
+}  // namespace common

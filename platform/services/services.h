@@ -1,0 +1,126 @@
+#pragma once
+// Everything a program reaches of the machine, in one bundle per process:
+// install folder, registry, INI files, database, time and timers, files,
+// processes, desktop, sound and the forms toolkit. Logic above the platform
+// layer takes a Services& and nothing else of the machine, so a test can run
+// several programs in one process on one fake registry and one virtual clock.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock/clock.h"
+#include "platform/clock/virtual_time.h"
+#include "platform/database/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/fake_desktop.h"
+#include "platform/forms/toolkit.h"
+#include "platform/profile/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/sound/fake_sound.h"
+#include "platform/sound/sound.h"
+#include "platform/system/fake.h"
+#include "platform/system/system.h"
+
+namespace platform {
+
+class Services {
+ public:
+  Services() = default;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+  ~Services();
+
+  // The folder of the programs and their data files.
+  const std::filesystem::path& install_folder() const { return install_folder_; }
+  // A file directly in the install folder ("TimeData.db", "Config.ini").
+  std::filesystem::path install_file(std::string_view name) const { return install_folder_ / std::string(name); }
+  // A file in a subfolder of the install folder ("sounds", "start.wav"), or
+  // nothing when the name is not a plain file name (a separator, "." or "..").
+  std::optional<std::filesystem::path> data_file(std::string_view folder, std::string_view name) const;
+
+  registry::Registry& registry() { return *registry_; }
+  const profile::Profile& profile() const { return profile_; }
+  clock::Clock& clock() { return *clock_; }
+  clock::Scheduler& scheduler() { return *scheduler_; }
+  system::Environment& environment() { return *environment_; }
+  system::FileSystem& files() { return *files_; }
+  system::InstanceLocks& locks() { return *locks_; }
+  system::Launcher& launcher() { return *launcher_; }
+  system::ProcessList& processes() { return *processes_; }
+  desktop::Desktop& desktop() { return *desktop_; }
+  sound::Sound& sound() { return *sound_; }
+  forms::Toolkit& toolkit() { return *toolkit_; }
+
+  // Opens the database named by a connection text; how long a statement
+  // waits for another program's lock is the bundle's setting.
+  database::Result<database::Connection> open_database(std::string_view connection_text,
+                                                       bool create_if_missing = false) const;
+  database::Options& database_options() { return database_options_; }
+
+  // The machine's own facilities, for a program (`program_name` names its
+  // single-instance lock folder entries; `install_folder` empty: the running
+  // binary's folder or ZORVIA_HOME). nullptr with `error` set when the
+  // registry store cannot be opened.
+  static std::unique_ptr<Services> native(std::string* error = nullptr,
+                                          std::filesystem::path install_folder = {});
+
+ protected:
+  friend class FakeServices;
+  std::filesystem::path install_folder_;
+  std::unique_ptr<system::Environment> environment_;
+  std::unique_ptr<clock::Clock> clock_;
+  std::unique_ptr<clock::Scheduler> scheduler_;
+  std::unique_ptr<registry::Registry> registry_;
+  profile::Profile profile_;
+  std::unique_ptr<system::FileSystem> files_;
+  std::unique_ptr<system::InstanceLocks> locks_;
+  std::unique_ptr<system::Launcher> launcher_;
+  std::unique_ptr<system::ProcessList> processes_;
+  std::unique_ptr<desktop::Desktop> desktop_;
+  std::unique_ptr<sound::Sound> sound_;
+  std::unique_ptr<forms::Toolkit> toolkit_;
+  database::Options database_options_;
+};
+
+// The bundle for tests: virtual time, an in-memory registry, a recording
+// desktop, sound, launcher and process list, scripted message boxes, and a
+// private temporary install folder on disk (INI files and the database are
+// real files there, removed with the bundle).
+class FakeServices : public Services {
+ public:
+  // with_database: put a fresh testData.db with every table into the folder.
+  explicit FakeServices(bool with_database = true);
+  ~FakeServices();
+
+  clock::VirtualClock& vclock() { return *vclock_; }
+  clock::VirtualScheduler& vscheduler() { return *vscheduler_; }
+  // Runs virtual time forward, firing timers on the way.
+  void advance(std::int64_t ms) { vscheduler_->advance(ms); }
+
+  system::FakeEnvironment& fake_environment() { return *fake_environment_; }
+  system::FakeInstanceLocks& fake_locks() { return *fake_locks_; }
+  system::RecordingLauncher& fake_launcher() { return *fake_launcher_; }
+  system::FakeProcessList& fake_processes() { return *fake_processes_; }
+  desktop::FakeDesktop& fake_desktop() { return *fake_desktop_; }
+  sound::FakeSound& fake_sound() { return *fake_sound_; }
+  forms::FakeMessageBoxes& fake_message_boxes() { return *fake_boxes_; }
+  forms::FakeCommonDialogs& fake_dialogs() { return *fake_dialogs_; }
+  // The connection text of the install folder's testData.db.
+  std::string connection_text() const;
+
+ private:
+  clock::VirtualClock* vclock_ = nullptr;
+  clock::VirtualScheduler* vscheduler_ = nullptr;
+  system::FakeEnvironment* fake_environment_ = nullptr;
+  system::FakeInstanceLocks* fake_locks_ = nullptr;
+  system::RecordingLauncher* fake_launcher_ = nullptr;
+  system::FakeProcessList* fake_processes_ = nullptr;
+  desktop::FakeDesktop* fake_desktop_ = nullptr;
+  sound::FakeSound* fake_sound_ = nullptr;
+  forms::FakeMessageBoxes* fake_boxes_ = nullptr;
+  forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
+};
+
+}  // namespace platform

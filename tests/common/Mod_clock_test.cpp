@@ -1,0 +1,43 @@
+#include "common/Mod_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+TEST(TimeConversions, SecondsToTime) {
+  EXPECT_EQ(platform::convert::time_text(*seconds_to_time(0)), "00:00:00");
+  EXPECT_EQ(platform::convert::time_text(*seconds_to_time(900)), "00:15:00");
+  EXPECT_EQ(platform::convert::time_text(*seconds_to_time(86399)), "23:59:59");
+  EXPECT_FALSE(seconds_to_time(86400).has_value());
+  EXPECT_FALSE(seconds_to_time(-1).has_value());
+}
+
+TEST(TimeConversions, SplitMilliseconds) {
+  struct Case {
+    std::int32_t ms;
+    const char* parts;
+  };
+  for (const Case c : {Case{3723456, "1\\2\\3\\4"}, Case{999, "0\\0\\0\\9"}, Case{59999, "0\\0\\59\\9"},
+                       Case{90000000, "25\\0\\0\\0"}, Case{0, "0\\0\\0\\0"}, Case{-1500, "0\\0\\0\\0"}}) {
+    EXPECT_EQ(split_milliseconds(c.ms), c.parts) << c.ms;
+  }
+}
+
+TEST(TimeConversions, SecondsOfTimeValues) {
+  const auto t = *platform::convert::time_from_text("23:59:59");
+  EXPECT_EQ(time_to_seconds(t), 86399);
+  EXPECT_EQ(duration_seconds(t), 86399);
+  EXPECT_EQ(duration_seconds(*platform::convert::time_from_text("00:15:00")), 900);
+}
+
+TEST(TimeConversions, DropHours) {
+  EXPECT_EQ(drop_hours("00:05:30"), "05:30");
+  EXPECT_EQ(drop_hours("1:2:3"), "2:3");
+  EXPECT_EQ(drop_hours("1:2:3:4"), "2:3");
+  EXPECT_FALSE(drop_hours("05:30").has_value());
+  EXPECT_FALSE(drop_hours("").has_value());
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,109 @@
+#include "common/iniset.h"
+
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+struct IniTest : testing::Test {
+  platform::FakeServices s{false};
+  std::string ini(std::string_view op, std::string_view section, std::string_view key, std::string_view value) {
+    return ini_access(s, op, kTimeData, section, key, value);
+  }
+  void config(std::string_view text) {
+    ASSERT_TRUE(s.files().write_file(s.install_file(kConfigIni), std::string(text)).ok);
+  }
+};
+
+TEST_F(IniTest, ReadsFallBackToValueForEmptyAndMissing) {
+  ini("write", "clocksite", "empty", "");
+  EXPECT_EQ(ini("readpart", "clocksite", "empty", "dflt"), "dflt");
+  EXPECT_EQ(ini("readpart", "clocksite", "missing", "dflt"), "dflt");
+  EXPECT_EQ(ini("readall", "nosection", "", "none"), "none");
+  EXPECT_EQ(ini("readpart", "clocksite", "x", ""), "");
+}
+
+TEST_F(IniTest, WriteReadDeleteRoundTrip) {
+  EXPECT_EQ(ini("write", "time", "time", "1234"), "");
+  ini("write", "time", "b", "2");
+  EXPECT_EQ(ini("readpart", "TIME", "Time", ""), "1234");
+  EXPECT_EQ(ini("readall", "time", "", ""), "time=1234,b=2");
+  ini("delpart", "time", "time", "");
+  EXPECT_EQ(ini("readall", "time", "", ""), "b=2");
+  ini("delall", "time", "", "");
+  EXPECT_EQ(ini("readpart", "time", "b", "gone"), "gone");
+  EXPECT_EQ(ini("bogus", "time", "b", "x"), "");
+  EXPECT_EQ(ini("ReadPart", "time", "b", "x"), "");  // words compare exactly
+}
+
+TEST_F(IniTest, QuotedAndPaddedValuesComeBackBare) {
+  config("[Configs]\nq = \"quoted\" \npad=   spaced   \n");
+  const auto file = s.install_file(kConfigIni);
+  EXPECT_EQ(ini_access(s.profile(), "readpart", file, "Configs", "q", ""), "quoted");
+  EXPECT_EQ(ini_access(s.profile(), "readpart", file, "Configs", "pad", ""), "spaced");
+}
+
+TEST(SectionToList, JoinsEntries) {
+  using namespace std::string_literals;
+  EXPECT_EQ(section_to_list("a=1\0b=2\0"s), "a=1,b=2");
+  EXPECT_EQ(section_to_list("a=1\0\0\0b=2\0"s), "a=1,b=2");
+  EXPECT_EQ(section_to_list("\0a=1\0"s), ",a=1");
+  EXPECT_EQ(section_to_list(""), "");
+  EXPECT_EQ(section_to_list("\0"s), "");
+}
+
+TEST_F(IniTest, ConfigReadersWithoutFileGiveDefaults) {
+  EXPECT_FALSE(cfg_timeout_hide(s));
+  EXPECT_FALSE(cfg_timeout_red(s));
+  EXPECT_FALSE(cfg_hotkey_on(s));
+  EXPECT_EQ(cfg_second_fontup(s), 0);
+  EXPECT_EQ(cfg_hotkey_prefix(s), "Ctrl+");
+  english_keyboard(s);
+  EXPECT_TRUE(s.fake_desktop().keyboard_layouts().empty());
+}
+
+TEST_F(IniTest, ConfigTruthReadersNeedTheWordTrue) {
+  struct Case {
+    const char* value;
+    bool expected;
+  };
+  for (const Case c : {Case{"TRUE", true}, Case{"true", true}, Case{"yes", false}, Case{"1", false},
+                       Case{"", false}}) {
+    config(std::string("[Configs]\n超时隐藏=") + c.value + "\n超时变红=" + c.value + "\n");
+    EXPECT_EQ(cfg_timeout_hide(s), c.expected) << c.value;
+    EXPECT_EQ(cfg_timeout_red(s), c.expected) << c.value;
+  }
+}
+
+TEST_F(IniTest, SecondScreenFontIncreaseIsClampedAndRoundedHalfEven) {
+  struct Case {
+    const char* value;
+    int expected;
+  };
+  for (const Case c : {Case{"-5", 0}, Case{"250", 100}, Case{"123456", 100}, Case{"12.5", 12}, Case{"13.5", 14},
+                       Case{"abc", 0}, Case{"40", 40}}) {
+    config(std::string("[Configs]\n副屏字号增大=") + c.value + "\n");
+    EXPECT_EQ(cfg_second_fontup(s), c.expected) << c.value;
+  }
+}
+
+TEST_F(IniTest, HotkeyPrefix) {
+  config("[Configs]\nother=1\n");
+  EXPECT_EQ(cfg_hotkey_prefix(s), "Ctrl+");
+  config("[Configs]\n常用时钟热键=CTRL\n");
+  EXPECT_EQ(cfg_hotkey_prefix(s), "Ctrl+");
+  config("[Configs]\n常用时钟热键=shift\n");
+  EXPECT_EQ(cfg_hotkey_prefix(s), "Alt+");
+}
+
+TEST_F(IniTest, EnglishKeyboardSwitchesOnlyWhenTrue) {
+  config("[Configs]\n演示英文状态=false\n");
+  english_keyboard(s);
+  EXPECT_TRUE(s.fake_desktop().keyboard_layouts().empty());
+  config("[Configs]\n演示英文状态=True\n");
+  english_keyboard(s);
+  EXPECT_EQ(s.fake_desktop().keyboard_layouts(), (std::vector<std::string>{"00000409"}));
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,138 @@
+#include "common/zhucebiao.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fun_ml.h"
+
+namespace common {
+namespace {
+
+namespace reg = platform::registry;
+
+struct RegistryRuleTest : testing::Test {
+  std::unique_ptr<Registry> r = reg::make_fake_registry();
+  void SetUp() override { r->create_key(kHkcu, kVelmora); }
+};
+
+TEST_F(RegistryRuleTest, MissingValueSendsWholeGroupThroughApiPathInOrder) {
+  ASSERT_TRUE(r->shell_write("HKCU\\Velmora\\handmode", std::int32_t{1}, "REG_DWORD"));
+  std::int32_t handmode = 7;
+  std::int32_t dllname = 7;
+  std::vector<std::string> order;
+  int attempts = 0;
+  const bool ok = regfallback(*r, [&](RegOps& ops) {
+    ++attempts;
+    ops.read_int(kVelmora, "handmode", handmode);
+    order.push_back("handmode");
+    ops.read_int(kVelmora, "dllname", dllname);  // missing: the shell path fails
+    order.push_back("dllname");
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(order, (std::vector<std::string>{"handmode", "dllname", "handmode", "dllname"}));
+  EXPECT_EQ(handmode, 1);
+  EXPECT_EQ(dllname, 0);  // the API path reads a missing value as empty, 0 as a number
+}
+
+TEST_F(RegistryRuleTest, GroupWithoutFailureRunsOnce) {
+  ASSERT_TRUE(r->shell_write("HKCU\\Velmora\\pptname", std::string("讲稿.pptx"), "REG_SZ"));
+  int attempts = 0;
+  std::string name;
+  EXPECT_TRUE(regfallback(*r, [&](RegOps& ops) {
+    ++attempts;
+    ops.read_text(kVelmora, "pptname", name);
+  }));
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(name, "讲稿.pptx");
+}
+
+TEST_F(RegistryRuleTest, WriteUnderMissingKeyIsCreatedByShellPathOnly) {
+  reg_fallback_write(*r, "Software\\RIRorividez", "currentppt", std::string("a.pptx"), REG_SZ);
+  EXPECT_EQ(reg_read(*r, kHkcu, "Software\\RIRorividez", "currentppt"), Value(std::string("a.pptx")));
+
+  auto api_only = reg::make_fake_registry();
+  api_only->set_shell_failing(true);
+  reg_fallback_write(*api_only, "Software\\RIRorividez", "currentppt", std::string("a.pptx"), REG_SZ);
+  EXPECT_EQ(api_only->open_key(kHkcu, "Software\\RIRorividez"), reg::kNotFound);
+}
+
+TEST_F(RegistryRuleTest, ShellUnavailableRunsEveryGroupOnApiPath) {
+  r->set_shell_failing(true);
+  reg_fallback_write(*r, kVelmora, "clockopen", std::string("1"), REG_SZ);
+  reg_fallback_write(*r, kVelmora, "clockmode", std::int32_t{-5}, REG_DWORD);
+  std::string open;
+  std::int32_t mode = 0;
+  bool flag = false;
+  EXPECT_TRUE(regfallback(*r, [&](RegOps& ops) {
+    ops.read_text(kVelmora, "clockopen", open);
+    ops.read_int(kVelmora, "clockmode", mode);
+    ops.read_flag(kVelmora, "clockopen", flag);
+  }));
+  EXPECT_EQ(open, "1");
+  EXPECT_EQ(mode, -5);
+  EXPECT_TRUE(flag);
+}
+
+TEST_F(RegistryRuleTest, TruthValueWrittenAsTextIsTrueInBothPaths) {
+  reg_fallback_write(*r, kVelmora, "EndEventclose", true, REG_SZ);
+  EXPECT_EQ(r->shell_read("HKCU\\Velmora\\EndEventclose"), std::optional<Value>(std::string("True")));
+  r->set_shell_failing(true);
+  reg_fallback_write(*r, kVelmora, "other", true, REG_SZ);
+  EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "other"), Value(std::string("True")));
+}
+
+TEST_F(RegistryRuleTest, FlagThatNeitherPathConvertsKeepsTargetAndReportsFailure) {
+  ASSERT_TRUE(r->shell_write("HKCU\\Velmora\\flag", std::string("yes"), "REG_SZ"));
+  bool flag = true;
+  EXPECT_FALSE(regfallback(*r, [&](RegOps& ops) { ops.read_flag(kVelmora, "flag", flag); }));
+  EXPECT_TRUE(flag);
+}
+
+TEST_F(RegistryRuleTest, ApiPathTakesLeadingNumberShellPathWholeNumber) {
+  ASSERT_TRUE(r->shell_write("HKCU\\Velmora\\n", std::string("12abc"), "REG_SZ"));
+  std::int32_t shell_target = 99;
+  EXPECT_FALSE(run_shell_path(*r, [&](RegOps& ops) { ops.read_int(kVelmora, "n", shell_target); }));
+  EXPECT_EQ(shell_target, 99);
+  std::int32_t api_target = 99;
+  EXPECT_TRUE(run_api_path(*r, [&](RegOps& ops) { ops.read_int(kVelmora, "n", api_target); }));
+  EXPECT_EQ(api_target, 12);
+  std::int16_t small = 5;
+  ASSERT_TRUE(r->shell_write("HKCU\\Velmora\\big", std::int32_t{40000}, "REG_DWORD"));
+  EXPECT_FALSE(regfallback(*r, [&](RegOps& ops) { ops.read_int16(kVelmora, "big", small); }));
+  EXPECT_EQ(small, 5);
+}
+
+TEST_F(RegistryRuleTest, DeleteThroughBothPathsAndMissingDeleteIsQuiet) {
+  reg_fallback_write(*r, kVelmora, "pptname", std::string("x"), REG_SZ);
+  reg_delete_both(*r, kVelmora, "pptname");
+  EXPECT_FALSE(r->shell_read("HKCU\\Velmora\\pptname").has_value());
+  reg_delete_both(*r, kVelmora, "pptname");
+  reg_delete(*r, kHkcu, "NoSuchKey", "x");
+  EXPECT_EQ(reg_read(*r, kHkcu, "NoSuchKey", "x"), Value());
+}
+
+TEST_F(RegistryRuleTest, ApiWriteOfUnconvertibleDwordFailsTheGroup) {
+  r->set_shell_failing(true);
+  EXPECT_FALSE(regfallback(*r, [&](RegOps& ops) { ops.write(kVelmora, "n", std::string("abc"), REG_DWORD); }));
+  EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "n"), Value());
+  EXPECT_EQ(reg_write(*r, kHkcu, kVelmora, "n", std::string("x"), 2), 0);
+  EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "n"), Value());
+}
+
+TEST(TrimLineEnd, CutsAtFirstLineEndOrNul) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"abc\r\ndef", "abc"}, {"plain", "plain"}, {"", ""}, {std::string("\0abc", 4), ""},
+      {"a\nb", "a"},         {std::string("ab\0\r", 4), "ab"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.in;
+    EXPECT_EQ(trim_line_end(text), c.out);
+    EXPECT_EQ(text, c.out);
+  }
+}
+
+}  // namespace
+}  // namespace common
