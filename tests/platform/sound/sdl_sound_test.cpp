@@ -48,6 +48,24 @@ class SdlSoundTest : public testing::Test {
 
   void sleep_ms(std::int64_t ms) { scheduler->sleep_ms(ms); }
 
+  // Waits until the device has written a loud sample, so that timed steps of
+  // a test count from when the sound really started, however loaded the
+  // machine is (loading and decoding run on the backend's own thread).
+  void wait_until_audible() {
+    for (int i = 0; i < 500; ++i) {
+      QFile f(QString::fromStdString(output));
+      if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray raw = f.readAll();
+        const auto* samples = reinterpret_cast<const std::int16_t*>(raw.constData());
+        for (qsizetype k = 0; k < raw.size() / 2; ++k) {
+          if (std::abs(samples[k]) > 64) return;
+        }
+      }
+      sleep_ms(10);
+    }
+    ADD_FAILURE() << "no sound within 5 s";
+  }
+
   // Runs act on a fresh backend, lets everything play out, closes the device
   // and reads what it wrote.
   Heard hear(const std::function<void(SdlSound&)>& act) {
@@ -117,6 +135,7 @@ TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
     SCOPED_TRACE(c.what);
     const Heard h = hear([&](SdlSound& s) {
       c.start(s);
+      wait_until_audible();
       sleep_ms(300);
       c.stop(s);
     });
@@ -129,6 +148,7 @@ TEST_F(SdlSoundTest, LoopRepeatsUntilStopped) {
   const auto ding = tone("ding.wav", 0.2);
   const Heard h = hear([&](SdlSound& s) {
     s.loop_wav(ding);
+    wait_until_audible();
     sleep_ms(900);
     s.stop_wav();
   });
@@ -173,6 +193,7 @@ TEST_F(SdlSoundTest, Mp3PlayedAgainRestarts) {
   const auto mp3 = tone("again.mp3", 0.6);
   const Heard h = hear([&](SdlSound& s) {
     s.play_mp3(mp3);
+    wait_until_audible();
     sleep_ms(300);
     s.play_mp3(mp3);
   });
