@@ -556,6 +556,9 @@ std::string like_escape(std::string_view text) {
 // ---- Schema ----------------------------------------------------------------
 
 const std::vector<TableSpec>& schema() {
+  static const std::vector<ColumnSpec> run_record_columns = {
+      {"ID", kInteger},       {"set_time", kText}, {"use_time", kText}, {"out_time", kText},
+      {"pause_time", kText}, {"filename", kText}, {"ID_auto", kAutoKey}};
   static const std::vector<TableSpec> tables = {
       {"clocksetting",
        {{"ID", kInteger},           {"clockname", kText},      {"setdate", kText},
@@ -583,22 +586,9 @@ const std::vector<TableSpec>& schema() {
         {"pageword", kText},
         {"pagecheck", kText},
         {"pageendevent", kInteger}}},
-      {"timesum",
-       {{"ID", kInteger},
-        {"set_time", kText},
-        {"use_time", kText},
-        {"out_time", kText},
-        {"pause_time", kText},
-        {"filename", kText},
-        {"ID_auto", kAutoKey}}},
-      {"pagesum",
-       {{"ID", kInteger},
-        {"set_time", kText},
-        {"use_time", kText},
-        {"out_time", kText},
-        {"pause_time", kText},
-        {"filename", kText},
-        {"ID_auto", kAutoKey}}},
+      // Shows and single slides are recorded alike.
+      {"timesum", run_record_columns},
+      {"pagesum", run_record_columns},
   };
   return tables;
 }

@@ -91,27 +91,23 @@ std::vector<WindowInfo> FakeDesktop::windows() const {
   return out;
 }
 
-Status FakeDesktop::restore(WindowId id) {
+Status FakeDesktop::show_normal(WindowId id, std::vector<WindowId>& record) {
   if (!available_) return Status::not_available;
   Entry* e = find(id);
   if (e == nullptr) return Status::not_found;
   if (e->unreachable) return Status::failed;
   e->info.minimised = false;
   e->info.visible = true;
-  restores_.push_back(id);
+  record.push_back(id);
   return Status::ok;
 }
 
+Status FakeDesktop::restore(WindowId id) { return show_normal(id, restores_); }
+
 Status FakeDesktop::activate(WindowId id) {
-  if (!available_) return Status::not_available;
-  Entry* e = find(id);
-  if (e == nullptr) return Status::not_found;
-  if (e->unreachable) return Status::failed;
-  e->info.minimised = false;
-  e->info.visible = true;
-  activations_.push_back(id);
-  raise_window(id);
-  return Status::ok;
+  const Status status = show_normal(id, activations_);
+  if (status == Status::ok) raise_window(id);
+  return status;
 }
 
 Status FakeDesktop::send_escape(WindowId id) {

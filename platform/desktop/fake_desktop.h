@@ -78,6 +78,8 @@ class FakeDesktop final : public Desktop {
     bool unreachable = false;
   };
   Entry* find(WindowId id);
+  // Shows a window normally and records the id; the shared part of restore and activate.
+  Status show_normal(WindowId id, std::vector<WindowId>& record);
 
   bool available_ = true;
   std::vector<Entry> windows_;  // topmost first
