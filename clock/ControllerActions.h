@@ -53,8 +53,9 @@ class ControllerActions {
   virtual bool face_moving(FaceWindowId face) = 0;
   // Back to its place: Label2 "1", Label3 "1", Label4 "0", then Timer2 on.
   virtual void show_face(FaceWindowId face) = 0;
-  // Left and Top of the face window, twips.
-  virtual void move_face(FaceWindowId face, std::int32_t left, std::int32_t top) = 0;
+  // Left or Top of the face window, twips (each alone: a bar moves one).
+  virtual void set_face_left(FaceWindowId face, std::int32_t left) = 0;
+  virtual void set_face_top(FaceWindowId face, std::int32_t top) = 0;
   // The face's setup timer (Timer5) on, which brings the face up.
   virtual void start_face_setup(FaceWindowId face) = 0;
   // Tick and overtime timers (Timer1, Timer4) off.

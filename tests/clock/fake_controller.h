@@ -99,9 +99,13 @@ class FakeController : public ControllerActions {
 
   bool face_moving(FaceWindowId face) override { return moving[face]; }
   void show_face(FaceWindowId face) override { calls.push_back("show_face " + name(face)); }
-  void move_face(FaceWindowId face, std::int32_t left, std::int32_t top) override {
-    places[face] = {left, top};
-    calls.push_back("move_face " + name(face));
+  void set_face_left(FaceWindowId face, std::int32_t left) override {
+    places[face].left = left;
+    calls.push_back("set_face_left " + name(face));
+  }
+  void set_face_top(FaceWindowId face, std::int32_t top) override {
+    places[face].top = top;
+    calls.push_back("set_face_top " + name(face));
   }
   void start_face_setup(FaceWindowId face) override { calls.push_back("start_face_setup " + name(face)); }
   void stop_face_count(FaceWindowId face) override { calls.push_back("stop_face_count " + name(face)); }
