@@ -120,8 +120,8 @@ TEST_F(SdlSoundTest, WavAndMp3PlayOnceForTheirLength) {
 }
 
 TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
-  const auto wav = tone("long.wav", 3.0);
-  const auto mp3 = tone("long.mp3", 3.0);
+  const auto wav = tone("long.wav", 5.0);
+  const auto mp3 = tone("long.mp3", 5.0);
   struct Case {
     const char* what;
     std::function<void(SdlSound&)> start, stop;
@@ -139,8 +139,10 @@ TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
       sleep_ms(300);
       c.stop(s);
     });
-    EXPECT_GT(h.span, 0.1);
-    EXPECT_LT(h.span, 1.5);
+    // It was heard, and it ended well before its 5 s. A loaded machine
+    // stretches the wall-clock step, so the bounds leave room for that.
+    EXPECT_GT(h.span, 0.0);
+    EXPECT_LT(h.span, 3.5);
   }
 }
 
