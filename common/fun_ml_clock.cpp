@@ -1,0 +1,73 @@
+#include "common/fun_ml_clock.h"
+
+#include "common/play_misic.h"
+#include "common/zhucebiao.h"
+
+namespace common {
+
+std::optional<std::int16_t> size_step(std::int16_t n) {
+  const std::int32_t size = (static_cast<std::int32_t>(n) + 2) * 5;
+  if (size < INT16_MIN || size > INT16_MAX) return std::nullopt;
+  return static_cast<std::int16_t>(size);
+}
+
+Color palette_color(std::int16_t i) {
+  if (i < 0 || i >= static_cast<std::int16_t>(std::size(color_palette))) return 0;
+  return color_palette[i];
+}
+
+void keep_on_top(ClockRunState& state, TopmostWindow& window) {
+  if (state.topmost_holdoff < 1) {
+    window.make_topmost();
+  } else {
+    state.topmost_holdoff -= 5;
+  }
+}
+
+void stop_hudong(platform::Services& s, ClockWindows& windows) {
+  InteractiveTimerWindow& hudong = windows.interactive_timer();
+  hudong.move_to(-hudong.width() - 60000, -50000);
+  hudong.stop_count();
+  stop_sound(s, hudong.sound_name());
+
+  ControllerWindow& controller = windows.controller();
+  controller.stop_popup_timers();
+  controller.move_to(-controller.width() - 50000, -65000);
+}
+
+void place_focus_frame(platform::forms::Control& shape, const platform::forms::Control& control) {
+  shape.set_left(control.left() - 15);
+  shape.set_top(control.top() - 15);
+  shape.set_width(control.width() + 25);
+  shape.set_height(control.height() + 30);
+}
+
+namespace {
+
+// One registry switch: the scripting host first, then the API path; a value
+// that neither path reads gives 0.
+std::int16_t read_switch(platform::Services& s, std::string_view name) {
+  std::int16_t value = 0;
+  if (!regfallback(s.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, name, value); })) value = 0;
+  return value;
+}
+
+}  // namespace
+
+std::int16_t read_clockmode(platform::Services& s) {
+  const std::int16_t mode = read_switch(s, "clockmode");
+  return mode > 2 ? 0 : mode;
+}
+
+std::int16_t read_second_screen(platform::Services& s) {
+  // The faces and dialogs only ever ask "on or off"; 2 and any other stored
+  // non-zero value mean on.
+  return read_switch(s, "second_screen") != 0 ? 1 : 0;
+}
+
+std::int16_t read_second_record(platform::Services& s) {
+  const std::int16_t record = read_switch(s, "second_Record");
+  return record < 0 || record > 2 ? 1 : record;
+}
+
+}  // namespace common
