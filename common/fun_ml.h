@@ -1,12 +1,39 @@
 #pragma once
 // Small text helpers shared by every program.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+namespace platform {
+class Services;
+}
 
 namespace common {
 
 // Cuts `text` before its first CR, LF or NUL and returns the cut text (texts
 // read through the registry API may carry a line end or trailing bytes).
 std::string trim_line_end(std::string& text);
+
+// The length of a UTF-8 text in characters as the stored-value rules count
+// them (UTF-16 units: a character beyond the basic plane counts twice). A
+// byte that starts no valid sequence counts as one character.
+std::size_t text_length(std::string_view text);
+
+// Removes every occurrence of `what` (exact, letter case included); true
+// when anything was removed.
+bool remove_all(std::string& text, std::string_view what);
+
+// The document name in a slide-show window's title:
+// "PowerPoint 幻灯片放映 - [Q3 report.pptx]" -> "Q3 report.pptx".
+std::string show_title_to_name(std::string_view title);
+
+// The document name in an editing window's title:
+// "deck.pptx [兼容模式] - Microsoft PowerPoint" -> "deck.pptx".
+std::string edit_title_to_name(std::string_view title);
+
+// The connection text of the install folder's testData.db. It names the
+// provider and the data source only; the file carries no password.
+std::string db_connection_text(const platform::Services& s);
 
 }  // namespace common

@@ -86,4 +86,29 @@ inline ClockSettings default_clock_settings() {
   return s;
 }
 
+// The clock program keeps one record of this shape, `current_settings`, for
+// the whole process; its owner (the controller) passes it to the procedures
+// below.
+
+// Reads the stored record into `out`. Through the scripting host first; when
+// any read there fails, the API path rereads everything, and only when it
+// finds no `checkvalue` of 19 or more characters does `out` get the defaults
+// as a whole. `secondtimer` and `lastpage` are never read: they change only
+// with the defaults. A value that does not convert keeps what `out` held.
+void load_all_settings(platform::Services& s, ClockSettings& out);
+
+// Removes the record, a few values older versions kept, and the add-in's
+// registry copy. Values already absent are skipped.
+void delete_all_settings(platform::Services& s);
+
+// Compares the stored settings version (`pptvision`) with the program's: an
+// older or missing one resets the record and stores the program's version.
+// Returns false only when the stored version is newer than the program,
+// which must then end.
+bool check_version(platform::Services& s, double program_version);
+bool check_version(platform::Services& s);
+
+// A settings version as it is stored ("9.4", "10").
+std::string version_text(double version);
+
 }  // namespace common

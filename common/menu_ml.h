@@ -1,0 +1,32 @@
+#pragma once
+// Choosing the clock preset for the show that has just begun, and the copy
+// of the running settings that the add-in reads.
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/ClockRunState.h"
+#include "common/mod_Setting.h"
+#include "platform/services/services.h"
+
+namespace common {
+
+// Loads into `current_settings` the preset that testData.db assigns to the
+// running show (`run.show_name`), in this order of precedence: the file's
+// own clock sequence, the file's preset, the default sequence, the default
+// preset; without any, or when the database cannot be used, the stored
+// record. Sets the sequence cursor (chain_file / chain_slide), derives the
+// time-out action, sets `run.run_id` to 1 and publishes the add-in's copy.
+void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& current_settings);
+
+// Writes the eight values the add-in needs to HKEY_CURRENT_USER\Software\
+// RIRorividez and, replacing the whole section, to [RIRorividez] of
+// TimeData.db. `lastpage` and `secondtimer` carry chain_slide and chain_file.
+void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int32_t Time_three,
+                            std::string_view checkvalue, std::int16_t EndEvent, std::string_view tellShowtittle,
+                            std::string_view tellShowtext, std::int16_t lastpage, std::string_view secondtimer);
+
+// The same from a record, with its sequence cursor.
+void copy_setting_for_addin(platform::Services& s, const ClockSettings& settings);
+
+}  // namespace common
