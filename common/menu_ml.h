@@ -19,9 +19,9 @@ namespace common {
 // time-out action, sets `run.run_id` to 1 and publishes the add-in's copy.
 void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& current_settings);
 
-// Writes the eight values the add-in needs to HKEY_CURRENT_USER\Software\
-// RIRorividez and, replacing the whole section, to [RIRorividez] of
-// TimeData.db. `lastpage` and `secondtimer` carry chain_slide and chain_file.
+// Writes the eight values the add-in needs to the registry key
+// Software\RIRorividez and, replacing the whole section, to [RIRorividez]
+// of TimeData.db. `lastpage` and `secondtimer` carry chain_slide and chain_file.
 void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int32_t Time_three,
                             std::string_view checkvalue, std::int16_t EndEvent, std::string_view tellShowtittle,
                             std::string_view tellShowtext, std::int16_t lastpage, std::string_view secondtimer);

@@ -27,7 +27,7 @@ void hide_taskbar(platform::Services& s, ClockRunState& state) {
   });
   // A missing or damaged copy of the settings never hides anything.
   if (char_count(checkvalue) <= 17) hide = 0;
-  if (hide == 1 && checkvalue.front() == '1') s.desktop().hide_taskbar();
+  if (hide == 1 && !checkvalue.empty() && checkvalue[0] == '1') s.desktop().hide_taskbar();
   state.taskbar_hidden = true;
 }
 

@@ -1,0 +1,166 @@
+#include "common/Mod_clock_record.h"
+
+#include <gtest/gtest.h>
+
+#include "clock_windows_fake.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+
+namespace common {
+namespace {
+
+using namespace common::testing_support;
+
+TEST(MsToTimeText, WholeSecondsHalfToEven) {
+  const struct {
+    std::int64_t ms;
+    const char* text;
+  } cases[] = {
+      {0, "00:00:00"},        {1500, "00:00:02"},     {2500, "00:00:02"},
+      {3500, "00:00:04"},     {2499, "00:00:02"},     {120000, "00:02:00"},
+      {3723000, "01:02:03"},  {86399499, "23:59:59"}, {86399500, "23:59:59"},  // 86400 s: no time of day
+      {90000000, "23:59:59"}, {-1, "00:00:00"},       {-1500, "00:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ms_to_time_text(c.ms), c.text) << c.ms;
+}
+
+struct RunRecordTest : testing::Test {
+  platform::FakeServices s;
+  ClockRunState state;
+
+  void SetUp() override {
+    s.registry().create_key(kHkcu, kVelmora);
+    state.run_set_time = "0:15:00";
+    state.count_base_ms = 1500;
+    state.over_base_ms = 0;
+    state.pause_ms = 2500;
+    state.run_file = "年度报告.pptx";
+    state.run_id = 4;
+  }
+  void recording(std::int32_t on) { reg_fallback_write(s.registry(), kVelmora, "Time_Record", on, REG_DWORD); }
+  std::string site(std::string_view key) { return ini_access(s, "readpart", kTimeData, "clocksite", key, "<none>"); }
+  platform::registry::Value reg(std::string_view name) { return reg_read(s.registry(), kHkcu, kVelmora, name); }
+  platform::database::Rows rows() {
+    auto db = s.open_database(s.connection_text());
+    EXPECT_TRUE(db.ok()) << db.message();
+    auto r = db->query("select ID, set_time, use_time, out_time, pause_time, filename from timesum");
+    EXPECT_TRUE(r.ok()) << r.message();
+    return r.value();
+  }
+};
+
+TEST_F(RunRecordTest, RecordingOnAppendsOneRowAndKeepsLastRun) {
+  recording(1);
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0][0].integer(), std::optional<std::int64_t>(4));
+  EXPECT_EQ(r[0][1].text(), "00:15:00");  // normalised in the table
+  EXPECT_EQ(r[0][2].text(), "00:00:02");
+  EXPECT_EQ(r[0][3].text(), "00:00:00");
+  EXPECT_EQ(r[0][4].text(), "00:00:02");
+  EXPECT_EQ(r[0][5].text(), "年度报告.pptx");
+
+  EXPECT_EQ(site("set_time"), "0:15:00");  // the caller's text as it is
+  EXPECT_EQ(site("use_time"), "00:00:02");
+  EXPECT_EQ(site("out_time"), "00:00:00");
+  EXPECT_EQ(site("pause_time"), "00:00:02");
+  EXPECT_EQ(site("filename"), "年度报告.pptx");
+  EXPECT_EQ(site("clockleft"), "3000");
+  EXPECT_EQ(site("clocktop"), "1200");
+  EXPECT_EQ(reg("clockleft"), platform::registry::Value(std::int32_t{3000}));
+  EXPECT_EQ(reg("clocktop"), platform::registry::Value(std::int32_t{1200}));
+  EXPECT_EQ(reg("musicname"), platform::registry::Value(std::string("Timeout.wav")));
+
+  state.pause_ms = 120000;
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  const auto again = rows();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[1][4].text(), "00:02:00");
+  EXPECT_EQ(site("pause_time"), "00:02:00");
+}
+
+TEST_F(RunRecordTest, RecordingOffOrMissingWritesLastRunOnly) {
+  for (const std::optional<std::int32_t> setting : {std::optional<std::int32_t>(), std::optional<std::int32_t>(0),
+                                                    std::optional<std::int32_t>(2)}) {
+    reg_delete(s.registry(), kHkcu, kVelmora, "Time_Record");
+    if (setting) recording(*setting);
+    save_run_record(s, state, 10, 20, "Stop.wav");
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(site("use_time"), "00:00:02");
+    EXPECT_EQ(reg("musicname"), platform::registry::Value(std::string("Stop.wav")));
+  }
+}
+
+TEST_F(RunRecordTest, RecordingReadThroughTheApiPath) {
+  recording(1);
+  s.registry().set_shell_failing(true);
+  save_run_record(s, state, 5, 6, "Stop.wav");
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(reg("clockleft"), platform::registry::Value(std::int32_t{5}));
+}
+
+TEST_F(RunRecordTest, ParkedWindowKeepsItsSavedPosition) {
+  save_clock_position(s, 700, 800);
+  save_run_record(s, state, -20000, 900, "Stop.wav");
+  EXPECT_EQ(site("clockleft"), "700");
+  EXPECT_EQ(reg("clockleft"), platform::registry::Value(std::int32_t{700}));
+  EXPECT_EQ(site("clocktop"), "900");
+  EXPECT_EQ(reg("clocktop"), platform::registry::Value(std::int32_t{900}));
+
+  save_run_record(s, state, 100, -1, "Stop.wav");
+  EXPECT_EQ(site("clockleft"), "100");
+  EXPECT_EQ(site("clocktop"), "900");
+  EXPECT_EQ(site("filename"), "年度报告.pptx");
+}
+
+TEST(RunRecordWithoutDatabase, SkipsTheRowAndCreatesNoDatabase) {
+  platform::FakeServices s{false};
+  reg_fallback_write(s.registry(), kVelmora, "Time_Record", std::int32_t{1}, REG_DWORD);
+  ClockRunState state;
+  state.run_set_time = "00:10:00";
+  state.count_base_ms = 600000;
+  save_run_record(s, state, 1, 2, "Stop.wav");
+  EXPECT_FALSE(std::filesystem::exists(s.install_folder() / "testData.db"));
+  EXPECT_EQ(ini_access(s, "readpart", kTimeData, "clocksite", "use_time", ""), "00:10:00");
+}
+
+TEST_F(RunRecordTest, SetTimeWithoutTimeFormAddsNoRow) {
+  recording(1);
+  state.run_set_time = "0";  // the cell as it is before any run started
+  save_run_record(s, state, 1, 2, "Stop.wav");
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(site("set_time"), "0");
+}
+
+TEST_F(RunRecordTest, SavedPositionsTakeAnySign) {
+  save_clock_position(s, -300, 450);
+  save_extended_position(s, 12345, -6);
+  EXPECT_EQ(site("clockleft"), "-300");
+  EXPECT_EQ(site("clocktop"), "450");
+  EXPECT_EQ(site("kzpclockleft"), "12345");
+  EXPECT_EQ(site("kzpclocktop"), "-6");
+  EXPECT_EQ(reg("clockleft"), platform::registry::Value(std::int32_t{-300}));
+  EXPECT_EQ(reg("kzpclocktop"), platform::registry::Value(std::int32_t{-6}));
+}
+
+TEST(ParkBanners, StopsBothAndCentresThemAboveTheirScreens) {
+  ClockRunState state;
+  state.full_screen_width = 1280;  // 19200 twips
+  FakeClockWindows windows;
+  windows.primary.w = 6000;
+  windows.primary.h = 1500;
+  windows.extended.w = 8000;
+  windows.extended.h = 2000;
+  park_banners(state, windows);
+  EXPECT_FALSE(windows.primary.timers_on);
+  EXPECT_FALSE(windows.extended.timers_on);
+  EXPECT_EQ(windows.primary.left, (19200 - 6000) / 2);
+  EXPECT_EQ(windows.primary.top, -1500 - 5000);
+  EXPECT_EQ(windows.extended.left, (19200 - 8000) / 2 + 19200);
+  EXPECT_EQ(windows.extended.top, -2000 - 5000);
+}
+
+}  // namespace
+}  // namespace common

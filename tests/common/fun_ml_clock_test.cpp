@@ -1,0 +1,146 @@
+#include "common/fun_ml_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "clock_windows_fake.h"
+#include "common/zhucebiao.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+
+namespace common {
+namespace {
+
+using namespace common::testing_support;
+
+TEST(KeepOnTop, HoldOffDelaysTopmostAndCountsDown) {
+  const struct {
+    std::int32_t holdoff;
+    bool raised;
+    std::int32_t after;
+  } cases[] = {
+      {0, true, 0}, {-3, true, -3}, {1, false, -4}, {3, false, -2}, {200, false, 195},
+  };
+  for (const auto& c : cases) {
+    ClockRunState state;
+    state.topmost_holdoff = c.holdoff;
+    FakeTopmost window;
+    keep_on_top(state, window);
+    EXPECT_EQ(window.raised, c.raised ? 1 : 0) << c.holdoff;
+    EXPECT_EQ(state.topmost_holdoff, c.after) << c.holdoff;
+  }
+}
+
+TEST(KeepOnTop, EveryWindowsTickLowersTheOneCount) {
+  ClockRunState state;
+  state.topmost_holdoff = 100;
+  FakeTopmost face, popup;
+  for (int tick = 0; tick < 10; ++tick) {
+    keep_on_top(state, face);
+    keep_on_top(state, popup);
+  }
+  EXPECT_EQ(state.topmost_holdoff, 0);
+  EXPECT_EQ(face.raised + popup.raised, 0);
+  keep_on_top(state, popup);
+  EXPECT_EQ(popup.raised, 1);
+}
+
+struct SwitchReaderTest : testing::Test {
+  platform::FakeServices s{false};
+  void SetUp() override { s.registry().create_key(kHkcu, kVelmora); }
+  // nullopt: the value is not stored.
+  void store(std::string_view name, std::optional<platform::registry::Value> value, std::int32_t type) {
+    reg_delete(s.registry(), kHkcu, kVelmora, name);
+    if (value) {
+      ASSERT_EQ(reg_write(s.registry(), kHkcu, kVelmora, name, *value, type), 0);
+    }
+  }
+};
+
+TEST_F(SwitchReaderTest, RangeRulesOnBothRegistryPaths) {
+  using V = platform::registry::Value;
+  using Reader = std::int16_t (*)(platform::Services&);
+  const struct {
+    const char* name;
+    Reader reader;
+    std::optional<V> stored;
+    std::int32_t type;
+    std::int16_t expected;
+  } cases[] = {
+      {"clockmode", read_clockmode, V(std::int32_t{2}), REG_DWORD, 2},
+      {"clockmode", read_clockmode, V(std::int32_t{1}), REG_DWORD, 1},
+      {"clockmode", read_clockmode, V(std::int32_t{7}), REG_DWORD, 0},
+      {"clockmode", read_clockmode, V(std::int32_t{-1}), REG_DWORD, -1},  // below 0 passes
+      {"clockmode", read_clockmode, std::nullopt, REG_DWORD, 0},
+      {"clockmode", read_clockmode, V(std::int32_t{70000}), REG_DWORD, 0},  // no 16-bit number
+      {"clockmode", read_clockmode, V(std::string("2 ")), REG_SZ, 2},
+      {"clockmode", read_clockmode, V(std::string("x")), REG_SZ, 0},
+      {"second_screen", read_second_screen, V(std::int32_t{1}), REG_DWORD, 1},
+      {"second_screen", read_second_screen, V(std::int32_t{2}), REG_DWORD, 1},
+      {"second_screen", read_second_screen, V(std::int32_t{3}), REG_DWORD, 1},
+      {"second_screen", read_second_screen, V(std::int32_t{-1}), REG_DWORD, 1},
+      {"second_screen", read_second_screen, V(std::int32_t{0}), REG_DWORD, 0},
+      {"second_screen", read_second_screen, std::nullopt, REG_DWORD, 0},
+      {"second_Record", read_second_record, V(std::int32_t{5}), REG_DWORD, 1},
+      {"second_Record", read_second_record, V(std::int32_t{-1}), REG_DWORD, 1},
+      {"second_Record", read_second_record, V(std::int32_t{2}), REG_DWORD, 2},
+      {"second_Record", read_second_record, V(std::int32_t{0}), REG_DWORD, 0},
+      {"second_Record", read_second_record, std::nullopt, REG_DWORD, 0},
+      {"second_Record", read_second_record, V(std::int32_t{70000}), REG_DWORD, 0},
+  };
+  for (const bool shell_failing : {false, true}) {
+    s.registry().set_shell_failing(shell_failing);
+    for (const auto& c : cases) {
+      store(c.name, c.stored, c.type);
+      EXPECT_EQ(c.reader(s), c.expected) << c.name << " case " << (&c - cases) << " shell failing " << shell_failing;
+    }
+  }
+}
+
+TEST(StopHudong, ParksInteractiveTimerAndPopupAndStopsItsSound) {
+  platform::FakeServices s{false};
+  ASSERT_TRUE(s.files().make_folders(s.install_folder() / "sounds").ok);
+  ASSERT_TRUE(s.files().write_file(s.install_folder() / "sounds" / "alarm.mp3", "ID3").ok);
+  FakeClockWindows windows;
+  windows.hudong.w = 3000;
+  windows.hudong.sound = "alarm.mp3";
+  windows.controller_window.w = 4500;
+  s.sound().play_mp3(s.install_folder() / "sounds" / "alarm.mp3");
+
+  stop_hudong(s, windows);
+
+  EXPECT_EQ(windows.hudong.left, -3000 - 60000);
+  EXPECT_EQ(windows.hudong.top, -50000);
+  EXPECT_FALSE(windows.hudong.counting);
+  EXPECT_FALSE(s.fake_sound().mp3_playing(s.install_folder() / "sounds" / "alarm.mp3"));
+  EXPECT_FALSE(windows.controller_window.popup_timers_on);
+  EXPECT_EQ(windows.controller_window.left, -4500 - 50000);
+  EXPECT_EQ(windows.controller_window.top, -65000);
+}
+
+TEST(StopHudong, WithoutAnInteractiveCountStillStopsThePopup) {
+  platform::FakeServices s{false};
+  FakeClockWindows windows;
+  windows.hudong.counting = false;  // never started: no sound name either
+  stop_hudong(s, windows);
+  EXPECT_FALSE(windows.controller_window.popup_timers_on);
+  EXPECT_EQ(windows.controller_window.top, -65000);
+  EXPECT_TRUE(s.fake_sound().calls().empty());
+}
+
+TEST(PlaceFocusFrame, FramesTheBoxOutsideItsEdges) {
+  platform::FakeServices s{false};
+  platform::forms::Form form(s.toolkit(), "Frm_set");
+  platform::forms::TextBox box(&form, "Text2", 1);
+  platform::forms::Shape shape(&form, "Shape2", 1);
+  box.move(1000, 500, 600, 300);
+  place_focus_frame(shape, box);
+  EXPECT_EQ(shape.left(), 985);
+  EXPECT_EQ(shape.top(), 485);
+  EXPECT_EQ(shape.width(), 625);
+  EXPECT_EQ(shape.height(), 330);
+}
+
+}  // namespace
+}  // namespace common
