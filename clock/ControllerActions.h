@@ -2,9 +2,6 @@
 // What the hotkeys (start_timer) and the quick settings dialog (Frm_set) do
 // to the controller window Frmclock and its windows. Frmclock implements it;
 // the tests use a recording fake. Everything runs on the UI thread.
-//
-// The clock program's namespace is zorvia::clock: a namespace `clock` at
-// global scope cannot exist beside the C library's clock().
 
 #include <cstdint>
 
@@ -12,7 +9,7 @@
 #include "common/ClockWindows.h"
 #include "common/mod_Setting.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 // The face windows, named as the windows are.
 enum class FaceWindowId {
@@ -76,4 +73,4 @@ class ControllerActions {
   virtual void start_run_S14_to_S17() = 0;
 };
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

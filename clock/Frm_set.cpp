@@ -8,7 +8,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 namespace {
 
@@ -375,4 +375,4 @@ void Frm_set::Command1_Click() {
   if (apply_quick_settings()) unload();
 }
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

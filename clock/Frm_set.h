@@ -13,7 +13,7 @@
 #include "platform/forms/forms.h"
 #include "platform/services/services.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 class Frm_set : public platform::forms::Form, public common::TopmostWindow {
  public:
@@ -72,4 +72,4 @@ class Frm_set : public platform::forms::Form, public common::TopmostWindow {
   std::int16_t seconds_ = 0;
 };
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

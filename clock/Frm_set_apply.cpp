@@ -13,7 +13,7 @@
 #include "common/ppt_open_check.h"
 #include "platform/convert/convert.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 namespace {
 
@@ -132,4 +132,4 @@ bool Frm_set::apply_quick_settings() {
   return true;
 }
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

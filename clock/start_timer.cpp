@@ -10,7 +10,7 @@
 #include "common/zhucebiao.h"
 #include "platform/forms/dialogs.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 namespace {
 
@@ -255,4 +255,4 @@ void StartTimer::show_clock() {
   state.topmost_holdoff = 0;
 }
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

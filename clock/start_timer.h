@@ -12,7 +12,7 @@
 #include "clock/ControllerActions.h"
 #include "platform/services/services.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 
 // Hotkey ids given to the desktop.
 enum HotkeyId : int {
@@ -62,4 +62,4 @@ class StartTimer {
   std::vector<int> registered_;
 };
 
-}  // namespace zorvia::clock
+}  // namespace tavrel

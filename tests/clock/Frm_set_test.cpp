@@ -6,7 +6,7 @@
 #include "common/zhucebiao.h"
 #include "tests/clock/fake_controller.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 namespace {
 
 using testing::FakeController;
@@ -343,4 +343,4 @@ TEST_F(QuickSettingsTest, ClosesNearTheEndCountingPausedTime) {
 }
 
 }  // namespace
-}  // namespace zorvia::clock
+}  // namespace tavrel

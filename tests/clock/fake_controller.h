@@ -8,7 +8,7 @@
 
 #include "clock/ControllerActions.h"
 
-namespace zorvia::clock::testing {
+namespace tavrel::testing {
 
 class FakeFace : public common::FaceWindow {
  public:
@@ -140,4 +140,4 @@ class FakeController : public ControllerActions {
   std::vector<std::string> calls;
 };
 
-}  // namespace zorvia::clock::testing
+}  // namespace tavrel::testing

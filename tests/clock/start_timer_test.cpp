@@ -6,7 +6,7 @@
 #include "common/zhucebiao.h"
 #include "tests/clock/fake_controller.h"
 
-namespace zorvia::clock {
+namespace tavrel {
 namespace {
 
 using platform::desktop::key_f;
@@ -309,4 +309,4 @@ TEST_F(HotkeyTest, ShowClockDoesNothingWithoutARunningTimedShow) {
 }
 
 }  // namespace
-}  // namespace zorvia::clock
+}  // namespace tavrel
