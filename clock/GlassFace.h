@@ -178,6 +178,8 @@ class GlassFace : public ClockFace, public TextFace {
   void Form_Load();
   void layout(bool width_first);
   void blink_tick();
+  // Puts the window above all others unless the user's handling holds it off.
+  void keep_face_on_top();
   // Switches Timer1 .. Timer4 off.
   void stop_counting_timers();
 
