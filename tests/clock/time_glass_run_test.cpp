@@ -85,9 +85,10 @@ TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
 // With the extended-screen clock on, the banner takes the pop-up's place.
 TEST_F(GlassRunTest, SecondScreenShowsTheBannerInsteadOfThePopup) {
   set_reg("second_screen", 1);
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
   frm->current_settings.EndEvent = 0;
   start();
-  s.advance(1200 * 1000);
+  s.advance(90 * 1000);
   EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3", "4"}));
   EXPECT_FALSE(frm->popup_open_timer.enabled());
 }
@@ -95,10 +96,11 @@ TEST_F(GlassRunTest, SecondScreenShowsTheBannerInsteadOfThePopup) {
 // Timing off: the stages only stretch the tick; nothing comes, blinks or sounds.
 TEST_F(GlassRunTest, TimingOffFiresNoReminder) {
   frm->current_settings.checkvalue = "01110000011011101111111110";
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
   frm->current_settings.EndEvent = 0;
   start();
   s.fake_sound().clear_calls();
-  s.advance(1200 * 1000 - 500);
+  s.advance(90 * 1000 - 500);
   EXPECT_TRUE(s.fake_sound().calls().empty());
   EXPECT_FALSE(frm->popup_open_timer.enabled());
   EXPECT_FALSE(glass.blink_timer.enabled());
