@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "clock/Frmclock.h"
+#include "clock/time_glass.h"
 #include "platform/services/services.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   services->toolkit();  // the toolkit exists before the first window
-  tavrel::Frmclock frm(*services);
+  // The clock windows exist before the controller that loads them.
+  tavrel::time_glass glass(*services);
+  tavrel::ClockWindowSet windows;
+  windows.glass = &glass;
+  tavrel::Frmclock frm(*services, windows);
+  glass.attach(frm);
   frm.run.startup_done = false;
   bool ended_in_loop = false;
   frm.on_end_program = [&] {

@@ -1,0 +1,225 @@
+// The glass face window: its cells, load, layout, the controller's handles
+// on it and the blink that both glass windows share.
+
+#include "clock/GlassFace.h"
+
+#include <cmath>
+
+#include "clock/Frmclock.h"
+#include "common/fun_ml_clock.h"
+#include "platform/convert/convert.h"
+
+namespace tavrel {
+
+namespace {
+
+// Twips are kept as whole numbers where the controller reads them.
+std::int32_t whole(double twips) {
+  return platform::convert::to_int32(twips).value_or(twips < 0 ? INT32_MIN : INT32_MAX);
+}
+
+class FaceTopmost final : public common::TopmostWindow {
+ public:
+  explicit FaceTopmost(platform::forms::Form& f) : f_(f) {}
+  void make_topmost() override { f_.keep_on_top(); }
+
+ private:
+  platform::forms::Form& f_;
+};
+
+}  // namespace
+
+GlassFace::GlassFace(platform::Services& s, std::string_view name) : form(s.toolkit(), name), s_(s) {
+  form.set_border_style(platform::forms::BorderStyle::None);
+  form.set_control_box(false);
+  form.set_caption("");
+  form.set_topmost(true);
+  form.set_no_activate(true);
+  form.set_show_in_taskbar(false);
+
+  for (platform::forms::PictureBox* p : {&Picture1, &Picture2, &Picture3}) {
+    p->set_border_style(0);
+    p->move(0, 0);
+  }
+  Picture3.set_visible(false);
+  Picture3.set_auto_size(true);
+
+  Label1[1].set_top(3720);
+  Label1[2].set_top(3600);
+  Label2.set_caption("1");
+  Label3.set_caption("0");
+  Label4.set_caption("0");
+  Label5.set_caption("1");
+  Label8.set_caption("0");
+  Label9.set_caption("9");
+  Label11.set_caption("11");
+  Label12.set_caption("0");
+  Label16.set_caption("16");
+  Label9.set_auto_size(true);
+  Label11.set_auto_size(true);
+  for (platform::forms::Label* l : {&Label1[1], &Label1[2], &Label2, &Label3, &Label4, &Label5, &Label8, &Label9,
+                                    &Label11, &Label12, &Label16}) {
+    l->set_visible(false);
+  }
+
+  form.on_load = [this] { Form_Load(); };
+  form.on_resize = [this] { layout(false); };
+  form.on_lost_focus = [this] { layout(true); };
+  blink_timer.on_timer = [this] { blink_tick(); };
+}
+
+GlassFace::~GlassFace() = default;
+
+void GlassFace::attach(Frmclock& controller) { ctl_ = &controller; }
+
+std::int32_t GlassFace::screen_w() const {
+  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_x() * ctl_->run.full_screen_width : 0;
+}
+std::int32_t GlassFace::screen_h() const {
+  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_y() * ctl_->run.full_screen_height : 0;
+}
+
+std::string GlassFace::time_of_day_text() const {
+  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds()));
+}
+
+void GlassFace::Form_Load() {
+  keep_face_on_top();
+  const std::string now = time_of_day_text();
+  for (platform::forms::Label* l : {&Label9, &Label11}) {
+    l->set_caption(now);
+    l->set_font_size(load_measure_size());
+  }
+  Picture1.set_width(Label9.width() + 100);
+  Picture1.set_height(Label9.height() + 20);
+  Picture2.move(Picture2.left(), Picture2.top(), Picture1.width(), Picture1.height());
+  form.move(form.left(), form.top(), Picture1.width(), Picture1.height());
+  form.move(load_park_left(), -screen_h() - 15000);
+}
+
+// Fits the window to the shown text, or to the background picture where
+// that is larger.
+void GlassFace::layout(bool width_first) {
+  if (width_first) {
+    Picture2.set_width(Label11.width() + 100);
+    Picture2.set_height(Label11.height() + 20);
+  } else {
+    Picture2.set_height(Label11.height() + 20);
+    Picture2.set_width(Label11.width() + 100);
+  }
+  if (!has_picture) {
+    form.move(form.left(), form.top(), Picture2.width(), Picture2.height());
+    return;
+  }
+  const double pw = static_cast<double>(picture_width_px) * 15;
+  const double ph = static_cast<double>(picture_height_px) * 15;
+  Picture1.set_width(Picture2.width() > pw ? Picture2.width() : pw);
+  Picture1.set_height(Picture2.height() > ph ? Picture2.height() : ph);
+  form.move(form.left(), form.top(), Picture1.width(), Picture1.height());
+  paint_background();
+}
+
+void GlassFace::paint_background() {
+  if (Picture1.picture().is_null()) return;
+  Picture1.set_auto_redraw(true);
+  Picture1.paint_picture(Picture1.picture(), 0, 0, Picture1.width(), Picture1.height());
+  Picture1.set_auto_redraw(false);
+}
+
+void GlassFace::blink_tick() {
+  if (Label8.caption() == "1") {
+    if (Picture2.visible()) {
+      Picture1.set_visible(false);
+      Picture2.set_visible(false);
+      if (has_picture) form.set_back_color(0x0000FF);
+    } else {
+      Picture1.set_visible(true);
+      Picture1.refresh();
+      if (has_picture) {
+        paint_background();
+        form.set_back_color(face_back_color);
+      }
+      Picture2.set_visible(true);
+      Picture2.refresh();
+    }
+  }
+  if (blink_ticks <= 0) {
+    if (Picture1.visible()) blink_timer.set_enabled(false);
+    Picture1.set_visible(true);
+    Picture1.refresh();
+    if (has_picture) paint_background();
+    Picture2.set_visible(true);
+    Picture2.refresh();
+    form.set_back_color(face_back_color);
+    Label8.set_caption("0");
+  }
+  if (Label4.caption() == "1" && Label3.caption() == "0" && blink_ticks <= 0) place_timer.set_enabled(true);
+  if (blink_ticks > INT16_MIN) --blink_ticks;
+}
+
+void GlassFace::keep_face_on_top() {
+  if (!ctl_) return;
+  FaceTopmost top(form);
+  common::keep_on_top(ctl_->run, top);
+}
+
+void GlassFace::stop_counting_timers() {
+  for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+}
+
+// ---- ClockFace ----------------------------------------------------------------
+
+void GlassFace::load_window() { form.show(); }
+void GlassFace::unload_window() { form.unload(); }
+
+platform::forms::Timer* GlassFace::timer(int digit) {
+  return const_cast<platform::forms::Timer*>(static_cast<const GlassFace*>(this)->timer(digit));
+}
+const platform::forms::Timer* GlassFace::timer(int digit) const {
+  switch (digit) {
+    case 1:
+      return &tick_timer;
+    case 2:
+      return &place_timer;
+    case 3:
+      return &blink_timer;
+    case 4:
+      return &overtime_timer;
+    case 5:
+      return &setup_timer;
+    default:
+      return nullptr;
+  }
+}
+
+void GlassFace::set_timer(int digit, bool on) {
+  if (platform::forms::Timer* t = timer(digit)) t->set_enabled(on);
+}
+bool GlassFace::timer_on(int digit) const {
+  const platform::forms::Timer* t = timer(digit);
+  return t && t->enabled();
+}
+
+void GlassFace::hide_from_view() {
+  Label2.set_caption(kPlaceGoAway);
+  Label3.set_caption("0");
+  Label4.set_caption("0");
+  place_timer.set_enabled(true);
+}
+
+void GlassFace::show_in_place() {
+  Label2.set_caption(kPlaceGoHome);
+  Label3.set_caption("1");
+  Label4.set_caption("0");
+  place_timer.set_enabled(true);
+}
+
+void GlassFace::set_digits_hidden(bool hidden) { Label12.set_caption(hidden ? "1" : "0"); }
+
+std::int32_t GlassFace::left() const { return whole(form.left()); }
+std::int32_t GlassFace::top() const { return whole(form.top()); }
+std::int32_t GlassFace::width() const { return whole(form.width()); }
+std::int32_t GlassFace::height() const { return whole(form.height()); }
+void GlassFace::move_to(std::int32_t left, std::int32_t top) { form.move(left, top); }
+
+}  // namespace tavrel

@@ -1,0 +1,197 @@
+// The primary face's placement (home, parked, handing a reminder to the
+// blink) and its mouse: display switch, context menu and drag.
+
+#include <cmath>
+
+#include "clock/Frmclock.h"
+#include "clock/time_glass.h"
+#include "common/Mod_clock_record.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+
+namespace tavrel {
+
+namespace {
+
+bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
+char digit(const std::string& packed, std::size_t n) { return n <= packed.size() ? packed[n - 1] : '\0'; }
+
+double whole(double v) { return platform::convert::round_half_even(v); }
+
+}  // namespace
+
+void time_glass::redraw() {
+  ShowStatue(Label11.caption(), static_cast<int>(platform::convert::round_half_even(Label1[2].font_size())));
+}
+
+// The home position by the position index; false when the index names none.
+void time_glass::go_home() {
+  const common::ClockSettings& cur = ctl_->current_settings;
+  const double W = screen_w(), H = screen_h();
+  double fw = Label9.width(), fh = Label9.height();
+  if (has_picture) {
+    fw = std::max(fw, static_cast<double>(picture_width_px) * 15);
+    fh = std::max(fh, static_cast<double>(picture_height_px) * 15);
+  }
+  switch (digit(cur.Fontselect, 3)) {
+    case '0':
+      form.move(W - fw - 100, 0);
+      break;
+    case '1':
+      form.move(W - fw - 100, H - form.height());
+      break;
+    case '2':
+      form.move(0, 0);
+      break;
+    case '3':
+      form.move(0, H - form.height());
+      break;
+    case '4': {
+      // The saved place, when it lies inside the screen.
+      std::int32_t sl = -100, st = -100;
+      auto read = [&](std::string_view key) {
+        const std::string t = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", key, "-100");
+        return platform::convert::to_int32(platform::convert::leading_number(t)).value_or(0);
+      };
+      sl = read("clockleft");
+      st = read("clocktop");
+      if (sl == -100 || st == -100) {
+        sl = 0;
+        st = 0;
+        common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+          ops.read_int(common::kVelmora, "clockleft", sl);
+          ops.read_int(common::kVelmora, "clocktop", st);
+        });
+      }
+      double top = (0 < st && st < H - fh) ? st : (has_picture ? H - fh : 0);
+      double left = (0 < sl && sl < W - fw - 100) ? sl : W - fw - 100;
+      form.move(left, top);
+      break;
+    }
+    default:
+      return;
+  }
+  Label2.set_caption(kPlaceAtHome);
+}
+
+void time_glass::place_timer_Timer() {
+  if (!ctl_) return;
+  common::ClockRunState& run = ctl_->run;
+  const common::ClockSettings& cur = ctl_->current_settings;
+  run.topmost_holdoff = 0;
+  keep_face_on_top();
+
+  const std::string state = Label2.caption();
+  const char p = digit(cur.Fontselect, 3);
+  const bool known_index = p >= '0' && p <= '4';
+  if (state == kPlaceGoHome) {
+    go_home();
+    redraw();
+  } else if (state == kPlaceAtHome) {
+    if (p == '2' || p == '3') form.set_left(0);
+    if (known_index) Label2.set_caption(kPlaceSettled);
+    redraw();
+    if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
+  } else if (state == kPlaceSettled) {
+    Label4.set_caption("0");
+    place_timer.set_enabled(false);
+    Picture1.set_visible(true);
+    Picture2.set_visible(true);
+    redraw();
+  } else if (state == kPlaceGoAway) {
+    form.move(-screen_w() - 5000, -screen_h() - 15000);
+    Label2.set_caption(kPlaceAway);
+    Label8.set_caption("0");
+  } else if (state == kPlaceAway) {
+    Label2.set_caption(kPlaceSettled);
+    Label8.set_caption("0");
+  } else if (state == kPlaceStartBlink) {
+    Label2.set_caption(kPlaceGoAway);
+    s_.toolkit().do_events();
+    tick_timer.set_enabled(true);
+    place_timer.set_enabled(false);
+    blink_timer.set_enabled(true);
+    const std::string stage = Label5.caption();
+    std::int32_t ticks = -1;
+    if (stage == "1" || stage == "2") {
+      ticks = cur.tellShowtime * 5;
+    } else if (stage == "3") {
+      const std::string& cv = cur.checkvalue;
+      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? cur.Time_three * 5 : cur.tellShowtime * 5;
+    }
+    // A length beyond the 16-bit count keeps the previous one.
+    if (stage >= "1" && stage <= "3" && stage.size() == 1 && ticks >= INT16_MIN && ticks <= INT16_MAX) {
+      blink_ticks = static_cast<std::int16_t>(ticks);
+    }
+  }
+  s_.toolkit().do_events();
+}
+
+// ---- mouse ---------------------------------------------------------------------
+
+void time_glass::mouse_down(int button, double x, double y, bool text_layer) {
+  if (!ctl_) return;
+  const common::ClockSettings& cur = ctl_->current_settings;
+  ctl_->run.topmost_holdoff = text_layer ? 500 : 200;
+  const double t = Label1[1].top();
+  if (t != kShownTop && t != kAsideTop) return;
+  if (button == platform::forms::kLeftButton) {
+    if (digit(cur.checkvalue, 10) != '0') return;
+    const bool to_clock = t == kShownTop;
+    Label1[1].set_top(to_clock ? kAsideTop : kShownTop);
+    Label1[2].set_top(to_clock ? kShownTop : kAsideTop);
+    const auto size = digit_size();
+    if (!size) return;
+    ShowStatue(Label11.caption(), *size);
+    if (text_layer && twin_ && common::read_second_screen(s_) == 1) {
+      twin_->ShowStatue(Label11.caption(), *size + second_fontup);
+    }
+    return;
+  }
+  const bool at_mouse = text_layer ? digit(cur.checkvalue, 12) != '0' : has_picture;
+  // Positions in the face's own coordinates: the layers sit at the
+  // window's top-left (the text layer possibly centred in the outer one).
+  double fx = x, fy = y;
+  if (text_layer) {
+    fx += Picture2.left();
+    fy += Picture2.top();
+  }
+  form.popup_menu(ctl_->ppt_time, fx, at_mouse ? fy : form.height());
+}
+
+void time_glass::Picture1_MouseDown(int button, double x, double y) { mouse_down(button, x, y, false); }
+void time_glass::Picture2_MouseDown(int button, double x, double y) { mouse_down(button, x, y, true); }
+
+void time_glass::Picture_MouseMove(int button) {
+  if (!ctl_) return;
+  ctl_->run.topmost_holdoff = 200;
+  if (button != platform::forms::kLeftButton || form.dragging()) return;
+  form.begin_drag([this] { drag_dropped(); });
+}
+
+void time_glass::drag_dropped() {
+  if (!ctl_) return;
+  const common::ClockSettings& cur = ctl_->current_settings;
+  const double Sx = screen_w(), Sy = screen_h();
+  double L = whole(form.left()), T = whole(form.top());
+  if (digit(cur.checkvalue, 10) == '0') {
+    if (L < 0) L = 0;
+    const double Wt = std::max(Label9.width(), static_cast<double>(picture_width_px) * 15);
+    if (Sx - Wt - 100 < L) L = whole(Sx - Wt - 100);
+    if (T < 0) T = 0;
+    const double Ht = std::max(Label9.height(), static_cast<double>(picture_height_px) * 15);
+    if (Sy - Ht < T) T = whole(Sy - Ht);
+  } else {
+    if (L < 0) L = 0;
+    if (Sx - form.width() - 100 < L) L = whole(Sx - form.width());
+    if (T < 0) T = 0;
+    if (Sy - form.height() < T) T = whole(Sy - form.height());
+  }
+  form.move(L, T);
+  if (const auto size = digit_size()) ShowStatue(Label11.caption(), *size);
+  common::save_clock_position(s_, left(), top());
+}
+
+}  // namespace tavrel

@@ -1,0 +1,331 @@
+// The primary face's counting: the countdown tick with its reminder stages,
+// the time-out actions, the overtime count and the count display.
+
+#include <cmath>
+
+#include "clock/Frmclock.h"
+#include "clock/time_glass.h"
+#include "common/Mod_clock.h"
+#include "common/Mod_clock_record.h"
+#include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/menu_ml_session.h"
+#include "common/mod_Setting_taskbar.h"
+#include "common/play_misic.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+
+namespace tavrel {
+
+namespace {
+
+bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
+
+std::string two(std::int64_t v) {
+  std::string t = std::to_string(v);
+  return t.size() < 2 ? "0" + t : t;
+}
+
+// Int(): rounds down, also below zero.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// "hh:mm:ss" of a count in milliseconds; hours keep all their digits.
+std::string count_text(std::int64_t ms) {
+  const std::int32_t clamped = ms > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ms);
+  const std::string parts = common::split_milliseconds(clamped);
+  std::vector<std::string> p;
+  std::size_t start = 0;
+  for (std::size_t at; (at = parts.find('\\', start)) != std::string::npos; start = at + 1) {
+    p.push_back(parts.substr(start, at - start));
+  }
+  p.push_back(parts.substr(start));
+  if (p.size() < 3) return "00:00:00";
+  return two(std::stoll(p[0])) + ":" + two(std::stoll(p[1])) + ":" + two(std::stoll(p[2]));
+}
+
+// Hours, minutes and seconds of a count text "h:mm:ss" (hours of any size).
+std::optional<std::int64_t> count_seconds(std::string_view text) {
+  std::int64_t parts[3] = {0, 0, 0};
+  int n = 0;
+  std::size_t start = 0;
+  while (n < 3) {
+    const std::size_t at = text.find(':', start);
+    const std::string_view item = text.substr(start, at == std::string_view::npos ? text.npos : at - start);
+    if (item.empty() || item.size() > 9) return std::nullopt;
+    for (char c : item) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    parts[n++] = std::stoll(std::string(item));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  if (n != 3 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+  return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+}  // namespace
+
+void time_glass::show_time_text() {
+  if (!ctl_) return;
+  const common::ClockSettings& cur = ctl_->current_settings;
+  std::string text;
+  if (Label1[1].top() != kShownTop) {
+    text = time_of_day_text();
+  } else {
+    int k = 3;
+    for (std::size_t n = 3; n <= 5; ++n) {
+      if (n > cur.optvalue.size()) continue;
+      const char c = cur.optvalue[n - 1];
+      if (c < '0' || c > '9') return;  // not a number: nothing shown this tick
+      if (c == '1') k = static_cast<int>(n) - 2;
+    }
+    const auto t = count_seconds(Label1[1].caption());
+    if (!t) return;
+    const std::int64_t h = *t / 3600, m = *t % 3600 / 60, sec = *t % 60;
+    if (k == 1) {
+      text = std::to_string(*t);
+    } else if (k == 2) {
+      text = two(h * 60 + m) + ":" + two(sec);
+    } else {
+      text = two(h) + ":" + two(m) + ":" + two(sec);
+    }
+  }
+  Label11.set_caption(text);
+  const auto size = digit_size();
+  if (!size) return;
+  ShowStatue(text, *size);
+  if (twin_ && common::read_second_screen(s_) == 1) twin_->ShowStatue(text, *size + second_fontup);
+  s_.toolkit().do_events();
+  if (ctl_->run.count_ms % 5 == 0 && common::read_handmode(s_) == 0) {
+    common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_);
+  }
+}
+
+void time_glass::tick_timer_Timer() {
+  if (!ctl_) return;
+  common::ClockRunState& run = ctl_->run;
+  common::ClockSettings& cur = ctl_->current_settings;
+
+  run.count_phase = common::CountPhase::countdown;
+  tick_timer.set_enabled(false);
+  keep_face_on_top();
+  const std::int64_t elapsed = remaintime("Timer1");
+  const std::int64_t total_seconds = run.total_ms / 1000;
+  std::int64_t R = total_seconds * 1000 + 900 - elapsed;
+  run.count_elapsed_ms = elapsed;
+  run.count_ms = R;
+
+  if (R > 0) {
+    Label1[1].set_caption(count_text(flag(cur.optvalue, 1) ? R : elapsed));
+    Label1[2].set_caption(time_of_day_text());
+    tick_timer.set_enabled(true);
+    show_time_text();
+  }
+  ctl_->second_clock_timer.set_enabled(cur.EndEvent == 3);
+
+  // The add-in keeps its own countdown in step with this value: every even
+  // second, and every tick of the last ten.
+  const std::int64_t n = floor_div(R, 1000);
+  if (R > 0 && !(n % 2 != 0 && n >= 10)) {
+    const std::string text = std::to_string(R);
+    common::ini_access(s_, "write", common::kTimeData, "time", "time", text);
+    common::reg_fallback_write(s_.registry(), common::kVelmora, "time", text, common::REG_SZ);
+  }
+
+  if (common::text_length(run.show_name) < 3) {
+    R = 0;
+    cur.EndEvent = 5;
+  }
+
+  if (floor_div(R, 1000) > 0) {
+    const std::int64_t S = floor_div(R + 100, 1000);
+    int k = 0;
+    if (S == total_seconds) {
+      k = 0;
+    } else if (S == time_one_s) {
+      k = 1;
+    } else if (S == time_two_s) {
+      k = 2;
+    } else if (S == cur.Time_three) {
+      k = 3;
+    }
+    if (k != 0) stage_actions(k);
+    if (!blink_timer.enabled()) Picture1.set_visible(true);
+  } else {
+    timeout_actions();
+  }
+
+  if (ctl_ == nullptr) return;
+  if (!run.taskbar_hidden) common::hide_taskbar(s_, run);
+  if (Label15.caption() == "0") {
+    Label15.set_caption("1");
+    common::english_keyboard(s_);
+  }
+  s_.toolkit().do_events();
+}
+
+void time_glass::stage_actions(int k) {
+  const common::ClockSettings& cur = ctl_->current_settings;
+  const std::string& cv = cur.checkvalue;
+  const auto K = static_cast<std::size_t>(k);
+  tick_timer.set_interval(1000);
+  if (k == 3) {
+    Label1[1].set_top(kShownTop);
+    Label1[2].set_top(kAsideTop);
+  }
+  if (!flag(cv, 1) || !flag(cv, 1 + K)) return;
+  const std::string stage = std::to_string(k);
+  if (flag(cv, 12 + K)) Label8.set_caption("1");
+  Label2.set_caption(kPlaceGoHome);
+  Label4.set_caption("1");
+  Label5.set_caption(stage);
+  place_timer.set_enabled(true);
+
+  if (flag(cv, 16 + K)) {
+    if (common::read_second_screen(s_) == 0) {
+      Label5.set_caption(stage);
+      ctl_->popup_open_timer.set_enabled(true);
+    } else if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process)) {
+      banner->show_stage(stage);
+    }
+  }
+  if (flag(cv, 21 + K)) {
+    if (K - 1 < sound_names.size()) common::stop_sound(s_, sound_names[K - 1]);
+    if (k == 3 && flag(cv, 6)) {
+      common::play_reminder_tone(s_);
+    } else if (K < sound_names.size()) {
+      common::play_sound(s_, sound_names[K]);
+    }
+  }
+}
+
+void time_glass::park_both() {
+  const int W = screen_w(), H = screen_h();
+  form.move(-W - 5000, -H - 15000);
+  if (twin_) twin_->move_to(W + 5000, -H - 15000);
+}
+
+// The run is over: record it, clear the show's values, stop and put away
+// every window of the run.
+void time_glass::end_run_and_park() {
+  common::ClockRunState& run = ctl_->run;
+  const std::string sound = sound_names.size() > 4 ? sound_names[4] : std::string();
+  common::save_run_record(s_, run, left(), top(), sound);
+  common::clear_session(s_, run);
+  stop_counting_timers();
+  park_both();
+  common::stop_hudong(s_, *ctl_);
+}
+
+void time_glass::timeout_actions() {
+  common::ClockRunState& run = ctl_->run;
+  const common::ClockSettings& cur = ctl_->current_settings;
+  const std::string& cv = cur.checkvalue;
+  const std::string sound = sound_names.size() > 4 ? sound_names[4] : std::string();
+
+  tick_timer.set_enabled(false);
+  blink_timer.set_enabled(false);
+  blink_ticks = 0;
+  Picture1.set_visible(true);
+  if (flag(cv, 1)) {
+    for (const std::string& name : sound_names) common::stop_sound(s_, name);
+  }
+  // The looped reminder tone never outlives the countdown, whatever sound
+  // names the settings carry.
+  common::stop_reminder_tone(s_);
+  if (flag(cv, 1) && flag(cv, 25) && cur.EndEvent != 5) common::play_sound(s_, sound);
+
+  run.count_base_ms = run.count_elapsed_ms;
+  if (auto now = time_source_now()) run.segment_start = *now;
+  Label16.set_caption(time_of_day_text());
+  Picture1.set_visible(true);
+  Picture2.set_visible(true);
+
+  auto timeout_banner = [&] {
+    if (!flag(cv, 1) || !flag(cv, 20)) return;
+    if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process)) banner->show_stage("4");
+  };
+  auto count_on_switches = [&] {
+    if (common::cfg_timeout_hide(s_) && common::read_second_screen(s_) == 0) ctl_->hidetimes_Click();
+    if (common::cfg_timeout_red(s_)) {
+      // Red digits in overtime: the text layer is where they are printed.
+      Picture1.set_fore_color(common::palette_color(1));
+      Picture2.set_fore_color(common::palette_color(1));
+    }
+  };
+  auto stop_slide = [&] {
+    if (auto* single = dynamic_cast<SlideStopper*>(ctl_->clock_windows().single)) {
+      single->stop_slide_timers();
+      single->move_to(-single->width() - 20000, -single->height() - 20000);
+    }
+  };
+
+  switch (cur.EndEvent) {
+    case 0:
+      overtime_timer.set_enabled(true);
+      timeout_banner();
+      count_on_switches();
+      break;
+    case 1:
+    case 2:
+      end_run_and_park();
+      if (common::read_handmode(s_) == 1 && flag(cv, 20) && times_up_) times_up_->show_times_up();
+      break;
+    case 3: {
+      const std::int16_t rec = common::read_second_record(s_);
+      if (rec == 0) {
+        timeout_banner();
+        overtime_timer.set_enabled(true);
+        count_on_switches();
+      } else if (rec == 1) {
+        stop_slide();
+        stop_counting_timers();
+        park_both();
+        common::stop_hudong(s_, *ctl_);
+        ctl_->second_clock_timer.set_enabled(true);
+      } else if (rec == 2) {
+        stop_slide();
+        common::save_run_record(s_, run, left(), top(), sound);
+        stop_counting_timers();
+        park_both();
+        common::stop_hudong(s_, *ctl_);
+        ctl_->second_clock_timer.set_enabled(false);
+        ctl_->clock_end_timer.set_enabled(true);
+      }
+      if (auto* page = dynamic_cast<PageRefresher*>(ctl_->clock_windows().page)) page->refresh_page();
+      break;
+    }
+    default:
+      end_run_and_park();
+      break;
+  }
+}
+
+void time_glass::overtime_timer_Timer() {
+  if (!ctl_) return;
+  common::ClockRunState& run = ctl_->run;
+  run.count_phase = common::CountPhase::overtime;
+  keep_face_on_top();
+  const std::int32_t over = remaintime("Timer4");
+  run.over_elapsed_ms = over;
+  run.count_ms = over;
+  Label1[1].set_caption(count_text(over));
+  Label1[2].set_caption(time_of_day_text());
+  show_time_text();
+  s_.toolkit().do_events();
+  if (common::text_length(run.show_name) >= 3) return;
+
+  // The show has ended: close the run.
+  run.over_base_ms = run.over_elapsed_ms;
+  end_run_and_park();
+  common::stop_reminder_tone(s_);
+  common::park_banners(run, *ctl_);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,212 @@
+// The primary glass face over a whole run: the count at every second, the
+// reminder stages, the time-out actions and the end of the run.
+
+#include <map>
+
+#include "common/iniset.h"
+#include "tests/clock/time_glass_fixture.h"
+
+namespace glass_test {
+namespace {
+
+using platform::sound::FakeSound;
+
+std::string hms(int seconds) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  return buf;
+}
+
+std::string file_of(const FakeSound::Call& c) { return c.file.filename().string(); }
+
+class GlassRunTest : public GlassFixture {};
+
+// Twenty minutes with reminders at 60, 30 and 5 seconds (the last one
+// looping the reminder tone): every whole second shows its count, each stage
+// fires once at its second with its blink, pop-up and sound.
+TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
+  auto& cur = frm->current_settings;
+  cur.checkvalue = "11110100011011101111111110";  // keep reminding on
+  cur.EndEvent = 0;
+  start();
+  EXPECT_EQ(glass.Label1[1].caption(), "00:20:00");
+  EXPECT_EQ(glass.Label11.caption(), "00:20:00");
+  ASSERT_FALSE(s.fake_sound().calls().empty());
+  EXPECT_EQ(file_of(s.fake_sound().calls().front()), "start.wav");
+
+  std::map<std::string, std::string> shown_at;  // sound event -> count shown then
+  std::size_t seen = s.fake_sound().calls().size();
+  std::vector<int> popup_stages;
+  std::int64_t now = 0;
+  for (int k = 1; k < 1200; ++k) {
+    const std::int64_t target = static_cast<std::int64_t>(k) * 1000 + 150;
+    s.advance(target - now);
+    now = target;
+    ASSERT_EQ(glass.Label1[1].caption(), hms(1200 - k)) << "at second " << k;
+    ASSERT_EQ(glass.Label11.caption(), hms(1200 - k)) << "at second " << k;
+    const auto& calls = s.fake_sound().calls();
+    for (; seen < calls.size(); ++seen) {
+      const auto& c = calls[seen];
+      if (c.op == FakeSound::Op::play_wav || c.op == FakeSound::Op::loop_wav) {
+        shown_at[file_of(c)] = glass.Label1[1].caption();
+      }
+    }
+    if (frm->popup_open_timer.enabled()) {
+      popup_stages.push_back(std::stoi(glass.Label5.caption()));
+      frm->popup_open_timer.set_enabled(false);
+      // The stage brings the face home and starts its blink.
+      s.advance(50);
+      now += 50;
+      EXPECT_TRUE(glass.blink_timer.enabled());
+      EXPECT_EQ(glass.Label8.caption(), "1");
+    }
+  }
+  EXPECT_EQ(shown_at["a1.wav"], "00:01:00");
+  EXPECT_EQ(shown_at["a2.wav"], "00:00:30");
+  EXPECT_EQ(shown_at["ding.wav"], "00:00:05");
+  EXPECT_EQ(shown_at.count("a3.wav"), 0u);  // keep reminding loops the tone instead
+  EXPECT_EQ(popup_stages, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(banner.stages.empty());
+  EXPECT_TRUE(s.fake_sound().wav_looping());
+
+  // Time-out: the tone stops, the time-out sound plays, the count goes on.
+  s.advance(1200 * 1000 + 50 - now);
+  EXPECT_FALSE(s.fake_sound().wav_looping());
+  EXPECT_EQ(file_of(s.fake_sound().calls().back()), "end.wav");
+  EXPECT_FALSE(glass.tick_timer.enabled());
+  EXPECT_TRUE(glass.overtime_timer.enabled());
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"4"}));
+  s.advance(3000);
+  EXPECT_EQ(frm->run.count_phase, common::CountPhase::overtime);
+  EXPECT_EQ(glass.Label1[1].caption(), "00:00:03");
+  EXPECT_GE(glass.top(), 0);  // still on screen
+}
+
+// With the extended-screen clock on, the banner takes the pop-up's place.
+TEST_F(GlassRunTest, SecondScreenShowsTheBannerInsteadOfThePopup) {
+  set_reg("second_screen", 1);
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  s.advance(90 * 1000);
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_FALSE(frm->popup_open_timer.enabled());
+}
+
+// Timing off: the stages only stretch the tick; nothing comes, blinks or sounds.
+TEST_F(GlassRunTest, TimingOffFiresNoReminder) {
+  frm->current_settings.checkvalue = "01110000011011101111111110";
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  s.fake_sound().clear_calls();
+  s.advance(90 * 1000 - 500);
+  EXPECT_TRUE(s.fake_sound().calls().empty());
+  EXPECT_FALSE(frm->popup_open_timer.enabled());
+  EXPECT_FALSE(glass.blink_timer.enabled());
+}
+
+TEST_F(GlassRunTest, PublishesEvenSecondsAndTheLastTen) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(20);
+  frm->current_settings.EndEvent = 0;
+  start();
+  auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
+  s.advance(1000);  // R = 19900: odd second above ten, not written
+  EXPECT_EQ(published(), "");
+  s.advance(1000);  // R = 18900: even
+  EXPECT_EQ(published(), "18900");
+  s.advance(9000);  // R = 9900: the last ten, every tick
+  EXPECT_EQ(published(), "9900");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9900");
+}
+
+struct EndCase {
+  const char* name;
+  std::int16_t end_event;
+  int second_record;
+  bool handmode;
+  bool counts_on;
+  bool parked;
+  bool saved;
+  bool cleared;
+  bool chain_now;
+  bool second_wait;
+  int times_up;
+};
+
+class GlassEndTest : public GlassFixture, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(GlassEndTest, TimeOutActsByEndEvent) {
+  const EndCase& c = GetParam();
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = c.end_event;
+  set_reg("second_Record", c.second_record);
+  set_reg("handmode", c.handmode ? 1 : 0);
+  common::reg_write(s.registry(), common::kHkcu, common::kVelmora, "pptname", std::string("deck.pptx"),
+                    common::REG_SZ);
+  start();
+  s.advance(10 * 1000 + 50);
+
+  EXPECT_FALSE(glass.tick_timer.enabled());
+  EXPECT_EQ(glass.overtime_timer.enabled(), c.counts_on);
+  EXPECT_EQ(glass.left() < -kScreenW * 15, c.parked) << glass.left();
+  const std::string set_time = common::ini_access(s, "readpart", common::kTimeData, "clocksite", "set_time", "");
+  EXPECT_EQ(!set_time.empty(), c.saved);
+  const auto pptname = common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "pptname");
+  EXPECT_EQ(std::holds_alternative<std::monostate>(pptname), c.cleared);
+  EXPECT_EQ(frm->clock_end_timer.enabled(), c.chain_now);
+  EXPECT_EQ(frm->second_clock_timer.enabled(), c.second_wait);
+  EXPECT_EQ(times_up.shown, c.times_up);
+  EXPECT_EQ(frm->run.count_base_ms, frm->run.count_elapsed_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndEvents, GlassEndTest,
+    ::testing::Values(EndCase{"count_up", 0, 0, false, true, false, false, false, false, false, 0},
+                      EndCase{"end_show", 1, 0, false, false, true, true, true, false, false, 0},
+                      EndCase{"end_show_emergency", 1, 0, true, false, true, true, true, false, false, 1},
+                      EndCase{"quit_host", 2, 0, false, false, true, true, true, false, false, 0},
+                      EndCase{"chain_count_up", 3, 0, false, true, false, false, false, false, true, 0},
+                      EndCase{"chain_wait", 3, 1, false, false, true, false, false, false, true, 0},
+                      EndCase{"chain_now", 3, 2, false, false, true, true, false, true, false, 0},
+                      EndCase{"stop", 5, 0, false, false, true, true, true, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The show ends while the clock counts on: the next overtime tick records
+// the run, clears the show's values and puts every window away.
+TEST_F(GlassRunTest, ShowEndInOvertimeClosesTheRun) {
+  auto& cur = frm->current_settings;
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  cur.EndEvent = 0;
+  cur.Time_three = 5;
+  cur.checkvalue = "11110100011011101111111110";
+  start();
+  s.advance(10 * 1000 + 50 + 4000);
+  EXPECT_EQ(glass.Label1[1].caption(), "00:00:04");
+  frm->run.show_name.clear();
+  s.advance(200);
+  EXPECT_FALSE(glass.overtime_timer.enabled());
+  EXPECT_LT(glass.left(), -kScreenW * 15);
+  EXPECT_GT(frm->run.over_base_ms, 3900);
+  EXPECT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "clocksite", "out_time", "").empty());
+  EXPECT_FALSE(s.fake_sound().wav_looping());
+}
+
+// A show name that disappears ends the countdown at the next tick, without
+// the time-out sound.
+TEST_F(GlassRunTest, NoShowStopsWithoutAction) {
+  frm->current_settings.EndEvent = 0;
+  start();
+  s.advance(5000);
+  s.fake_sound().clear_calls();
+  frm->run.show_name = "ab";
+  s.advance(200);
+  EXPECT_EQ(frm->current_settings.EndEvent, 5);
+  EXPECT_FALSE(glass.tick_timer.enabled());
+  EXPECT_FALSE(glass.overtime_timer.enabled());
+  EXPECT_LT(glass.left(), 0);
+  for (const auto& c : s.fake_sound().calls()) EXPECT_NE(c.op, FakeSound::Op::play_wav);
+}
+
+}  // namespace
+}  // namespace glass_test
