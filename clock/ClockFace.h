@@ -1,0 +1,92 @@
+#pragma once
+// The clock windows as the controller drives them: the faces (crystal, glass
+// and its extended-screen twin, progress), the per-slide window, the
+// interactive timer, the two reminder banners and the page indicator. The
+// controller never calls anything else of them. A window the program does
+// not have (yet) is simply absent from the set: no face runs for it and the
+// controller skips every step that would touch it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/ClockWindows.h"
+#include "platform/forms/colors.h"
+
+namespace tavrel {
+
+// Every clock window is loaded and shown (parked off-screen by its own load
+// handler) once at start-up and unloaded at the end.
+class ClockWindow {
+ public:
+  virtual ~ClockWindow() = default;
+  virtual void load_window() = 0;
+  virtual void unload_window() = 0;
+};
+
+// A clock face. Its timers are reached by their digit: 1 tick, 2 place,
+// 3 blink, 4 overtime, 5 setup.
+class ClockFace : public ClockWindow, public common::FaceWindow, public common::ParkableWindow {
+ public:
+  // The running count of the named timer ("Timer1" countdown, "Timer4"
+  // overtime) in milliseconds.
+  virtual std::int32_t remaintime(std::string_view timer_name) = 0;
+  virtual void set_timer(int digit, bool on) = 0;
+  virtual bool timer_on(int digit) const = 0;
+  // Starts the face: its setup timer (Timer5) on.
+  void start_setup() { set_timer(5, true); }
+  // The alarm point (1..3) the face has just reached, as its Label5 holds it.
+  virtual std::string alarm_label() const = 0;
+  // Sends the face out of view: place state "4", "0", "0", then Timer2 on.
+  virtual void hide_from_view() = 0;
+  // Label12: the digits are not drawn ("1") or drawn ("0"). Faces without
+  // the label ignore it.
+  virtual void set_digits_hidden(bool hidden) = 0;
+  virtual std::int32_t left() const = 0;
+  virtual std::int32_t top() const = 0;
+};
+
+// The drawing operations of the faces with a text layer (glass, progress);
+// only the faces themselves call them.
+class TextFace {
+ public:
+  virtual ~TextFace() = default;
+  // Keys the window's background to a colour chosen for the text colour.
+  virtual void changcolor(platform::forms::Color nowcolor) = 0;
+  // Draws one text centred at a font size and fits the window to it.
+  virtual void ShowStatue(std::string_view s, int FSize) = 0;
+};
+
+// The per-slide window (Frm_single).
+class SlideWindow : public ClockWindow {
+ public:
+  // Its slide watch timer (Timer5) on.
+  virtual void start_slide_watch() = 0;
+  // The slide number of its record (Label4(5)).
+  virtual void set_record_page(std::string_view page) = 0;
+};
+
+// A reminder banner (Frm_process, Frm_process_two).
+class Banner : public ClockWindow, public common::BannerWindow {
+ public:
+  // Its count timer (Timer2) runs: the banner is out.
+  virtual bool count_timer_on() const = 0;
+};
+
+// The interactive timer window (Frm_hudong).
+class InteractiveWindow : public ClockWindow, public common::InteractiveTimerWindow {};
+
+// The windows of the program, in their loading order. Not owned.
+struct ClockWindowSet {
+  ClockFace* crystal = nullptr;   // time_crystal
+  ClockFace* glass = nullptr;     // time_glass
+  ClockFace* glasstwo = nullptr;  // time_glasstwo
+  ClockFace* progress = nullptr;  // time_Progress
+  InteractiveWindow* hudong = nullptr;  // Frm_hudong
+  SlideWindow* single = nullptr;        // Frm_single
+  Banner* process = nullptr;            // Frm_process
+  Banner* process_two = nullptr;        // Frm_process_two
+  ClockWindow* page = nullptr;          // Frm_page
+};
+
+}  // namespace tavrel

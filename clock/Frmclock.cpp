@@ -1,0 +1,309 @@
+#include "clock/Frmclock.h"
+
+#include "common/Mod_clock_record.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/mod_Setting_taskbar.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+#include "platform/forms/toolkit.h"
+
+namespace tavrel {
+
+namespace {
+
+// Stand-ins for windows the program does not have: they are never out,
+// never count and stay where they are, so the services that park or stop
+// them have nothing to do.
+class AbsentBanner final : public common::BannerWindow {
+ public:
+  std::int32_t width() const override { return 0; }
+  std::int32_t height() const override { return 0; }
+  void move_to(std::int32_t, std::int32_t) override {}
+  void stop_timers() override {}
+};
+
+class AbsentInteractive final : public common::InteractiveTimerWindow {
+ public:
+  std::int32_t width() const override { return 0; }
+  std::int32_t height() const override { return 0; }
+  void move_to(std::int32_t, std::int32_t) override {}
+  void stop_count() override {}
+  std::string sound_name() const override { return {}; }
+};
+
+AbsentBanner g_absent_primary;
+AbsentBanner g_absent_extended;
+AbsentInteractive g_absent_interactive;
+
+}  // namespace
+
+// The controller as the services park it when the pop-up is put away.
+class Frmclock::ControllerPark final : public common::ControllerWindow {
+ public:
+  explicit ControllerPark(Frmclock& f) : f_(f) {}
+  std::int32_t width() const override { return static_cast<std::int32_t>(f_.width()); }
+  std::int32_t height() const override { return static_cast<std::int32_t>(f_.height()); }
+  void move_to(std::int32_t left, std::int32_t top) override { f_.move(left, top); }
+  void stop_popup_timers() override {
+    f_.popup_slide_timer.set_enabled(false);
+    f_.popup_count_timer.set_enabled(false);
+    f_.popup_open_timer.set_enabled(false);
+  }
+
+ private:
+  Frmclock& f_;
+};
+
+class Frmclock::Topmost final : public common::TopmostWindow {
+ public:
+  explicit Topmost(Frmclock& f) : f_(f) {}
+  void make_topmost() override { f_.keep_on_top(); }
+
+ private:
+  Frmclock& f_;
+};
+
+Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
+    : Form(s.toolkit(), "Frmclock"),
+      s_(s),
+      windows_(windows),
+      park_(std::make_unique<ControllerPark>(*this)),
+      topmost_(std::make_unique<Topmost>(*this)) {
+  current_settings = common::default_clock_settings();
+  set_border_style(platform::forms::BorderStyle::FixedDialog);
+  set_control_box(false);
+  set_caption("");
+  set_topmost(true);
+  set_no_activate(true);
+  set_show_in_taskbar(false);
+  move(0, 0, 5130, 3780);
+
+  Image3.move(0, 0, 5130, 3780);
+  Image3.set_stretch(true);
+  Label9.move(75, 75, 1785, 240);
+  Label10.move(360, 720, 2700, 285);
+  Label1.move(1320, 1410, 3000, 720);
+  Label1.set_alignment(platform::forms::Alignment::Center);
+  Label1.set_fore_color(0x00FF00);
+  Label2.move(360, 2535, 960, 240);
+  Image1.move(4680, 120, 195, 180);
+  Image2.move(360, 1531, 480, 480);
+
+  ppt_time.set_visible(false);
+  showtime.set_visible(false);
+  setclock.set_visible(false);
+  menu_set.set_visible(false);
+
+  on_load = [this] { Form_Load(); };
+  on_unload = [this] { Form_Unload(); };
+  idle_poll_timer.on_timer = [this] { idle_poll_tick(); };
+  show_poll_timer.on_timer = [this] { show_poll_tick(); };
+  pause_save_timer.on_timer = [this] { pause_save_tick(); };
+  second_clock_timer.on_timer = [this] { second_clock_tick(); };
+  clock_end_timer.on_timer = [this] { clock_end_tick(); };
+  popup_open_timer.on_timer = [this] { popup_open_tick(); };
+  popup_slide_timer.on_timer = [this] { popup_slide_tick(); };
+  popup_count_timer.on_timer = [this] { popup_count_tick(); };
+
+  hidetimes.on_click = [this] { hidetimes_Click(); };
+  showtime.on_click = [this] { showtime_Click(); };
+  menu_pause.on_click = [this] { menu_pause_Click(); };
+  menu_often.on_click = [this](int index) { menu_often_Click(index); };
+
+  // Mouse over the pop-up: the close mark closes it, the rest drags it.
+  Image1.on_mouse_move = [this](int button, int, double, double) {
+    popup_mouse_over(true, (button & platform::forms::kLeftButton) != 0);
+  };
+  for (platform::forms::Control* c : std::initializer_list<platform::forms::Control*>{
+           &Image2, &Image3, &Label1, &Label2, &Label9, &Label10}) {
+    c->on_mouse_move = [this](int button, int, double, double) {
+      popup_mouse_over(false, (button & platform::forms::kLeftButton) != 0);
+    };
+  }
+}
+
+Frmclock::~Frmclock() = default;
+
+int Frmclock::screen_w_twips() const {
+  return platform::forms::Toolkit::twips_per_pixel_x() * run.full_screen_width;
+}
+int Frmclock::screen_h_twips() const {
+  return platform::forms::Toolkit::twips_per_pixel_y() * run.full_screen_height;
+}
+
+void Frmclock::Form_Load() {
+  // A second instance changes nothing and ends.
+  auto lock = s_.locks().try_acquire(kProgramName);
+  if (lock.state == platform::system::LockState::held_elsewhere) {
+    end_program();
+    return;
+  }
+  instance_lock_ = std::move(lock.lock);
+
+  common::reg_create_key(s_.registry(), common::kHkcu, common::kVelmora);
+
+  if (!common::is_presentation_open(s_) && common::read_handmode(s_) == 0) {
+    // Nothing to time.
+    const bool ok = common::run_shell_path(s_.registry(), [](common::RegOps& ops) {
+      ops.remove(common::kVelmora, "pptname");
+      ops.remove(common::kVelmora, "exitpptpd");
+    });
+    if (!ok) {
+      common::reg_delete(s_.registry(), common::kHkcu, common::kVelmora, "exitpptpd");
+      common::reg_delete(s_.registry(), common::kHkcu, common::kVelmora, "pptname");
+    }
+    end_program();
+    return;
+  }
+
+  const std::string folder = s_.install_folder().string();
+  common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    ops.write(common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
+    ops.write(common::kVelmora, "pathget", folder, common::REG_SZ);
+  });
+
+  common::keep_on_top(run, *topmost_);
+
+  const QSize full = s_.toolkit().full_screen_size_px();
+  run.full_screen_width = full.width();
+  run.full_screen_height = full.height();
+
+  move(-screen_w_twips() - 5000, -screen_h_twips() - 10000);
+
+  for (ClockWindow* w : std::initializer_list<ClockWindow*>{
+           windows_.crystal, windows_.glass, windows_.glasstwo, windows_.progress, windows_.hudong,
+           windows_.single, windows_.process, windows_.process_two, windows_.page}) {
+    if (w) w->load_window();
+  }
+
+  change_clock_menu();
+
+  Image3.move(0, 0, width(), height());
+  run.startup_done = true;
+  run.settings_loaded = false;
+  sync_menus();
+  idle_poll_timer.set_enabled(true);
+}
+
+void Frmclock::Form_Unload() {}
+
+void Frmclock::unload_all() {
+  for (ClockWindow* w : std::initializer_list<ClockWindow*>{windows_.hudong, windows_.single, windows_.crystal,
+                                                             windows_.glass, windows_.progress, windows_.page}) {
+    if (w) w->unload_window();
+  }
+  unload();
+}
+
+// The polls' closing: the show's values go, the taskbar comes back, every
+// window is unloaded and the program ends.
+void Frmclock::close_program() {
+  const bool ok = common::run_shell_path(s_.registry(), [](common::RegOps& ops) {
+    for (const char* name : {"pptname", "exitpptpd", "handname", "dllname"}) ops.remove(common::kVelmora, name);
+  });
+  if (!ok) {
+    for (const char* name : {"pptname", "exitpptpd", "handname", "dllname"}) {
+      common::reg_delete(s_.registry(), common::kHkcu, common::kVelmora, name);
+    }
+  }
+  common::showrwl(s_, run);
+  unload_all();
+  end_program();
+}
+
+void Frmclock::end_program() {
+  if (ended_) return;
+  ended_ = true;
+  for (platform::forms::Timer* t : {&popup_slide_timer, &popup_count_timer, &popup_open_timer, &idle_poll_timer,
+                                    &show_poll_timer, &pause_save_timer, &second_clock_timer, &clock_end_timer}) {
+    t->set_enabled(false);
+  }
+  instance_lock_.reset();
+  if (on_end_program) on_end_program();
+}
+
+void Frmclock::keep_self_on_top() { common::keep_on_top(run, *topmost_); }
+
+std::optional<std::int64_t> Frmclock::clock_now() const {
+  auto& c = s_.clock();
+  switch (run.time_source) {
+    case 0:
+      return c.monotonic_ms();
+    case 1:
+      return c.ms_since_midnight();
+    case 2:
+      return static_cast<std::int64_t>(c.time_of_day_seconds()) * 1000;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<ClockFace*> Frmclock::faces_of(common::FaceCode code, bool with_twin) const {
+  std::vector<ClockFace*> out;
+  switch (code) {
+    case common::FaceCode::crystal:
+      if (windows_.crystal) out.push_back(windows_.crystal);
+      break;
+    case common::FaceCode::glass:
+    case common::FaceCode::digital:
+      if (windows_.glass) out.push_back(windows_.glass);
+      if (with_twin && windows_.glasstwo && common::read_second_screen(s_) == 1) out.push_back(windows_.glasstwo);
+      break;
+    case common::FaceCode::progress:
+      if (windows_.progress) out.push_back(windows_.progress);
+      break;
+    case common::FaceCode::none:
+      break;
+  }
+  return out;
+}
+
+ClockFace* Frmclock::face_of_kind(int face_kind) const {
+  switch (face_kind) {
+    case 0:
+      return windows_.crystal;
+    case 1:
+    case 2:
+      return windows_.glass;
+    case 3:
+      return windows_.progress;
+    default:
+      return nullptr;
+  }
+}
+
+void Frmclock::park_banners_if_out() {
+  if (windows_.process && windows_.process->count_timer_on()) common::park_banners(run, *this);
+}
+
+void Frmclock::sync_menus() {
+  menu_pause.set_caption(run.pause_flag);
+  menu_pause.set_visible(run.pause_enabled);
+  hidetimes.set_caption(run.face_hidden);
+  showtime.set_caption(run.time_hidden);
+  menu_set.set_visible(run.often_enabled);
+  for (int i = menu_often.lbound(); i <= menu_often.ubound(); ++i) {
+    platform::forms::Menu* m = menu_often.find(i);
+    if (!m) continue;
+    const auto at = static_cast<std::size_t>(i);
+    m->set_checked(at < run.often_current.size() && run.often_current[at]);
+  }
+}
+
+common::FaceWindow* Frmclock::face(common::FaceCode code) {
+  auto faces = faces_of(code, false);
+  return faces.empty() ? nullptr : faces.front();
+}
+common::BannerWindow& Frmclock::primary_banner() {
+  return windows_.process ? static_cast<common::BannerWindow&>(*windows_.process) : g_absent_primary;
+}
+common::BannerWindow& Frmclock::extended_banner() {
+  return windows_.process_two ? static_cast<common::BannerWindow&>(*windows_.process_two) : g_absent_extended;
+}
+common::InteractiveTimerWindow& Frmclock::interactive_timer() {
+  return windows_.hudong ? static_cast<common::InteractiveTimerWindow&>(*windows_.hudong) : g_absent_interactive;
+}
+common::ControllerWindow& Frmclock::controller() { return *park_; }
+
+}  // namespace tavrel

@@ -1,0 +1,168 @@
+#pragma once
+// The clock program's hidden controller window. It holds the run state that
+// every window of the program shares, waits for a slide show reported by
+// the add-in (or found by its window title in emergency mode), starts,
+// pauses, resumes, chains and ends runs, owns the faces' context menu and is
+// itself the sliding reminder pop-up. It reaches the other clock windows
+// only through the interfaces of ClockFace.h.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock/ClockFace.h"
+#include "common/ClockRunState.h"
+#include "common/ClockWindows.h"
+#include "common/mod_Setting.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/menus.h"
+#include "platform/forms/timer.h"
+#include "platform/services/services.h"
+#include "platform/system/system.h"
+
+namespace tavrel {
+
+// The ways a run starts: at a show (or the settings-loading first run), the
+// next clock of a sequence, and a switch to an often-used clock.
+enum class RunVariant { show, chained, often };
+
+class Frmclock : public platform::forms::Form, public common::ClockWindows {
+ public:
+  // The program's name for its single-instance lock.
+  static constexpr std::string_view kProgramName = "tavrel";
+  // The replacement `checkvalue` of the settings-loading first run: timing
+  // off, so no face starts.
+  static constexpr std::string_view kFirstRunCheckvalue = "01110000011011101111111110";
+
+  explicit Frmclock(platform::Services& s, ClockWindowSet windows = {});
+  ~Frmclock() override;
+
+  platform::Services& services() { return s_; }
+  const ClockWindowSet& clock_windows() const { return windows_; }
+
+  // ---- state shared by every window of the program ------------------------
+  common::ClockRunState run;
+  common::ClockSettings current_settings;
+
+  // ---- the program's end --------------------------------------------------
+  // Set by Main: runs once when the program is to end.
+  std::function<void()> on_end_program;
+  bool ended() const { return ended_; }
+
+  // ---- timers (role name, control name) -----------------------------------
+  platform::forms::Timer popup_slide_timer{this, "Timer1", 500};
+  platform::forms::Timer popup_count_timer{this, "Timer2", 1000};
+  platform::forms::Timer popup_open_timer{this, "Timer3", 100};
+  platform::forms::Timer idle_poll_timer{this, "Timer4", 450};
+  platform::forms::Timer show_poll_timer{this, "Timer5", 300};
+  platform::forms::Timer pause_save_timer{this, "Timer6", 300};
+  platform::forms::Timer second_clock_timer{this, "Timer8", 1000};
+  platform::forms::Timer clock_end_timer{this, "Timer9", 80};
+
+  // ---- the reminder pop-up's controls --------------------------------------
+  platform::forms::Image Image3{this, "Image3"};  // background picture
+  platform::forms::Label Label9{this, "Label9"};  // title
+  platform::forms::Label Label10{this, "Label10"};  // text line
+  platform::forms::Label Label1{this, "Label1"};  // remaining time
+  platform::forms::Label Label2{this, "Label2"};  // auto-close text
+  platform::forms::Image Image1{this, "Image1"};  // close mark
+  platform::forms::Image Image2{this, "Image2"};  // empty area
+
+  // ---- the faces' context menu ---------------------------------------------
+  platform::forms::Menu ppt_time{this, "ppt_time", "隐藏Zorvia"};
+  platform::forms::Menu hidetimes{&ppt_time, "hidetimes", common::kHideClockCaption};
+  platform::forms::Menu showtime{&ppt_time, "showtime", common::kHideTimeCaption};
+  platform::forms::Menu menu_pause{&ppt_time, "menu_pause", common::kPauseCaption};
+  platform::forms::Menu setclock{&ppt_time, "setclock", "计时设置"};
+  platform::forms::Menu menu_set{&ppt_time, "menu_set", "常用时钟"};
+  platform::forms::MenuArray menu_often{&menu_set, "menu_often", " "};
+
+  // ---- public procedures ----------------------------------------------------
+  // Starts a run for the presentation (empty at the settings-loading run).
+  void start_run(const std::string& presentation, RunVariant variant = RunVariant::show);
+  // Pauses a counting run or resumes a paused one.
+  void menu_pause_Click();
+  // Sends the running face (both glass windows with the second screen) out
+  // of view.
+  void hidetimes_Click();
+  // Hides or shows the digits of the digital glass face.
+  void showtime_Click();
+  // The often-used clocks: the menu built from the stored presets, and the
+  // switch of the running clock to entry `index`.
+  void change_clock_menu();
+  void menu_often_Click(int index);
+  // Starts often-used clock `index` when a show runs with timing on and the
+  // menu is offered (the hotkeys' entry).
+  void oftenclockstart(int index);
+
+  // The reading of the run's time base in milliseconds: 0 monotonic tick
+  // count, 1 milliseconds since midnight, 2 whole seconds of the time of
+  // day; nothing for any other base.
+  std::optional<std::int64_t> clock_now() const;
+
+  // Shows the menu's state cells (captions, visibility) on the menu items.
+  void sync_menus();
+
+  // ---- common::ClockWindows ---------------------------------------------------
+  common::FaceWindow* face(common::FaceCode code) override;
+  common::BannerWindow& primary_banner() override;
+  common::BannerWindow& extended_banner() override;
+  common::InteractiveTimerWindow& interactive_timer() override;
+  common::ControllerWindow& controller() override;
+
+  // ---- handlers, public for the program's own tests' readability -------
+  void Form_Load();
+  void Form_Unload();
+
+ private:
+  class ControllerPark;
+  class Topmost;
+
+  // Frmclock.cpp
+  void unload_all();
+  void keep_self_on_top();
+  void close_program();
+  void end_program();
+  std::vector<ClockFace*> faces_of(common::FaceCode code, bool with_twin) const;
+  ClockFace* face_of_kind(int face_kind) const;
+  void park_banners_if_out();
+  int screen_w_twips() const;
+  int screen_h_twips() const;
+
+  // Frmclock_poll.cpp
+  void idle_poll_tick();
+  void show_poll_tick();
+  void show_ended();
+
+  // Frmclock_run.cpp
+  void pause_save_tick();
+  void set_face_timers(bool counting, bool with_twin);
+  void second_clock_tick();
+  void clock_end_tick();
+  bool chain_next_clock();
+
+  // Frmclock_popup.cpp
+  void popup_open_tick();
+  void popup_slide_tick();
+  void popup_count_tick();
+  void hide_reminder();
+  void popup_mouse_over(bool close_mark, bool left_button);
+
+  platform::Services& s_;
+  ClockWindowSet windows_;
+  std::unique_ptr<platform::system::InstanceLock> instance_lock_;
+  std::unique_ptr<ControllerPark> park_;
+  std::unique_ptr<Topmost> topmost_;
+  bool ended_ = false;
+
+  // The pop-up's own variables.
+  std::int16_t popup_alarm_no_ = 0;
+  std::int32_t popup_shown_seconds_ = 0;
+  std::int16_t popup_close_count_ = 0;
+};
+
+}  // namespace tavrel

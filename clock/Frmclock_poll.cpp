@@ -1,0 +1,181 @@
+// The controller's two polls: the idle poll while waiting for a show, and
+// the show poll while a run is in progress.
+
+#include "clock/Frmclock.h"
+#include "common/fun_ml.h"
+#include "common/mod_Setting.h"
+#include "common/mod_Setting_taskbar.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+
+namespace tavrel {
+
+namespace {
+
+using common::kVelmora;
+using common::text_length;
+
+struct ShowValues {
+  bool clockopen = false;
+  std::int16_t meeting = 0;
+  std::string meetname;
+  std::string pptname;
+  std::int16_t exitpptpd = 0;
+};
+
+// One group read of the show values; the show poll has no use for pptname.
+ShowValues read_show_values(platform::Services& s, bool with_pptname) {
+  ShowValues v;
+  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+    ops.read_flag(kVelmora, "clockopen", v.clockopen);
+    ops.read_int16(kVelmora, "meeting", v.meeting);
+    if (v.meeting == 1) ops.read_text(kVelmora, "meetname", v.meetname);
+    if (with_pptname) ops.read_text(kVelmora, "pptname", v.pptname);
+    ops.read_int16(kVelmora, "exitpptpd", v.exitpptpd);
+  });
+  return v;
+}
+
+}  // namespace
+
+void Frmclock::idle_poll_tick() {
+  if (!common::check_version(s_)) {
+    // Settings of a newer program: end at once, touching nothing.
+    end_program();
+    return;
+  }
+  idle_poll_timer.set_interval(200);
+
+  ShowValues v = read_show_values(s_, true);
+  run.meeting_mode = v.meeting;
+
+  if (!v.clockopen) {
+    close_program();
+    return;
+  }
+
+  const std::int16_t mode = common::read_handmode(s_);
+  if (mode == 0) {
+    if (v.meeting == 0) {
+      if (text_length(v.pptname) > 3) {
+        run.meeting_title.clear();
+        run.show_name = v.pptname;
+        show_poll_timer.set_enabled(true);
+      } else {
+        if (windows_.single) windows_.single->set_record_page("0");
+        show_poll_timer.set_enabled(false);
+      }
+    } else if (v.meeting == 1) {
+      if (text_length(v.meetname) > 3) {
+        run.meeting_title = v.meetname;
+        show_poll_timer.set_enabled(true);
+      } else {
+        if (windows_.single) windows_.single->set_record_page("0");
+        show_poll_timer.set_enabled(false);
+      }
+      if (text_length(v.meetname) > 3 && text_length(v.pptname) > 3) {
+        run.show_name = v.pptname;
+        show_poll_timer.set_enabled(true);
+      }
+    }
+    if (v.exitpptpd == 0) run.show_name.clear();
+    if (text_length(v.pptname) < 3) run.show_name.clear();
+    if (text_length(v.meetname) < 3 && text_length(v.pptname) < 3) {
+      run.page_no = 0;
+      run.page_count = 0;
+      run.page_file.clear();
+      if (windows_.single) windows_.single->set_record_page("0");
+    }
+  } else if (mode == 1) {
+    v.exitpptpd = common::is_slideshow_open(s_);
+    if (v.exitpptpd == 1) v.pptname = common::presentation_name(s_);
+    if (text_length(v.pptname) > 3) {
+      run.meeting_title.clear();
+      run.show_name = v.pptname;
+      show_poll_timer.set_enabled(true);
+    }
+  }
+
+  // A taskbar the clock left hidden comes back once the show poll has
+  // stopped, whether or not the user has switched the option off meanwhile.
+  if (run.taskbar_hidden && !show_poll_timer.enabled()) common::showrwl(s_, run);
+
+  bool hot_change = false;
+  bool oftentime_change = false;
+  bool hd_change = false;
+  common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    ops.read_flag(kVelmora, "hd_change", hd_change);
+    ops.read_flag(kVelmora, "hot_change", hot_change);
+    ops.read_flag(kVelmora, "oftentime_change", oftentime_change);
+  });
+  if (oftentime_change) change_clock_menu();
+
+  park_banners_if_out();
+
+  const bool show_reported = text_length(v.pptname) > 3 && v.exitpptpd == 1;
+  if (show_reported && !run.settings_loaded) {
+    // The clock was started for a show that is already reported: load the
+    // stored settings as the first run would, then time that show now
+    // rather than letting the settings-loading run swallow it.
+    common::load_all_settings(s_, current_settings);
+    run.settings_loaded = true;
+  }
+  if (show_reported || !run.settings_loaded) start_run(v.pptname);
+}
+
+void Frmclock::show_ended() {
+  show_poll_timer.set_enabled(false);
+  // Nothing of the ended show may chain into or stop the next one.
+  second_clock_timer.set_enabled(false);
+  clock_end_timer.set_enabled(false);
+}
+
+void Frmclock::show_poll_tick() {
+  ShowValues v = read_show_values(s_, false);
+  bool clockopen = v.clockopen;
+
+  const std::int16_t mode = common::read_handmode(s_);
+  if (mode != 0 && mode != 1) {
+    clockopen = false;
+  } else if (mode == 1) {
+    std::string name;
+    if (common::is_slideshow_open(s_) == 1) name = common::presentation_name(s_);
+    if (text_length(name) < 3) {
+      run.meeting_title.clear();
+      run.show_name.clear();
+      run.page_no = 0;
+      run.page_count = 0;
+      idle_poll_timer.set_enabled(true);
+      show_ended();
+    }
+  } else {
+    if (v.meeting == 0) {
+      if (v.exitpptpd == 0) {
+        run.meeting_title.clear();
+        run.show_name.clear();
+        idle_poll_timer.set_enabled(true);
+        show_ended();
+      }
+    } else if (v.meeting == 1) {
+      const bool name_before = text_length(run.show_name) >= 3;
+      if (text_length(v.meetname) < 3) {
+        run.meeting_title.clear();
+        idle_poll_timer.set_enabled(true);
+      }
+      if (!name_before && v.exitpptpd == 0) {
+        idle_poll_timer.set_enabled(true);
+        show_ended();
+      }
+    }
+    if (v.exitpptpd == 0) run.show_name.clear();
+    if (text_length(v.meetname) > 3 && windows_.single) windows_.single->start_slide_watch();
+  }
+
+  const bool recorded = text_length(run.meeting_title) >= 3 || text_length(run.show_name) >= 3;
+  if (recorded) return;
+  if (run.taskbar_hidden) common::showrwl(s_, run);
+  idle_poll_timer.set_enabled(true);
+  if (!clockopen) close_program();
+}
+
+}  // namespace tavrel

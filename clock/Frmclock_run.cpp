@@ -1,0 +1,340 @@
+// Starting runs, pausing and resuming them, the wait for the second clock
+// and the end of a clock with the chaining to the next one.
+
+#include <array>
+
+#include "clock/Frmclock.h"
+#include "clock/preset_row.h"
+#include "common/Mod_clock.h"
+#include "common/Mod_clock_record.h"
+#include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/menu_ml.h"
+#include "common/play_misic.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+#include "platform/forms/pictures.h"
+
+namespace tavrel {
+
+namespace convert = platform::convert;
+using common::kRIRorividez;
+using common::kVelmora;
+
+namespace {
+
+constexpr std::string_view kNameError = "名称错误，无法执行命令";
+
+// Position `pos` (1-based) of a flag text, or '\0' when it is shorter.
+char flag_at(std::string_view flags, std::size_t pos) { return pos <= flags.size() ? flags[pos - 1] : '\0'; }
+
+int face_kind_of(const common::ClockSettings& s) {
+  return s.Fontselect.empty() ? 0 : static_cast<int>(convert::leading_number(s.Fontselect.substr(0, 1)));
+}
+
+}  // namespace
+
+void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
+  auto& reg = s_.registry();
+  const bool show = variant == RunVariant::show;
+
+  // Nothing of an earlier clock may chain into or stop this one.
+  second_clock_timer.set_enabled(false);
+  clock_end_timer.set_enabled(false);
+
+  if (variant != RunVariant::chained) {
+    // S1
+    run.often_current.assign(run.often_current.size(), false);
+  }
+  if (show) {
+    // S2 - S5
+    run.count_phase = common::CountPhase::countdown;
+    run.time_source = common::read_clockmode(s_);
+    idle_poll_timer.set_enabled(false);
+    show_poll_timer.set_enabled(true);
+    std::string musicname;
+    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
+    common::stop_sound(s_, musicname);
+
+    // S6
+    if (!run.settings_loaded) {
+      common::load_all_settings(s_, current_settings);
+      current_settings.checkvalue = std::string(kFirstRunCheckvalue);
+      run.settings_loaded = true;
+    } else {
+      common::load_setting_from_db(s_, run, current_settings);
+    }
+  }
+  auto& cur = current_settings;
+
+  // S7
+  run.sound_list = cur.tellsoundname;
+
+  // S8: continue the same presentation with its remaining time.
+  if (show && cur.AImode == 1) {
+    const std::string set_time = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "set_time",
+                                                    convert::time_text(cur.Time_all));
+    const std::string use_time = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "use_time", "0");
+    const std::string file = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "filename", "");
+    const auto set_t = convert::time_from_text(set_time);
+    const auto use_t = convert::time_from_text(use_time);
+    if (file == presentation && set_t && use_t) {
+      const std::int32_t set_s = common::time_to_seconds(*set_t);
+      const std::int32_t use_s = common::time_to_seconds(*use_t);
+      if (use_s < set_s) {
+        if (auto left = common::seconds_to_time(set_s - use_s)) cur.Time_all = *left;
+      }
+    }
+  }
+
+  // S9
+  run.run_set_time = convert::time_text(cur.Time_all);
+  run.count_base_ms = 0;
+  run.over_base_ms = 0;
+  run.pause_ms = 0;
+  if (show) run.run_file = presentation;
+  run.quiet_start = variant == RunVariant::chained;
+
+  // S10
+  const bool menus_on = convert::leading_number(std::string(1, flag_at(cur.checkvalue, 11))) != 0;
+  setclock.set_visible(menus_on);
+  const platform::forms::Menu* first = menu_often.find(0);
+  run.often_enabled = first && first->caption() != " " && menus_on;
+
+  // S11
+  run.count_elapsed_ms = 0;
+  run.over_elapsed_ms = 0;
+  run.count_ms = 0;
+  sync_menus();
+  s_.toolkit().do_events();
+
+  // S12
+  if (common::text_length(cur.tellShowpicture) > 4) {
+    const auto file = s_.data_file("picture", cur.tellShowpicture);
+    if (file && s_.files().is_file(*file)) {
+      Image3.set_picture(platform::forms::load_picture(*file));
+      Label1.set_fore_color(0x00FF00);
+      Label1.set_back_color(platform::forms::kMenuTextColor);
+      Label1.set_back_style(1);
+    }
+  }
+
+  // S13
+  if (show) {
+    run.taskbar_hidden = false;
+    const QSize full = s_.toolkit().full_screen_size_px();
+    run.full_screen_width = full.width();
+    run.full_screen_height = full.height();
+  }
+
+  const bool timing_on = flag_at(cur.checkvalue, 1) == '1';
+  if (timing_on) {
+    // S14
+    run.topmost_holdoff = 0;
+    const int kind = face_kind_of(cur);
+    ClockFace* f = face_of_kind(kind);
+    if (f) {
+      f->start_setup();
+      run.active_face = common::face_code_for_kind(kind);
+      showtime.set_visible(kind == 2);
+    } else {
+      // The face does not exist here: no face runs.
+      run.active_face = common::FaceCode::none;
+    }
+    hidetimes.set_enabled(true);
+    hidetimes.set_visible(true);
+    if (variant != RunVariant::chained) common::reg_delete_both(reg, kVelmora, "pptname");
+    common::reg_delete_both(reg, kRIRorividez, "secondclockstart");
+    common::ini_access(s_, "delpart", common::kTimeData, "RIRorividez", "secondclockstart", "");
+  } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
+    // S15
+    if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
+    common::regfallback(reg, [](common::RegOps& ops) {
+      for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
+    });
+    common::ini_access(s_, "delall", common::kTimeData, "time", "", "");
+    common::ini_access(s_, "delall", common::kTimeData, "timer", "", "");
+  }
+
+  // S16
+  common::reg_delete_both(reg, kVelmora, "EndEventclose");
+  common::ini_access(s_, "delall", common::kTimeData, "pagetime", "", "");
+  common::reg_delete_both(reg, kVelmora, "pagetime");
+
+  // S17
+  s_.toolkit().do_events();
+  if (windows_.single) windows_.single->start_slide_watch();
+  show_poll_timer.set_enabled(true);
+}
+
+// ---- pause and resume -------------------------------------------------------
+
+void Frmclock::set_face_timers(bool counting, bool with_twin) {
+  const int digit = run.count_phase == common::CountPhase::countdown ? 1 : 4;
+  for (ClockFace* f : faces_of(run.active_face, with_twin)) f->set_timer(digit, counting);
+}
+
+void Frmclock::menu_pause_Click() {
+  run.quiet_start = true;
+  if (run.count_phase == common::CountPhase::countdown) {
+    run.count_base_ms = run.count_elapsed_ms;
+    run.over_base_ms = 0;
+  } else {
+    run.over_base_ms = run.over_elapsed_ms;
+  }
+  const auto now = clock_now();
+  const bool resuming = run.paused();
+  if (resuming && now) {
+    std::int64_t pause = run.pause_ms + *now - run.segment_start;
+    if (run.time_source != 0 && pause < 0) pause += 86'400'000;
+    run.pause_ms = pause;
+  }
+  pause_save_timer.set_enabled(!resuming);
+  run.pause_flag = std::string(resuming ? common::kPauseCaption : common::kResumeCaption);
+  if (now) run.segment_start = *now;
+  sync_menus();
+  if (run.active_face == common::FaceCode::none) {
+    toolkit().message_boxes().show(std::string(kNameError), 0, "Zorvia");
+    return;
+  }
+  set_face_timers(!run.paused(), true);
+}
+
+void Frmclock::pause_save_tick() {
+  const std::string ms = std::to_string(static_cast<std::int32_t>(run.count_ms));
+  common::ini_access(s_, "write", common::kTimeData, "time", "time", ms);
+  common::reg_fallback_write(s_.registry(), kVelmora, "time", ms, common::REG_SZ);
+  if (common::text_length(run.show_name) < 3) {
+    // The show ended while paused: let the face's next tick end its run.
+    pause_save_timer.set_enabled(false);
+    run.pause_flag = std::string(common::kPauseCaption);
+    set_face_timers(true, false);
+    sync_menus();
+  }
+  set_face_timers(!run.paused(), true);
+}
+
+// ---- the second clock -------------------------------------------------------
+
+void Frmclock::second_clock_tick() {
+  if (current_settings.EndEvent != 3) {
+    second_clock_timer.set_enabled(false);
+    return;
+  }
+  std::string signal;
+  const bool shell_ok = common::run_shell_path(
+      s_.registry(), [&](common::RegOps& ops) { ops.read_text(kRIRorividez, "secondclockstart", signal); });
+  if (!shell_ok) {
+    signal = common::ini_access(s_, "readpart", common::kTimeData, "RIRorividez", "secondclockstart", "False");
+    while (!signal.empty() && signal.back() == ' ') signal.pop_back();
+    while (!signal.empty() && signal.front() == ' ') signal.erase(0, 1);
+    if (signal == "False") {
+      signal = common::value_text(common::reg_read(s_.registry(), common::kHkcu, kRIRorividez, "secondclockstart"));
+      common::trim_line_end(signal);
+    }
+  }
+  if (signal != "True") return;
+
+  run.count_base_ms = run.count_elapsed_ms;
+  const int W = screen_w_twips();
+  const int H = screen_h_twips();
+  std::string sound;
+  {
+    std::vector<std::string> parts;
+    std::string_view rest = current_settings.tellsoundname;
+    for (std::size_t at; (at = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+      parts.emplace_back(rest.substr(0, at));
+    }
+    parts.emplace_back(rest);
+    if (parts.size() > 4) sound = parts[4];
+  }
+  auto stop_face = [&](ClockFace* f, int top, int left, bool record) {
+    if (!f) return;
+    for (int d = 1; d <= 4; ++d) f->set_timer(d, false);
+    f->move_to(left, top);
+    if (record) common::save_run_record(s_, run, f->left(), f->top(), sound);
+  };
+  switch (run.active_face) {
+    case common::FaceCode::crystal:
+      stop_face(windows_.crystal, -H - 10000, -W - 5000, true);
+      break;
+    case common::FaceCode::glass:
+      stop_face(windows_.glass, -H - 25000, -W - 5000, true);
+      break;
+    case common::FaceCode::digital:
+      stop_face(windows_.glass, -H - 25000, -W - 5000, true);
+      stop_face(windows_.glasstwo, -H - 15000, W + 15000, false);
+      break;
+    case common::FaceCode::progress:
+      stop_face(windows_.progress, -H - 10000, -W - 5000, true);
+      break;
+    case common::FaceCode::none:
+      break;
+  }
+  common::stop_hudong(s_, *this);
+  second_clock_timer.set_enabled(false);
+  clock_end_timer.set_enabled(true);
+}
+
+// ---- the end of a clock and the next clock of the sequence -----------------
+
+void Frmclock::clock_end_tick() {
+  auto& reg = s_.registry();
+  auto& cur = current_settings;
+  park_banners_if_out();
+  clock_end_timer.set_enabled(false);
+
+  if (cur.EndEvent == 3 && flag_at(cur.checkvalue, 1) == '1' && flag_at(cur.checkvalue, 20) == '1') {
+    bool closed = false;
+    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_flag(kVelmora, "EndEventclose", closed); });
+    if (!closed) {
+      // Wait for the add-in's end window to be closed.
+      clock_end_timer.set_enabled(true);
+      return;
+    }
+    common::reg_delete_both(reg, kVelmora, "EndEventclose");
+    common::ini_access(s_, "delall", common::kTimeData, "pagetime", "", "");
+    common::reg_delete_both(reg, kVelmora, "pagetime");
+    common::reg_delete_both(reg, kRIRorividez, "secondclockstart");
+    common::ini_access(s_, "delpart", common::kTimeData, "RIRorividez", "secondclockstart", "");
+  }
+
+  if (common::text_length(run.sound_list) > 3) {
+    std::string_view rest = run.sound_list;
+    for (int i = 0; i < 5; ++i) {
+      const std::size_t at = rest.find('\\');
+      common::stop_sound(s_, rest.substr(0, at));
+      if (at == std::string_view::npos) break;
+      rest.remove_prefix(at + 1);
+    }
+  }
+
+  second_clock_timer.set_enabled(false);
+  std::int16_t currentpage = 0;
+  std::int16_t currentcount = 0;
+  std::int16_t lastpage = 0;
+  common::regfallback(reg, [&](common::RegOps& ops) {
+    ops.read_int16(kRIRorividez, "currentpage", currentpage);
+    ops.read_int16(kRIRorividez, "currentcount", currentcount);
+    ops.read_int16(kRIRorividez, "lastpage", lastpage);
+  });
+  cur.chain_slide() = lastpage;
+
+  bool beyond_show = false;
+  if (cur.chain_slide() > currentcount) {
+    if (!(common::read_second_record(s_) == 2 || currentpage == currentcount)) return;
+    beyond_show = true;
+  } else if (currentpage != cur.chain_slide() && common::read_second_record(s_) != 2) {
+    return;
+  }
+
+  run.run_id = currentpage;
+  common::regfallback(reg, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
+
+  load_chained_preset(s_, cur, beyond_show);
+  start_run(run.run_file, RunVariant::chained);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,35 @@
+#pragma once
+// Reading a stored clock preset (a row of table clocksetting) into the
+// running settings: for the next clock of a sequence and for a switch to an
+// often-used clock.
+
+#include <string_view>
+
+#include "common/mod_Setting.h"
+#include "platform/database/database.h"
+#include "platform/services/services.h"
+
+namespace tavrel {
+
+// Columns 4 to 25 of a clocksetting row into `out`; the sequence slots are
+// kept and a stored time-out action of 3 or more becomes 0. False, with
+// `out` unchanged, when a cell does not convert.
+bool load_preset_row(const platform::database::Row& row, common::ClockSettings& out);
+
+// `meeting` and `AImode` as stored under Velmora.
+void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out);
+
+// Moves the sequence cursor of `cur` to the next clock and loads its preset:
+// the twoclock rows of the sequence (chain_file, or the file-independent
+// sequence) from chain_slide on. With a following entry the new clock
+// chains again (EndEvent 3) unless the show has no such slide
+// (`beyond_show`). The add-in's copy is written for a loaded preset. With
+// no row, or no preset of that name, `cur` keeps its values.
+void load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show);
+
+// The first clocksetting row named `clockname`. False (nothing changed)
+// when the database cannot be read or the row does not convert; true with
+// `found` false when there is no such preset.
+bool read_named_preset(platform::Services& s, std::string_view clockname, common::ClockSettings& cur, bool& found);
+
+}  // namespace tavrel

@@ -1,0 +1,569 @@
+// The controller along the road of a show, on a fake registry and virtual
+// time, with recording faces in place of the real windows.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "clock/Frmclock.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/services/services.h"
+
+namespace {
+
+using common::kRIRorividez;
+using common::kVelmora;
+using tavrel::Frmclock;
+
+struct RecordingFace : tavrel::ClockFace {
+  std::map<int, bool> timers;
+  int setups = 0;
+  int hides = 0;
+  std::string alarm = "0";
+  bool digits_hidden = false;
+  std::int32_t l = 0, t = 0;
+  bool loaded = false;
+
+  void load_window() override { loaded = true; }
+  void unload_window() override { loaded = false; }
+  std::int32_t remaintime(std::string_view) override { return 0; }
+  void set_timer(int digit, bool on) override {
+    if (digit == 5 && on) ++setups;
+    timers[digit] = on;
+  }
+  bool timer_on(int digit) const override {
+    auto it = timers.find(digit);
+    return it != timers.end() && it->second;
+  }
+  std::string alarm_label() const override { return alarm; }
+  void hide_from_view() override { ++hides; }
+  void set_digits_hidden(bool h) override { digits_hidden = h; }
+  std::int32_t left() const override { return l; }
+  std::int32_t top() const override { return t; }
+  bool place_timer_running() const override { return timer_on(2); }
+  void show_in_place() override { timers[2] = true; }
+  std::int32_t width() const override { return 3000; }
+  std::int32_t height() const override { return 1000; }
+  void move_to(std::int32_t left, std::int32_t top) override {
+    l = left;
+    t = top;
+  }
+};
+
+struct RecordingSlide : tavrel::SlideWindow {
+  int watch_starts = 0;
+  std::string page = "x";
+  void load_window() override {}
+  void unload_window() override {}
+  void start_slide_watch() override { ++watch_starts; }
+  void set_record_page(std::string_view p) override { page = p; }
+};
+
+// A preset row of clocksetting: name, duration, checkvalue, face kind.
+void add_preset(platform::FakeServices& s, int id, const std::string& name, const std::string& time_all,
+                const std::string& checkvalue = "11110000011011101111111110", const std::string& fontselect = "120080",
+                int end_event = 1) {
+  auto conn = s.open_database(s.connection_text());
+  ASSERT_TRUE(conn);
+  auto r = conn->execute(
+      "insert into clocksetting values (?, ?, '', '', ?, 60, 30, 5, ?, '10001', ?, '', 0, 0, '', 3,"
+      " 'start.wav\\Timeout.wav\\Timeout.wav\\Timeout.wav\\Stop.wav', '讲课', 'Zorvia', '时间到!', 'Trebuchet MS',"
+      " ?, '', 30, '16711680', '255')",
+      {id, name, time_all, checkvalue, end_event, fontselect});
+  ASSERT_TRUE(r) << r.message();
+}
+
+void exec(platform::FakeServices& s, const std::string& sql, const platform::database::Params& p) {
+  auto conn = s.open_database(s.connection_text());
+  ASSERT_TRUE(conn);
+  auto r = conn->execute(sql, p);
+  ASSERT_TRUE(r) << r.message();
+}
+
+class FrmclockTest : public ::testing::Test {
+ protected:
+  FrmclockTest() {
+    common::reg_create_key(s.registry(), common::kHkcu, kVelmora);
+    common::reg_create_key(s.registry(), common::kHkcu, kRIRorividez);
+    s.fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});
+    windows.crystal = &crystal;
+    windows.glass = &glass;
+    windows.glasstwo = &glasstwo;
+    windows.progress = &progress;
+    windows.single = &single;
+  }
+
+  void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
+    common::reg_write(s.registry(), common::kHkcu, key, name, v, type);
+  }
+  void del(std::string_view key, std::string_view name) {
+    common::reg_delete(s.registry(), common::kHkcu, key, name);
+  }
+  bool has(std::string_view key, std::string_view name) {
+    return !common::value_text(common::reg_read(s.registry(), common::kHkcu, key, name)).empty();
+  }
+  std::string text(std::string_view key, std::string_view name) {
+    return common::value_text(common::reg_read(s.registry(), common::kHkcu, key, name));
+  }
+
+  // The add-in's begin values, in its order: pptname last.
+  void begin_show(const std::string& name) {
+    set(kVelmora, "handname", name, common::REG_SZ);
+    set(kRIRorividez, "currentppt", name, common::REG_SZ);
+    set(kRIRorividez, "currentpage", 1, common::REG_DWORD);
+    set(kRIRorividez, "currentcount", 10, common::REG_DWORD);
+    set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+    set(kVelmora, "exitpagepd", 1, common::REG_DWORD);
+    set(kVelmora, "pptname", name, common::REG_SZ);
+  }
+  void end_show() {
+    del(kVelmora, "pptname");
+    del(kVelmora, "exitpptpd");
+    del(kVelmora, "exitpagepd");
+    set(kVelmora, "handname", std::string("1"), common::REG_SZ);
+  }
+
+  Frmclock& start() {
+    frm = std::make_unique<Frmclock>(s, windows);
+    frm->on_end_program = [this] { ++ends; };
+    frm->show();
+    return *frm;
+  }
+
+  platform::FakeServices s;
+  RecordingFace crystal, glass, glasstwo, progress;
+  RecordingSlide single;
+  tavrel::ClockWindowSet windows;
+  std::unique_ptr<Frmclock> frm;
+  int ends = 0;
+};
+
+// ---- start-up and shutdown --------------------------------------------------
+
+TEST_F(FrmclockTest, EndsAtStartWhenNothingIsToBeTimed) {
+  s.fake_desktop().remove_window(s.fake_desktop().windows().front().id);
+  set(kVelmora, "pptname", std::string("old.pptx"), common::REG_SZ);
+  set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+  start();
+  EXPECT_TRUE(frm->ended());
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(has(kVelmora, "clockopen"));
+  EXPECT_FALSE(has(kVelmora, "pptname"));
+  EXPECT_FALSE(has(kVelmora, "exitpptpd"));
+  EXPECT_FALSE(crystal.loaded);
+}
+
+TEST_F(FrmclockTest, EmergencyModeStaysAndWaitsWithoutAPresentationProgram) {
+  s.fake_desktop().remove_window(s.fake_desktop().windows().front().id);
+  set(kVelmora, "handmode", 1, common::REG_DWORD);
+  start();
+  EXPECT_FALSE(frm->ended());
+  EXPECT_EQ(text(kVelmora, "clockopen"), "True");
+  EXPECT_EQ(text(kVelmora, "pathget"), s.install_folder().string());
+  EXPECT_TRUE(frm->idle_poll_timer.enabled());
+  EXPECT_TRUE(crystal.loaded && glass.loaded && glasstwo.loaded && progress.loaded);
+  EXPECT_TRUE(frm->run.startup_done);
+  EXPECT_LT(frm->left(), 0);
+  EXPECT_LT(frm->top(), 0);
+}
+
+TEST_F(FrmclockTest, SecondInstanceEndsAndChangesNothing) {
+  s.fake_locks().set_running("tavrel", true);
+  start();
+  EXPECT_TRUE(frm->ended());
+  EXPECT_FALSE(has(kVelmora, "clockopen"));
+  EXPECT_FALSE(crystal.loaded);
+}
+
+TEST_F(FrmclockTest, FirstIdleTickLoadsTheSettingsWithoutAFace) {
+  start();
+  s.advance(449);
+  EXPECT_FALSE(frm->run.settings_loaded);
+  s.advance(1);
+  EXPECT_TRUE(frm->run.settings_loaded);
+  EXPECT_EQ(frm->current_settings.checkvalue, "01110000011011101111111110");
+  EXPECT_EQ(glass.setups + crystal.setups + progress.setups, 0);
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+  EXPECT_FALSE(frm->idle_poll_timer.enabled());
+  EXPECT_EQ(single.watch_starts, 1);
+  // No show: the show poll hands back to waiting.
+  s.advance(300);
+  EXPECT_TRUE(frm->idle_poll_timer.enabled());
+  EXPECT_FALSE(frm->show_poll_timer.enabled());
+  EXPECT_EQ(frm->idle_poll_timer.interval(), 200);
+}
+
+// ---- the road of a show -------------------------------------------------------
+
+TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
+  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  start();
+  s.advance(450);   // settings-loading run
+  s.advance(300);   // back to waiting
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+
+  begin_show("deck.pptx");
+  s.advance(200);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::digital);
+  EXPECT_TRUE(frm->showtime.visible());
+  EXPECT_EQ(frm->run.run_set_time, "00:20:00");
+  EXPECT_EQ(frm->run.run_file, "deck.pptx");
+  EXPECT_FALSE(has(kVelmora, "pptname"));  // taken
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+  EXPECT_FALSE(frm->idle_poll_timer.enabled());
+
+  // The show goes on while exitpptpd stays 1.
+  s.advance(3000);
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+
+  end_show();
+  s.advance(300);
+  EXPECT_TRUE(frm->run.show_name.empty());
+  EXPECT_TRUE(frm->idle_poll_timer.enabled());
+  EXPECT_FALSE(frm->show_poll_timer.enabled());
+  EXPECT_FALSE(frm->ended());
+}
+
+TEST_F(FrmclockTest, ClockopenDeletedClosesOnlyWhenNoShowIsRecorded) {
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  ASSERT_EQ(frm->run.show_name, "deck.pptx");
+  set(kVelmora, "dllname", std::string("32"), common::REG_SZ);
+
+  del(kVelmora, "clockopen");
+  s.advance(3000);
+  EXPECT_FALSE(frm->ended());
+
+  end_show();
+  s.advance(300);
+  EXPECT_TRUE(frm->ended());
+  EXPECT_EQ(ends, 1);
+  for (const char* name : {"pptname", "exitpptpd", "handname", "dllname"}) EXPECT_FALSE(has(kVelmora, name)) << name;
+  EXPECT_FALSE(crystal.loaded);
+  EXPECT_FALSE(frm->loaded());
+}
+
+TEST_F(FrmclockTest, ClockopenDeletedWhileWaitingClosesAtTheNextTick) {
+  start();
+  s.advance(750);
+  del(kVelmora, "clockopen");
+  s.advance(200);
+  EXPECT_TRUE(frm->ended());
+}
+
+TEST_F(FrmclockTest, AShowReportedBeforeStartIsTimed) {
+  add_preset(s, 1, "lecture", "00:10:00");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  begin_show("deck.pptx");
+  start();
+  s.advance(450);
+  EXPECT_TRUE(frm->run.settings_loaded);
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
+  EXPECT_EQ(frm->run.run_set_time, "00:10:00");
+  EXPECT_EQ(frm->current_settings.checkvalue, "11110000011011101111111110");
+}
+
+TEST_F(FrmclockTest, ShortNamesAndAMissingExitFlagStartNoRun) {
+  start();
+  s.advance(750);
+  set(kVelmora, "pptname", std::string("abc"), common::REG_SZ);
+  set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+  s.advance(200);
+  EXPECT_EQ(glass.setups, 0);
+  EXPECT_TRUE(frm->run.show_name.empty());
+
+  set(kVelmora, "pptname", std::string("abcd"), common::REG_SZ);
+  set(kVelmora, "exitpptpd", 0, common::REG_DWORD);
+  s.advance(200);
+  EXPECT_EQ(glass.setups, 0);
+  EXPECT_TRUE(frm->run.show_name.empty());
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+}
+
+// ---- pause and resume ---------------------------------------------------------
+
+struct PauseCase {
+  const char* name;
+  std::int16_t time_source;
+  platform::clock::LocalDateTime paused_at;
+  std::int64_t pause_ms;
+  std::int64_t expected;
+};
+
+class PauseTest : public FrmclockTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, PauseIsAddedExactly) {
+  const PauseCase& c = GetParam();
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  s.vclock().set_local(c.paused_at);
+  frm->run.time_source = c.time_source;
+  frm->run.count_elapsed_ms = 83250;
+
+  frm->menu_pause_Click();
+  EXPECT_TRUE(frm->run.paused());
+  EXPECT_EQ(frm->menu_pause.caption(), "开始计时");
+  EXPECT_FALSE(crystal.timer_on(1));
+  EXPECT_TRUE(frm->pause_save_timer.enabled());
+  EXPECT_EQ(frm->run.count_base_ms, 83250);
+
+  s.advance(c.pause_ms);
+  EXPECT_FALSE(crystal.timer_on(1));  // held off while paused
+  frm->menu_pause_Click();
+  EXPECT_FALSE(frm->run.paused());
+  EXPECT_TRUE(crystal.timer_on(1));
+  EXPECT_FALSE(frm->pause_save_timer.enabled());
+  EXPECT_EQ(frm->run.pause_ms, c.expected);
+  EXPECT_EQ(*frm->clock_now(), frm->run.segment_start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeBases, PauseTest,
+    ::testing::Values(PauseCase{"tick", 0, {2026, 3, 2, 23, 59, 0, 0, 1}, 120'000, 120'000},
+                      PauseCase{"midnight_ms", 1, {2026, 3, 2, 23, 59, 0, 0, 1}, 120'000, 120'000},
+                      PauseCase{"midnight_seconds", 2, {2026, 3, 2, 23, 59, 30, 0, 1}, 45'000, 45'000},
+                      PauseCase{"daytime_ms", 1, {2026, 3, 2, 10, 0, 0, 250, 1}, 7'300, 7'300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrmclockTest, TwoPausesSumAndTheCountIsPublishedWhilePaused) {
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  frm->run.time_source = 2;
+  frm->run.count_ms = 61000;
+  frm->menu_pause_Click();
+  s.advance(5000);
+  EXPECT_EQ(text(kVelmora, "time"), "61000");
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""), "61000");
+  frm->menu_pause_Click();
+  s.advance(1000);
+  frm->menu_pause_Click();
+  s.advance(7000);
+  frm->menu_pause_Click();
+  EXPECT_EQ(frm->run.pause_ms, 12000);
+}
+
+TEST_F(FrmclockTest, ShowEndingWhilePausedRestartsTheFaceOnce) {
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  frm->menu_pause_Click();
+  end_show();
+  s.advance(600);  // the show poll sees the end, then the pause store
+  EXPECT_FALSE(frm->run.paused());
+  EXPECT_FALSE(frm->pause_save_timer.enabled());
+  EXPECT_TRUE(crystal.timer_on(1));
+  EXPECT_EQ(frm->run.pause_ms, 0);
+}
+
+TEST_F(FrmclockTest, PauseWithoutAFaceTellsTheUser) {
+  start();
+  s.advance(450);
+  frm->menu_pause_Click();
+  ASSERT_EQ(s.fake_message_boxes().calls().size(), 1u);
+  EXPECT_EQ(s.fake_message_boxes().calls()[0].text, "名称错误，无法执行命令");
+  EXPECT_TRUE(frm->run.paused());
+}
+
+// ---- chaining -------------------------------------------------------------------
+
+class ChainTest : public FrmclockTest {
+ protected:
+  void SetUp() override {
+    add_preset(s, 1, "intro", "00:05:00", "11110000011011101111111110", "120080");
+    add_preset(s, 2, "talk", "00:15:00", "11110000011011101111111110", "320080");
+    add_preset(s, 3, "qa", "00:08:00", "11110000011011101111111110", "020080");
+    exec(s, "insert into twoclock values (1, 'deck.pptx', 'intro', '')", {});
+    exec(s, "insert into twoclock values (4, 'deck.pptx', 'talk', '')", {});
+    exec(s, "insert into twoclock values (7, 'deck.pptx', 'qa', '')", {});
+    start();
+    s.advance(750);
+    begin_show("deck.pptx");
+    s.advance(200);
+  }
+};
+
+TEST_F(ChainTest, SecondClockStartChainsToTheNextPreset) {
+  ASSERT_EQ(frm->current_settings.EndEvent, 3);
+  ASSERT_EQ(frm->current_settings.chain_slide(), 4);
+  ASSERT_EQ(glass.setups, 1);
+  frm->run.count_elapsed_ms = 83250;
+  frm->second_clock_timer.set_enabled(true);  // as the face's tick does
+  s.advance(1000);
+  EXPECT_TRUE(frm->second_clock_timer.enabled());  // no signal yet
+
+  set(kRIRorividez, "currentpage", 4, common::REG_DWORD);
+  set(kRIRorividez, "secondclockstart", std::string("True"), common::REG_SZ);
+  set(kVelmora, "EndEventclose", std::string("True"), common::REG_SZ);
+  s.advance(1000);
+  EXPECT_EQ(frm->run.count_base_ms, 83250);  // the time used so far
+  EXPECT_LT(glass.top(), 0);                 // the ended face is parked
+  EXPECT_TRUE(frm->clock_end_timer.enabled());
+  s.advance(80);
+  EXPECT_EQ(frm->run.count_base_ms, 0);  // the chained clock starts afresh
+  EXPECT_EQ(progress.setups, 1);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::progress);
+  EXPECT_EQ(frm->run.run_set_time, "00:15:00");
+  EXPECT_EQ(frm->run.run_id, 4);
+  EXPECT_TRUE(frm->run.quiet_start);
+  EXPECT_EQ(frm->current_settings.chain_slide(), 7);
+  EXPECT_EQ(frm->current_settings.EndEvent, 3);
+  EXPECT_FALSE(has(kRIRorividez, "secondclockstart"));
+  EXPECT_EQ(text(kRIRorividez, "lastpage"), "7");
+  EXPECT_FALSE(frm->second_clock_timer.enabled());
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+}
+
+TEST_F(ChainTest, TimeOutChainsThroughToTheLastClock) {
+  set(kVelmora, "second_Record", 2, common::REG_DWORD);
+  // First clock times out: the face switches the end timer on.
+  frm->current_settings.checkvalue[19] = '0';
+  frm->clock_end_timer.set_enabled(true);
+  s.advance(80);
+  EXPECT_EQ(progress.setups, 1);
+  EXPECT_EQ(frm->current_settings.chain_slide(), 7);
+  // Second clock times out too.
+  frm->current_settings.checkvalue[19] = '0';
+  frm->clock_end_timer.set_enabled(true);
+  s.advance(80);
+  EXPECT_EQ(crystal.setups, 1);
+  EXPECT_EQ(frm->run.run_set_time, "00:08:00");
+  EXPECT_EQ(frm->current_settings.chain_slide(), 0);
+  EXPECT_TRUE(frm->current_settings.chain_file().empty());
+  EXPECT_NE(frm->current_settings.EndEvent, 3);
+}
+
+TEST_F(ChainTest, EndTimerWaitsForTheAddinsEndWindow) {
+  frm->clock_end_timer.set_enabled(true);
+  s.advance(800);
+  EXPECT_TRUE(frm->clock_end_timer.enabled());
+  EXPECT_EQ(progress.setups, 0);
+  set(kVelmora, "EndEventclose", std::string("True"), common::REG_SZ);
+  set(kVelmora, "second_Record", 2, common::REG_DWORD);
+  s.advance(80);
+  EXPECT_EQ(progress.setups, 1);
+  EXPECT_FALSE(has(kVelmora, "EndEventclose"));
+}
+
+TEST_F(ChainTest, ChainTimersDoNotOutliveTheShow) {
+  frm->second_clock_timer.set_enabled(true);
+  frm->clock_end_timer.set_enabled(true);  // waiting for an end window that never closes
+  end_show();
+  s.advance(300);
+  EXPECT_FALSE(frm->second_clock_timer.enabled());
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+
+  // The next show starts clean, whatever was left on.
+  frm->clock_end_timer.set_enabled(true);
+  begin_show("other.pptx");
+  s.advance(40);
+  frm->idle_poll_timer.set_enabled(true);
+  s.advance(200);
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+}
+
+// ---- often-used clocks ---------------------------------------------------------
+
+TEST_F(FrmclockTest, OftenUsedClocksSwitchPresets) {
+  add_preset(s, 7, "seven", "00:07:00");
+  add_preset(s, 2, "two", "00:02:00", "11110000011011101111111110", "320080");
+  add_preset(s, 5, "five", "00:05:00");
+  start();
+  ASSERT_EQ(frm->menu_often.count(), 3u);
+  EXPECT_EQ(frm->menu_often[0].caption(), "two");
+  EXPECT_EQ(frm->menu_often[1].caption(), "five");
+  EXPECT_EQ(frm->menu_often[2].caption(), "seven");
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  // No preset for the file: the stored record, whose face is the crystal.
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  ASSERT_TRUE(frm->run.often_enabled);
+  crystal.set_timer(1, true);
+
+  frm->oftenclockstart(0);
+  EXPECT_EQ(progress.setups, 1);
+  EXPECT_EQ(frm->run.run_set_time, "00:02:00");
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::progress);
+  EXPECT_FALSE(crystal.timer_on(1));
+  EXPECT_LT(crystal.top(), 0);
+  EXPECT_TRUE(frm->menu_often[0].checked());
+  EXPECT_FALSE(frm->menu_often[1].checked());
+}
+
+TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {
+  add_preset(s, 1, "one", "00:01:00");
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  crystal.set_timer(1, true);  // the face counts
+  const auto before = frm->current_settings;
+  std::filesystem::remove(s.install_file("testData.db"));
+  std::filesystem::create_directory(s.install_file("testData.db"));  // unreadable as a database
+
+  frm->menu_often_Click(0);
+  ASSERT_EQ(s.fake_message_boxes().calls().size(), 1u);
+  EXPECT_EQ(s.fake_message_boxes().calls()[0].text, "操作系统是精简版本，不支持本功能");
+  EXPECT_TRUE(crystal.timer_on(1));
+  EXPECT_EQ(crystal.top(), 0);
+  EXPECT_EQ(frm->current_settings, before);
+  EXPECT_EQ(crystal.setups, 1);
+}
+
+// ---- the reminder pop-up -----------------------------------------------------------
+
+TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  auto& cur = frm->current_settings;
+  cur.Time_three = 5;
+  cur.tellShowtime = 3;
+  cur.tellShowPos = 0;
+  cur.Fontselect = "120080";
+  cur.checkvalue = "11100000011011101111111110";  // keep reminding off
+  frm->run.count_ms = 5000;
+  glass.alarm = "3";
+  const int SH = 15 * frm->run.full_screen_height;
+  const int H = static_cast<int>(frm->height());
+
+  frm->popup_open_timer.set_enabled(true);
+  s.advance(100);
+  EXPECT_EQ(frm->top(), SH + 20);
+  EXPECT_EQ(frm->run.popup_phase, common::PopupPhase::placed);
+  EXPECT_EQ(frm->Label1.caption(), "00:05");
+  EXPECT_EQ(frm->Label2.caption(), "自动关闭还剩3秒");
+  EXPECT_EQ(frm->Label9.caption(), "Zorvia");
+  EXPECT_EQ(frm->Label10.caption(), "你的讲课剩余时间：");
+
+  s.advance(100);
+  EXPECT_EQ(frm->run.popup_phase, common::PopupPhase::sliding);
+  s.advance(100);
+  EXPECT_EQ(frm->top(), SH + 20 - 800);
+  s.advance(600);
+  EXPECT_EQ(frm->top(), SH - H - 50);
+  EXPECT_EQ(frm->run.popup_phase, common::PopupPhase::resting);
+
+  s.advance(2200);  // three seconds after opening
+  EXPECT_EQ(frm->Label1.caption(), "00:02");
+  EXPECT_FALSE(frm->popup_count_timer.enabled());
+  EXPECT_GT(frm->top(), SH);  // parked below the screen again
+}
+
+}  // namespace
