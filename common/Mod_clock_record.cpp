@@ -1,6 +1,7 @@
 #include "common/Mod_clock_record.h"
 
 #include "common/Mod_clock.h"
+#include "common/fun_ml.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
@@ -26,7 +27,7 @@ void append_run_row(platform::Services& s, const ClockRunState& state, const std
   if (!s.files().is_file(file)) return;
   const auto set_time = convert::time_from_text(state.run_set_time);
   if (!set_time) return;  // no "hh:mm:ss" form for the set time: no row
-  auto db = s.open_database(platform::database::make_connection_text(file), /*create_if_missing=*/false);
+  auto db = s.open_database(db_connection_text(s), /*create_if_missing=*/false);
   if (!db) return;
   (void)db->append("timesum", {{"ID", platform::database::Value(state.run_id)},
                                {"set_time", convert::time_text(*set_time)},

@@ -2,21 +2,10 @@
 
 #include <string>
 
+#include "common/fun_ml.h"
 #include "common/zhucebiao.h"
 
 namespace common {
-
-namespace {
-
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-}  // namespace
 
 void hide_taskbar(platform::Services& s, ClockRunState& state) {
   std::int32_t hide = 0;
@@ -26,7 +15,7 @@ void hide_taskbar(platform::Services& s, ClockRunState& state) {
     ops.read_text(kRIRorividez, "checkvalue", checkvalue);
   });
   // A missing or damaged copy of the settings never hides anything.
-  if (char_count(checkvalue) <= 17) hide = 0;
+  if (text_length(checkvalue) <= 17) hide = 0;
   if (hide == 1 && !checkvalue.empty() && checkvalue[0] == '1') s.desktop().hide_taskbar();
   state.taskbar_hidden = true;
 }

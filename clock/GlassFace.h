@@ -1,0 +1,188 @@
+#pragma once
+// The glass clock face: a borderless, topmost window whose background is
+// keyed transparent so only the digits show (optionally over a background
+// picture). GlassFace holds what both glass windows share: the cells, the
+// three picture boxes, the five timers, the drawing of the count
+// (changcolor, ShowStatue), the time base (remaintime), the layout and the
+// blink. time_glass (primary screen) and time_glasstwo (extended screen)
+// derive from it and add their own set-up, ticks, placement and mouse
+// handling.
+//
+// A face is built before the controller and attached to it afterwards;
+// until attached its handlers do nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "clock/ClockFace.h"
+#include "common/ClockWindows.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/timer.h"
+#include "platform/services/services.h"
+
+namespace tavrel {
+
+class Frmclock;
+
+// What the faces drive of the banner and message windows. A window of the
+// program implements the interface of its role; the faces find it by a
+// dynamic_cast on the controller's window set and skip the step while no
+// window does.
+
+// A reminder banner: `stage` "1".."3" for the alarms, "4" for time-out goes
+// into its Label5, then its build timer (Timer3) is switched on.
+class StageBanner {
+ public:
+  virtual ~StageBanner() = default;
+  virtual void show_stage(std::string_view stage) = 0;
+};
+
+// The time's-up message (Frm_exit): shown modal; returns when closed.
+class TimesUpMessage {
+ public:
+  virtual ~TimesUpMessage() = default;
+  virtual void show_times_up() = 0;
+};
+
+// The per-slide window as a chained time-out stops it: its timers Timer1 to
+// Timer5 off (it is then parked by the face).
+class SlideStopper : public common::ParkableWindow {
+ public:
+  virtual void stop_slide_timers() = 0;
+};
+
+// The page indicator: its refresh timer (Timer3) on.
+class PageRefresher {
+ public:
+  virtual ~PageRefresher() = default;
+  virtual void refresh_page() = 0;
+};
+
+// Place states of the place timer (Label2).
+inline constexpr std::string_view kPlaceGoHome = "1";
+inline constexpr std::string_view kPlaceAtHome = "2";
+inline constexpr std::string_view kPlaceSettled = "3";
+inline constexpr std::string_view kPlaceGoAway = "4";
+inline constexpr std::string_view kPlaceAway = "5";
+inline constexpr std::string_view kPlaceStartBlink = "6";
+
+// Tops of Label1(1) and Label1(2) that choose between the count and the
+// time of day.
+inline constexpr double kShownTop = 0;
+inline constexpr double kAsideTop = 13800;
+
+class GlassFace : public ClockFace, public TextFace {
+ public:
+  GlassFace(platform::Services& s, std::string_view name);
+  ~GlassFace() override;
+  GlassFace(const GlassFace&) = delete;
+  GlassFace& operator=(const GlassFace&) = delete;
+
+  // Connects the face to the controller that owns the run state.
+  virtual void attach(Frmclock& controller);
+  Frmclock* controller() const { return ctl_; }
+  platform::Services& services() { return s_; }
+
+  // ---- the window and its cells ------------------------------------------
+  platform::forms::Form form;
+  platform::forms::PictureBox Picture1{&form, "Picture1"};  // outer layer, carries the picture
+  platform::forms::PictureBox Picture2{&Picture1, "Picture2"};  // text layer
+  platform::forms::PictureBox Picture3{&Picture1, "Picture3"};  // picture holder, hidden
+  platform::forms::Timer tick_timer{&form, "Timer1", 1000};
+  platform::forms::Timer place_timer{&form, "Timer2", 8};
+  platform::forms::Timer blink_timer{&form, "Timer3", 200};
+  platform::forms::Timer overtime_timer{&form, "Timer4", 1000};
+  platform::forms::Timer setup_timer{&form, "Timer5", 20};
+  platform::forms::ControlArray<platform::forms::Label> Label1{&form, "Label1", {1, 2}};  // count, time of day
+  platform::forms::Label Label2{&form, "Label2"};    // place state
+  platform::forms::Label Label3{&form, "Label3"};    // "1" to be on screen, "0" kept hidden
+  platform::forms::Label Label4{&form, "Label4"};    // placement started by a reminder stage
+  platform::forms::Label Label5{&form, "Label5"};    // reminder stage just reached
+  platform::forms::Label Label8{&form, "Label8"};    // blink switch
+  platform::forms::Label Label9{&form, "Label9"};    // measures the room the digits need
+  platform::forms::Label Label11{&form, "Label11"};  // the text now shown; measures it
+  platform::forms::Label Label12{&form, "Label12"};  // "0" digits drawn, else hidden
+  platform::forms::Label Label16{&form, "Label16"};  // time of day the segment began
+
+  // ---- the face's own variables --------------------------------------------
+  std::int16_t second_fontup = 0;
+  bool has_picture = false;
+  std::int32_t picture_width_px = 0;
+  std::int32_t picture_height_px = 0;
+  platform::forms::Color face_back_color = 0;
+  std::int16_t blink_ticks = 0;
+  std::int32_t time_one_s = 0;
+  std::int32_t time_two_s = 0;
+
+  // ---- TextFace --------------------------------------------------------------
+  void changcolor(platform::forms::Color nowcolor) override;
+  void ShowStatue(std::string_view s, int FSize) override;
+  // The key colour that makes the background of a face with this text
+  // colour transparent; never the text colour itself.
+  static platform::forms::Color key_color(platform::forms::Color text_color);
+
+  // ---- ClockFace ---------------------------------------------------------------
+  std::int32_t remaintime(std::string_view timer_name) override;
+  void load_window() override;
+  void unload_window() override;
+  void set_timer(int digit, bool on) override;
+  bool timer_on(int digit) const override;
+  std::string alarm_label() const override { return Label5.caption(); }
+  void hide_from_view() override;
+  void set_digits_hidden(bool hidden) override;
+  std::int32_t left() const override;
+  std::int32_t top() const override;
+  std::int32_t width() const override;
+  std::int32_t height() const override;
+  void move_to(std::int32_t left, std::int32_t top) override;
+  bool place_timer_running() const override { return place_timer.enabled(); }
+  void show_in_place() override;
+
+  // The timer of a digit (1 tick .. 5 setup); null for any other digit.
+  platform::forms::Timer* timer(int digit);
+  const platform::forms::Timer* timer(int digit) const;
+
+  // The primary screen's width and height in twips (the controller's
+  // full-screen size; 0 while unattached).
+  std::int32_t screen_w() const;
+  std::int32_t screen_h() const;
+
+  // The reading of the run's time source in milliseconds (0 monotonic,
+  // 1 since midnight, 2 whole seconds of the day); nothing for another base.
+  std::optional<std::int64_t> time_source_now() const;
+  // The current time of day as "hh:mm:ss".
+  std::string time_of_day_text() const;
+
+  // Puts the background picture (Picture1's) over Picture1's whole size.
+  void paint_background();
+
+ protected:
+  // Window load: measure and park (left differs per face).
+  virtual std::int32_t load_park_left() const = 0;
+  // Left after a drawing failure.
+  virtual std::int32_t failure_park_left() const = 0;
+  // The twin borrows the primary face's picture when it has none.
+  virtual void before_paint_picture() {}
+  // The time of day a time-of-day segment began (the face's Label16, the
+  // twin the primary's).
+  virtual std::string segment_start_text() const { return Label16.caption(); }
+  // Whether a failed measurement moves the stored time base on.
+  virtual bool records_failed_measurement() const { return true; }
+  // Font size used when measuring at load.
+  virtual int load_measure_size() const { return 100; }
+
+  void Form_Load();
+  void layout(bool width_first);
+  void blink_tick();
+  // Switches Timer1 .. Timer4 off.
+  void stop_counting_timers();
+
+  platform::Services& s_;
+  Frmclock* ctl_ = nullptr;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,57 @@
+#include "common/menu_ml_session.h"
+
+#include <string>
+
+#include "common/fun_ml.h"
+#include "common/iniset.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+
+namespace common {
+
+namespace convert = platform::convert;
+
+void show_clock_request(platform::Services& s, ClockRunState& state, const ClockSettings& current_settings,
+                        ClockWindows& windows) {
+  bool requested = false;
+  regfallback(s.registry(), [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
+  if (!requested) {
+    const std::string text = ini_access(s, "readpart", kTimeData, "timer", "timershow", "False");
+    requested = convert::to_bool(text).value_or(false);
+  }
+
+  if (requested) {
+    // The face kind is the first digit of Fontselect; the value of a
+    // character that is no digit is 0.
+    const std::string_view first = std::string_view(current_settings.Fontselect).substr(0, 1);
+    const auto kind = static_cast<int>(convert::leading_number(first));
+    if (FaceWindow* face = windows.face(face_code_for_kind(kind))) {
+      if (!face->place_timer_running()) face->show_in_place();
+    }
+    state.face_hidden = std::string(kHideClockCaption);
+    state.topmost_holdoff = 0;
+  }
+
+  // A request written between the read above and these deletions is lost;
+  // the add-in's button can simply be pressed again.
+  ini_access(s, "delall", kTimeData, "timer", "", "");
+  regfallback(s.registry(), [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
+}
+
+void clear_session(platform::Services& s, const ClockRunState& state) {
+  const bool no_show_named = text_length(state.meeting_title) < 3 && text_length(state.show_name) < 3;
+  regfallback(s.registry(), [&](RegOps& ops) {
+    for (const char* name : {"timershow", "timerpause", "time", "pptname", "exitpptpd"}) ops.remove(kVelmora, name);
+    if (state.meeting_mode == 0) ops.remove(kVelmora, "exitpagepd");
+    if (no_show_named) {
+      for (const char* name : {"currentppt", "currentpage", "currentcount"}) ops.remove(kRIRorividez, name);
+    }
+    ops.write(kVelmora, "handname", std::string("1"), REG_SZ);
+  });
+  ini_access(s, "delall", kTimeData, "time", "", "");
+  ini_access(s, "delall", kTimeData, "timer", "", "");
+  if (read_handmode(s) == 1) end_slideshow(s);
+}
+
+}  // namespace common
