@@ -235,7 +235,7 @@ TEST_F(TwinTest, AShowNameOfTwoCharactersEndsTheTwin) {
     ctl.run.show_name = name;
     ctl.current_settings.EndEvent = 0;
     setup();
-    run_to(s.vclock().monotonic_ms() - ctl.run.segment_start + 150);
+    s.advance(1'100);  // the first tick comes after the design interval
     const bool ended = name.size() < 3;
     EXPECT_EQ(twin.left() == W + 15000, ended) << name;
     EXPECT_EQ(ctl.current_settings.EndEvent == 5, ended) << name;
