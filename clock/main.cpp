@@ -8,6 +8,7 @@
 
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
+#include "clock/time_glasstwo.h"
 #include "platform/services/services.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +22,14 @@ int main(int argc, char** argv) {
   services->toolkit();  // the toolkit exists before the first window
   // The clock windows exist before the controller that loads them.
   tavrel::time_glass glass(*services);
+  tavrel::time_glasstwo glasstwo(*services);
   tavrel::ClockWindowSet windows;
   windows.glass = &glass;
+  windows.glasstwo = &glasstwo;
   tavrel::Frmclock frm(*services, windows);
+  glass.set_twin(&glasstwo);
   glass.attach(frm);
+  glasstwo.attach(frm);
   frm.run.startup_done = false;
   bool ended_in_loop = false;
   frm.on_end_program = [&] {

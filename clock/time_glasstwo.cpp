@@ -1,0 +1,365 @@
+// time_glasstwo: construction, parking and the setup that takes over the
+// running count.
+
+#include "clock/time_glasstwo.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "clock/Frmclock.h"
+#include "common/Mod_clock.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/pictureSize.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+#include "platform/forms/pictures.h"
+#include "platform/forms/toolkit.h"
+
+namespace tavrel {
+
+namespace {
+
+namespace forms = platform::forms;
+namespace convert = platform::convert;
+
+class FormTopmost final : public common::TopmostWindow {
+ public:
+  explicit FormTopmost(forms::Form& f) : f_(f) {}
+  void make_topmost() override { f_.keep_on_top(); }
+
+ private:
+  forms::Form& f_;
+};
+
+// Character n (from 1) of a packed setting.
+std::optional<char> digit_of(const std::string& text, std::size_t n) {
+  if (n == 0 || n > text.size()) return std::nullopt;
+  return text[n - 1];
+}
+
+std::string two(long long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld", v);
+  return buf;
+}
+
+// Hours, minutes and seconds of a count in milliseconds, as split_milliseconds
+// gives them (the tenths dropped); the hours are not reduced modulo 24.
+struct Hms {
+  long long h = 0, m = 0, s = 0;
+};
+std::optional<Hms> split_count(std::int64_t ms) {
+  if (ms < INT32_MIN || ms > INT32_MAX) return std::nullopt;
+  const std::string parts = common::split_milliseconds(static_cast<std::int32_t>(ms));
+  std::vector<long long> v;
+  std::size_t start = 0;
+  while (v.size() < 3) {
+    const std::size_t end = parts.find('\\', start);
+    const auto n = convert::to_int32(parts.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (!n) return std::nullopt;
+    v.push_back(*n);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (v.size() < 3) return std::nullopt;
+  return Hms{v[0], v[1], v[2]};
+}
+
+}  // namespace
+
+bool time_glasstwo::flag(const std::string& text, std::size_t n) { return digit_of(text, n) == '1'; }
+
+std::string time_glasstwo::hms_caption(std::int64_t ms) {
+  const auto t = split_count(ms);
+  if (!t) return {};
+  return two(t->h) + ":" + two(t->m) + ":" + two(t->s);
+}
+
+// Display format by optvalue characters 3, 4, 5: the last one that is set
+// wins; one that is missing or not a digit counts as set.
+int time_glasstwo::display_format(const std::string& optvalue) {
+  int f = 3;
+  auto set = [&](std::size_t n) {
+    const auto c = digit_of(optvalue, n);
+    return !c || *c < '0' || *c > '9' || *c == '1';
+  };
+  if (set(3)) f = 1;
+  if (set(4)) f = 2;
+  if (set(5)) f = 3;
+  return f;
+}
+
+// The count caption "hh:mm:ss" in display format f; empty when the caption
+// is not a time of day (24 hours or more).
+std::string time_glasstwo::format_count(const std::string& caption, int f) {
+  const auto t = convert::time_from_text(caption);
+  if (!t) return {};
+  switch (f) {
+    case 1:
+      return std::to_string(t->hour() * 3600 + t->minute() * 60 + t->second());
+    case 2:
+      return two(t->hour() * 60 + t->minute()) + ":" + two(t->second());
+    default:
+      return two(t->hour()) + ":" + two(t->minute()) + ":" + two(t->second());
+  }
+}
+
+time_glasstwo::time_glasstwo(platform::Services& s) : GlassFace(s, "time_glasstwo") {
+  setup_timer.on_timer = [this] { setup_timer_Timer(); };
+  tick_timer.on_timer = [this] { tick_timer_Timer(); };
+  place_timer.on_timer = [this] { place_timer_Timer(); };
+  overtime_timer.on_timer = [this] { overtime_timer_Timer(); };
+}
+
+time_glasstwo::~time_glasstwo() = default;
+
+GlassFace* time_glasstwo::primary() const {
+  if (primary_) return primary_;
+  if (!ctl_) return nullptr;
+  return dynamic_cast<GlassFace*>(ctl_->clock_windows().glass);
+}
+
+std::int32_t time_glasstwo::load_park_left() const { return screen_w() + 15000; }
+std::int32_t time_glasstwo::failure_park_left() const { return screen_w() + 15000; }
+
+void time_glasstwo::before_paint_picture() {
+  GlassFace* p = primary();
+  if (Picture1.picture().is_null() && p) Picture1.set_picture(p->Picture1.picture());
+}
+
+std::string time_glasstwo::segment_start_text() const {
+  GlassFace* p = primary();
+  return p ? p->Label16.caption() : Label16.caption();
+}
+
+void time_glasstwo::keep_self_on_top() {
+  if (!ctl_) return;
+  FormTopmost topmost(form);
+  common::keep_on_top(ctl_->run, topmost);
+}
+
+std::optional<int> time_glasstwo::digit_size() const {
+  if (!ctl_) return std::nullopt;
+  const std::string& fs = ctl_->current_settings.Fontselect;
+  if (fs.size() < 5) return std::nullopt;
+  const auto index = convert::to_int16(fs.substr(3, 2));
+  if (!index) return std::nullopt;
+  const auto size = common::size_step(*index);
+  if (!size) return std::nullopt;
+  const int sum = *size + second_fontup;
+  if (sum > INT16_MAX) return std::nullopt;
+  return sum;
+}
+
+// Fonts of the text cells at the twin's size, with the check that a missing
+// clock font falls back to the shipped or substituted Trebuchet MS.
+void time_glasstwo::prepare_fonts(int size, forms::Color color) {
+  auto& settings = ctl_->current_settings;
+  auto& fonts = s_.toolkit().fonts();
+  auto missing = [&](const forms::Label& l) {
+    return l.font_size() > size + 10 || l.font_size() < size - 2 || l.font_name() != settings.clockFont;
+  };
+  auto font_file = [&](std::string_view name) { return s_.install_folder() / "font" / std::string(name); };
+  for (int i : {1, 2}) {
+    Label1(i).set_font_name(settings.clockFont);
+    Label1(i).set_font_size(size);
+    Label1(i).set_fore_color(color);
+  }
+  if (missing(Label1(1))) {
+    int added = 0;
+    if (settings.clockFont == "Arial Black") {
+      added = fonts.add_font_file(font_file("Arial Black.ttf"));
+    } else {
+      added = fonts.add_font_file(font_file("trebuc.ttf"));
+      settings.clockFont = "Trebuchet MS";
+    }
+    if (added == 1) {
+      Label1(1).set_font_name(settings.clockFont);
+      Label1(2).set_font_name(settings.clockFont);
+    }
+  }
+  for (forms::Label* l : {&Label9, &Label11}) {
+    l->set_font_name(settings.clockFont);
+    l->set_font_size(size);
+    l->set_fore_color(color);
+  }
+  Picture2.set_font_name(settings.clockFont);
+  Picture2.set_fore_color(color);
+  if (missing(Label9)) {
+    fonts.add_font_file(font_file("trebuc.ttf"));
+    for (forms::Label* l : {&Label1(1), &Label1(2), &Label9, &Label11}) {
+      l->set_font_name("Trebuchet MS");
+      l->set_font_size(size);
+    }
+    Picture2.set_font_name("Trebuchet MS");
+  }
+}
+
+// The transparent face keys its background to the text colour; the digital
+// face takes its background picture, or else the colour of picturename.
+void time_glasstwo::prepare_face_kind(forms::Color color) {
+  const std::string& fs = ctl_->current_settings.Fontselect;
+  const auto kind_char = digit_of(fs, 1);
+  const bool kind_is_digit = kind_char && *kind_char >= '0' && *kind_char <= '9';
+  // A kind that is not a number takes the transparent face.
+  const int kind = kind_is_digit ? *kind_char - '0' : 1;
+  if (kind == 1) {
+    Picture3.set_picture(forms::Picture());
+    has_picture = false;
+    changcolor(color);
+  } else if (kind == 2) {
+    const std::string& pn = ctl_->current_settings.picturename;
+    const std::size_t cut = pn.find('\\');
+    const std::string name = pn.substr(0, cut);
+    const std::string colour = cut == std::string::npos ? std::string() : pn.substr(cut + 1);
+    Picture3.set_picture(forms::Picture());
+    has_picture = false;
+    std::optional<std::filesystem::path> file;
+    if (!name.empty()) file = s_.data_file("picture", name);
+    forms::Picture loaded;
+    if (file) loaded = forms::load_picture(*file);
+    // Only a picture that loads counts: a zero-sized picture would leave
+    // the layout dividing by nothing.
+    if (!loaded.is_null() && loaded.width_px() > 0 && loaded.height_px() > 0) {
+      Picture3.set_picture(loaded);
+      has_picture = true;
+      const auto size = common::picture_size(s_, *file);
+      picture_width_px = size.width > 0 ? size.width : loaded.width_px();
+      picture_height_px = size.height > 0 ? size.height : loaded.height_px();
+      if (picture_width_px > 800) picture_width_px = 800;
+      if (picture_height_px > 600) picture_height_px = 600;
+    } else if (const auto c = convert::to_int32(colour)) {
+      // Negative values name system colours.
+      const auto back = static_cast<forms::Color>(*c);
+      form.set_back_color(back);
+      Picture1.set_back_color(back);
+      Picture2.set_back_color(back);
+    }
+  }
+}
+
+void time_glasstwo::prepare_layout(bool time_of_day) {
+  auto swap_tops = [&] {
+    Label1(1).set_top(kAsideTop);
+    Label1(2).set_top(kShownTop);
+    Label11.set_caption(Label1(2).caption());
+  };
+  if (!has_picture) {
+    for (int i : {1, 2}) {
+      Label1(i).set_auto_size(true);
+      Label1(i).set_alignment(forms::Alignment::Center);
+      Label1(i).set_left(0);
+    }
+    Label1(1).set_top(kShownTop);
+    Label1(2).set_top(kAsideTop);
+    Label11.set_caption(Label1(1).caption());
+    if (time_of_day) swap_tops();
+    Picture2.move(0, 0, Label11.width() + 100, Label11.height() + 20);
+    Picture1.set_width(Picture2.width());
+    Picture1.set_height(Picture2.height());
+    form.set_height(Picture2.height());
+    form.set_width(Picture2.width());
+    Picture2.set_visible(true);
+    Picture1.set_visible(true);
+    // The twin has no menu of its own: only its digits switch is set.
+    Label12.set_caption("0");
+    return;
+  }
+  Picture2.set_width(Label11.width() + 100);
+  Picture2.set_height(Label11.height() + 20);
+  Picture1.set_visible(true);
+  Picture1.set_picture(Picture3.picture());
+  Picture1.set_width(std::max(Picture2.width(), picture_width_px * 15.0));
+  Picture1.set_height(std::max(Picture2.height(), picture_height_px * 15.0));
+  form.set_width(Picture1.width());
+  form.set_height(Picture1.height());
+  Picture2.move(0, 0);
+  Label1(1).set_top(kShownTop);
+  Label1(2).set_top(kAsideTop);
+  Label1(1).set_caption(convert::time_text(ctl_->current_settings.Time_all));
+  if (time_of_day) swap_tops();
+  Label12.set_caption(flag(ctl_->current_settings.checkvalue, 26) ? "1" : "0");
+}
+
+void time_glasstwo::setup_timer_Timer() {
+  if (!ctl_) return;
+  auto& run = ctl_->run;
+  auto& settings = ctl_->current_settings;
+  const std::int32_t W = screen_w();
+  const std::int32_t H = screen_h();
+
+  second_fontup = common::cfg_second_fontup(s_);
+  setup_timer.set_enabled(false);
+  keep_self_on_top();
+  Label8.set_caption("0");
+
+  // The extended-screen banner waits above the extended screen.
+  if (auto* banner = ctl_->clock_windows().process_two) {
+    banner->stop_timers();
+    banner->move_to(W + (W - banner->width()) / 2, -banner->height() - 5000);
+  }
+
+  time_one_s = settings.Time_one;
+  time_two_s = settings.Time_two;
+
+  // Take over the count the primary face runs, down or up.
+  const bool counts_down = flag(settings.optvalue, 1);
+  Label1(1).set_caption(hms_caption(counts_down ? run.count_ms : run.count_elapsed_ms));
+
+  const int f = display_format(settings.optvalue);
+  const std::string first_text = format_count(Label1(1).caption(), f);
+
+  Label1(1).set_caption(first_text);
+  Label11.set_caption(first_text);
+  Label1(2).set_caption(time_of_day_text());
+  Label9.set_caption("00:00:00");
+  const std::int32_t total_seconds = run.total_ms / 1000;
+  const bool time_of_day = total_seconds == 0 && counts_down;
+  Label1(1).set_top(time_of_day ? kAsideTop : kShownTop);
+  Label1(2).set_top(time_of_day ? kShownTop : kAsideTop);
+
+  if (flag(settings.checkvalue, 9)) {
+    Label2.set_caption(kPlaceSettled);
+    Label3.set_caption("0");
+  } else {
+    Label2.set_caption(kPlaceGoHome);
+    Label3.set_caption("1");
+  }
+  Label4.set_caption("0");
+
+  const auto size = digit_size();
+  const auto colour_char = digit_of(settings.Fontselect, 6);
+  const forms::Color colour =
+      common::palette_color(colour_char && *colour_char >= '0' && *colour_char <= '9' ? *colour_char - '0' : 0);
+  if (size) prepare_fonts(*size, colour);
+  Label1(1).set_visible(false);
+  Label1(2).set_visible(false);
+  prepare_face_kind(colour);
+  prepare_layout(time_of_day);
+  face_back_color = form.back_color();
+
+  // The first drawing shows what the primary face shows now.
+  if (Label1(1).top() == kShownTop) {
+    GlassFace* p = primary();
+    if (size) ShowStatue(p ? p->Label11.caption() : Label11.caption(), *size);
+  } else {
+    ShowStatue(Label1(2).caption(), static_cast<int>(Label1(2).font_size() + 0.5));
+  }
+  Picture2.refresh();
+  if (!Picture1.picture().is_null()) paint_background();
+
+  const Offset at = saved_offset();
+  tick_timer.set_enabled(false);
+  overtime_timer.set_enabled(false);
+  if (common::read_second_screen(s_) == 0) {
+    form.move(W + 5000, -H - 15000);
+    return;
+  }
+  form.move(static_cast<double>(W) + at.left, at.top);
+  if (run.count_phase == common::CountPhase::countdown) tick_timer.set_enabled(true);
+  else overtime_timer.set_enabled(true);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,223 @@
+// time_glasstwo: its own tick with the reminder stages and the time-out,
+// the overtime display, and the place timer that brings it to its saved
+// place on the extended screen or parks it.
+
+#include <cstdint>
+#include <string>
+
+#include "clock/Frmclock.h"
+#include "clock/time_glasstwo.h"
+#include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/forms/toolkit.h"
+
+namespace tavrel {
+
+namespace {
+
+// A show runs while its name has 3 or more characters.
+bool show_running(const common::ClockRunState& run) { return common::text_length(run.show_name) >= 3; }
+
+}  // namespace
+
+time_glasstwo::Offset time_glasstwo::fold_position(std::int64_t left, std::int64_t top, std::int32_t screen_w,
+                                                   std::int32_t screen_h) {
+  // Subtracting whole screens brings an absolute position (after a drag)
+  // back to an offset; an offset already inside stays. A screen without a
+  // size would never end the subtraction, so it folds nothing.
+  auto fold = [](std::int64_t v, std::int64_t size) {
+    if (size > 0 && v > size) v -= (v - size + size - 1) / size * size;
+    return v < 0 ? std::int64_t{0} : v;
+  };
+  const std::int64_t l = fold(left, screen_w);
+  const std::int64_t t = fold(top, screen_h);
+  return {static_cast<std::int32_t>(std::min<std::int64_t>(l, INT32_MAX)),
+          static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX))};
+}
+
+time_glasstwo::Offset time_glasstwo::saved_offset() {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  const bool read = common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    ops.read_int(common::kVelmora, "kzpclockleft", left);
+    ops.read_int(common::kVelmora, "kzpclocktop", top);
+  });
+  if (!read) left = top = 0;
+  return fold_position(left, top, screen_w(), screen_h());
+}
+
+void time_glasstwo::park(std::int32_t left_offset) { form.move(screen_w() + left_offset, -screen_h() - 15000); }
+
+void time_glasstwo::redraw() {
+  GlassFace* p = primary();
+  if (const auto size = digit_size()) ShowStatue(p ? p->Label11.caption() : Label11.caption(), *size);
+}
+
+void time_glasstwo::show_time_text() {
+  GlassFace* p = primary();
+  const bool time_of_day = p ? p->Label1(1).top() != kShownTop : Label1(1).top() != kShownTop;
+  const std::string text = time_of_day
+                               ? Label1(2).caption()
+                               : format_count(Label1(1).caption(), display_format(ctl_->current_settings.optvalue));
+  Label11.set_caption(text);
+  redraw();
+  s_.toolkit().do_events();
+}
+
+void time_glasstwo::tick_timer_Timer() {
+  if (!ctl_) return;
+  auto& run = ctl_->run;
+  auto& settings = ctl_->current_settings;
+  run.count_phase = common::CountPhase::countdown;
+  tick_timer.set_enabled(false);
+  keep_self_on_top();
+
+  const std::int32_t elapsed = remaintime("Timer1");
+  const std::int64_t total_seconds = run.total_ms / 1000;
+  // The twin keeps what is left to itself; only the primary publishes it.
+  std::int64_t r = total_seconds * 1000 + 900 - elapsed;
+  if (r < INT32_MIN || r > INT32_MAX) r = 0;
+
+  if (r > 0) {
+    Label1(1).set_caption(hms_caption(flag(settings.optvalue, 1) ? r : elapsed));
+    Label1(2).set_caption(time_of_day_text());
+    tick_timer.set_enabled(true);
+    show_time_text();
+  }
+  if (!show_running(run)) {
+    r = 0;
+    settings.EndEvent = 5;
+  }
+  if (r / 1000 > 0) {
+    const std::int64_t ws = (r + 100) / 1000;
+    int k = 0;
+    if (ws == total_seconds) k = 0;
+    else if (ws == time_one_s) k = 1;
+    else if (ws == time_two_s) k = 2;
+    else if (ws == settings.Time_three) k = 3;
+    if (k > 0) stage_actions(k);
+    if (!blink_timer.enabled()) Picture1.set_visible(true);
+  } else {
+    tick_timer.set_enabled(false);
+    blink_timer.set_enabled(false);
+    blink_ticks = 0;
+    Picture1.set_visible(true);
+    Picture2.set_visible(true);
+    timeout_actions();
+  }
+  s_.toolkit().do_events();
+}
+
+void time_glasstwo::stage_actions(int k) {
+  const std::string& cv = ctl_->current_settings.checkvalue;
+  const std::size_t alarm_flag = 1 + k;      // 2, 3, 4
+  const std::size_t blink_flag = 12 + k;     // 13, 14, 15
+  const std::size_t banner_flag = 16 + k;    // 17, 18, 19
+  // One second to the next tick, so the stage fires once.
+  tick_timer.set_interval(1000);
+  if (k == 3) {
+    Label1(1).set_top(kShownTop);
+    Label1(2).set_top(kAsideTop);
+  }
+  const std::string stage = std::to_string(k);
+  if (flag(cv, 1) && flag(cv, alarm_flag)) {
+    if (flag(cv, blink_flag)) Label8.set_caption("1");
+    Label2.set_caption(kPlaceGoHome);
+    Label4.set_caption("1");
+    Label5.set_caption(stage);
+    place_timer.set_enabled(true);
+    // The twin always uses the extended-screen banner.
+    if (flag(cv, banner_flag)) {
+      if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage(stage);
+    }
+  }
+}
+
+void time_glasstwo::timeout_actions() {
+  const std::string& cv = ctl_->current_settings.checkvalue;
+  const std::int16_t end_event = ctl_->current_settings.EndEvent;
+  const bool count_on = end_event == 0 || (end_event == 3 && common::read_second_record(s_) == 0);
+  if (!count_on) {
+    stop_counting_timers();
+    park(15000);
+    return;
+  }
+  if (flag(cv, 1) && flag(cv, 20)) {
+    if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage("4");
+  }
+  overtime_timer.set_enabled(true);
+  if (common::cfg_timeout_red(s_)) Picture1.set_fore_color(common::palette_color(1));
+}
+
+void time_glasstwo::overtime_timer_Timer() {
+  if (!ctl_) return;
+  auto& run = ctl_->run;
+  run.count_phase = common::CountPhase::overtime;
+  keep_self_on_top();
+  remaintime("Timer4");  // only re-arms the timer: the primary keeps the count
+  Label1(1).set_caption(hms_caption(run.count_ms));
+  Label1(2).set_caption(time_of_day_text());
+  show_time_text();
+  if (!show_running(run)) {
+    stop_counting_timers();
+    park(15000);
+  }
+}
+
+void time_glasstwo::go_home() {
+  const Offset at = saved_offset();
+  if (common::read_second_screen(s_) != 0) form.move(static_cast<double>(screen_w()) + at.left, at.top);
+  else park(5000);
+}
+
+void time_glasstwo::place_timer_Timer() {
+  if (!ctl_) return;
+  auto& run = ctl_->run;
+  auto& settings = ctl_->current_settings;
+  run.topmost_holdoff = 0;
+  keep_self_on_top();
+  const std::string state = Label2.caption();
+  if (state == kPlaceGoHome) {
+    go_home();
+    Label2.set_caption(kPlaceAtHome);
+    redraw();
+  } else if (state == kPlaceAtHome) {
+    Label2.set_caption(kPlaceSettled);
+    redraw();
+    if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
+  } else if (state == kPlaceSettled) {
+    Label4.set_caption("0");
+    place_timer.set_enabled(false);
+    Picture1.set_visible(true);
+    Picture2.set_visible(true);
+    redraw();
+  } else if (state == kPlaceGoAway) {
+    park(5000);
+    Label2.set_caption(kPlaceAway);
+    Label8.set_caption("0");
+  } else if (state == kPlaceAway) {
+    Label2.set_caption(kPlaceSettled);
+    Label8.set_caption("0");
+  } else if (state == kPlaceStartBlink) {
+    Label2.set_caption(kPlaceGoAway);
+    s_.toolkit().do_events();
+    tick_timer.set_enabled(true);
+    place_timer.set_enabled(false);
+    blink_timer.set_enabled(true);
+    // A length that does not fit 16 bits leaves the count as it was.
+    const std::string stage = Label5.caption();
+    const std::string& cv = settings.checkvalue;
+    std::int64_t ticks = -1;
+    if (stage == "1" || stage == "2") ticks = std::int64_t{settings.tellShowtime} * 5;
+    else if (stage == "3")
+      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? std::int64_t{settings.Time_three} * 5
+                                                           : std::int64_t{settings.tellShowtime} * 5;
+    if ((stage == "1" || stage == "2" || stage == "3") && ticks >= INT16_MIN && ticks <= INT16_MAX)
+      blink_ticks = static_cast<std::int16_t>(ticks);
+  }
+  s_.toolkit().do_events();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,167 @@
+# Shared steps of a timed show driven by hand: a private install folder and
+# registry, an X display with two screens side by side, the clock program,
+# and the values the presentation add-in writes at slide-show begin.
+# Sourced by scripts/run-show and the end-to-end tests; needs BIN (the
+# build's bin folder) set by the caller.
+
+# ---- install folder and registry ------------------------------------------------
+
+# show_make_home DIR: an install folder with the shipped data of BIN and an
+# empty registry store; exports ZORVIA_HOME and ZORVIA_REGISTRY.
+show_make_home() {
+  local dir=$1
+  mkdir -p "$dir/home"
+  for item in Config.ini sounds picture font; do
+    [ -e "$BIN/$item" ] && cp -r "$BIN/$item" "$dir/home/"
+  done
+  export ZORVIA_HOME=$dir/home
+  export ZORVIA_REGISTRY=$dir/registry.db
+  rm -f "$ZORVIA_REGISTRY"
+}
+
+reg_sz() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
+reg_dword() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
+reg_del() { "$BIN/zorvia-reg" delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }
+# reg_get KEY NAME: the value's data as zorvia-reg shows it; empty when absent.
+reg_get() {
+  "$BIN/zorvia-reg" query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+
+VELMORA='HKCU\Velmora'
+RIR='HKCU\Software\RIRorividez'
+
+# show_write_settings SECONDS ONE TWO THREE END_EVENT: the settings record as
+# the settings program stores it (a glass face at the top right of the
+# primary screen, all three reminders on), the settings version of the
+# programs, recording on, the extended-screen face on, and emergency mode
+# so the clock waits without a presentation program.
+show_write_settings() {
+  local secs=$1 one=$2 two=$3 three=$4 end_event=$5
+  reg_sz "$VELMORA" pptvision "9.4"
+  reg_sz "$VELMORA" Time_all "$(printf '%02d:%02d:%02d' $((secs / 3600)) $((secs % 3600 / 60)) $((secs % 60)))"
+  reg_dword "$VELMORA" Time_one "$one"
+  reg_dword "$VELMORA" Time_two "$two"
+  reg_dword "$VELMORA" Time_three "$three"
+  reg_sz "$VELMORA" checkvalue "11110000011011101111111110"
+  reg_sz "$VELMORA" optvalue "10001"
+  reg_dword "$VELMORA" EndEvent "$end_event"
+  reg_dword "$VELMORA" tellShowPos 0
+  reg_sz "$VELMORA" tellShowpicture "图片1.gif"
+  reg_dword "$VELMORA" tellShowtime 3
+  reg_sz "$VELMORA" tellsoundname 'start.wav\Timeout.wav\Timeout.wav\Timeout.wav\Stop.wav'
+  reg_sz "$VELMORA" tellprocesstext "讲课"
+  reg_sz "$VELMORA" tellShowtittle "Zorvia"
+  reg_sz "$VELMORA" tellShowtext "已超时"
+  reg_sz "$VELMORA" clockFont "Trebuchet MS"
+  reg_sz "$VELMORA" Fontselect "100121"
+  reg_sz "$VELMORA" picturename '01.gif\-2147483643'
+  reg_dword "$VELMORA" pichigh 30
+  reg_sz "$VELMORA" startcolor 16711680
+  reg_sz "$VELMORA" endcolor 255
+  reg_dword "$VELMORA" meeting 0
+  reg_dword "$VELMORA" AImode 0
+  reg_dword "$VELMORA" clockmode 0
+  reg_dword "$VELMORA" second_screen 1
+  reg_dword "$VELMORA" Time_Record 1
+  reg_dword "$VELMORA" handmode 1
+}
+
+# show_begin NAME: what the add-in writes at slide-show begin, in its order;
+# `pptname` last, because the clock starts the run when it sees it.
+show_begin() {
+  local name=$1
+  reg_sz "$VELMORA" handname "$name"
+  reg_sz "$RIR" currentppt "$name"
+  reg_dword "$RIR" currentpage 1
+  reg_dword "$RIR" currentcount 12
+  reg_dword "$VELMORA" exitpptpd 1
+  reg_dword "$VELMORA" exitpagepd 1
+  reg_sz "$VELMORA" pptname "$name"
+}
+
+# show_end: what the add-in deletes at slide-show end.
+show_end() {
+  reg_sz "$VELMORA" handname "1"
+  reg_del "$VELMORA" pptname
+  reg_del "$VELMORA" exitpptpd
+  reg_del "$VELMORA" exitpagepd
+}
+
+# The run-time values that must be gone once the clock has ended.
+SESSION_VALUES=(pptname exitpptpd exitpagepd handname meetname dllname clockopen timershow timerpause time)
+RIR_SESSION_VALUES=(currentppt currentpage currentcount)
+
+# show_leftovers: prints each run-time value still stored.
+show_leftovers() {
+  local v
+  for v in "${SESSION_VALUES[@]}"; do [ -n "$(reg_get "$VELMORA" "$v")" ] && echo "Velmora\\$v"; done
+  for v in "${RIR_SESSION_VALUES[@]}"; do [ -n "$(reg_get "$RIR" "$v")" ] && echo "RIRorividez\\$v"; done
+  return 0
+}
+
+# ---- display --------------------------------------------------------------------
+
+# show_start_xvfb: a private X server with two 1280x800 screens side by side
+# (one desktop through Xinerama); exports DISPLAY and XVFB_PID.
+show_start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" +xinerama -screen 0 1280x800x24 -screen 1 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 50); do
+      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null || true
+  done
+  echo "show: no X server could be started" >&2
+  return 1
+}
+
+# ---- the clock program ----------------------------------------------------------
+
+# show_start_clock LOG: starts tavrel; exports TAVREL_PID; waits until it
+# has written clockopen.
+show_start_clock() {
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} "$BIN/tavrel" >"$1" 2>&1 &
+  TAVREL_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
+    kill -0 "$TAVREL_PID" 2>/dev/null || { echo "show: tavrel ended at start" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "show: tavrel did not come up" >&2
+  return 1
+}
+
+# show_visible_windows: "x y w h" of each mapped window of tavrel.
+show_visible_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$TAVREL_PID" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | awk '
+      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /Width:/ {w=$NF} /Height:/ {h=$NF}
+      END {print x, y, w, h}'
+  done
+}
+
+# show_face_on SCREEN_LEFT SCREEN_RIGHT: true when a window of tavrel lies
+# within that horizontal band of the desktop.
+show_face_on() {
+  show_visible_windows | awk -v l="$1" -v r="$2" '
+    $3 > 1 && $4 > 1 && $1 >= l && $1 < r && $2 >= 0 && $2 < 800 {found = 1}
+    END {exit !found}'
+}
+
+# show_now_ms: a monotonic-enough wall clock in milliseconds.
+show_now_ms() { date +%s%3N; }
+
+# show_shot FILE: a screenshot of the whole desktop.
+show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The road of one timed show through the real clock program on an X server
+# with two screens: values written by hand as the add-in writes them, the
+# glass face and its twin coming up, the count moving, the run recorded at
+# time-out, and the program ending clean when its open flag is deleted.
+#   glass_show_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-glass-show
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+WORK=$(mktemp -d)
+XVFB_PID=
+TAVREL_PID=
+cleanup() {
+  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+rm -rf "$OUT" && mkdir -p "$OUT"
+
+DURATION=6
+show_make_home "$WORK"
+show_write_settings "$DURATION" 4 3 2 1
+show_start_xvfb || exit 1
+show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
+# The add-in is connected: the clock follows the reported values.
+reg_sz "$VELMORA" dllname 32
+sleep 0.5
+
+t0=$(show_now_ms)
+show_begin "Quarterly review.pptx"
+appeared=
+while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
+  if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
+  sleep 0.02
+done
+if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then
+  pass "face on the primary screen ${appeared} ms after pptname"
+else
+  fail "face on the primary screen within 1 s of pptname (took: ${appeared:-never})"
+fi
+twin=
+for _ in $(seq 50); do show_face_on 1280 2560 && { twin=1; break; }; sleep 0.02; done
+[ -n "$twin" ] && pass "twin on the extended screen" || fail "twin on the extended screen"
+
+show_shot "$OUT/count-1.png"
+sleep 1
+show_shot "$OUT/count-2.png"
+# Only the face's corner of the primary screen: the digits.
+diff_px=$(compare -metric AE -extract 640x300+640+0 "$OUT/count-1.png" "$OUT/count-2.png" null: 2>&1 >/dev/null | cut -d' ' -f1)
+if [ -n "$diff_px" ] && [ "${diff_px%.*}" -gt 0 ] 2>/dev/null; then
+  pass "the digits changed within one second ($diff_px pixels)"
+else
+  fail "the digits changed within one second (differing pixels: ${diff_px:-none})"
+fi
+show_visible_windows >"$OUT/windows.txt"
+
+db=$ZORVIA_HOME/testData.db
+rows=0
+deadline=$(( $(show_now_ms) + (DURATION + 6) * 1000 ))
+while [ "$(show_now_ms)" -lt "$deadline" ]; do
+  rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
+  [ "$rows" -ge 1 ] && break
+  sleep 0.2
+done
+sleep 1
+rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
+show_shot "$OUT/time-out.png"
+[ "$rows" = 1 ] && pass "one timesum row at time-out" || fail "one timesum row at time-out (rows: $rows)"
+sqlite3 "$db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
+
+show_end
+sleep 0.5
+reg_del "$VELMORA" clockopen
+ended=
+for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+if [ -n "$ended" ]; then
+  wait "$TAVREL_PID"
+  rc=$?
+  TAVREL_PID=
+  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
+else
+  fail "tavrel still runs 5 s after clockopen was deleted"
+fi
+left=$(show_leftovers)
+[ -z "$left" ] && pass "no run-time values left behind" || fail "run-time values left behind: $(echo $left)"
+
+echo "screenshots and log: $OUT"
+[ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$OUT/tavrel.log"; exit 1; }
