@@ -49,7 +49,9 @@ void Frmclock::load_hd_presets() {
         ok = false;
         break;
       }
-      entries[n - 1] = {!flags.empty() && flags[0] != '0', *caption};
+      // Shown when the first flag's numeric value is not 0 (a non-digit counts 0).
+      const bool shown = !flags.empty() && flags[0] >= '1' && flags[0] <= '9';
+      entries[n - 1] = {shown, *caption};
     }
   } catch (const std::exception&) {
     ok = false;

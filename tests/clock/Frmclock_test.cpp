@@ -831,12 +831,13 @@ TEST_F(InteractivePresetTest, EntriesFollowTheirFlagsAndDropTheHour) {
   preset(2, "00:02:00", "01111");
   preset(3, "01:05:00", "10000");
   preset(4, nullptr, "1");  // default duration
+  preset(5, "00:00:10", "x1111");
   start();
   struct Want {
     bool visible;
     const char* caption;
   };
-  const Want want[] = {{true, "03:30"}, {false, "02:00"}, {true, "05:00"}, {true, "01:00"}, {false, "01:00"}};
+  const Want want[] = {{true, "03:30"}, {false, "02:00"}, {true, "05:00"}, {true, "01:00"}, {false, "00:10"}};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(frm->hd_time_one[i].visible(), want[i].visible) << i;
     EXPECT_EQ(frm->hd_time_one[i].caption(), want[i].caption) << i;
