@@ -779,6 +779,7 @@ TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
   enter(dialog, "0", "3", "30");
   dialog.Combo6.set_list_index(4);
   frm->run.count_base_ms = 90000;
+  frm->clock_end_timer.set_enabled(true);  // left waiting by the stopped clock
 
   // A second open only brings the dialog forward: the entry stays.
   frm->setclock.click();
@@ -791,6 +792,7 @@ TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
   EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
   EXPECT_EQ(frm->run.run_set_time, "00:03:30");
   EXPECT_EQ(frm->run.count_base_ms, 0);
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
   EXPECT_EQ(frm->current_settings.Fontselect, "120040");
   EXPECT_EQ(text(kRIRorividez, "Time_all"), "00:03:30");
   EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "RIRorividez", "Time_all", ""), "00:03:30");
