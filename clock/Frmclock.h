@@ -117,9 +117,8 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void hotkey_del();
   StartTimer& start_timer() { return *start_timer_; }
 
-  // The interactive presets: the five menu entries from TimeData.db, the
-  // start of one in the interactive timer window, and that window's menu.
-  void load_hd_presets();
+  // The interactive presets: the start of one in the interactive timer
+  // window, and that window's menu.
   void hd_time_one_Click(int index);
   void hd_set(std::int16_t preset_no);
   void Frmhudong_Click(int index);
@@ -173,6 +172,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void end_program();
   std::vector<ClockFace*> faces_of(common::FaceCode code, bool with_twin) const;
   ClockFace* face_of_kind(int face_kind) const;
+  ClockFace* face_window(FaceWindowId face) const;
   void park_banners_if_out();
   int screen_w_twips() const;
   int screen_h_twips() const;
@@ -181,8 +181,6 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void idle_poll_tick();
   void show_poll_tick();
   void show_ended();
-
-  ClockFace* face_window(FaceWindowId face) const;
 
   // Frmclock_run.cpp
   void run_step_S1();
@@ -194,6 +192,9 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void second_clock_tick();
   void clock_end_tick();
   bool chain_next_clock();
+
+  // Frmclock_hudong.cpp: the five menu entries from TimeData.db.
+  void load_hd_presets();
 
   // Frmclock_popup.cpp
   void popup_open_tick();
