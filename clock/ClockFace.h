@@ -73,8 +73,32 @@ class Banner : public ClockWindow, public common::BannerWindow {
   virtual bool count_timer_on() const = 0;
 };
 
-// The interactive timer window (Frm_hudong).
-class InteractiveWindow : public ClockWindow, public common::InteractiveTimerWindow {};
+// The interactive timer window (Frm_hudong). The controller starts a preset
+// in it and pauses, resumes and closes it from its menu; the window counts
+// clock_now - hudong_segment_start + the counted base (ClockRunState).
+class InteractiveWindow : public ClockWindow, public common::InteractiveTimerWindow {
+ public:
+  // Its timers by digit: 1 tick, 2 blink, 3 setup (runs once), 4 time's up.
+  virtual void set_timer(int digit, bool on) = 0;
+  virtual bool timer_on(int digit) const = 0;
+  // Label1: the preset's duration, "mm:ss".
+  virtual void set_duration_text(std::string_view mm_ss) = 0;
+  // Label2, Label4, Label6, Label7: the preset's reminder seconds, font
+  // ("name\size\colour"), sound file name and five flags, as stored.
+  virtual void set_preset(std::string_view Ttime, std::string_view Fontselect, std::string_view soundname,
+                          std::string_view flags) = 0;
+  // Label9(0): milliseconds counted before the current segment.
+  virtual void set_counted_base_ms(std::int64_t ms) = 0;
+  // Label9(1): milliseconds counted at the last tick.
+  virtual std::int64_t counted_ms() const = 0;
+  virtual void set_counted_ms(std::int64_t ms) = 0;
+  // Label3 is "1": the reminder blink has started.
+  virtual bool blink_started() const = 0;
+  // Picture4, the handle that pops up the menu, visible.
+  virtual void show_handle() = 0;
+  // Font size of the displayed time (Label8).
+  virtual void set_time_font_size(int size) = 0;
+};
 
 // The windows of the program, in their loading order. Not owned.
 struct ClockWindowSet {

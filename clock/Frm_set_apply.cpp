@@ -97,8 +97,10 @@ bool Frm_set::apply_quick_settings() {
     // No size chosen: the stored index stays.
     const int index = Combo6.list_index();
     if (index < 0 || index > 99 || settings.Fontselect.size() < 6) return;
-    const std::string digits = (index < 10 ? "0" : "") + std::to_string(index);
-    settings.Fontselect = settings.Fontselect.substr(0, 3) + digits + settings.Fontselect.substr(5, 1);
+    // Digits 1-3, the index as two digits, digit 6.
+    settings.Fontselect.resize(6);
+    settings.Fontselect[3] = static_cast<char>('0' + index / 10);
+    settings.Fontselect[4] = static_cast<char>('0' + index % 10);
   });
   guarded([&] {
     const std::int16_t hand = common::read_handmode(s_);

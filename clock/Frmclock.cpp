@@ -1,5 +1,8 @@
 #include "clock/Frmclock.h"
 
+#include "clock/Frm_set.h"
+#include "clock/start_timer.h"
+
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
@@ -69,7 +72,8 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
       s_(s),
       windows_(windows),
       park_(std::make_unique<ControllerPark>(*this)),
-      topmost_(std::make_unique<Topmost>(*this)) {
+      topmost_(std::make_unique<Topmost>(*this)),
+      start_timer_(std::make_unique<StartTimer>(s, *this)) {
   current_settings = common::default_clock_settings();
   set_border_style(platform::forms::BorderStyle::FixedDialog);
   set_control_box(false);
@@ -94,6 +98,15 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
   showtime.set_visible(false);
   setclock.set_visible(false);
   menu_set.set_visible(false);
+  static constexpr std::string_view kHdCaptions[] = {"互动一", "互动二", "互动三", "互动四", "互动五"};
+  for (int i = 1; i < 5; ++i) {
+    if (platform::forms::Menu* m = hd_time_one.load(i)) m->set_caption(kHdCaptions[i]);
+  }
+  ppt_hudong.set_visible(false);
+  static constexpr std::string_view kHudongCaptions[] = {"自由互动", common::kPauseCaption, "关闭计时"};
+  for (int i = 1; i < 3; ++i) {
+    if (platform::forms::Menu* m = Frmhudong.load(i)) m->set_caption(kHudongCaptions[i]);
+  }
 
   on_load = [this] { Form_Load(); };
   on_unload = [this] { Form_Unload(); };
@@ -110,6 +123,9 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
   showtime.on_click = [this] { showtime_Click(); };
   menu_pause.on_click = [this] { menu_pause_Click(); };
   menu_often.on_click = [this](int index) { menu_often_Click(index); };
+  setclock.on_click = [this] { setclock_Click(); };
+  hd_time_one.on_click = [this](int index) { hd_time_one_Click(index); };
+  Frmhudong.on_click = [this](int index) { Frmhudong_Click(index); };
 
   // Mouse over the pop-up: the close mark closes it, the rest drags it.
   Image1.on_mouse_move = [this](int button, int, double, double) {
@@ -123,7 +139,10 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
   }
 }
 
-Frmclock::~Frmclock() = default;
+Frmclock::~Frmclock() {
+  // The dialog goes first: it works on this window's state.
+  frm_set_.reset();
+}
 
 int Frmclock::screen_w_twips() const {
   return platform::forms::Toolkit::twips_per_pixel_x() * run.full_screen_width;
@@ -177,6 +196,7 @@ void Frmclock::Form_Load() {
     if (w) w->load_window();
   }
 
+  load_hd_presets();
   change_clock_menu();
 
   Image3.move(0, 0, width(), height());
@@ -186,7 +206,23 @@ void Frmclock::Form_Load() {
   idle_poll_timer.set_enabled(true);
 }
 
-void Frmclock::Form_Unload() {}
+void Frmclock::Form_Unload() { hotkey_del(); }
+
+void Frmclock::Hotkey_set() {
+  start_timer_->Hotkey_set();
+  // The keys act on the shared state (show_clock writes the face's caption
+  // cell); the menus show the state the key left. hotkey_del takes this
+  // handler away with the module's own.
+  s_.desktop().set_hotkey_handler([this](int id) {
+    try {
+      start_timer_->hotkey_wndproc(id);
+    } catch (...) {
+    }
+    sync_menus();
+  });
+}
+
+void Frmclock::hotkey_del() { start_timer_->hotkey_del(); }
 
 void Frmclock::unload_all() {
   for (ClockWindow* w : std::initializer_list<ClockWindow*>{windows_.hudong, windows_.single, windows_.crystal,
@@ -219,6 +255,10 @@ void Frmclock::end_program() {
                                     &show_poll_timer, &pause_save_timer, &second_clock_timer, &clock_end_timer}) {
     t->set_enabled(false);
   }
+  // Whichever way the program ends, the keys it holds and the taskbar it
+  // hid go back.
+  hotkey_del();
+  common::showrwl(s_, run);
   instance_lock_.reset();
   if (on_end_program) on_end_program();
 }
@@ -283,6 +323,7 @@ void Frmclock::sync_menus() {
   hidetimes.set_caption(run.face_hidden);
   showtime.set_caption(run.time_hidden);
   menu_set.set_visible(run.often_enabled);
+  Frmhudong[1].set_caption(run.hd_paused);
   for (int i = menu_often.lbound(); i <= menu_often.ubound(); ++i) {
     platform::forms::Menu* m = menu_often.find(i);
     if (!m) continue;
@@ -305,5 +346,65 @@ common::InteractiveTimerWindow& Frmclock::interactive_timer() {
   return windows_.hudong ? static_cast<common::InteractiveTimerWindow&>(*windows_.hudong) : g_absent_interactive;
 }
 common::ControllerWindow& Frmclock::controller() { return *park_; }
+
+// ---- what the hotkeys and the quick settings ask of the controller --------
+
+ClockFace* Frmclock::face_window(FaceWindowId face) const {
+  switch (face) {
+    case FaceWindowId::time_crystal:
+      return windows_.crystal;
+    case FaceWindowId::time_glass:
+      return windows_.glass;
+    case FaceWindowId::time_glasstwo:
+      return windows_.glasstwo;
+    case FaceWindowId::time_Progress:
+      return windows_.progress;
+  }
+  return nullptr;
+}
+
+int Frmclock::often_count() { return menu_often.ubound() + 1; }
+
+bool Frmclock::often_menu_empty() {
+  const platform::forms::Menu* first = menu_often.find(0);
+  return !first || first->caption() == " ";
+}
+
+void Frmclock::set_setclock_visible(bool visible) { setclock.set_visible(visible); }
+
+bool Frmclock::face_moving(FaceWindowId face) {
+  const ClockFace* f = face_window(face);
+  return f && f->timer_on(2);
+}
+
+void Frmclock::show_face(FaceWindowId face) {
+  if (ClockFace* f = face_window(face)) f->show_in_place();
+}
+
+void Frmclock::set_face_left(FaceWindowId face, std::int32_t left) {
+  if (ClockFace* f = face_window(face)) f->move_to(left, f->top());
+}
+
+void Frmclock::set_face_top(FaceWindowId face, std::int32_t top) {
+  if (ClockFace* f = face_window(face)) f->move_to(f->left(), top);
+}
+
+void Frmclock::start_face_setup(FaceWindowId face) {
+  if (ClockFace* f = face_window(face)) f->start_setup();
+}
+
+void Frmclock::stop_face_count(FaceWindowId face) {
+  if (ClockFace* f = face_window(face)) {
+    f->set_timer(1, false);
+    f->set_timer(4, false);
+  }
+}
+
+void Frmclock::stop_face_timers(FaceWindowId face) {
+  ClockFace* f = face_window(face);
+  if (!f) return;
+  if (face == FaceWindowId::time_Progress) f->set_timer(5, false);
+  for (int d = 1; d <= 4; ++d) f->set_timer(d, false);
+}
 
 }  // namespace tavrel

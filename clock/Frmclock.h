@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock/ClockFace.h"
+#include "clock/ControllerActions.h"
 #include "common/ClockRunState.h"
 #include "common/ClockWindows.h"
 #include "common/mod_Setting.h"
@@ -30,7 +31,10 @@ namespace tavrel {
 // next clock of a sequence, and a switch to an often-used clock.
 enum class RunVariant { show, chained, often };
 
-class Frmclock : public platform::forms::Form, public common::ClockWindows {
+class Frm_set;
+class StartTimer;
+
+class Frmclock : public platform::forms::Form, public common::ClockWindows, public ControllerActions {
  public:
   // The program's name for its single-instance lock.
   static constexpr std::string_view kProgramName = "tavrel";
@@ -80,15 +84,19 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   platform::forms::Menu setclock{&ppt_time, "setclock", "计时设置"};
   platform::forms::Menu menu_set{&ppt_time, "menu_set", "常用时钟"};
   platform::forms::MenuArray menu_often{&menu_set, "menu_often", " "};
+  platform::forms::MenuArray hd_time_one{&ppt_time, "hd_time_one", "互动一"};
+  // The interactive timer's own pop-up menu, which Frm_hudong pops up.
+  platform::forms::Menu ppt_hudong{this, "ppt_hudong", "互动"};
+  platform::forms::MenuArray Frmhudong{&ppt_hudong, "Frmhudong", "自由互动"};
 
   // ---- public procedures ----------------------------------------------------
   // Starts a run for the presentation (empty at the settings-loading run).
   void start_run(const std::string& presentation, RunVariant variant = RunVariant::show);
   // Pauses a counting run or resumes a paused one.
-  void menu_pause_Click();
+  void menu_pause_Click() override;
   // Sends the running face (both glass windows with the second screen) out
   // of view.
-  void hidetimes_Click();
+  void hidetimes_Click() override;
   // Hides or shows the digits of the digital glass face.
   void showtime_Click();
   // The often-used clocks: the menu built from the stored presets, and the
@@ -97,7 +105,23 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   void menu_often_Click(int index);
   // Starts often-used clock `index` when a show runs with timing on and the
   // menu is offered (the hotkeys' entry).
-  void oftenclockstart(int index);
+  void oftenclockstart(int index) override;
+  // Opens the quick settings dialog; while it is open only brings it forward.
+  void setclock_Click();
+  // The dialog, once it has been opened.
+  Frm_set* quick_settings() { return frm_set_.get(); }
+
+  // The hotkeys: registered from the stored keys (callers release first),
+  // released exactly as held.
+  void Hotkey_set();
+  void hotkey_del();
+  StartTimer& start_timer() { return *start_timer_; }
+
+  // The interactive presets: the start of one in the interactive timer
+  // window, and that window's menu.
+  void hd_time_one_Click(int index);
+  void hd_set(std::int16_t preset_no);
+  void Frmhudong_Click(int index);
 
   // The reading of the run's time base in milliseconds: 0 monotonic tick
   // count, 1 milliseconds since midnight, 2 whole seconds of the time of
@@ -114,6 +138,25 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   common::InteractiveTimerWindow& interactive_timer() override;
   common::ControllerWindow& controller() override;
 
+  // ---- ControllerActions --------------------------------------------------------
+  common::ClockRunState& run_state() override { return run; }
+  common::ClockSettings& settings() override { return current_settings; }
+  common::ClockWindows& windows() override { return *this; }
+  int often_count() override;
+  bool often_menu_empty() override;
+  void set_setclock_visible(bool visible) override;
+  bool face_moving(FaceWindowId face) override;
+  void show_face(FaceWindowId face) override;
+  void set_face_left(FaceWindowId face, std::int32_t left) override;
+  void set_face_top(FaceWindowId face, std::int32_t top) override;
+  void start_face_setup(FaceWindowId face) override;
+  void stop_face_count(FaceWindowId face) override;
+  void stop_face_timers(FaceWindowId face) override;
+  void start_run_S1() override;
+  void start_run_S11() override;
+  void start_run_S12() override;
+  void start_run_S14_to_S17() override;
+
   // ---- handlers, public for the program's own tests' readability -------
   void Form_Load();
   void Form_Unload();
@@ -129,6 +172,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   void end_program();
   std::vector<ClockFace*> faces_of(common::FaceCode code, bool with_twin) const;
   ClockFace* face_of_kind(int face_kind) const;
+  ClockFace* face_window(FaceWindowId face) const;
   void park_banners_if_out();
   int screen_w_twips() const;
   int screen_h_twips() const;
@@ -139,11 +183,18 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   void show_ended();
 
   // Frmclock_run.cpp
+  void run_step_S1();
+  void run_step_S11();
+  void run_step_S12();
+  void run_steps_S14_to_S17(RunVariant variant);
   void pause_save_tick();
   void set_face_timers(bool counting, bool with_twin);
   void second_clock_tick();
   void clock_end_tick();
   bool chain_next_clock();
+
+  // Frmclock_hudong.cpp: the five menu entries from TimeData.db.
+  void load_hd_presets();
 
   // Frmclock_popup.cpp
   void popup_open_tick();
@@ -157,6 +208,8 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows {
   std::unique_ptr<platform::system::InstanceLock> instance_lock_;
   std::unique_ptr<ControllerPark> park_;
   std::unique_ptr<Topmost> topmost_;
+  std::unique_ptr<StartTimer> start_timer_;
+  std::unique_ptr<Frm_set> frm_set_;
   bool ended_ = false;
 
   // The pop-up's own variables.

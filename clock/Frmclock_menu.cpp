@@ -2,6 +2,7 @@
 // often-used clocks with the switch of the running clock to one of them.
 
 #include "clock/Frmclock.h"
+#include "clock/Frm_set.h"
 #include "clock/preset_row.h"
 #include "common/fun_ml.h"
 #include "common/fun_ml_clock.h"
@@ -39,7 +40,17 @@ void Frmclock::showtime_Click() {
 
 // ---- often-used clocks ------------------------------------------------------
 
+void Frmclock::setclock_Click() {
+  if (!frm_set_) frm_set_ = std::make_unique<Frm_set>(s_, *this);
+  // Showing an open dialog only brings it forward; a closed one loads anew.
+  frm_set_->show();
+}
+
 void Frmclock::change_clock_menu() {
+  // The often-used keys go with the entries they start: released while the
+  // old entries are still counted, registered for the new ones.
+  hotkey_del();
+
   // Empty the menu down to its first entry.
   for (int i = menu_often.ubound(); i >= 1; --i) menu_often.unload(i);
 
@@ -65,6 +76,8 @@ void Frmclock::change_clock_menu() {
     }
   }
   sync_menus();
+
+  Hotkey_set();
 
   if (!common::run_shell_path(s_.registry(),
                               [](common::RegOps& ops) { ops.remove(common::kVelmora, "oftentime_change"); })) {

@@ -40,7 +40,8 @@ ShowValues read_show_values(platform::Services& s, bool with_pptname) {
 
 void Frmclock::idle_poll_tick() {
   if (!common::check_version(s_)) {
-    // Settings of a newer program: end at once, touching nothing.
+    // Settings of a newer program: end at once, touching no stored value
+    // (the keys held and a hidden taskbar still go back).
     end_program();
     return;
   }
@@ -108,6 +109,11 @@ void Frmclock::idle_poll_tick() {
     ops.read_flag(kVelmora, "hot_change", hot_change);
     ops.read_flag(kVelmora, "oftentime_change", oftentime_change);
   });
+  if (hd_change) load_hd_presets();
+  if (hot_change) {
+    hotkey_del();
+    Hotkey_set();
+  }
   if (oftentime_change) change_clock_menu();
 
   park_banners_if_out();

@@ -11,6 +11,7 @@
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
 #include "common/menu_ml.h"
+#include "common/menu_ml_session.h"
 #include "common/play_misic.h"
 #include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
@@ -44,10 +45,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   second_clock_timer.set_enabled(false);
   clock_end_timer.set_enabled(false);
 
-  if (variant != RunVariant::chained) {
-    // S1
-    run.often_current.assign(run.often_current.size(), false);
-  }
+  if (variant != RunVariant::chained) run_step_S1();
   if (show) {
     // S2 - S5
     run.count_phase = common::CountPhase::countdown;
@@ -103,23 +101,8 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   const platform::forms::Menu* first = menu_often.find(0);
   run.often_enabled = first && first->caption() != " " && menus_on;
 
-  // S11
-  run.count_elapsed_ms = 0;
-  run.over_elapsed_ms = 0;
-  run.count_ms = 0;
-  sync_menus();
-  s_.toolkit().do_events();
-
-  // S12
-  if (common::text_length(cur.tellShowpicture) > 4) {
-    const auto file = s_.data_file("picture", cur.tellShowpicture);
-    if (file && s_.files().is_file(*file)) {
-      Image3.set_picture(platform::forms::load_picture(*file));
-      Label1.set_fore_color(0x00FF00);
-      Label1.set_back_color(platform::forms::kMenuTextColor);
-      Label1.set_back_style(1);
-    }
-  }
+  run_step_S11();
+  run_step_S12();
 
   // S13
   if (show) {
@@ -129,6 +112,37 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     run.full_screen_height = full.height();
   }
 
+  run_steps_S14_to_S17(variant);
+}
+
+void Frmclock::run_step_S1() {
+  run.often_current.assign(run.often_current.size(), false);
+  sync_menus();
+}
+
+void Frmclock::run_step_S11() {
+  run.count_elapsed_ms = 0;
+  run.over_elapsed_ms = 0;
+  run.count_ms = 0;
+  sync_menus();
+  s_.toolkit().do_events();
+}
+
+void Frmclock::run_step_S12() {
+  auto& cur = current_settings;
+  if (common::text_length(cur.tellShowpicture) <= 4) return;
+  const auto file = s_.data_file("picture", cur.tellShowpicture);
+  if (file && s_.files().is_file(*file)) {
+    Image3.set_picture(platform::forms::load_picture(*file));
+    Label1.set_fore_color(0x00FF00);
+    Label1.set_back_color(platform::forms::kMenuTextColor);
+    Label1.set_back_style(1);
+  }
+}
+
+void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
+  auto& reg = s_.registry();
+  auto& cur = current_settings;
   const bool timing_on = flag_at(cur.checkvalue, 1) == '1';
   if (timing_on) {
     // S14
@@ -169,6 +183,19 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   show_poll_timer.set_enabled(true);
 }
 
+// The steps that the quick settings' restart reuses, as a show's start runs
+// them.
+void Frmclock::start_run_S1() {
+  // A restart is a run start: nothing of the stopped clock may chain into
+  // or stop the new one.
+  second_clock_timer.set_enabled(false);
+  clock_end_timer.set_enabled(false);
+  run_step_S1();
+}
+void Frmclock::start_run_S11() { run_step_S11(); }
+void Frmclock::start_run_S12() { run_step_S12(); }
+void Frmclock::start_run_S14_to_S17() { run_steps_S14_to_S17(RunVariant::show); }
+
 // ---- pause and resume -------------------------------------------------------
 
 void Frmclock::set_face_timers(bool counting, bool with_twin) {
@@ -206,6 +233,11 @@ void Frmclock::pause_save_tick() {
   const std::string ms = std::to_string(static_cast<std::int32_t>(run.count_ms));
   common::ini_access(s_, "write", common::kTimeData, "time", "time", ms);
   common::reg_fallback_write(s_.registry(), kVelmora, "time", ms, common::REG_SZ);
+  // While paused the faces do not draw; this tick honours the add-in's
+  // request to show the clock.
+  const std::string hidden_before = run.face_hidden;
+  common::show_clock_request(s_, run, current_settings, *this);
+  if (run.face_hidden != hidden_before) sync_menus();
   if (common::text_length(run.show_name) < 3) {
     // The show ended while paused: let the face's next tick end its run.
     pause_save_timer.set_enabled(false);

@@ -22,42 +22,6 @@ std::optional<std::int16_t> cell_int16(const db::Value& v) {
 
 }  // namespace
 
-bool load_preset_row(const db::Row& row, common::ClockSettings& out) {
-  common::ClockSettings next = out;
-  const auto time_all = convert::time_from_text(row[4].text());
-  if (!time_all) return false;
-  next.Time_all = *time_all;
-  std::int32_t* const alarms[] = {&next.Time_one, &next.Time_two, &next.Time_three};
-  for (int i = 0; i < 3; ++i) {
-    const auto n = convert::to_int32(convert::leading_number(row[5 + i].text()));
-    if (!n) return false;
-    *alarms[i] = *n;
-  }
-  const auto end_event = cell_int16(row[10]);
-  const auto show_pos = cell_int16(row[13]);
-  const auto show_time = cell_int16(row[15]);
-  const auto pichigh = cell_int16(row[23]);
-  if (!end_event || !show_pos || !show_time || !pichigh) return false;
-  next.checkvalue = row[8].text();
-  next.optvalue = row[9].text();
-  next.EndEvent = *end_event < 3 ? *end_event : std::int16_t{0};
-  next.tellShowPos = *show_pos;
-  next.tellShowpicture = row[14].text();
-  next.tellShowtime = *show_time;
-  next.tellsoundname = row[16].text();
-  next.tellprocesstext = row[17].text();
-  next.tellShowtittle = row[18].text();
-  next.tellShowtext = row[19].text();
-  next.clockFont = row[20].text();
-  next.Fontselect = row[21].text();
-  next.picturename = row[22].text();
-  next.pichigh = *pichigh;
-  next.startcolor = row[24].text();
-  next.endcolor = row[25].text();
-  out = next;
-  return true;
-}
-
 void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out) {
   common::regfallback(s.registry(), [&](common::RegOps& ops) {
     ops.read_int16(common::kVelmora, "meeting", out.meeting);
@@ -86,7 +50,7 @@ void load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool
   }
   auto preset = conn->query("select * from clocksetting where clockname = ?", {(*rows)[0][2].text()});
   if (!preset || preset->empty()) return;
-  if (!load_preset_row((*preset)[0], cur)) return;
+  if (!common::load_preset_row((*preset)[0], cur)) return;
   read_meeting_and_aimode(s, cur);
   if (has_successor && !beyond_show) cur.EndEvent = 3;
   if (cur.tellShowtittle.empty()) cur.tellShowtittle = "Zorvia";
@@ -101,7 +65,7 @@ bool read_named_preset(platform::Services& s, std::string_view clockname, common
   auto rows = conn->query("select * from clocksetting where clockname = ? order by ID asc", {std::string(clockname)});
   if (!rows) return false;
   if (rows->empty()) return true;
-  if (!load_preset_row((*rows)[0], cur)) return false;
+  if (!common::load_preset_row((*rows)[0], cur)) return false;
   found = true;
   return true;
 }

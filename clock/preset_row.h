@@ -6,15 +6,9 @@
 #include <string_view>
 
 #include "common/mod_Setting.h"
-#include "platform/database/database.h"
 #include "platform/services/services.h"
 
 namespace tavrel {
-
-// Columns 4 to 25 of a clocksetting row into `out`; the sequence slots are
-// kept and a stored time-out action of 3 or more becomes 0. False, with
-// `out` unchanged, when a cell does not convert.
-bool load_preset_row(const platform::database::Row& row, common::ClockSettings& out);
 
 // `meeting` and `AImode` as stored under Velmora.
 void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out);

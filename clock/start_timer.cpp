@@ -74,8 +74,11 @@ std::int32_t key_code(std::string_view key_text) {
   if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return key[0];
   if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key[0];
   if (key.size() == 5 && key.substr(0, 4) == "Num " && key[4] >= '0' && key[4] <= '9') return 96 + (key[4] - '0');
-  for (int n = 1; n <= 12; ++n) {
-    if (key == "F" + std::to_string(n)) return 111 + n;
+  // "F1" to "F12", written without a leading zero.
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (key.size() == 2 && key[0] == 'F' && digit(key[1]) && key[1] != '0') return 111 + (key[1] - '0');
+  if (key.size() == 3 && key[0] == 'F' && key[1] == '1' && key[2] >= '0' && key[2] <= '2') {
+    return 121 + (key[2] - '0');
   }
   return 0;
 }

@@ -92,6 +92,9 @@ struct ClockRunState {
   std::vector<bool> often_current;         // check mark of each menu_often(i)
   std::string hd_paused{kPauseCaption};    // pause caption of the interactive timer
 
+  // The clock_now reading at which the interactive timer's segment began.
+  std::int64_t hudong_segment_start = 0;
+
   // ---- program-wide values ----------------------------------------------
   std::int32_t full_screen_width = 0;   // primary work area, pixels
   std::int32_t full_screen_height = 0;

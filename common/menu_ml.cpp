@@ -103,50 +103,50 @@ Choice choose_preset(platform::Services& s, const std::string& show, ClockSettin
   return {true, rows->rows.front()};
 }
 
-// Columns 4 to 25 of a clocksetting row hold the record's values in order;
-// the sequence columns (11, 12) are not taken. False, with `out` partly
-// written, when a cell does not convert.
-bool load_preset_row(const db::Row& row, ClockSettings& out) {
-  const auto time_all = convert::time_from_text(row[4].text());
-  if (!time_all) return false;
-  out.Time_all = *time_all;
-  std::int32_t* const alarms[] = {&out.Time_one, &out.Time_two, &out.Time_three};
-  for (int i = 0; i < 3; ++i) {
-    const auto n = convert::to_int32(convert::leading_number(row[5 + i].text()));
-    if (!n) return false;
-    *alarms[i] = *n;
-  }
-  out.checkvalue = row[8].text();
-  out.optvalue = row[9].text();
-  const auto end_event = cell_int16(row[10]);
-  const auto show_pos = cell_int16(row[13]);
-  const auto show_time = cell_int16(row[15]);
-  const auto pichigh = cell_int16(row[23]);
-  if (!end_event || !show_pos || !show_time || !pichigh) return false;
-  // Chaining (3) is never stored in a preset; it is derived from the sequence.
-  out.EndEvent = *end_event < 3 ? *end_event : std::int16_t{0};
-  out.tellShowPos = *show_pos;
-  out.tellShowpicture = row[14].text();
-  out.tellShowtime = *show_time;
-  out.tellsoundname = row[16].text();
-  out.tellprocesstext = row[17].text();
-  out.tellShowtittle = row[18].text();
-  out.tellShowtext = row[19].text();
-  out.clockFont = row[20].text();
-  out.Fontselect = row[21].text();
-  out.picturename = row[22].text();
-  out.pichigh = *pichigh;
-  out.startcolor = row[24].text();
-  out.endcolor = row[25].text();
-  return true;
-}
-
 // In emergency mode no add-in can quit the host or chain the clocks.
 void apply_hand_mode_limit(std::int16_t handmode, ClockSettings& cur) {
   if (handmode == 1 && (cur.EndEvent == 2 || cur.EndEvent == 3)) cur.EndEvent = 1;
 }
 
 }  // namespace
+
+bool load_preset_row(const db::Row& row, ClockSettings& out) {
+  // Every cell is converted before anything is taken, so a row that does
+  // not convert leaves the running settings as they are.
+  ClockSettings next = out;
+  const auto time_all = convert::time_from_text(row[4].text());
+  if (!time_all) return false;
+  next.Time_all = *time_all;
+  std::int32_t* const alarms[] = {&next.Time_one, &next.Time_two, &next.Time_three};
+  for (int i = 0; i < 3; ++i) {
+    const auto n = convert::to_int32(convert::leading_number(row[5 + i].text()));
+    if (!n) return false;
+    *alarms[i] = *n;
+  }
+  const auto end_event = cell_int16(row[10]);
+  const auto show_pos = cell_int16(row[13]);
+  const auto show_time = cell_int16(row[15]);
+  const auto pichigh = cell_int16(row[23]);
+  if (!end_event || !show_pos || !show_time || !pichigh) return false;
+  next.checkvalue = row[8].text();
+  next.optvalue = row[9].text();
+  next.EndEvent = *end_event < 3 ? *end_event : std::int16_t{0};
+  next.tellShowPos = *show_pos;
+  next.tellShowpicture = row[14].text();
+  next.tellShowtime = *show_time;
+  next.tellsoundname = row[16].text();
+  next.tellprocesstext = row[17].text();
+  next.tellShowtittle = row[18].text();
+  next.tellShowtext = row[19].text();
+  next.clockFont = row[20].text();
+  next.Fontselect = row[21].text();
+  next.picturename = row[22].text();
+  next.pichigh = *pichigh;
+  next.startcolor = row[24].text();
+  next.endcolor = row[25].text();
+  out = next;
+  return true;
+}
 
 void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& cur) {
   const std::string show = run.show_name;
@@ -160,10 +160,8 @@ void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettin
   const Choice choice = choose_preset(s, show, cur, follow);
   bool loaded = choice.ok;
   if (choice.ok && choice.preset) {
-    ClockSettings next = cur;
-    loaded = load_preset_row(*choice.preset, next);
+    loaded = load_preset_row(*choice.preset, cur);
     if (loaded) {
-      cur = next;
       regfallback(s.registry(), [&](RegOps& ops) {
         ops.read_int16(kVelmora, "meeting", cur.meeting);
         ops.read_int16(kVelmora, "AImode", cur.AImode);

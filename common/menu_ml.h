@@ -7,6 +7,7 @@
 
 #include "common/ClockRunState.h"
 #include "common/mod_Setting.h"
+#include "platform/database/database.h"
 #include "platform/services/services.h"
 
 namespace common {
@@ -18,6 +19,12 @@ namespace common {
 // record. Sets the sequence cursor (chain_file / chain_slide), derives the
 // time-out action, sets `run.run_id` to 1 and publishes the add-in's copy.
 void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& current_settings);
+
+// Columns 4 to 25 of a clocksetting row into `out`; the sequence slots are
+// kept and a stored time-out action of 3 or more becomes 0 (chaining is
+// derived from the sequence, never stored). False, with `out` unchanged,
+// when a cell does not convert.
+bool load_preset_row(const platform::database::Row& row, ClockSettings& out);
 
 // Writes the eight values the add-in needs to the registry key
 // Software\RIRorividez and, replacing the whole section, to [RIRorividez]

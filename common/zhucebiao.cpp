@@ -20,8 +20,9 @@ std::int32_t reg_write(Registry& r, Root root, std::string_view path, std::strin
 }
 
 Value reg_read(Registry& r, Root root, std::string_view path, std::string_view name) {
+  // The query fails on a missing key as the open would, leaving the value
+  // empty; opening first would only cost a second look-up of the key.
   Value value;
-  if (r.open_key(root, path) != reg::kSuccess) return value;
   r.query_value(root, path, name, value);
   return value;
 }
@@ -81,6 +82,10 @@ class ShellOps final : public RegOps {
 
  private:
   std::optional<Value> read(std::string_view key, std::string_view name) {
+    // After a failure the group is read again in full through the API
+    // path, which sets every value this attempt would still read; reading
+    // them here as well would only be thrown away.
+    if (failed()) return std::nullopt;
     auto v = reg_.shell_read(full_path(key, name));
     if (!v) fail();
     return v;

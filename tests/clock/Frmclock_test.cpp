@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "clock/Frm_set.h"
 #include "clock/Frmclock.h"
+#include "clock/start_timer.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/services/services.h"
@@ -61,6 +63,52 @@ struct RecordingSlide : tavrel::SlideWindow {
   void set_record_page(std::string_view p) override { page = p; }
 };
 
+struct RecordingInteractive : tavrel::InteractiveWindow {
+  std::map<int, bool> timers;
+  int setups = 0;
+  std::string duration, ttime, font, sound, flags;
+  std::int64_t base_ms = -1, counted = -1;
+  bool blinking = false;
+  bool handle_shown = false;
+  int font_size = 0;
+  std::int32_t l = 0, t = 0;
+
+  void load_window() override {}
+  void unload_window() override {}
+  std::int32_t width() const override { return 2000; }
+  std::int32_t height() const override { return 800; }
+  void move_to(std::int32_t left, std::int32_t top) override {
+    l = left;
+    t = top;
+  }
+  void stop_count() override {
+    timers[1] = false;
+    timers[2] = false;
+  }
+  std::string sound_name() const override { return sound; }
+  void set_timer(int digit, bool on) override {
+    if (digit == 3 && on) ++setups;
+    timers[digit] = on;
+  }
+  bool timer_on(int digit) const override {
+    auto it = timers.find(digit);
+    return it != timers.end() && it->second;
+  }
+  void set_duration_text(std::string_view mm_ss) override { duration = mm_ss; }
+  void set_preset(std::string_view t_time, std::string_view f, std::string_view snd, std::string_view fl) override {
+    ttime = t_time;
+    font = f;
+    sound = snd;
+    flags = fl;
+  }
+  void set_counted_base_ms(std::int64_t ms) override { base_ms = ms; }
+  std::int64_t counted_ms() const override { return counted; }
+  void set_counted_ms(std::int64_t ms) override { counted = ms; }
+  bool blink_started() const override { return blinking; }
+  void show_handle() override { handle_shown = true; }
+  void set_time_font_size(int size) override { font_size = size; }
+};
+
 // A preset row of clocksetting: name, duration, checkvalue, face kind.
 void add_preset(platform::FakeServices& s, int id, const std::string& name, const std::string& time_all,
                 const std::string& checkvalue = "11110000011011101111111110", const std::string& fontselect = "120080",
@@ -83,7 +131,7 @@ void exec(platform::FakeServices& s, const std::string& sql, const platform::dat
 }
 
 class FrmclockTest : public ::testing::Test {
- protected:
+ public:
   FrmclockTest() {
     common::reg_create_key(s.registry(), common::kHkcu, kVelmora);
     common::reg_create_key(s.registry(), common::kHkcu, kRIRorividez);
@@ -93,6 +141,7 @@ class FrmclockTest : public ::testing::Test {
     windows.glasstwo = &glasstwo;
     windows.progress = &progress;
     windows.single = &single;
+    windows.hudong = &hudong;
   }
 
   void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
@@ -135,6 +184,7 @@ class FrmclockTest : public ::testing::Test {
   platform::FakeServices s;
   RecordingFace crystal, glass, glasstwo, progress;
   RecordingSlide single;
+  RecordingInteractive hudong;
   tavrel::ClockWindowSet windows;
   std::unique_ptr<Frmclock> frm;
   int ends = 0;
@@ -564,6 +614,329 @@ TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
   EXPECT_EQ(frm->Label1.caption(), "00:02");
   EXPECT_FALSE(frm->popup_count_timer.enabled());
   EXPECT_GT(frm->top(), SH);  // parked below the screen again
+}
+
+// ---- hotkeys ------------------------------------------------------------------------
+
+using platform::desktop::key_f;
+using platform::desktop::mod_alt;
+using platform::desktop::mod_ctrl;
+using platform::desktop::mod_none;
+
+class HotkeyControllerTest : public FrmclockTest {
+ protected:
+  void often_hotkeys(bool on) {
+    common::ini_access(s, "write", common::kConfigIni, "Configs", "常用时钟热键启用", on ? "true" : "false");
+  }
+  void run_show() {
+    s.advance(750);
+    begin_show("deck.pptx");
+    s.advance(200);
+  }
+  const std::map<int, platform::desktop::FakeDesktop::HotkeyCombo>& held() { return s.fake_desktop().hotkeys(); }
+};
+
+TEST_F(HotkeyControllerTest, OftenUsedClockKeysSwitchPresetsAndFKeysPauseAndHide) {
+  add_preset(s, 1, "two", "00:02:00", "11110000011011101111111110", "320080");
+  add_preset(s, 2, "five", "00:05:00", "11110001011011101111111110", "120080");  // pausing allowed
+  add_preset(s, 3, "seven", "00:07:00");
+  often_hotkeys(true);
+  start();
+  ASSERT_EQ(held().size(), 5u);
+  EXPECT_EQ(held().at(3).modifiers, mod_ctrl);
+  EXPECT_EQ(held().at(5).key, '3');
+
+  // No show yet: the keys do nothing.
+  EXPECT_TRUE(s.fake_desktop().press(mod_ctrl, '2'));
+  EXPECT_EQ(glass.setups, 0);
+
+  run_show();
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  EXPECT_TRUE(s.fake_desktop().press(mod_ctrl, '2'));
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(frm->run.run_set_time, "00:05:00");
+  EXPECT_TRUE(frm->menu_often[1].checked());
+
+  s.fake_desktop().press(mod_none, key_f(2));
+  EXPECT_TRUE(frm->run.paused());
+  EXPECT_EQ(frm->menu_pause.caption(), "开始计时");
+  s.fake_desktop().press(mod_none, key_f(2));
+  EXPECT_FALSE(frm->run.paused());
+
+  s.fake_desktop().press(mod_none, key_f(3));
+  EXPECT_EQ(glass.hides, 1);
+  EXPECT_EQ(frm->hidetimes.caption(), "显示时钟");
+  s.fake_desktop().press(mod_none, key_f(3));
+  EXPECT_TRUE(glass.place_timer_running());  // brought back
+  EXPECT_EQ(frm->hidetimes.caption(), "隐藏时钟");
+}
+
+TEST_F(HotkeyControllerTest, KeysTakenByAnotherProgramAreReported) {
+  add_preset(s, 1, "one", "00:01:00");
+  add_preset(s, 2, "two", "00:02:00");
+  often_hotkeys(true);
+  common::ini_access(s, "write", common::kConfigIni, "Configs", "常用时钟热键", "alt");
+  s.fake_desktop().hold_by_other(mod_none, key_f(2));
+  s.fake_desktop().hold_by_other(mod_alt, '2');
+  start();
+  const auto& boxes = s.fake_message_boxes().calls();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "热键F2被其它程序占有\r\r请更改热键或关闭其他程序以便设置\r\r也可右键单击时钟执行暂停计时/开始计时命令");
+  EXPECT_EQ(boxes[0].title, "Zorvia");
+  EXPECT_EQ(boxes[1].text, "热键Alt+2被其它程序占有\r\r请更改热键\r\r或右键单击调用");
+  EXPECT_EQ(held().count(1), 0u);
+  EXPECT_EQ(held().count(2), 1u);
+  EXPECT_EQ(held().count(3), 1u);
+  EXPECT_EQ(held().count(4), 0u);
+  EXPECT_FALSE(frm->ended());
+}
+
+TEST_F(HotkeyControllerTest, ReloadSignalsReregisterTheKeysAndReloadTheMenus) {
+  start();
+  s.advance(750);
+  ASSERT_EQ(held().at(1).key, key_f(2));
+  common::ini_access(s, "write", common::kTimeData, "Serial", "Hotkey", "95x");
+  common::ini_access(s, "write", common::kTimeData, "hudongset2", "checkvalue", "10000");
+  add_preset(s, 1, "one", "00:01:00");
+  for (const char* flag : {"hot_change", "hd_change", "oftentime_change"}) {
+    set(kVelmora, flag, std::string("True"), common::REG_SZ);
+  }
+  s.advance(200);
+  EXPECT_EQ(held().at(1).key, key_f(12));
+  EXPECT_EQ(held().at(2).key, key_f(8));
+  EXPECT_TRUE(frm->hd_time_one[1].visible());
+  EXPECT_EQ(frm->menu_often[0].caption(), "one");
+  for (const char* flag : {"hot_change", "hd_change", "oftentime_change"}) EXPECT_FALSE(has(kVelmora, flag)) << flag;
+}
+
+struct ExitCase {
+  const char* name;
+  void (*cause)(HotkeyControllerTest&);
+};
+
+class HotkeyExitTest : public HotkeyControllerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+// Whatever Config.ini says by then, and however the program ends, no key
+// stays held and a taskbar the clock hid comes back.
+TEST_P(HotkeyExitTest, EveryKeyIsReleasedAndTheTaskbarRestored) {
+  add_preset(s, 1, "one", "00:01:00");
+  add_preset(s, 2, "two", "00:02:00");
+  often_hotkeys(true);
+  s.fake_desktop().add_window({.class_name = "dock", .title = "panel"}, true);
+  start();
+  s.advance(750);
+  ASSERT_EQ(held().size(), 4u);
+  often_hotkeys(false);
+  ASSERT_EQ(s.fake_desktop().hide_taskbar(), platform::desktop::Status::ok);
+  frm->run.taskbar_hidden = true;
+
+  GetParam().cause(*this);
+  s.advance(200);
+  EXPECT_TRUE(frm->ended());
+  EXPECT_TRUE(held().empty());
+  EXPECT_TRUE(s.fake_desktop().hidden_docks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, HotkeyExitTest,
+    ::testing::Values(
+        ExitCase{"clockopen_deleted", [](HotkeyControllerTest& t) { t.del(kVelmora, "clockopen"); }},
+        ExitCase{"newer_settings_version",
+                 [](HotkeyControllerTest& t) { t.set(kVelmora, "pptvision", std::string("99"), common::REG_SZ); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- quick settings ---------------------------------------------------------------
+
+class QuickSettingsTest : public FrmclockTest {
+ protected:
+  void SetUp() override {
+    add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "120080");
+    exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+    start();
+    s.advance(750);
+    begin_show("deck.pptx");
+    s.advance(200);
+    ASSERT_EQ(glass.setups, 1);
+    ASSERT_TRUE(frm->setclock.visible());
+  }
+  tavrel::Frm_set& open_dialog() {
+    frm->setclock.click();
+    EXPECT_NE(frm->quick_settings(), nullptr);
+    return *frm->quick_settings();
+  }
+  void enter(tavrel::Frm_set& d, const char* h, const char* m, const char* sec) {
+    d.Text2[1].set_text(h);
+    d.Text2[2].set_text(m);
+    d.Text2[3].set_text(sec);
+  }
+};
+
+TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
+  tavrel::Frm_set& dialog = open_dialog();
+  ASSERT_TRUE(dialog.loaded());
+  EXPECT_EQ(dialog.Text2[2].text(), "20");
+  enter(dialog, "0", "3", "30");
+  dialog.Combo6.set_list_index(4);
+  frm->run.count_base_ms = 90000;
+  frm->clock_end_timer.set_enabled(true);  // left waiting by the stopped clock
+
+  // A second open only brings the dialog forward: the entry stays.
+  frm->setclock.click();
+  EXPECT_EQ(frm->quick_settings(), &dialog);
+  EXPECT_EQ(dialog.Text2[2].text(), "3");
+
+  dialog.Command1.press();
+  EXPECT_FALSE(dialog.loaded());
+  EXPECT_EQ(glass.setups, 2);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
+  EXPECT_EQ(frm->run.run_set_time, "00:03:30");
+  EXPECT_EQ(frm->run.count_base_ms, 0);
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+  EXPECT_EQ(frm->current_settings.Fontselect, "120040");
+  EXPECT_EQ(text(kRIRorividez, "Time_all"), "00:03:30");
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "RIRorividez", "Time_all", ""), "00:03:30");
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+
+  // Closed, it opens afresh with the running clock's values.
+  open_dialog();
+  EXPECT_TRUE(dialog.loaded());
+  EXPECT_EQ(dialog.Text2[2].text(), "3");
+  EXPECT_EQ(dialog.Text2[3].text(), "30");
+}
+
+TEST_F(QuickSettingsTest, ZeroDurationIsRefusedAndTheDialogStaysOpen) {
+  tavrel::Frm_set& dialog = open_dialog();
+  enter(dialog, "0", "0", "0");
+  dialog.Command1.press();
+  EXPECT_TRUE(dialog.loaded());
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(frm->run.run_set_time, "00:20:00");
+  EXPECT_EQ(text(kRIRorividez, "Time_all"), "00:20:00");
+  ASSERT_FALSE(s.fake_message_boxes().calls().empty());
+  EXPECT_EQ(s.fake_message_boxes().calls().back().kind, platform::forms::FakeMessageBoxes::Kind::Timed);
+}
+
+// ---- interactive presets -------------------------------------------------------------
+
+class InteractivePresetTest : public FrmclockTest {
+ protected:
+  void preset(int n, const char* sname, const char* flags) {
+    const std::string section = "hudongset" + std::to_string(n);
+    if (sname) common::ini_access(s, "write", common::kTimeData, section, "sname", sname);
+    if (flags) common::ini_access(s, "write", common::kTimeData, section, "checkvalue", flags);
+  }
+};
+
+TEST_F(InteractivePresetTest, EntriesFollowTheirFlagsAndDropTheHour) {
+  preset(1, "00:03:30", "11111");
+  preset(2, "00:02:00", "01111");
+  preset(3, "01:05:00", "10000");
+  preset(4, nullptr, "1");  // default duration
+  preset(5, "00:00:10", "x1111");
+  start();
+  struct Want {
+    bool visible;
+    const char* caption;
+  };
+  const Want want[] = {{true, "03:30"}, {false, "02:00"}, {true, "05:00"}, {true, "01:00"}, {false, "00:10"}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(frm->hd_time_one[i].visible(), want[i].visible) << i;
+    EXPECT_EQ(frm->hd_time_one[i].caption(), want[i].caption) << i;
+  }
+}
+
+TEST_F(InteractivePresetTest, AnUnreadableDurationHidesAllAndKeepsTheSignal) {
+  preset(1, "00:03:30", "11111");
+  preset(2, "5:00", "11111");
+  set(kVelmora, "hd_change", std::string("True"), common::REG_SZ);
+  start();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(frm->hd_time_one[i].visible()) << i;
+  EXPECT_TRUE(has(kVelmora, "hd_change"));
+}
+
+TEST_F(InteractivePresetTest, AnEntryStartsThePresetInTheInteractiveWindow) {
+  preset(1, "00:03:30", "11111");
+  preset(2, "00:01:30", "10111");
+  common::ini_access(s, "write", common::kTimeData, "hudongset1", "Ttime", " 10 ");
+  common::ini_access(s, "write", common::kTimeData, "hudongset1", "soundname", "ding.wav");
+  start();
+  frm->hd_time_one[0].click();
+  EXPECT_EQ(hudong.duration, "03:30");
+  EXPECT_EQ(hudong.ttime, "10");
+  EXPECT_EQ(hudong.font, "0\\300\\9");
+  EXPECT_EQ(hudong.sound, "ding.wav");
+  EXPECT_EQ(hudong.flags, "11111");
+  EXPECT_EQ(hudong.setups, 1);
+  EXPECT_EQ(hudong.base_ms, 0);
+  EXPECT_EQ(hudong.counted, 0);
+  EXPECT_EQ(frm->Frmhudong[1].caption(), "暂停计时");
+
+  // While it counts, another preset does not interrupt it.
+  hudong.timers[1] = true;
+  frm->hd_time_one[1].click();
+  EXPECT_EQ(hudong.setups, 1);
+
+  // Pause, then resume: the count so far becomes the base.
+  hudong.counted = 42000;
+  hudong.blinking = true;
+  frm->Frmhudong[1].click();
+  EXPECT_EQ(frm->Frmhudong[1].caption(), "开始计时");
+  EXPECT_FALSE(hudong.timer_on(1));
+  EXPECT_TRUE(hudong.handle_shown);
+  EXPECT_EQ(hudong.base_ms, 42000);
+  s.advance(10000);
+  frm->Frmhudong[1].click();
+  EXPECT_EQ(frm->Frmhudong[1].caption(), "暂停计时");
+  EXPECT_TRUE(hudong.timer_on(1));
+  EXPECT_TRUE(hudong.timer_on(2));
+  EXPECT_EQ(frm->run.hudong_segment_start, *frm->clock_now());
+
+  // A paused preset gives way to a new one, from its full time.
+  frm->Frmhudong[1].click();
+  frm->hd_time_one[1].click();
+  EXPECT_EQ(hudong.duration, "01:30");
+  EXPECT_EQ(hudong.flags, "10111");
+  EXPECT_EQ(hudong.base_ms, 0);
+  EXPECT_EQ(hudong.setups, 2);
+  EXPECT_EQ(frm->Frmhudong[1].caption(), "暂停计时");
+
+  // Close: parked off the screens with its timers off.
+  frm->Frmhudong[2].click();
+  EXPECT_LT(hudong.l + hudong.width(), 0);
+  EXPECT_LT(hudong.t + hudong.height(), 0);
+  for (int d = 1; d <= 4; ++d) EXPECT_FALSE(hudong.timer_on(d)) << d;
+  EXPECT_EQ(hudong.font_size, 80);
+}
+
+TEST_F(InteractivePresetTest, WithoutTheWindowTheEntriesDoNothing) {
+  preset(1, "00:03:30", "11111");
+  windows.hudong = nullptr;
+  start();
+  EXPECT_TRUE(frm->hd_time_one[0].visible());
+  frm->hd_time_one[0].click();
+  frm->Frmhudong[1].click();
+  EXPECT_EQ(frm->Frmhudong[1].caption(), "暂停计时");
+  EXPECT_EQ(hudong.setups, 0);
+}
+
+// ---- show request while paused --------------------------------------------------
+
+TEST_F(FrmclockTest, PauseStoreHonoursTheAddinsShowRequest) {
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  frm->hidetimes_Click();
+  frm->menu_pause_Click();
+  ASSERT_EQ(frm->hidetimes.caption(), "显示时钟");
+  set(kVelmora, "timershow", std::string("True"), common::REG_SZ);
+  s.advance(300);
+  EXPECT_TRUE(crystal.place_timer_running());
+  EXPECT_EQ(frm->hidetimes.caption(), "隐藏时钟");
+  EXPECT_FALSE(has(kVelmora, "timershow"));
+  EXPECT_TRUE(frm->run.paused());
 }
 
 }  // namespace
