@@ -1,6 +1,12 @@
 # Shared build rules: warnings, sanitizers, and the helpers every folder uses.
 
 set(ZORVIA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12's optimiser reports out-of-bounds copies inside std::string and
+# std::vector that cannot happen (its own known false positives at -O2/-O3).
+# They stay warnings there, so an optimised build still shows them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZORVIA_WARNINGS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow)
+endif()
 set(ZORVIA_SANITIZE_FLAGS)
 if(ZORVIA_SANITIZE)
   set(ZORVIA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
