@@ -2,7 +2,6 @@
 // temporary file) and the real INI files: the idle poll runs every 200 ms
 // for as long as the clock waits, the show poll every 300 ms during a show.
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -63,12 +62,3 @@ BENCHMARK(BM_ShowPollTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,7 +1,6 @@
 // The drawing a clock face does on every tick: measure the count text,
 // size the text box and window to it, clear, print the text centred in a
 // 120-pt font on a colour-keyed window, and rebuild the window mask.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -72,12 +71,3 @@ BENCHMARK(BM_FaceTickDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
