@@ -176,6 +176,10 @@ class GlassFace : public ClockFace, public TextFace {
   virtual int load_measure_size() const { return 100; }
 
   void Form_Load();
+  // Digit font, size and colour of the text cells for a run, with the two
+  // checks that replace a clock font that is not there by the shipped or
+  // substituted Trebuchet MS (which then becomes the run's clockFont).
+  void prepare_fonts(int size, platform::forms::Color color);
   void layout(bool width_first);
   void blink_tick();
   // Puts the window above all others unless the user's handling holds it off.
