@@ -97,6 +97,49 @@ void GlassFace::Form_Load() {
   form.move(load_park_left(), -screen_h() - 15000);
 }
 
+void GlassFace::prepare_fonts(int size, platform::forms::Color color) {
+  namespace forms = platform::forms;
+  auto& settings = ctl_->current_settings;
+  auto& fonts = s_.toolkit().fonts();
+  auto missing = [&](const forms::Label& l) {
+    return l.font_size() > size + 10 || l.font_size() < size - 2 || l.font_name() != settings.clockFont;
+  };
+  auto font_file = [&](std::string_view name) { return s_.install_folder() / "font" / std::string(name); };
+  for (int i : {1, 2}) {
+    Label1(i).set_font_name(settings.clockFont);
+    Label1(i).set_font_size(size);
+    Label1(i).set_fore_color(color);
+  }
+  if (missing(Label1(1))) {
+    int added = 0;
+    if (settings.clockFont == "Arial Black") {
+      added = fonts.add_font_file(font_file("Arial Black.ttf"));
+    } else {
+      added = fonts.add_font_file(font_file("trebuc.ttf"));
+      settings.clockFont = "Trebuchet MS";
+    }
+    if (added == 1) {
+      Label1(1).set_font_name(settings.clockFont);
+      Label1(2).set_font_name(settings.clockFont);
+    }
+  }
+  for (forms::Label* l : {&Label9, &Label11}) {
+    l->set_font_name(settings.clockFont);
+    l->set_font_size(size);
+    l->set_fore_color(color);
+  }
+  Picture2.set_font_name(settings.clockFont);
+  Picture2.set_fore_color(color);
+  if (missing(Label9)) {
+    fonts.add_font_file(font_file("trebuc.ttf"));
+    for (forms::Label* l : {&Label1(1), &Label1(2), &Label9, &Label11}) {
+      l->set_font_name("Trebuchet MS");
+      l->set_font_size(size);
+    }
+    Picture2.set_font_name("Trebuchet MS");
+  }
+}
+
 // Fits the window to the shown text, or to the background picture where
 // that is larger.
 void GlassFace::layout(bool width_first) {

@@ -176,6 +176,10 @@ class GlassFace : public ClockFace, public TextFace {
   virtual int load_measure_size() const { return 100; }
 
   void Form_Load();
+  // Digit font, size and colour of the text cells for a run, with the two
+  // checks that replace a clock font that is not there by the shipped or
+  // substituted Trebuchet MS (which then becomes the run's clockFont).
+  void prepare_fonts(int size, platform::forms::Color color);
   void layout(bool width_first);
   void blink_tick();
   // Puts the window above all others unless the user's handling holds it off.
@@ -185,6 +189,28 @@ class GlassFace : public ClockFace, public TextFace {
 
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
+
+ private:
+  // What the last successful ShowStatue drew and the state it left. A call
+  // that finds all of it unchanged would put the same pixels in the same
+  // window, so it skips the drawing and the mask rebuild that follows it.
+  struct Drawn {
+    std::string text;
+    int size = 0;
+    std::string font;
+    double font_size = 0;
+    platform::forms::Color fore = 0, back = 0;
+    std::optional<platform::forms::Color> key;
+    std::string digits_hidden;
+    bool has_picture = false;
+    std::int32_t picture_w = 0, picture_h = 0;
+    double label_w = 0, label_h = 0;
+    double p2_left = 0, p2_top = 0, p2_w = 0, p2_h = 0, p1_w = 0, p1_h = 0, form_w = 0, form_h = 0;
+    std::uint64_t p1_version = 0, p2_version = 0, p3_version = 0;
+    bool operator==(const Drawn&) const = default;
+  };
+  Drawn drawn_state(std::string_view text, int size) const;
+  std::optional<Drawn> drawn_;
 };
 
 }  // namespace tavrel

@@ -48,7 +48,43 @@ void GlassFace::changcolor(Color nowcolor) {
   form.set_color_key(key);
 }
 
+GlassFace::Drawn GlassFace::drawn_state(std::string_view text, int size) const {
+  Drawn d;
+  d.text = text;
+  d.size = size;
+  d.font = Picture2.font_name();
+  d.font_size = Picture2.font_size();
+  d.fore = Picture2.fore_color();
+  d.back = Picture2.back_color();
+  d.key = form.color_key();
+  d.digits_hidden = Label12.caption();
+  d.has_picture = has_picture;
+  d.picture_w = picture_width_px;
+  d.picture_h = picture_height_px;
+  d.label_w = Label11.width();
+  d.label_h = Label11.height();
+  d.p2_left = Picture2.left();
+  d.p2_top = Picture2.top();
+  d.p2_w = Picture2.width();
+  d.p2_h = Picture2.height();
+  d.p1_w = Picture1.width();
+  d.p1_h = Picture1.height();
+  d.form_w = form.width();
+  d.form_h = form.height();
+  d.p1_version = Picture1.content_version();
+  d.p2_version = Picture2.content_version();
+  d.p3_version = Picture3.content_version();
+  return d;
+}
+
 void GlassFace::ShowStatue(std::string_view s, int FSize) {
+  // The same text in the same look on untouched layers: only the text
+  // layer's visibility is left to set (every tick draws, most draw the same).
+  if (drawn_ && *drawn_ == drawn_state(s, FSize)) {
+    Picture2.set_visible(true);
+    return;
+  }
+  drawn_.reset();
   bool ok = true;
   // A size that is not a finite number ends the drawing.
   auto finite = [&](double v) {
@@ -120,7 +156,10 @@ void GlassFace::ShowStatue(std::string_view s, int FSize) {
     }
   }
   Picture2.set_auto_redraw(false);
-  if (ok) return;
+  if (ok) {
+    drawn_ = drawn_state(s, FSize);
+    return;
+  }
 
   // The face cannot be drawn: stop it and put it out of sight until the
   // next run's set-up.

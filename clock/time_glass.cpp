@@ -152,43 +152,7 @@ void time_glass::setup_timer_Timer() {
   const auto colour_index = platform::convert::to_int16(
       cur.Fontselect.size() >= 6 ? std::string_view(cur.Fontselect).substr(5, 1) : std::string_view());
   const platform::forms::Color c = common::palette_color(colour_index.value_or(0));
-  for (Label* l : {&count, &clock}) {
-    l->set_font_name(cur.clockFont);
-    l->set_font_size(s);
-    l->set_fore_color(c);
-  }
-  auto font_missing = [&](const Label& l) {
-    return l.font_size() > s + 10 || l.font_size() < s - 2 || l.font_name() != cur.clockFont;
-  };
-  auto& fonts = s_.toolkit().fonts();
-  if (font_missing(count)) {
-    int added = 0;
-    if (cur.clockFont == "Arial Black") {
-      added = fonts.add_font_file(s_.install_folder() / "font" / "Arial Black.ttf");
-    } else {
-      added = fonts.add_font_file(s_.install_folder() / "font" / "trebuc.ttf");
-      cur.clockFont = "Trebuchet MS";
-    }
-    if (added == 1) {
-      count.set_font_name(cur.clockFont);
-      clock.set_font_name(cur.clockFont);
-    }
-  }
-  for (Label* l : {&Label9, &Label11}) {
-    l->set_font_name(cur.clockFont);
-    l->set_font_size(s);
-    l->set_fore_color(c);
-  }
-  Picture2.set_font_name(cur.clockFont);
-  Picture2.set_fore_color(c);
-  if (font_missing(Label9)) {
-    fonts.add_font_file(s_.install_folder() / "font" / "trebuc.ttf");
-    for (Label* l : {&count, &clock, &Label9, &Label11}) {
-      l->set_font_name("Trebuchet MS");
-      l->set_font_size(s);
-    }
-    Picture2.set_font_name("Trebuchet MS");
-  }
+  prepare_fonts(s, c);
   count.set_visible(false);
   clock.set_visible(false);
 

@@ -62,7 +62,6 @@ class time_glasstwo : public GlassFace {
 
  private:
   // time_glasstwo.cpp
-  void prepare_fonts(int size, platform::forms::Color color);
   void prepare_face_kind(platform::forms::Color color);
   void prepare_layout(bool time_of_day);
   void keep_self_on_top();

@@ -7,13 +7,17 @@
 # ---- install folder and registry ------------------------------------------------
 
 # show_make_home DIR: an install folder with the shipped data of BIN and an
-# empty registry store; exports ZORVIA_HOME and ZORVIA_REGISTRY.
+# empty registry store; exports ZORVIA_HOME and ZORVIA_REGISTRY. The clock
+# records a run only into an existing testData.db (it never creates one), so
+# an empty one stands in for the settings program's until that is built; the
+# clock adds the tables when it opens it.
 show_make_home() {
   local dir=$1
   mkdir -p "$dir/home"
-  for item in Config.ini sounds picture font; do
+  for item in Config.ini sounds picture font testData.db; do
     [ -e "$BIN/$item" ] && cp -r "$BIN/$item" "$dir/home/"
   done
+  [ -e "$dir/home/testData.db" ] || (umask 077 && : >"$dir/home/testData.db")
   export ZORVIA_HOME=$dir/home
   export ZORVIA_REGISTRY=$dir/registry.db
   rm -f "$ZORVIA_REGISTRY"
@@ -89,31 +93,49 @@ show_end() {
 
 # The run-time values that must be gone once the clock has ended.
 SESSION_VALUES=(pptname exitpptpd exitpagepd handname meetname dllname clockopen timershow timerpause time)
+# The add-in's slide values: neither the add-in nor the clock's close path
+# deletes them; only the clean-up that ends a run after the show has ended
+# (the overtime count, EndEvent 0) does. A run that ends the show itself
+# (EndEvent 1 or 2) cleans up while the show is still recorded, so they stay.
 RIR_SESSION_VALUES=(currentppt currentpage currentcount)
 
-# show_leftovers: prints each run-time value still stored.
+# show_leftovers [rir]: prints each run-time value still stored; with "rir"
+# the add-in's slide values as well.
 show_leftovers() {
   local v
   for v in "${SESSION_VALUES[@]}"; do [ -n "$(reg_get "$VELMORA" "$v")" ] && echo "Velmora\\$v"; done
-  for v in "${RIR_SESSION_VALUES[@]}"; do [ -n "$(reg_get "$RIR" "$v")" ] && echo "RIRorividez\\$v"; done
+  if [ "${1:-}" = rir ]; then
+    for v in "${RIR_SESSION_VALUES[@]}"; do [ -n "$(reg_get "$RIR" "$v")" ] && echo "RIRorividez\\$v"; done
+  fi
   return 0
 }
 
 # ---- display --------------------------------------------------------------------
 
-# show_start_xvfb: a private X server with two 1280x800 screens side by side
-# (one desktop through Xinerama); exports DISPLAY and XVFB_PID.
+# show_start_xvfb: a private X server with two 1280x800 screens side by side,
+# the left one primary; exports DISPLAY and XVFB_PID. Xvfb cannot place
+# several screens beside each other (with +xinerama they all lie at 0,0), so
+# one 2560x800 screen is split into two RandR monitors, which Qt and
+# Xinerama clients both see as two screens. -noreset keeps the monitors when
+# the last client (xrandr) disconnects.
 show_start_xvfb() {
   local n
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" +xinerama -screen 0 1280x800x24 -screen 1 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -noreset -screen 0 2560x800x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     local i
     for i in $(seq 50); do
       if xdpyinfo -display ":$n" >/dev/null 2>&1; then
         export DISPLAY=":$n"
-        return 0
+        if xrandr --setmonitor '*left' 1280/339x800/212+0+0 screen >/dev/null &&
+          xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null &&
+          [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ]; then
+          return 0
+        fi
+        echo "show: the X server on :$n did not take two monitors" >&2
+        kill "$XVFB_PID" 2>/dev/null || true
+        return 1
       fi
       kill -0 "$XVFB_PID" 2>/dev/null || break
       sleep 0.1

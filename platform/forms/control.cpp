@@ -101,9 +101,11 @@ void Control::move(double left, double top, double width, double height) {
 }
 
 void Control::set_visible(bool v) {
+  const bool changed = visible_ != v;
   visible_ = v;
   if (widget_) widget_->setVisible(v);
-  form_->layering_changed();
+  // Showing what is shown changes no pixel: no mask rebuild for it.
+  if (changed) form_->layering_changed();
 }
 
 void Control::set_enabled(bool v) {

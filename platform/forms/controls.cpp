@@ -53,10 +53,13 @@ Label::Label(Container* parent, std::string_view name, int index) : Control(pare
 }
 
 void Label::set_caption(std::string_view caption) {
+  // A hidden label, or the text it already shows, changes no pixel of the
+  // window: no mask rebuild (the faces set hidden captions every tick).
+  const bool changed = caption != caption_;
   caption_ = caption;
   label_->setText(display_text(caption_));
   fit();
-  form().layering_changed();
+  if (changed && visible()) form().layering_changed();
 }
 
 void Label::set_auto_size(bool on) {

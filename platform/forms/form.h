@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRegion>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,8 @@ class Form : public Container {
   void update_layering();
   // The current window mask (empty: no mask).
   QRegion mask() const;
+  // How many times the mask has been rebuilt from the rendered window.
+  std::uint64_t layering_builds() const { return layering_builds_; }
   // The window's pixels as drawn.
   QImage render_image() const;
 
@@ -194,6 +197,7 @@ class Form : public Container {
   int alpha_ = 255;
   bool fully_keyed_ = false;
   bool layering_pending_ = false;
+  std::uint64_t layering_builds_ = 0;
   std::vector<Control*> controls_;
   std::vector<Menu*> menus_;
   QEventLoop* modal_loop_ = nullptr;

@@ -110,6 +110,7 @@ void Form::update_layering() {
     }
     return;
   }
+  ++layering_builds_;
   const QRegion region = non_key_region(render_image(), *to_qrgb(*color_key_));
   const bool all_key = region.isEmpty();
   // An empty mask means "no mask" to the window system: a window with

@@ -205,6 +205,7 @@ bool PictureBox::paint_picture(const Picture& pic, double x, double y, double w,
 void PictureBox::refresh() { client_->repaint(); }
 
 void PictureBox::changed() {
+  ++content_version_;
   if (client_) client_->update();
   if (visible()) form().layering_changed();
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -64,6 +65,9 @@ class PictureBox final : public Control, public Container {
                      double sy = 0, double sw = -1, double sh = -1);
   // Repaints now.
   void refresh();
+  // Goes up with every change of the image (drawing, clearing, resizing),
+  // so a caller can tell that what it drew is still there untouched.
+  std::uint64_t content_version() const { return content_version_; }
 
   // The persistent image (inner size).
   const QImage& image() const { return image_; }
@@ -92,6 +96,7 @@ class PictureBox final : public Control, public Container {
   bool auto_redraw_ = false;
   double current_x_ = 0;
   double current_y_ = 0;
+  std::uint64_t content_version_ = 0;
 };
 
 }  // namespace platform::forms

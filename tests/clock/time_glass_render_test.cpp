@@ -2,6 +2,8 @@
 // key colour is transparent, hidden digits leave nothing, and the face's
 // time base.
 
+#include <functional>
+
 #include "common/zhucebiao.h"
 #include "tests/clock/time_glass_fixture.h"
 
@@ -69,6 +71,53 @@ TEST_F(GlassRenderTest, HiddenDigitsLeaveTheWindowTransparent) {
       if ((img.pixel(x, y) & 0xFFFFFF) != (to_qrgb(0x3200FA) & 0xFFFFFF)) ++drawn;
   EXPECT_EQ(drawn, 0);
   EXPECT_TRUE(glass.form.mask().isEmpty());
+}
+
+// Every tick draws the count, most ticks the same text: such a call leaves
+// the image and the window mask alone, while anything that changes the
+// pixels (text, size, colour, hidden digits, a layer cleared meanwhile)
+// draws again.
+TEST_F(GlassRenderTest, RedrawsOnlyWhenThePixelsWouldChange) {
+  struct Case {
+    const char* what;
+    std::function<void(tavrel::time_glass&)> change;
+    std::string text;
+    int size;
+    bool redraws;
+  };
+  const Case cases[] = {
+      {"same text, size and look", [](tavrel::time_glass&) {}, "00:19:59", 50, false},
+      {"next second", [](tavrel::time_glass&) {}, "00:19:58", 50, true},
+      {"other size", [](tavrel::time_glass&) {}, "00:19:59", 60, true},
+      {"other colour", [](tavrel::time_glass& g) { g.Picture2.set_fore_color(0xFFFFFF); }, "00:19:59", 50, true},
+      {"new key colour", [](tavrel::time_glass& g) { g.changcolor(0x00FF00); }, "00:19:59", 50, true},
+      {"digits hidden", [](tavrel::time_glass& g) { g.set_digits_hidden(true); }, "00:19:59", 50, true},
+      {"layer cleared", [](tavrel::time_glass& g) { g.Picture2.cls(); }, "00:19:59", 50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    glass.ShowStatue("00:19:59", 50);
+    s.toolkit().do_events();
+    c.change(glass);
+    s.toolkit().do_events();
+    const QImage before = glass.form.render_image();
+    const auto version = glass.Picture2.content_version();
+    const auto builds = glass.form.layering_builds();
+
+    glass.ShowStatue(c.text, c.size);
+    glass.Picture1.set_visible(true);  // as the tick does after drawing
+    s.toolkit().do_events();
+    EXPECT_TRUE(glass.Picture2.visible());
+    if (c.redraws) {
+      EXPECT_NE(glass.Picture2.content_version(), version);
+      EXPECT_GT(glass.form.layering_builds(), builds);
+    } else {
+      EXPECT_EQ(glass.Picture2.content_version(), version);
+      EXPECT_EQ(glass.form.layering_builds(), builds);
+      EXPECT_EQ(glass.form.render_image(), before);
+    }
+  }
 }
 
 // Minutes and seconds passing 99:59 gain a digit: the face grows to the

@@ -90,6 +90,8 @@ if [ -n "$ended" ]; then
 else
   fail "tavrel still runs 5 s after clockopen was deleted"
 fi
+# EndEvent 1: the face cleans up at time-out while the show is still
+# recorded, so the add-in's slide values rightly stay (see show-lib.sh).
 left=$(show_leftovers)
 [ -z "$left" ] && pass "no run-time values left behind" || fail "run-time values left behind: $(echo $left)"
 
