@@ -72,6 +72,7 @@ show_write_settings() {
 
 # show_begin NAME: what the add-in writes at slide-show begin, in its order;
 # `pptname` last, because the clock starts the run when it sees it.
+# SHOW_PPTNAME_MS is the moment (show_now_ms) the pptname write began.
 show_begin() {
   local name=$1
   reg_sz "$VELMORA" handname "$name"
@@ -80,6 +81,7 @@ show_begin() {
   reg_dword "$RIR" currentcount 12
   reg_dword "$VELMORA" exitpptpd 1
   reg_dword "$VELMORA" exitpagepd 1
+  SHOW_PPTNAME_MS=$(show_now_ms)
   reg_sz "$VELMORA" pptname "$name"
 }
 

@@ -35,8 +35,8 @@ show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
 sleep 0.5
 
-t0=$(show_now_ms)
 show_begin "Quarterly review.pptx"
+t0=$SHOW_PPTNAME_MS
 appeared=
 while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
   if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
