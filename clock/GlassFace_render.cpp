@@ -171,17 +171,7 @@ void GlassFace::ShowStatue(std::string_view s, int FSize) {
 
 std::optional<std::int64_t> GlassFace::time_source_now() const {
   if (!ctl_) return std::nullopt;
-  auto& c = s_.clock();
-  switch (ctl_->run.time_source) {
-    case 0:
-      return c.monotonic_ms();
-    case 1:
-      return c.ms_since_midnight();
-    case 2:
-      return static_cast<std::int64_t>(c.time_of_day_seconds()) * 1000;
-    default:
-      return std::nullopt;
-  }
+  return ctl_->clock_now();
 }
 
 std::int32_t GlassFace::remaintime(std::string_view timer_name) {
