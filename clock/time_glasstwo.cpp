@@ -276,14 +276,7 @@ void time_glasstwo::setup_timer_Timer() {
   Label1(1).set_top(time_of_day ? kAsideTop : kShownTop);
   Label1(2).set_top(time_of_day ? kShownTop : kAsideTop);
 
-  if (flag(settings.checkvalue, 9)) {
-    Label2.set_caption(kPlaceSettled);
-    Label3.set_caption("0");
-  } else {
-    Label2.set_caption(kPlaceGoHome);
-    Label3.set_caption("1");
-  }
-  Label4.set_caption("0");
+  reset_place_state();
 
   const auto size = digit_size();
   const auto colour_char = digit_of(settings.Fontselect, 6);

@@ -71,7 +71,8 @@ class time_glasstwo : public GlassFace {
   void timeout_actions();
   void park(std::int32_t left_offset);
   void go_home();
-  void redraw();
+  void redraw() override;
+  void park_away() override;
   std::optional<int> digit_size() const;
   Offset saved_offset();
 
