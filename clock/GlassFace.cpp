@@ -214,6 +214,18 @@ void GlassFace::stop_counting_timers() {
   for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
 }
 
+GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
+  common::ClockRunState& run = ctl_->run;
+  run.count_phase = common::CountPhase::countdown;
+  tick_timer.set_enabled(false);
+  keep_face_on_top();
+  CountdownTick t;
+  t.elapsed_ms = remaintime("Timer1");
+  t.total_seconds = run.total_ms / 1000;
+  t.remaining_ms = t.total_seconds * 1000 + 900 - t.elapsed_ms;
+  return t;
+}
+
 void GlassFace::reset_place_state() {
   const bool stay_hidden = ctl_ && flag(ctl_->current_settings.checkvalue, 9);
   Label2.set_caption(stay_hidden ? kPlaceSettled : kPlaceGoHome);

@@ -64,7 +64,6 @@ class time_glasstwo : public GlassFace {
   // time_glasstwo.cpp
   void prepare_face_kind(platform::forms::Color color);
   void prepare_layout(bool time_of_day);
-  void keep_self_on_top();
   // time_glasstwo_tick.cpp
   void show_time_text();
   void stage_actions(int k);

@@ -73,14 +73,11 @@ void time_glasstwo::tick_timer_Timer() {
   if (!ctl_) return;
   auto& run = ctl_->run;
   auto& settings = ctl_->current_settings;
-  run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
-  keep_self_on_top();
-
-  const std::int32_t elapsed = remaintime("Timer1");
-  const std::int64_t total_seconds = run.total_ms / 1000;
+  const CountdownTick tick = begin_countdown_tick();
+  const std::int32_t elapsed = tick.elapsed_ms;
+  const std::int64_t total_seconds = tick.total_seconds;
   // The twin keeps what is left to itself; only the primary publishes it.
-  std::int64_t r = total_seconds * 1000 + 900 - elapsed;
+  std::int64_t r = tick.remaining_ms;
   if (r < INT32_MIN || r > INT32_MAX) r = 0;
 
   if (r > 0) {
@@ -158,7 +155,7 @@ void time_glasstwo::overtime_timer_Timer() {
   if (!ctl_) return;
   auto& run = ctl_->run;
   run.count_phase = common::CountPhase::overtime;
-  keep_self_on_top();
+  keep_face_on_top();
   remaintime("Timer4");  // only re-arms the timer: the primary keeps the count
   Label1(1).set_caption(hms_caption(run.count_ms));
   Label1(2).set_caption(time_of_day_text());
@@ -178,7 +175,7 @@ void time_glasstwo::go_home() {
 void time_glasstwo::place_timer_Timer() {
   if (!ctl_) return;
   ctl_->run.topmost_holdoff = 0;
-  keep_self_on_top();
+  keep_face_on_top();
   const std::string state = Label2.caption();
   if (state == kPlaceGoHome) {
     go_home();
