@@ -8,6 +8,7 @@
 #include "clock/Frmclock.h"
 #include "common/fun_ml_clock.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/toolkit.h"
 
 namespace tavrel {
 
@@ -26,6 +27,9 @@ class FaceTopmost final : public common::TopmostWindow {
  private:
   platform::forms::Form& f_;
 };
+
+// Character n (from 1) of a packed setting is "1".
+bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
 
 }  // namespace
 
@@ -208,6 +212,67 @@ void GlassFace::keep_face_on_top() {
 
 void GlassFace::stop_counting_timers() {
   for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+}
+
+GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
+  common::ClockRunState& run = ctl_->run;
+  run.count_phase = common::CountPhase::countdown;
+  tick_timer.set_enabled(false);
+  keep_face_on_top();
+  CountdownTick t;
+  t.elapsed_ms = remaintime("Timer1");
+  t.total_seconds = run.total_ms / 1000;
+  t.remaining_ms = t.total_seconds * 1000 + 900 - t.elapsed_ms;
+  return t;
+}
+
+void GlassFace::reset_place_state() {
+  const bool stay_hidden = ctl_ && flag(ctl_->current_settings.checkvalue, 9);
+  Label2.set_caption(stay_hidden ? kPlaceSettled : kPlaceGoHome);
+  Label3.set_caption(stay_hidden ? "0" : "1");
+  Label4.set_caption("0");
+}
+
+bool GlassFace::shared_place_step(std::string_view state) {
+  if (state == kPlaceSettled) {
+    Label4.set_caption("0");
+    place_timer.set_enabled(false);
+    Picture1.set_visible(true);
+    Picture2.set_visible(true);
+    redraw();
+  } else if (state == kPlaceGoAway) {
+    park_away();
+    Label2.set_caption(kPlaceAway);
+    Label8.set_caption("0");
+  } else if (state == kPlaceAway) {
+    Label2.set_caption(kPlaceSettled);
+    Label8.set_caption("0");
+  } else if (state == kPlaceStartBlink) {
+    Label2.set_caption(kPlaceGoAway);
+    s_.toolkit().do_events();
+    tick_timer.set_enabled(true);
+    place_timer.set_enabled(false);
+    blink_timer.set_enabled(true);
+    // The blink lasts the reminder's show time (stage 3 with keep reminding:
+    // Time_three) at 5 ticks a second; a length that does not fit the 16-bit
+    // count leaves the count as it was.
+    const std::string stage = Label5.caption();
+    const common::ClockSettings& cur = ctl_->current_settings;
+    const std::string& cv = cur.checkvalue;
+    std::int64_t ticks = -1;
+    if (stage == "1" || stage == "2") {
+      ticks = std::int64_t{cur.tellShowtime} * 5;
+    } else if (stage == "3") {
+      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? std::int64_t{cur.Time_three} * 5
+                                                          : std::int64_t{cur.tellShowtime} * 5;
+    }
+    if ((stage == "1" || stage == "2" || stage == "3") && ticks >= INT16_MIN && ticks <= INT16_MAX) {
+      blink_ticks = static_cast<std::int16_t>(ticks);
+    }
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // ---- ClockFace ----------------------------------------------------------------

@@ -187,6 +187,30 @@ class GlassFace : public ClockFace, public TextFace {
   // Switches Timer1 .. Timer4 off.
   void stop_counting_timers();
 
+  // The opening of a countdown tick: the run counts down, the tick timer
+  // waits until this tick is done, the face comes on top, and the time base
+  // is read. remaining_ms is what is left, with 900 ms of grace so the last
+  // whole second still shows.
+  struct CountdownTick {
+    std::int32_t elapsed_ms = 0;
+    std::int64_t total_seconds = 0;
+    std::int64_t remaining_ms = 0;
+  };
+  CountdownTick begin_countdown_tick();
+
+  // ---- placement ---------------------------------------------------------------
+  // Draws the face's current text again at its size.
+  virtual void redraw() = 0;
+  // Takes the window off the screen for the dark half of a reminder's blink.
+  virtual void park_away() = 0;
+  // The place state a run starts in: with checkvalue digit 9 set the face
+  // stays where it is and hidden, else it goes home and shows.
+  void reset_place_state();
+  // The place timer's steps both faces take alike: settled, go away, away
+  // and the start of a reminder's blink. False for any other state, which
+  // the face takes itself.
+  bool shared_place_step(std::string_view state);
+
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
 

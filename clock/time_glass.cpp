@@ -134,14 +134,7 @@ void time_glass::setup_timer_Timer() {
   count.set_top(time_of_day_display ? kAsideTop : kShownTop);
   clock.set_top(time_of_day_display ? kShownTop : kAsideTop);
 
-  if (flag(cur.checkvalue, 9)) {
-    Label2.set_caption(kPlaceSettled);
-    Label3.set_caption("0");
-  } else {
-    Label2.set_caption(kPlaceGoHome);
-    Label3.set_caption("1");
-  }
-  Label4.set_caption("0");
+  reset_place_state();
 
   // Digit font, size and colour; a font that is not there is replaced by
   // the one shipped in the font folder.

@@ -60,7 +60,8 @@ class time_glass : public GlassFace {
   void park_both();
   // time_glass_place.cpp
   void go_home();
-  void redraw();
+  void redraw() override;
+  void park_away() override;
   void mouse_down(int button, double x, double y, bool text_layer);
 
   GlassFace* twin_ = nullptr;

@@ -15,12 +15,14 @@ namespace tavrel {
 
 namespace {
 
-bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
 char digit(const std::string& packed, std::size_t n) { return n <= packed.size() ? packed[n - 1] : '\0'; }
 
 double whole(double v) { return platform::convert::round_half_even(v); }
 
 }  // namespace
+
+// Above and left of the primary screen, clear of any screen beside it.
+void time_glass::park_away() { form.move(-screen_w() - 5000, -screen_h() - 15000); }
 
 void time_glass::redraw() {
   ShowStatue(Label11.caption(), static_cast<int>(platform::convert::round_half_even(Label1[2].font_size())));
@@ -94,37 +96,8 @@ void time_glass::place_timer_Timer() {
     if (known_index) Label2.set_caption(kPlaceSettled);
     redraw();
     if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
-  } else if (state == kPlaceSettled) {
-    Label4.set_caption("0");
-    place_timer.set_enabled(false);
-    Picture1.set_visible(true);
-    Picture2.set_visible(true);
-    redraw();
-  } else if (state == kPlaceGoAway) {
-    form.move(-screen_w() - 5000, -screen_h() - 15000);
-    Label2.set_caption(kPlaceAway);
-    Label8.set_caption("0");
-  } else if (state == kPlaceAway) {
-    Label2.set_caption(kPlaceSettled);
-    Label8.set_caption("0");
-  } else if (state == kPlaceStartBlink) {
-    Label2.set_caption(kPlaceGoAway);
-    s_.toolkit().do_events();
-    tick_timer.set_enabled(true);
-    place_timer.set_enabled(false);
-    blink_timer.set_enabled(true);
-    const std::string stage = Label5.caption();
-    std::int32_t ticks = -1;
-    if (stage == "1" || stage == "2") {
-      ticks = cur.tellShowtime * 5;
-    } else if (stage == "3") {
-      const std::string& cv = cur.checkvalue;
-      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? cur.Time_three * 5 : cur.tellShowtime * 5;
-    }
-    // A length beyond the 16-bit count keeps the previous one.
-    if (stage >= "1" && stage <= "3" && stage.size() == 1 && ticks >= INT16_MIN && ticks <= INT16_MAX) {
-      blink_ticks = static_cast<std::int16_t>(ticks);
-    }
+  } else {
+    shared_place_step(state);
   }
   s_.toolkit().do_events();
 }

@@ -112,12 +112,10 @@ void time_glass::tick_timer_Timer() {
   common::ClockRunState& run = ctl_->run;
   common::ClockSettings& cur = ctl_->current_settings;
 
-  run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
-  keep_face_on_top();
-  const std::int64_t elapsed = remaintime("Timer1");
-  const std::int64_t total_seconds = run.total_ms / 1000;
-  std::int64_t R = total_seconds * 1000 + 900 - elapsed;
+  const CountdownTick tick = begin_countdown_tick();
+  const std::int64_t elapsed = tick.elapsed_ms;
+  const std::int64_t total_seconds = tick.total_seconds;
+  std::int64_t R = tick.remaining_ms;
   run.count_elapsed_ms = elapsed;
   run.count_ms = R;
 

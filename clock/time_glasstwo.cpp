@@ -24,15 +24,6 @@ namespace {
 namespace forms = platform::forms;
 namespace convert = platform::convert;
 
-class FormTopmost final : public common::TopmostWindow {
- public:
-  explicit FormTopmost(forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  forms::Form& f_;
-};
-
 // Character n (from 1) of a packed setting.
 std::optional<char> digit_of(const std::string& text, std::size_t n) {
   if (n == 0 || n > text.size()) return std::nullopt;
@@ -132,12 +123,6 @@ void time_glasstwo::before_paint_picture() {
 std::string time_glasstwo::segment_start_text() const {
   GlassFace* p = primary();
   return p ? p->Label16.caption() : Label16.caption();
-}
-
-void time_glasstwo::keep_self_on_top() {
-  if (!ctl_) return;
-  FormTopmost topmost(form);
-  common::keep_on_top(ctl_->run, topmost);
 }
 
 std::optional<int> time_glasstwo::digit_size() const {
@@ -248,7 +233,7 @@ void time_glasstwo::setup_timer_Timer() {
 
   second_fontup = common::cfg_second_fontup(s_);
   setup_timer.set_enabled(false);
-  keep_self_on_top();
+  keep_face_on_top();
   Label8.set_caption("0");
 
   // The extended-screen banner waits above the extended screen.
@@ -276,14 +261,7 @@ void time_glasstwo::setup_timer_Timer() {
   Label1(1).set_top(time_of_day ? kAsideTop : kShownTop);
   Label1(2).set_top(time_of_day ? kShownTop : kAsideTop);
 
-  if (flag(settings.checkvalue, 9)) {
-    Label2.set_caption(kPlaceSettled);
-    Label3.set_caption("0");
-  } else {
-    Label2.set_caption(kPlaceGoHome);
-    Label3.set_caption("1");
-  }
-  Label4.set_caption("0");
+  reset_place_state();
 
   const auto size = digit_size();
   const auto colour_char = digit_of(settings.Fontselect, 6);

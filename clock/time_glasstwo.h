@@ -64,14 +64,14 @@ class time_glasstwo : public GlassFace {
   // time_glasstwo.cpp
   void prepare_face_kind(platform::forms::Color color);
   void prepare_layout(bool time_of_day);
-  void keep_self_on_top();
   // time_glasstwo_tick.cpp
   void show_time_text();
   void stage_actions(int k);
   void timeout_actions();
   void park(std::int32_t left_offset);
   void go_home();
-  void redraw();
+  void redraw() override;
+  void park_away() override;
   std::optional<int> digit_size() const;
   Offset saved_offset();
 

@@ -50,6 +50,9 @@ time_glasstwo::Offset time_glasstwo::saved_offset() {
 
 void time_glasstwo::park(std::int32_t left_offset) { form.move(screen_w() + left_offset, -screen_h() - 15000); }
 
+// Above the extended screen, just right of its left edge.
+void time_glasstwo::park_away() { park(5000); }
+
 void time_glasstwo::redraw() {
   GlassFace* p = primary();
   if (const auto size = digit_size()) ShowStatue(p ? p->Label11.caption() : Label11.caption(), *size);
@@ -70,14 +73,11 @@ void time_glasstwo::tick_timer_Timer() {
   if (!ctl_) return;
   auto& run = ctl_->run;
   auto& settings = ctl_->current_settings;
-  run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
-  keep_self_on_top();
-
-  const std::int32_t elapsed = remaintime("Timer1");
-  const std::int64_t total_seconds = run.total_ms / 1000;
+  const CountdownTick tick = begin_countdown_tick();
+  const std::int32_t elapsed = tick.elapsed_ms;
+  const std::int64_t total_seconds = tick.total_seconds;
   // The twin keeps what is left to itself; only the primary publishes it.
-  std::int64_t r = total_seconds * 1000 + 900 - elapsed;
+  std::int64_t r = tick.remaining_ms;
   if (r < INT32_MIN || r > INT32_MAX) r = 0;
 
   if (r > 0) {
@@ -155,7 +155,7 @@ void time_glasstwo::overtime_timer_Timer() {
   if (!ctl_) return;
   auto& run = ctl_->run;
   run.count_phase = common::CountPhase::overtime;
-  keep_self_on_top();
+  keep_face_on_top();
   remaintime("Timer4");  // only re-arms the timer: the primary keeps the count
   Label1(1).set_caption(hms_caption(run.count_ms));
   Label1(2).set_caption(time_of_day_text());
@@ -174,10 +174,8 @@ void time_glasstwo::go_home() {
 
 void time_glasstwo::place_timer_Timer() {
   if (!ctl_) return;
-  auto& run = ctl_->run;
-  auto& settings = ctl_->current_settings;
-  run.topmost_holdoff = 0;
-  keep_self_on_top();
+  ctl_->run.topmost_holdoff = 0;
+  keep_face_on_top();
   const std::string state = Label2.caption();
   if (state == kPlaceGoHome) {
     go_home();
@@ -187,35 +185,8 @@ void time_glasstwo::place_timer_Timer() {
     Label2.set_caption(kPlaceSettled);
     redraw();
     if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
-  } else if (state == kPlaceSettled) {
-    Label4.set_caption("0");
-    place_timer.set_enabled(false);
-    Picture1.set_visible(true);
-    Picture2.set_visible(true);
-    redraw();
-  } else if (state == kPlaceGoAway) {
-    park(5000);
-    Label2.set_caption(kPlaceAway);
-    Label8.set_caption("0");
-  } else if (state == kPlaceAway) {
-    Label2.set_caption(kPlaceSettled);
-    Label8.set_caption("0");
-  } else if (state == kPlaceStartBlink) {
-    Label2.set_caption(kPlaceGoAway);
-    s_.toolkit().do_events();
-    tick_timer.set_enabled(true);
-    place_timer.set_enabled(false);
-    blink_timer.set_enabled(true);
-    // A length that does not fit 16 bits leaves the count as it was.
-    const std::string stage = Label5.caption();
-    const std::string& cv = settings.checkvalue;
-    std::int64_t ticks = -1;
-    if (stage == "1" || stage == "2") ticks = std::int64_t{settings.tellShowtime} * 5;
-    else if (stage == "3")
-      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? std::int64_t{settings.Time_three} * 5
-                                                           : std::int64_t{settings.tellShowtime} * 5;
-    if ((stage == "1" || stage == "2" || stage == "3") && ticks >= INT16_MIN && ticks <= INT16_MAX)
-      blink_ticks = static_cast<std::int16_t>(ticks);
+  } else {
+    shared_place_step(state);
   }
   s_.toolkit().do_events();
 }
