@@ -14,12 +14,22 @@ struct FakeTopmost : TopmostWindow {
   void make_topmost() override { ++raised; }
 };
 
-struct FakeParkable {
+// A window that can be parked: its size as the test sets it, and where it
+// was moved to last.
+template <typename Window>
+struct FakeParkable : Window {
   std::int32_t w = 0;
   std::int32_t h = 0;
   std::int32_t left = 0;
   std::int32_t top = 0;
   int moves = 0;
+  std::int32_t width() const override { return w; }
+  std::int32_t height() const override { return h; }
+  void move_to(std::int32_t l, std::int32_t t) override {
+    left = l;
+    top = t;
+    ++moves;
+  }
 };
 
 struct FakeFace : FaceWindow {
@@ -32,41 +42,20 @@ struct FakeFace : FaceWindow {
   }
 };
 
-struct FakeBanner : BannerWindow, FakeParkable {
+struct FakeBanner : FakeParkable<BannerWindow> {
   bool timers_on = true;
-  std::int32_t width() const override { return w; }
-  std::int32_t height() const override { return h; }
-  void move_to(std::int32_t l, std::int32_t t) override {
-    left = l;
-    top = t;
-    ++moves;
-  }
   void stop_timers() override { timers_on = false; }
 };
 
-struct FakeHudong : InteractiveTimerWindow, FakeParkable {
+struct FakeHudong : FakeParkable<InteractiveTimerWindow> {
   bool counting = true;
   std::string sound;
-  std::int32_t width() const override { return w; }
-  std::int32_t height() const override { return h; }
-  void move_to(std::int32_t l, std::int32_t t) override {
-    left = l;
-    top = t;
-    ++moves;
-  }
   void stop_count() override { counting = false; }
   std::string sound_name() const override { return sound; }
 };
 
-struct FakeController : ControllerWindow, FakeParkable {
+struct FakeController : FakeParkable<ControllerWindow> {
   bool popup_timers_on = true;
-  std::int32_t width() const override { return w; }
-  std::int32_t height() const override { return h; }
-  void move_to(std::int32_t l, std::int32_t t) override {
-    left = l;
-    top = t;
-    ++moves;
-  }
   void stop_popup_timers() override { popup_timers_on = false; }
 };
 
