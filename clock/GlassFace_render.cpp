@@ -43,6 +43,9 @@ Color GlassFace::key_color(Color text_color) {
 
 void GlassFace::changcolor(Color nowcolor) {
   const Color key = key_color(nowcolor);
+  // The outer layer holds no picture on this face; keyed like the rest, it
+  // can never show through the text while the window is being repainted.
+  Picture1.set_back_color(key);
   Picture2.set_back_color(key);
   form.set_back_color(key);
   form.set_color_key(key);

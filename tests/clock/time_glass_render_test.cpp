@@ -73,6 +73,21 @@ TEST_F(GlassRenderTest, HiddenDigitsLeaveTheWindowTransparent) {
   EXPECT_TRUE(glass.form.mask().isEmpty());
 }
 
+// The blink hides the layers and shows them again; while the window comes
+// back, the layer under the text may show for a moment. On the transparent
+// face it must be key-coloured too, or the digits flash in its grey.
+TEST_F(GlassRenderTest, LayerUnderTheTextIsKeyColouredOnTheTransparentFace) {
+  start();
+  const QRgb key = to_qrgb(glass.form.color_key().value()) & 0xFFFFFF;
+  const QImage& under = glass.Picture1.image();
+  ASSERT_FALSE(under.isNull());
+  int other = 0;
+  for (int y = 0; y < under.height(); ++y)
+    for (int x = 0; x < under.width(); ++x)
+      if ((under.pixel(x, y) & 0xFFFFFF) != key) ++other;
+  EXPECT_EQ(other, 0);
+}
+
 // Every tick draws the count, most ticks the same text: such a call leaves
 // the image and the window mask alone, while anything that changes the
 // pixels (text, size, colour, hidden digits, a layer cleared meanwhile)
