@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "tools/registry_export.h"
 
 namespace reg = platform::registry;
 
@@ -142,33 +143,14 @@ std::string type_name(std::int32_t type) {
   }
 }
 
-std::string hex_bytes(const std::string& data, const char* sep) {
-  std::string out;
-  char buf[4];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(data[i]));
-    out += buf;
-    if (i + 1 < data.size()) out += sep;
-  }
-  return out;
-}
-
-std::uint32_t dword_of(const std::string& data) {
-  std::uint32_t u = 0;
-  for (std::size_t i = 0; i < data.size() && i < 4; ++i) {
-    u |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
-  }
-  return u;
-}
-
 std::string display_data(const reg::RawValue& v) {
   if (v.type == reg::kRegSz || v.type == 2) return v.data.substr(0, v.data.find('\0'));
   if (v.type == reg::kRegDword && v.data.size() <= 4) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%x", dword_of(v.data));
+    std::snprintf(buf, sizeof buf, "0x%x", zorvia_reg::dword_of(v.data));
     return buf;
   }
-  return hex_bytes(v.data, "");
+  return zorvia_reg::hex_bytes(v.data, "");
 }
 
 std::string value_line(const reg::RawValue& v) {
@@ -274,52 +256,10 @@ void remove(const Options& o, std::ostream& out) {
   out << "The operation completed successfully.\n";
 }
 
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void export_key(reg::Registry& r, reg::Root root, const std::string& path, const std::string& shown,
-                std::ostream& out) {
-  std::vector<reg::RawValue> values;
-  std::vector<std::string> subkeys;
-  check(r.enum_values(root, path, values));
-  check(r.enum_subkeys(root, path, subkeys));
-  if (!path.empty() || !values.empty()) {
-    out << "[" << shown << "]\n";
-    for (const auto& v : values) {
-      out << (v.name.empty() ? std::string("@") : quoted(v.name)) << "=";
-      if (v.type == reg::kRegSz && v.data.find_first_of(std::string("\0\r\n", 3)) == std::string::npos) {
-        out << quoted(v.data);
-      } else if (v.type == reg::kRegDword && v.data.size() == 4) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", dword_of(v.data));
-        out << buf;
-      } else {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(v.type));
-        out << buf << hex_bytes(v.data, ",");
-      }
-      out << "\n";
-    }
-    out << "\n";
-  }
-  for (const auto& s : subkeys) {
-    export_key(r, root, path.empty() ? s : path + "\\" + s, shown + "\\" + s, out);
-  }
-}
-
 void export_all(std::ostream& out) {
   auto r = open_store();
   std::ostringstream text;
-  text << "ZORVIA REGISTRY EXPORT 1\n\n";
-  for (reg::Root root : {reg::kClassesRoot, reg::kCurrentUser, reg::kLocalMachine}) {
-    export_key(*r, root, "", std::string(reg::root_name(root)), text);
-  }
+  check(zorvia_reg::export_registry(*r, text));
   out << text.str();
 }
 

@@ -1,7 +1,9 @@
 // In-memory storage for the fake registry.
 
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/registry/storage.h"
@@ -64,11 +66,10 @@ class MemoryStorage final : public Storage {
     if (key.is_root()) return StoreStatus::has_subkeys;
     auto it = keys_.find({root, key.folded});
     if (it == keys_.end()) return StoreStatus::key_missing;
-    for (const auto& [id, k] : keys_) {
-      if (id.first == root && !id.second.empty() && k.parent == key.folded) {
-        return StoreStatus::has_subkeys;
-      }
-    }
+    if (children_.count({root, key.folded})) return StoreStatus::has_subkeys;
+    auto siblings = children_.find({root, it->second.parent});
+    siblings->second.erase(key.folded);
+    if (siblings->second.empty()) children_.erase(siblings);
     keys_.erase(it);
     return StoreStatus::ok;
   }
@@ -76,9 +77,19 @@ class MemoryStorage final : public Storage {
   StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
     std::lock_guard lock(mutex_);
     if (!find(root, key)) return StoreStatus::key_missing;
-    for (const auto& [id, k] : keys_) {  // map order: by folded path, so by folded name here
-      if (id.first == root && !id.second.empty() && k.parent == key.folded) names.push_back(k.name);
+    if (const auto* paths = children_of(root, key)) {
+      for (const std::string& path : *paths) names.push_back(keys_.at({root, path}).name);
     }
+    return StoreStatus::ok;
+  }
+
+  StoreStatus subkey_at(Root root, const KeyPath& key, std::uint32_t index,
+                        std::string& name) override {
+    std::lock_guard lock(mutex_);
+    if (!find(root, key)) return StoreStatus::key_missing;
+    const auto* paths = children_of(root, key);
+    if (!paths || index >= paths->size()) return StoreStatus::no_more_items;
+    name = keys_.at({root, *std::next(paths->begin(), static_cast<std::ptrdiff_t>(index))}).name;
     return StoreStatus::ok;
   }
 
@@ -102,13 +113,25 @@ class MemoryStorage final : public Storage {
   Key* create_locked(Root root, const KeyPath& key) {
     for (std::size_t n = 1; n <= key.names.size(); ++n) {
       KeyPath p = key.prefix(n);
-      keys_.try_emplace({root, p.folded}, Key{p.names.back(), p.parent_folded, {}});
+      if (keys_.try_emplace({root, p.folded}, Key{p.names.back(), p.parent_folded, {}}).second) {
+        children_[{root, p.parent_folded}].insert(p.folded);
+      }
     }
     return find(root, key);
   }
 
+  // The folded paths of the key's subkeys, in folded-name order (they share
+  // the parent's path as prefix); nullptr when it has none.
+  const std::set<std::string>* children_of(Root root, const KeyPath& key) const {
+    auto it = children_.find({root, key.folded});
+    return it == children_.end() ? nullptr : &it->second;
+  }
+
   std::mutex mutex_;
   std::map<Id, Key> keys_;
+  // The parent index: (root, folded parent path) -> folded paths of its
+  // subkeys. Only keys that have subkeys appear.
+  std::map<Id, std::set<std::string>> children_;
 };
 
 }  // namespace

@@ -71,6 +71,7 @@ std::int32_t to_status(StoreStatus s) {
     case StoreStatus::key_missing:
     case StoreStatus::value_missing: return kNotFound;
     case StoreStatus::has_subkeys: return kAccessDenied;
+    case StoreStatus::no_more_items: return kNoMoreItems;
     case StoreStatus::io_error: return kIoFailed;
   }
   return kIoFailed;
@@ -229,6 +230,15 @@ class RegistryImpl final : public Registry {
     std::vector<RawValue> found;
     auto s = storage_->list_values(root, KeyPath::from(path), found);
     if (s == StoreStatus::ok) values = std::move(found);
+    return to_status(s);
+  }
+
+  std::int32_t enum_subkey(Root root, std::string_view path, std::uint32_t index,
+                           std::string& name) override {
+    if (!known_root(root)) return kInvalidHandle;
+    std::string found;
+    auto s = storage_->subkey_at(root, KeyPath::from(path), index, found);
+    if (s == StoreStatus::ok) name = std::move(found);
     return to_status(s);
   }
 

@@ -39,6 +39,7 @@ inline constexpr std::int32_t kAccessDenied = 5;     // deleting a root, or a ke
 inline constexpr std::int32_t kInvalidHandle = 6;    // unknown root
 inline constexpr std::int32_t kInvalidData = 13;     // value not convertible to the type
 inline constexpr std::int32_t kMoreData = 234;       // stored DWORD longer than 4 bytes
+inline constexpr std::int32_t kNoMoreItems = 259;    // no subkey at that index
 inline constexpr std::int32_t kIoFailed = 1016;      // the store could not be read or written
 inline constexpr std::int32_t kUnsupportedType = -1; // stored type other than REG_SZ/REG_DWORD
 
@@ -100,6 +101,13 @@ class Registry {
                                     std::vector<std::string>& names) = 0;
   virtual std::int32_t enum_values(Root root, std::string_view path,
                                    std::vector<RawValue>& values) = 0;
+  // The name of the subkey at `index` (from 0) in the order of enum_subkeys:
+  // 0 and `name` set, kNoMoreItems past the last subkey, kNotFound when the
+  // key is missing; `name` is left as it was on any status but 0. Each call
+  // reads the store anew, so a walk by index sees keys that others add or
+  // delete meanwhile, as a walk over an open key would.
+  virtual std::int32_t enum_subkey(Root root, std::string_view path, std::uint32_t index,
+                                   std::string& name) = 0;
   // The stored form of one value, whatever its type.
   virtual std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
                                        RawValue& value) = 0;

@@ -29,7 +29,6 @@ CREATE TABLE IF NOT EXISTS keys(
   parent TEXT NOT NULL,
   name TEXT NOT NULL,
   PRIMARY KEY(root, path)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(root, parent);
 CREATE TABLE IF NOT EXISTS vals(
   root INTEGER NOT NULL,
   key TEXT NOT NULL,
@@ -40,6 +39,19 @@ CREATE TABLE IF NOT EXISTS vals(
   PRIMARY KEY(root, key, fold)) WITHOUT ROWID;
 INSERT OR IGNORE INTO keys VALUES(2147483648, '', '', ''), (2147483649, '', '', ''),
                                  (2147483650, '', '', '');
+)sql";
+
+// The schema version this code writes (PRAGMA user_version). Stores of
+// version 0 had an index on (root, parent) alone: SQLite served an ordered
+// listing of subkeys by walking the whole root in key order instead, so an
+// export of 9,000 keys read about 9,000 x 9,000 rows. The parent index holds
+// everything a listing reads, in listing order, so it is always the cheaper
+// way. Only indexes change; no row is touched.
+constexpr int kSchemaVersion = 1;
+constexpr const char* kMigrateTo1 = R"sql(
+DROP INDEX IF EXISTS keys_by_parent;
+CREATE INDEX IF NOT EXISTS keys_children ON keys(root, parent, path, name);
+PRAGMA user_version = 1;
 )sql";
 
 // Creates the missing folders of `dir` private to the user.
@@ -88,6 +100,7 @@ class Statement {
  private:
   void bind_one(int i, Root v) { sqlite3_bind_int64(stmt_, i, static_cast<sqlite3_int64>(v)); }
   void bind_one(int i, std::int32_t v) { sqlite3_bind_int(stmt_, i, v); }
+  void bind_one(int i, sqlite3_int64 v) { sqlite3_bind_int64(stmt_, i, v); }
   void bind_one(int i, std::string_view v) {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
@@ -131,7 +144,7 @@ class SqliteStorage final : public Storage {
       error = fail_text("cannot use", file);
       return false;
     }
-    if (!exec(kSchema) || !exec("COMMIT")) {
+    if (!exec(kSchema) || !migrate() || !exec("COMMIT")) {
       error = fail_text("cannot set up", file);
       exec("ROLLBACK");
       return false;
@@ -226,6 +239,21 @@ class SqliteStorage final : public Storage {
     return list_locked(root, key, *list_subkeys_, [&](Statement& q) { names.push_back(q.text(0)); });
   }
 
+  StoreStatus subkey_at(Root root, const KeyPath& key, std::uint32_t index,
+                        std::string& name) override {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    StoreStatus s = list_locked(
+        root, key, *subkey_at_,
+        [&](Statement& q) {
+          name = q.text(0);
+          found = true;
+        },
+        static_cast<sqlite3_int64>(index));
+    if (s == StoreStatus::ok && !found) return StoreStatus::no_more_items;
+    return s;
+  }
+
   StoreStatus list_values(Root root, const KeyPath& key, std::vector<RawValue>& values) override {
     std::lock_guard lock(mutex_);
     return list_locked(root, key, *list_values_, [&](Statement& q) {
@@ -241,6 +269,18 @@ class SqliteStorage final : public Storage {
 
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+  // Inside the set-up transaction. A store of a later version is used as it
+  // is: its tables are the same.
+  bool migrate() {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &q, nullptr) != SQLITE_OK) return false;
+    const bool read = sqlite3_step(q) == SQLITE_ROW;
+    const int version = read ? sqlite3_column_int(q, 0) : -1;
+    sqlite3_finalize(q);
+    if (!read) return false;
+    return version >= kSchemaVersion || exec(kMigrateTo1);
+  }
+
   StoreStatus rollback() {
     exec("ROLLBACK");
     return StoreStatus::io_error;
@@ -254,7 +294,9 @@ class SqliteStorage final : public Storage {
     };
     const Item items[] = {
         {&key_exists_, "SELECT 1 FROM keys WHERE root=?1 AND path=?2"},
-        {&has_children_, "SELECT 1 FROM keys WHERE root=?1 AND parent=?2 AND path<>'' LIMIT 1"},
+        // "path>''" leaves out the root key (whose parent is '' as well) and
+        // keeps the search a range of the parent index.
+        {&has_children_, "SELECT 1 FROM keys WHERE root=?1 AND parent=?2 AND path>'' LIMIT 1"},
         {&insert_key_, "INSERT OR IGNORE INTO keys(root, path, parent, name) VALUES(?1, ?2, ?3, ?4)"},
         {&get_value_, "SELECT name, type, data FROM vals WHERE root=?1 AND key=?2 AND fold=?3"},
         {&upsert_value_,
@@ -264,7 +306,9 @@ class SqliteStorage final : public Storage {
         {&delete_value_, "DELETE FROM vals WHERE root=?1 AND key=?2 AND fold=?3"},
         {&delete_key_values_, "DELETE FROM vals WHERE root=?1 AND key=?2"},
         {&delete_key_, "DELETE FROM keys WHERE root=?1 AND path=?2"},
-        {&list_subkeys_, "SELECT name FROM keys WHERE root=?1 AND parent=?2 AND path<>'' ORDER BY path"},
+        {&list_subkeys_, "SELECT name FROM keys WHERE root=?1 AND parent=?2 AND path>'' ORDER BY path"},
+        {&subkey_at_,
+         "SELECT name FROM keys WHERE root=?1 AND parent=?2 AND path>'' ORDER BY path LIMIT 1 OFFSET ?3"},
         {&list_values_, "SELECT name, type, data FROM vals WHERE root=?1 AND key=?2 ORDER BY fold"},
     };
     for (const Item& item : items) {
@@ -320,13 +364,14 @@ class SqliteStorage final : public Storage {
     return sqlite3_changes(db_);
   }
 
-  template <typename Row>
-  StoreStatus list_locked(Root root, const KeyPath& key, Statement& q, Row&& row) {
+  // The rows of `q` for the key, which binds root, folded path and `more`.
+  template <typename Row, typename... More>
+  StoreStatus list_locked(Root root, const KeyPath& key, Statement& q, Row&& row, More... more) {
     // One read transaction, so the key check and the rows agree.
     if (!exec("BEGIN")) return StoreStatus::io_error;
     StoreStatus s = exists_locked(root, key.folded);
     if (s == StoreStatus::ok) {
-      q.bind(root, std::string_view(key.folded));
+      q.bind(root, std::string_view(key.folded), more...);
       int rc;
       while ((rc = q.step()) == SQLITE_ROW) row(q);
       q.done();
@@ -339,7 +384,7 @@ class SqliteStorage final : public Storage {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> key_exists_, has_children_, insert_key_, get_value_, upsert_value_,
-      delete_value_, delete_key_values_, delete_key_, list_subkeys_, list_values_;
+      delete_value_, delete_key_values_, delete_key_, list_subkeys_, subkey_at_, list_values_;
   std::vector<std::unique_ptr<Statement>*> statements_;
 };
 

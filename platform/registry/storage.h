@@ -4,6 +4,7 @@
 // runs over either backend, so the SQLite store and the in-memory fake
 // cannot drift apart.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct KeyPath {
   KeyPath prefix(std::size_t n) const;
 };
 
-enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, io_error };
+enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, no_more_items, io_error };
 
 class Storage {
  public:
@@ -46,9 +47,14 @@ class Storage {
                                    std::string_view folded_name) = 0;
   // Deletes a key that has no subkeys, with its values. Never the root key.
   virtual StoreStatus delete_key(Root root, const KeyPath& key) = 0;
-  // Ordered by folded name.
+  // Ordered by folded name. Both backends keep the subkeys of each key in an
+  // index of their own, so a listing never looks at the rest of the root.
   virtual StoreStatus list_subkeys(Root root, const KeyPath& key,
                                    std::vector<std::string>& names) = 0;
+  // The subkey at `index` in the order of list_subkeys; no_more_items past
+  // the last.
+  virtual StoreStatus subkey_at(Root root, const KeyPath& key, std::uint32_t index,
+                                std::string& name) = 0;
   virtual StoreStatus list_values(Root root, const KeyPath& key,
                                   std::vector<RawValue>& values) = 0;
 };

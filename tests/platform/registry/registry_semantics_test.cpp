@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -409,6 +411,86 @@ TYPED_TEST(RegistrySemantics, EnumerationIsOrderedByFoldedName) {
   EXPECT_EQ(r.enum_subkeys(reg::kCurrentUser, "Nowhere", keys), reg::kNotFound);
   EXPECT_EQ(keys, std::vector<std::string>{"untouched"});
   EXPECT_EQ(r.enum_values(reg::kCurrentUser, "Nowhere", values), reg::kNotFound);
+}
+
+TYPED_TEST(RegistrySemantics, SubkeysAreWalkedByIndexInTheListingOrderAsTheTreeChanges) {
+  auto& r = this->r();
+  const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  const std::string longest(255, 'z');
+  // Every subkey by index until the walk fails; that failure must be the end.
+  auto walk = [&](reg::Root root, const std::string& path) {
+    std::vector<std::string> names;
+    std::string name;
+    std::uint32_t index = 0;
+    std::int32_t status;
+    while ((status = r.enum_subkey(root, path, index, name)) == reg::kSuccess) {
+      names.push_back(name);
+      ++index;
+    }
+    EXPECT_EQ(status, reg::kNoMoreItems) << path << " at " << index;
+    return names;
+  };
+  auto make = [&](const std::string& name) {
+    ASSERT_EQ(r.create_key(reg::kCurrentUser, uninstall + "\\" + name), 0) << name;
+  };
+  auto drop = [&](const std::string& name) {
+    ASSERT_EQ(r.delete_key(reg::kCurrentUser, uninstall + "\\" + name), 0) << name;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> expected;  // by folded name, bytewise: ASCII before "{", UTF-8 last
+  };
+  const std::vector<Step> steps = {
+      {"created out of order",
+       [&] {
+         for (const std::string& k : {std::string("b"), std::string("计时"), std::string("{GUID-1}"),
+                                      std::string("A"), longest, std::string("Zorvia计时"), std::string("B2"),
+                                      std::string("a\\deeper")}) {
+           make(k);
+         }
+       },
+       {"A", "b", "B2", "Zorvia计时", longest, "{GUID-1}", "计时"}},
+      {"a key that still has a subkey stays",
+       [&] { EXPECT_EQ(r.delete_key(reg::kCurrentUser, uninstall + "\\a"), reg::kAccessDenied); },
+       {"A", "b", "B2", "Zorvia计时", longest, "{GUID-1}", "计时"}},
+      {"deleting moves the later ones up",
+       [&] {
+         drop("A\\DEEPER");
+         drop("a");
+         drop("b2");
+       },
+       {"b", "Zorvia计时", longest, "{GUID-1}", "计时"}},
+      {"a new first key moves the rest down", [&] { make("0"); },
+       {"0", "b", "Zorvia计时", longest, "{GUID-1}", "计时"}},
+      {"a name made again keeps its new spelling", [&] { make("A"); },
+       {"0", "A", "b", "Zorvia计时", longest, "{GUID-1}", "计时"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(walk(reg::kCurrentUser, uninstall), step.expected);
+    std::vector<std::string> listed;
+    ASSERT_EQ(r.enum_subkeys(reg::kCurrentUser, uninstall, listed), 0);
+    EXPECT_EQ(listed, step.expected);
+  }
+
+  // The roots' own subkeys, each root apart.
+  ASSERT_EQ(r.create_key(reg::kClassesRoot, "Excel.Sheet"), 0);
+  EXPECT_EQ(walk(reg::kCurrentUser, ""), (std::vector<std::string>{"Software", "Velmora"}));
+  EXPECT_EQ(walk(reg::kClassesRoot, ""), std::vector<std::string>{"Excel.Sheet"});
+  EXPECT_EQ(walk(reg::kLocalMachine, ""), std::vector<std::string>{});
+
+  // Failures leave the name alone.
+  std::string name = "untouched";
+  EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, "Velmora", 0, name), reg::kNoMoreItems);
+  EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, uninstall, 7, name), reg::kNoMoreItems);
+  EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, uninstall, UINT32_MAX, name), reg::kNoMoreItems);
+  EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, "Nowhere", 0, name), reg::kNotFound);
+  EXPECT_EQ(r.enum_subkey(0x80000003u, "", 0, name), reg::kInvalidHandle);
+  EXPECT_EQ(name, "untouched");
+  EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, uninstall + "\\", 6, name), 0);  // a closing "\" names the same key
+  EXPECT_EQ(name, "计时");
 }
 
 TYPED_TEST(RegistrySemantics, RootsAreSeparateAndUnknownRootsAreRefused) {

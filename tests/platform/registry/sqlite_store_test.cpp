@@ -1,6 +1,7 @@
 // What only the SQLite store has: its file, its place, and other processes.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -78,6 +79,81 @@ TEST(SqliteStore, ValuesOutliveTheConnectionAndReachEveryOtherConnectionAtOnce) 
   auto c = open(file);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->shell_read("HKCU\\Velmora\\back"), Value(2));
+}
+
+// A store as the first release wrote it: schema version 0, the subkey
+// listing served by an index on (root, parent) alone.
+void write_version_0_store(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const char* sql = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE keys(root INTEGER NOT NULL, path TEXT NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL,
+                  PRIMARY KEY(root, path)) WITHOUT ROWID;
+CREATE INDEX keys_by_parent ON keys(root, parent);
+CREATE TABLE vals(root INTEGER NOT NULL, key TEXT NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,
+                  type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(root, key, fold)) WITHOUT ROWID;
+INSERT INTO keys VALUES(2147483648, '', '', ''), (2147483649, '', '', ''), (2147483650, '', '', ''),
+  (2147483649, 'velmora', '', 'Velmora'), (2147483649, 'velmora\sub', 'velmora', 'Sub'),
+  (2147483649, 'velmora\a', 'velmora', 'a');
+INSERT INTO vals VALUES(2147483649, 'velmora', 'pptname', 'pptName', 1, CAST('演示' AS BLOB)),
+  (2147483649, 'velmora', 'handmode', 'handmode', 4, x'01000000'),
+  (2147483649, 'velmora\sub', 'odd', 'Odd', 3, x'00ff');
+)sql";
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// user_version and the names of the indexes of table keys.
+std::pair<int, std::vector<std::string>> schema_of(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::pair<int, std::vector<std::string>> out{-1, {}};
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW) {
+      out.first = sqlite3_column_int(q, 0);
+    }
+    sqlite3_finalize(q);
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='keys' AND sql IS NOT NULL ORDER BY name",
+                           -1, &q, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(q) == SQLITE_ROW) out.second.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    }
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST(SqliteStore, AStoreOfTheFirstSchemaGetsTheParentIndexAndKeepsEveryValue) {
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  write_version_0_store(file);
+  ASSERT_EQ(schema_of(file), (std::pair<int, std::vector<std::string>>{0, {"keys_by_parent"}}));
+
+  for (int opening = 0; opening < 2; ++opening) {  // the second opening finds nothing to do
+    SCOPED_TRACE(opening);
+    auto r = open(file);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(schema_of(file), (std::pair<int, std::vector<std::string>>{1, {"keys_children"}}));
+    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\PPTNAME"), Value(std::string("演示")));
+    EXPECT_EQ(r->shell_read("HKCU\\Velmora\\handmode"), Value(1));
+    reg::RawValue odd;
+    ASSERT_EQ(r->query_raw_value(reg::kCurrentUser, "Velmora\\Sub", "odd", odd), 0);
+    EXPECT_EQ(odd, (reg::RawValue{"Odd", 3, std::string("\0\xff", 2)}));
+    std::vector<std::string> subkeys;
+    ASSERT_EQ(r->enum_subkeys(reg::kCurrentUser, "Velmora", subkeys), 0);
+    EXPECT_EQ(subkeys, (std::vector<std::string>{"a", "Sub"}));
+    std::string name;
+    EXPECT_EQ(r->enum_subkey(reg::kCurrentUser, "", 0, name), 0);
+    EXPECT_EQ(name, "Velmora");
+    EXPECT_EQ(r->enum_subkey(reg::kCurrentUser, "", 1, name), reg::kNoMoreItems);
+    EXPECT_EQ(r->delete_key(reg::kCurrentUser, "Velmora"), reg::kAccessDenied);
+    // Writes go on as before.
+    ASSERT_TRUE(r->shell_write("HKLM\\New\\n", opening, "REG_DWORD"));
+    EXPECT_EQ(r->shell_read("HKLM\\New\\n"), Value(opening));
+  }
 }
 
 TEST(SqliteStore, AFileThatIsNoStoreOrAnImpossiblePlaceIsReported) {
