@@ -1,0 +1,293 @@
+// Drosk on fakes: the load, the one tick, the Manifest test, the walk over
+// the uninstall entries and what it starts. A last test starts real
+// programs through the system launcher.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/vsto_edition.h"
+#include "common/zhucebiao.h"
+#include "platform/services/services.h"
+#include "uninstaller/Frm_uninstall.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::system::StartRecord;
+using uninstaller::Frm_uninstall;
+
+// One uninstall entry; a value left out is not written.
+struct Entry {
+  std::string key;
+  std::optional<std::string> display_name;
+  std::optional<std::string> uninstall_string;
+};
+
+void write_entry(platform::Services& s, const Entry& e) {
+  const std::string path = std::string(common::kUninstallShellPath) + e.key;
+  ASSERT_EQ(s.registry().create_key(common::kHkcu, std::string(common::kUninstallKey) + "\\" + e.key), 0);
+  if (e.display_name) {
+    ASSERT_TRUE(s.registry().shell_write(path + "\\DisplayName", *e.display_name, "REG_SZ"));
+  }
+  if (e.uninstall_string) {
+    ASSERT_TRUE(s.registry().shell_write(path + "\\UninstallString", *e.uninstall_string, "REG_SZ"));
+  }
+}
+
+void write_manifest(platform::Services& s, const platform::registry::Value& v, const char* type = "REG_SZ") {
+  ASSERT_TRUE(s.registry().shell_write(common::kQuorin64ManifestPath, v, type));
+}
+
+// From the load to the end; the number of times the program ended.
+int run_drosk(platform::FakeServices& s) {
+  Frm_uninstall frm(s);
+  int ends = 0;
+  frm.on_end_program = [&] { ++ends; };
+  frm.Form_Load();
+  s.advance(Frm_uninstall::kTimer1Interval);
+  EXPECT_TRUE(frm.ended());
+  s.advance(1000);
+  return ends;
+}
+
+TEST(Drosk, WaitsOneTickThenWorksOnceAndEndsHoldingItsLockMeanwhile) {
+  platform::FakeServices s(false);
+  write_manifest(s, std::string("x"));
+  const std::string folder = s.install_folder().string();
+  write_entry(s, {"Quorin64", "ZorviaVSTO版", "\"" + folder + "/Prandel\" /uninstall"});
+  s.fake_launcher().add_program(folder + "/Prandel");
+
+  Frm_uninstall frm(s);
+  int ends = 0;
+  frm.on_end_program = [&] { ++ends; };
+  frm.Form_Load();
+  EXPECT_TRUE(frm.Timer1_enabled());
+  EXPECT_TRUE(s.locks().is_running("Drosk"));
+  s.advance(Frm_uninstall::kTimer1Interval - 1);
+  EXPECT_FALSE(frm.ended());
+  EXPECT_TRUE(s.fake_launcher().starts.empty());
+  s.advance(1);
+  EXPECT_TRUE(frm.ended());
+  EXPECT_FALSE(frm.Timer1_enabled());
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
+  EXPECT_FALSE(s.locks().is_running("Drosk"));
+  s.advance(10000);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
+}
+
+TEST(Drosk, ASecondInstanceEndsAtOnceAndStartsNothing) {
+  platform::FakeServices s(false);
+  write_manifest(s, std::string("x"));
+  const std::string folder = s.install_folder().string();
+  write_entry(s, {"Quorin64", "ZorviaVSTO版", folder + "/Prandel"});
+  s.fake_launcher().add_program(folder + "/Prandel");
+
+  // Another process holds the lock.
+  s.fake_locks().set_running("drosk", true);
+  {
+    Frm_uninstall second(s);
+    int ends = 0;
+    second.on_end_program = [&] { ++ends; };
+    second.Form_Load();
+    EXPECT_TRUE(second.ended());
+    EXPECT_FALSE(second.Timer1_enabled());
+    EXPECT_EQ(ends, 1);
+    s.advance(1000);
+  }
+  s.fake_locks().set_running("drosk", false);
+  EXPECT_TRUE(s.fake_launcher().starts.empty());
+
+  // Two in one process: the first one loaded does the work, once.
+  Frm_uninstall first(s), again(s);
+  first.Form_Load();
+  again.Form_Load();
+  EXPECT_TRUE(again.ended());
+  s.advance(1000);
+  EXPECT_TRUE(first.ended());
+  EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
+}
+
+TEST(Drosk, StartsNothingUnlessTheManifestReadsAsATextThatIsNotEmpty) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::FakeServices&)> setup;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"no Manifest", [](platform::FakeServices&) {}, false},
+      {"an empty Manifest", [](platform::FakeServices& s) { write_manifest(s, std::string()); }, false},
+      {"no shell object",
+       [](platform::FakeServices& s) {
+         write_manifest(s, std::string("x"));
+         s.registry().set_shell_failing(true);
+       },
+       false},
+      {"Manifest a blank", [](platform::FakeServices& s) { write_manifest(s, std::string(" ")); }, true},
+      {"Manifest a number", [](platform::FakeServices& s) { write_manifest(s, 0, "REG_DWORD"); }, true},
+      {"Manifest a path", [](platform::FakeServices& s) { write_manifest(s, std::string("/opt/z/Quorin64.vsto|vstolocal")); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakeServices s(false);
+    const std::string folder = s.install_folder().string();
+    write_entry(s, {"Quorin64", "ZorviaVSTO版", folder + "/Prandel /uninstall"});
+    s.fake_launcher().add_program(folder + "/Prandel");
+    c.setup(s);
+    EXPECT_EQ(run_drosk(s), 1);
+    EXPECT_EQ(s.fake_launcher().starts.size(), c.starts ? 1u : 0u);
+  }
+}
+
+TEST(Drosk, StartsEachMatchingEntryInIndexOrderAsAnArgumentVectorOfAProgramInTheInstallFolder) {
+  // The programs the fake launcher can start: ours, and some that only the
+  // checks in front of the launcher keep from starting.
+  const std::vector<std::string> startable = {"/Prandel", "/VSTO uninstall/Prandel", "-evil/Prandel",
+                                              "/Prandel;touch"};
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;  // $ stands for the install folder
+    std::vector<StartRecord> expected;
+  };
+  const std::string longest(255, 'k');
+  const std::vector<Case> cases = {
+      {"quoted first word with blanks, later words quoted",
+       {{"Quorin64", "ZorviaVSTO版", "\"$/VSTO uninstall/Prandel\" /uninstall \"file:///a b/c.vsto\" x"}},
+       {{"$/VSTO uninstall/Prandel", {"/uninstall", "file:///a b/c.vsto", "x"}}}},
+      {"the other display name, no arguments", {{"Q", "Quorin64", "$/Prandel"}}, {{"$/Prandel", {}}}},
+      {"a subkey name of 255 characters", {{longest, "Quorin64", "$/Prandel"}}, {{"$/Prandel", {}}}},
+      {"both entries, in index order, the walk going on past each",
+       {{"b-second", "Quorin64", "$/Prandel 2"},
+        {"A-first", "ZorviaVSTO版", "$/Prandel 1"},
+        {"c-other", "Another program", "$/Prandel 3"},
+        {"d-third", "ZorviaVSTO版", "$/Prandel 4"}},
+       {{"$/Prandel", {"1"}}, {"$/Prandel", {"2"}}, {"$/Prandel", {"4"}}}},
+      {"shell syntax is plain argument text",
+       {{"Quorin64", "ZorviaVSTO版", "\"$/Prandel\" /uninstall; rm -rf ~ | tee $(id) `whoami` && \"$(x); y\""}},
+       {{"$/Prandel", {"/uninstall;", "rm", "-rf", "~", "|", "tee", "$(id)", "`whoami`", "&&", "$(x); y"}}}},
+      {"display names that differ in case or by a blank, or are missing",
+       {{"a", "zorviavsto版", "$/Prandel"},
+        {"b", "Quorin64 ", "$/Prandel"},
+        {"c", " ZorviaVSTO版", "$/Prandel"},
+        {"d", std::nullopt, "$/Prandel"},
+        {"e", "QUORIN64", "$/Prandel"}},
+       {}},
+      {"a match without a command is passed over",
+       {{"a", "ZorviaVSTO版", std::nullopt}, {"b", "Quorin64", "$/Prandel b"}},
+       {{"$/Prandel", {"b"}}}},
+      {"commands that leave the install folder or name nothing startable",
+       {{"a", "Quorin64", "/usr/bin/env rm -rf /"},
+        {"b", "Quorin64", "Prandel /uninstall"},
+        {"c", "Quorin64", "$/../@/Prandel"},     // lexically our Prandel, but through ".."
+        {"d", "Quorin64", "$/sub/../Prandel"},
+        {"e", "Quorin64", "$-evil/Prandel"},      // a sibling folder sharing the prefix
+        {"f", "Quorin64", "$/Missing"},
+        {"g", "Quorin64", "$"},
+        {"h", "Quorin64", "$/Prandel;touch x"},   // no command separator: that whole word is the program...
+        {"i", "Quorin64", "\"$/Prandel"},
+        {"j", "Quorin64", ""},
+        {"k", "Quorin64", "sh -c \"$/Prandel\""}},
+       {{"$/Prandel;touch", {"x"}}}},  // ...which is inside the folder and startable here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakeServices s(false);
+    const std::string folder = s.install_folder().string();
+    const std::string name = s.install_folder().filename().string();
+    auto fill = [&](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, name);
+      for (std::size_t at = 0; (at = text.find('$', at)) != std::string::npos;) {
+        if (text.compare(at, 2, "$(") == 0) {
+          ++at;
+          continue;
+        }
+        text.replace(at, 1, folder);
+        at += folder.size();
+      }
+      return text;
+    };
+    for (const std::string& p : startable) s.fake_launcher().add_program(folder + p);
+    write_manifest(s, std::string("x"));
+    for (Entry e : c.entries) {
+      if (e.uninstall_string) e.uninstall_string = fill(*e.uninstall_string);
+      write_entry(s, e);
+    }
+    std::vector<StartRecord> expected;
+    for (const StartRecord& r : c.expected) expected.push_back({fill(r.program.string()), r.args});
+    EXPECT_EQ(run_drosk(s), 1);
+    EXPECT_EQ(s.fake_launcher().starts, expected);
+  }
+}
+
+TEST(Drosk, WithoutAnUninstallListTheWalkEndsAtOnce) {
+  platform::FakeServices s(false);
+  write_manifest(s, std::string("x"));
+  EXPECT_EQ(run_drosk(s), 1);
+  EXPECT_TRUE(s.fake_launcher().starts.empty());
+}
+
+// ---- real programs ------------------------------------------------------------
+
+// The fake bundle with the system's launcher on its (real) install folder.
+class RealLaunchServices : public platform::FakeServices {
+ public:
+  RealLaunchServices() : FakeServices(false) { launcher_ = platform::system::make_system_launcher(install_folder_); }
+};
+
+bool wait_for_file(const fs::path& p) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::vector<std::string> words_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> out;
+  for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+    out.push_back(bytes.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(DroskRealPrograms, OnlyAnExecutableStartsAndItGetsTheShellSyntaxAsPlainArguments) {
+  RealLaunchServices s;
+  const fs::path folder = s.install_folder();
+  fs::create_directories(folder / "VSTO uninstall");
+  // The helper writes its arguments to "<its path>.out".
+  fs::create_symlink(ZORVIA_ARGV_HELPER, folder / "VSTO uninstall" / "echo-argv");
+  // A script that would leave a mark, but may not be run.
+  const fs::path mark = folder / "pwned";
+  std::ofstream(folder / "plain-argv") << "#!/bin/sh\ntouch '" << mark.string() << "'\n";
+  fs::permissions(folder / "plain-argv", fs::perms::owner_read | fs::perms::owner_write);
+
+  write_manifest(s, std::string("x"));
+  const std::string f = folder.string();
+  write_entry(s, {"a", "Quorin64", "\"" + f + "/plain-argv\" /uninstall"});
+  write_entry(s, {"b", "Quorin64", "\"" + f + "/missing-argv\" /uninstall"});
+  write_entry(s, {"c", "ZorviaVSTO版",
+                  "\"" + f + "/VSTO uninstall/echo-argv\" /uninstall; touch '" + mark.string() +
+                      "' | cat $(touch " + mark.string() + ") `touch " + mark.string() + "` \"a b\""});
+  EXPECT_EQ(run_drosk(s), 1);
+
+  const fs::path out = folder / "VSTO uninstall" / "echo-argv.out";
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_THAT(words_of(out),
+              ::testing::ElementsAre("/uninstall;", "touch", "'" + mark.string() + "'", "|", "cat",
+                                     "$(touch", mark.string() + ")", "`touch", mark.string() + "`", "a b"));
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+}  // namespace

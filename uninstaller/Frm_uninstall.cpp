@@ -1,0 +1,73 @@
+#include "uninstaller/Frm_uninstall.h"
+
+#include <optional>
+#include <string>
+
+#include "common/vsto_edition.h"
+#include "common/zhucebiao.h"
+#include "uninstaller/un_install.h"
+
+namespace uninstaller {
+
+Frm_uninstall::Frm_uninstall(platform::Services& s) : s_(s) {}
+
+Frm_uninstall::~Frm_uninstall() {
+  if (Timer1_ != 0) s_.scheduler().stop(Timer1_);
+}
+
+void Frm_uninstall::Form_Load() {
+  // Another Drosk at work: this one does nothing. A lock that cannot be made
+  // at all says nothing about other instances, so the work goes on.
+  auto lock = s_.locks().try_acquire(kProgramName);
+  if (lock.state == platform::system::LockState::held_elsewhere) {
+    end_program();
+    return;
+  }
+  instance_lock_ = std::move(lock.lock);
+  Timer1_ = s_.scheduler().start_single_shot(kTimer1Interval, [this] { Timer1_Timer(); });
+}
+
+void Frm_uninstall::Timer1_Timer() {
+  // 1. The work runs once.
+  s_.scheduler().stop(Timer1_);
+  Timer1_ = 0;
+  platform::registry::Registry& reg = s_.registry();
+
+  // 2.-3. Nothing to remove unless the edition's Manifest reads as a text
+  // that is not empty.
+  std::optional<platform::registry::Value> manifest;
+  if (reg.shell_available()) manifest = reg.shell_read(common::kQuorin64ManifestPath);
+
+  // 4. Every entry of the edition, in index order. An entry whose values
+  // cannot be read, or whose command is passed over or fails, is skipped.
+  if (manifest && !common::value_text(*manifest).empty()) {
+    for (std::uint32_t index = 0; index <= kLastIndex; ++index) {
+      std::string name;
+      if (!enumsubkey(reg, common::kHkcu, common::kUninstallKey, index, name)) break;
+      const std::string entry = std::string(common::kUninstallShellPath) + name;
+      const std::optional<platform::registry::Value> display = reg.shell_read(entry + "\\DisplayName");
+      if (!display) continue;
+      const std::string display_name = common::value_text(*display);
+      if (display_name != common::kVstoDisplayName && display_name != common::kQuorin64DisplayName) continue;
+      if (const auto command = reg.shell_read(entry + "\\UninstallString")) {
+        start_uninstall_command(s_, common::value_text(*command));
+      }
+    }
+  }
+
+  // 5. The started uninstallers run on by themselves.
+  end_program();
+}
+
+void Frm_uninstall::end_program() {
+  if (ended_) return;
+  ended_ = true;
+  if (Timer1_ != 0) {
+    s_.scheduler().stop(Timer1_);
+    Timer1_ = 0;
+  }
+  instance_lock_.reset();
+  if (on_end_program) on_end_program();
+}
+
+}  // namespace uninstaller

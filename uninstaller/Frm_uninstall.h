@@ -1,0 +1,48 @@
+#pragma once
+// Drosk's only form: it shows nothing. Its load ends the program when
+// another Drosk runs, else arms a one-shot timer; the timer's one tick
+// removes the 64-bit edition of the add-in when it is installed, by starting
+// the uninstall command of each of its entries in the current user's
+// uninstall list, and ends the program. Nothing is reported to anyone.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/services/services.h"
+
+namespace uninstaller {
+
+class Frm_uninstall {
+ public:
+  static constexpr std::string_view kProgramName = "Drosk";
+  // The delay of Timer1 after the load.
+  static constexpr std::int64_t kTimer1Interval = 50;
+  // The walk visits at most the indices 0 to 65,535.
+  static constexpr std::uint32_t kLastIndex = 65535;
+
+  explicit Frm_uninstall(platform::Services& s);
+  ~Frm_uninstall();
+  Frm_uninstall(const Frm_uninstall&) = delete;
+  Frm_uninstall& operator=(const Frm_uninstall&) = delete;
+
+  void Form_Load();
+  // The whole work, once.
+  void Timer1_Timer();
+
+  bool Timer1_enabled() const { return Timer1_ != 0; }
+  bool ended() const { return ended_; }
+  // Called once when the program ends (the program's main quits its loop).
+  std::function<void()> on_end_program;
+
+ private:
+  void end_program();
+
+  platform::Services& s_;
+  std::unique_ptr<platform::system::InstanceLock> instance_lock_;
+  platform::clock::TimerId Timer1_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace uninstaller

@@ -1,0 +1,28 @@
+// Drosk: removes the 64-bit edition of the add-in for the current user. It
+// reads no command line, shows nothing and ends by itself.
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "platform/services/services.h"
+#include "uninstaller/Frm_uninstall.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string error;
+  auto services = platform::Services::native(&error);
+  if (!services) {
+    std::fprintf(stderr, "Drosk: %s\n", error.c_str());
+    return 1;
+  }
+  uninstaller::Frm_uninstall frm(*services);
+  bool in_loop = false;
+  frm.on_end_program = [&] {
+    if (in_loop) QCoreApplication::exit(0);
+  };
+  frm.Form_Load();
+  if (frm.ended()) return 0;
+  in_loop = true;
+  return QCoreApplication::exec();
+}

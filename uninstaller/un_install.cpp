@@ -1,0 +1,70 @@
+#include "uninstaller/un_install.h"
+
+namespace uninstaller {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool enumsubkey(platform::registry::Registry& reg, platform::registry::Root root, std::string_view key,
+                std::uint32_t index, std::string& name) {
+  return reg.enum_subkey(root, key, index, name) == platform::registry::kSuccess;
+}
+
+std::optional<CommandLine> split_command_line(std::string_view text) {
+  CommandLine line;
+  std::size_t i = 0;
+  if (!text.empty() && text.front() == '"') {
+    const std::size_t close = text.find('"', 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    line.program = text.substr(1, close - 1);
+    i = close + 1;
+  } else {
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    line.program = text.substr(0, i);
+  }
+  if (line.program.empty()) return std::nullopt;
+  for (;;) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i == text.size()) break;
+    std::string word;
+    while (i < text.size() && !is_blank(text[i])) {
+      if (text[i] == '"') {
+        const std::size_t close = text.find('"', i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        word.append(text.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        word += text[i++];
+      }
+    }
+    line.args.push_back(std::move(word));
+  }
+  return line;
+}
+
+bool inside_install_folder(const fs::path& program, const fs::path& install_folder) {
+  if (!program.is_absolute() || !install_folder.is_absolute()) return false;
+  for (const fs::path& part : program) {
+    if (part == "..") return false;
+  }
+  const fs::path file = program.lexically_normal();
+  fs::path folder = install_folder.lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // a closing "/"
+  if (!file.has_filename()) return false;                      // names a folder
+  const fs::path relative = file.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+bool start_uninstall_command(platform::Services& s, std::string_view command) {
+  const std::optional<CommandLine> line = split_command_line(command);
+  if (!line) return false;
+  const fs::path program(line->program);
+  if (!inside_install_folder(program, s.install_folder())) return false;
+  return s.launcher().start_program(program, line->args).ok;
+}
+
+}  // namespace uninstaller
