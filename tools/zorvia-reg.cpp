@@ -31,7 +31,8 @@ compare without regard to letter case. Options may be written in any case.
 
 query    prints the key path, then one line per value: "    NAME    TYPE    DATA"
          (REG_DWORD data as 0x hex, other types as hex bytes), then, after a
-         blank line, the full paths of the subkeys. With /v only that value.
+         blank line, the full paths of the subkeys in index order (by their
+         lower-cased names). With /v only that value.
 add      creates the key (and missing parents). With /v also writes the value:
          /t defaults to REG_SZ, /d to the empty text; REG_DWORD data is a
          decimal number (-2147483648 to 4294967295) or 0x followed by up to 8
