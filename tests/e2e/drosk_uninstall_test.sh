@@ -41,7 +41,17 @@ reg add "$UNINSTALL\\Other" /v UninstallString /d "\"$INSTALL/other-uninstall\""
 reg add "$UNINSTALL\\Stray" /v DisplayName /d "Quorin64" /f >/dev/null
 reg add "$UNINSTALL\\Stray" /v UninstallString /d "/bin/sh -c \"touch $WORK/stray-ran\"" /f >/dev/null
 reg add 'HKLM\Software\Zorvia' /v kept /d "机器" /f >/dev/null
+# A value of someone else's under the edition's own key stays, and so does the key.
+reg add "$ADDIN" /v FriendlyName /d "Zorvia 64" /f >/dev/null
 reg export > before.txt || fail "export before the setup"
+
+# What the setup refuses changes nothing: a wrong command line, and an install
+# folder whose name could not be quoted in the uninstall command.
+"$INSTALL/Prandel" /bogus 2>/dev/null
+[ $? -eq 2 ] && pass "the setup refuses a wrong command line" || fail "Prandel /bogus was taken"
+mkdir "$WORK/say \"hi\"" && cp "$BIN/Prandel" "$WORK/say \"hi\"/"
+"$WORK/say \"hi\"/Prandel" 2>/dev/null && fail "a folder with a double quote was taken"
+reg export | diff -q before.txt - >/dev/null && pass "refused setups changed nothing" || fail "a refused setup changed the store"
 
 # The setup.
 if "$INSTALL/Prandel"; then pass "the setup ran"; else fail "the setup failed"; fi
