@@ -28,17 +28,17 @@ void Frm_uninstall::Form_Load() {
 }
 
 void Frm_uninstall::Timer1_Timer() {
-  // 1. The work runs once.
+  // The work runs once.
   s_.scheduler().stop(Timer1_);
   Timer1_ = 0;
   platform::registry::Registry& reg = s_.registry();
 
-  // 2.-3. Nothing to remove unless the edition's Manifest reads as a text
-  // that is not empty.
+  // Nothing to remove unless the edition's Manifest reads as a text that is
+  // not empty.
   std::optional<platform::registry::Value> manifest;
   if (reg.shell_available()) manifest = reg.shell_read(common::kQuorin64ManifestPath);
 
-  // 4. Every entry of the edition, in index order. An entry whose values
+  // Every entry of the edition, in index order. An entry whose values
   // cannot be read, or whose command is passed over or fails, is skipped.
   if (manifest && !common::value_text(*manifest).empty()) {
     for (std::uint32_t index = 0; index <= kLastIndex; ++index) {
@@ -55,7 +55,7 @@ void Frm_uninstall::Timer1_Timer() {
     }
   }
 
-  // 5. The started uninstallers run on by themselves.
+  // The started uninstallers run on by themselves.
   end_program();
 }
 
