@@ -94,6 +94,12 @@ std::string IniDocument::bytes() const {
   return out;
 }
 
+void IniDocument::convert_to_utf8() {
+  if (encoding_ == Encoding::utf8) return;
+  for (Line& line : lines_) line = classify(gb18030_to_utf8(line.raw), std::move(line.eol), Encoding::utf8);
+  encoding_ = Encoding::utf8;
+}
+
 std::size_t IniDocument::find_header(std::string_view section) const {
   section = trim(section);
   for (std::size_t i = 0; i < lines_.size(); ++i) {

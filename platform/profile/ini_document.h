@@ -23,6 +23,10 @@ class IniDocument {
   std::string bytes() const;
   Encoding encoding() const { return encoding_; }
 
+  // Re-encodes every line of a GB18030 document in UTF-8; each line reads
+  // back as it read before.
+  void convert_to_utf8();
+
   // The value of key in the first section named section: the text after the
   // first "=", cut at a NUL, blanks around it removed. nullopt when the
   // section or key is missing.
