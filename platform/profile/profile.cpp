@@ -16,6 +16,9 @@ namespace platform::profile {
 namespace {
 
 using detail::IniDocument;
+using detail::valid_key;
+using detail::valid_section;
+using detail::valid_value;
 
 // Closes a descriptor on every path.
 class Fd {
@@ -181,37 +184,8 @@ bool modify(const std::filesystem::path& file, bool create, Edit edit) {
     case Change::done:
       break;
   }
-  std::string bytes = doc.bytes();
-  // A GB18030 file stays GB18030 while it is recognisable as such. Once the
-  // change removed its last bytes that UTF-8 cannot hold, it would read as
-  // UTF-8 and garble every Chinese value: it is then written whole in UTF-8,
-  // which reads back exactly what the file held.
-  if (doc.encoding() == detail::Encoding::gb18030 && detail::is_valid_utf8(bytes)) {
-    doc.convert_to_utf8();
-    bytes = doc.bytes();
-  }
   remove_stale_temps(file);
-  return replace_file(file, bytes, content.mode);
-}
-
-bool has_line_break_or_nul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-bool valid_section(std::string_view section) {
-  const std::string_view name = detail::trim(section);
-  return !name.empty() && !has_line_break_or_nul(section) && name.find(']') == std::string_view::npos &&
-         detail::is_valid_utf8(section);
-}
-
-bool valid_key(std::string_view key) {
-  const std::string_view name = detail::trim(key);
-  return !name.empty() && !has_line_break_or_nul(key) && name.find('=') == std::string_view::npos &&
-         name.front() != '[' && name.front() != ';' && detail::is_valid_utf8(key);
-}
-
-bool valid_value(std::string_view value) {
-  return !has_line_break_or_nul(value) && detail::is_valid_utf8(value);
+  return replace_file(file, doc.bytes_to_store(), content.mode);
 }
 
 std::string_view strip_quotes(std::string_view value) {
