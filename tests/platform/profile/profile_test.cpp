@@ -652,5 +652,31 @@ TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
   EXPECT_EQ(last_count, kKeys);
 }
 
+TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWrite) {
+  const fs::path ini = file();
+  const std::string big(200000, 'v');  // a change long enough to be cut
+  ASSERT_TRUE(profile_.write(ini, "s", "big", big));
+  std::mt19937 rng(7);
+  for (int kill = 0; kill < 40; ++kill) {
+    Child writer([ini, &big] {
+      const Profile profile;
+      for (int i = 0;; ++i) {
+        if (!profile.write(ini, "s", "big", big + std::to_string(i % 2))) return false;
+      }
+    });
+    ASSERT_TRUE(writer.started());
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(rng));
+    // ~Child kills it wherever it is.
+  }
+  ASSERT_TRUE(profile_.write(ini, "s", "after", "1"));
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"TimeData.db", "TimeData.db.lock"}));
+  // The file is whole: one of the values written, and the new key.
+  const std::vector<Entry> entries = profile_.read_section(ini, "s");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].value.substr(0, big.size()), big);
+  EXPECT_LE(entries[0].value.size(), big.size() + 1);
+  EXPECT_EQ(entries[1], (Entry{"after", "1"}));
+}
+
 }  // namespace
 }  // namespace platform::profile
