@@ -6,6 +6,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "platform/forms/units.h"
+#include "platform/profile/profile.h"
 
 namespace common {
 
@@ -72,11 +73,14 @@ void save_run_record(platform::Services& s, const ClockRunState& state, std::int
   const std::string use_time = ms_to_time_text(state.count_base_ms);
   const std::string out_time = ms_to_time_text(state.over_base_ms);
   const std::string pause_time = ms_to_time_text(state.pause_ms);
-  write_site(s, "set_time", state.run_set_time);
+  // The INI file refuses line breaks and bytes that are not UTF-8; stored
+  // as they stand, a refused name would leave the previous show's in place.
+  // The table keeps the exact texts.
+  write_site(s, "set_time", platform::profile::Profile::storable_value(state.run_set_time));
   write_site(s, "use_time", use_time);
   write_site(s, "out_time", out_time);
   write_site(s, "pause_time", pause_time);
-  write_site(s, "filename", state.run_file);
+  write_site(s, "filename", platform::profile::Profile::storable_value(state.run_file));
 
   if (time_record == 1) append_run_row(s, state, use_time, out_time, pause_time);
 }

@@ -1,7 +1,6 @@
 #include "common/mod_Setting.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -193,23 +192,26 @@ void delete_all_settings(platform::Services& s) {
 }
 
 std::string version_text(double version) {
-  // As many digits as a stored version can carry, and no trailing zeros.
+  // As many digits as a stored version can carry, and no trailing zeros;
+  // to_chars, unlike printf, never writes the locale's decimal comma.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", version);
-  return buf;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, version, std::chars_format::general, 15);
+  if (ec != std::errc{}) return "0";
+  return std::string(buf, end);
 }
 
-bool check_version(platform::Services& s, double program_version) {
-  const double program = convert::leading_number(version_text(program_version));
+bool check_version(platform::Services& s, int major, int minor) {
+  const std::string program_text = settings_version_text(major, minor);
+  const double program = convert::leading_number(program_text);
   const double stored = stored_version(s.registry());
   if (stored > program) return false;
   if (stored < program) {
     delete_all_settings(s);
-    reg_fallback_write(s.registry(), kVelmora, "pptvision", version_text(program_version), REG_SZ);
+    reg_fallback_write(s.registry(), kVelmora, "pptvision", program_text, REG_SZ);
   }
   return true;
 }
 
-bool check_version(platform::Services& s) { return check_version(s, program_settings_version()); }
+bool check_version(platform::Services& s) { return check_version(s, kVersionMajor, kVersionMinor); }
 
 }  // namespace common

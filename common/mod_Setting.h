@@ -105,10 +105,12 @@ void delete_all_settings(platform::Services& s);
 // older or missing one resets the record and stores the program's version.
 // Returns false only when the stored version is newer than the program,
 // which must then end.
-bool check_version(platform::Services& s, double program_version);
+// The program's version is given as its major and minor number.
+bool check_version(platform::Services& s, int major, int minor);
 bool check_version(platform::Services& s);
 
-// A settings version as it is stored ("9.4", "10").
+// A stored version number as text again ("9.4", "10"), with "." whatever the
+// locale: how the stored version reads back before it is compared.
 std::string version_text(double version);
 
 }  // namespace common

@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry.h"
 #include "tools/registry_export.h"
+#include "tools/zorvia_reg_args.h"
 
 namespace reg = platform::registry;
 
@@ -55,81 +56,11 @@ The store is $ZORVIA_REGISTRY, else ${XDG_CONFIG_HOME:-~/.config}/zorvia/registr
 Exit status 0 on success, 1 with a one-line error otherwise.
 )";
 
-struct Failure {
-  std::string message;
-};
-
-struct Options {
-  std::string command;
-  std::string key;
-  std::optional<std::string> name;
-  std::optional<std::string> type;
-  std::optional<std::string> data;
-  bool force = false;
-};
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-Options parse(const std::vector<std::string>& args) {
-  if (args.empty()) throw Failure{"Missing command; see zorvia-reg --help."};
-  Options o;
-  o.command = lower(args[0]);
-  if (o.command == "export") {
-    if (args.size() > 1) throw Failure{"export takes no arguments."};
-    return o;
-  }
-  if (o.command != "query" && o.command != "add" && o.command != "delete") {
-    throw Failure{"Unknown command '" + args[0] + "'; see zorvia-reg --help."};
-  }
-  if (args.size() < 2) throw Failure{"Missing KEY."};
-  o.key = args[1];
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string opt = lower(args[i]);
-    auto take = [&](std::optional<std::string>& slot) {
-      if (slot) throw Failure{"Option " + args[i] + " given twice."};
-      if (i + 1 >= args.size()) throw Failure{"Option " + args[i] + " needs a value."};
-      slot = args[++i];
-    };
-    if (opt == "/v") {
-      take(o.name);
-    } else if (opt == "/t" && o.command == "add") {
-      take(o.type);
-    } else if (opt == "/d" && o.command == "add") {
-      take(o.data);
-    } else if (opt == "/f" && o.command != "query") {
-      o.force = true;
-    } else {
-      throw Failure{"Invalid option '" + args[i] + "' for " + o.command + "."};
-    }
-  }
-  return o;
-}
-
-// Decimal (a DWORD may be given unsigned or signed) or 0x hex.
-std::optional<std::int32_t> parse_dword(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  std::size_t used = 0;
-  long long v = 0;
-  try {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-      if (text.size() > 10 || !std::isxdigit(static_cast<unsigned char>(text[2]))) return std::nullopt;
-      v = std::stoll(text.substr(2), &used, 16);
-      used += 2;
-    } else {
-      if (!std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != '-') return std::nullopt;
-      v = std::stoll(text, &used, 10);
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (used != text.size() || v < -2147483648LL || v > 4294967295LL) return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
+using zorvia_reg::Failure;
+using zorvia_reg::lower;
+using zorvia_reg::Options;
+using zorvia_reg::parse;
+using zorvia_reg::parse_dword;
 
 std::string type_name(std::int32_t type) {
   switch (type) {

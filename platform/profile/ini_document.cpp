@@ -22,6 +22,28 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+namespace {
+
+bool has_line_break_or_nul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool valid_section(std::string_view section) {
+  const std::string_view name = trim(section);
+  return !name.empty() && !has_line_break_or_nul(section) && name.find(']') == std::string_view::npos &&
+         is_valid_utf8(section);
+}
+
+bool valid_key(std::string_view key) {
+  const std::string_view name = trim(key);
+  return !name.empty() && !has_line_break_or_nul(key) && name.find('=') == std::string_view::npos &&
+         name.front() != '[' && name.front() != ';' && is_valid_utf8(key);
+}
+
+bool valid_value(std::string_view value) { return !has_line_break_or_nul(value) && is_valid_utf8(value); }
+
 bool names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -92,6 +114,33 @@ std::string IniDocument::bytes() const {
     out += line.eol;
   }
   return out;
+}
+
+std::string IniDocument::bytes_to_store() {
+  std::string out = bytes();
+  // A GB18030 file stays GB18030 while it is recognisable as such. Once a
+  // change removed its last bytes that UTF-8 cannot hold, it would read as
+  // UTF-8 and garble every Chinese value: it is then written whole in UTF-8,
+  // which reads back exactly what the file held.
+  if (encoding_ == Encoding::gb18030 && is_valid_utf8(out)) {
+    convert_to_utf8();
+    out = bytes();
+  }
+  return out;
+}
+
+std::vector<std::string> IniDocument::sections() const {
+  std::vector<std::string> names;
+  for (const Line& line : lines_) {
+    if (line.kind == Kind::header) names.push_back(line.name);
+  }
+  return names;
+}
+
+void IniDocument::convert_to_utf8() {
+  if (encoding_ == Encoding::utf8) return;
+  for (Line& line : lines_) line = classify(gb18030_to_utf8(line.raw), std::move(line.eol), Encoding::utf8);
+  encoding_ = Encoding::utf8;
 }
 
 std::size_t IniDocument::find_header(std::string_view section) const {

@@ -23,6 +23,18 @@ class IniDocument {
   std::string bytes() const;
   Encoding encoding() const { return encoding_; }
 
+  // The bytes to write back after a change, such that parsing them reads
+  // every value as this document does: a GB18030 document whose bytes would
+  // now pass for UTF-8 is first re-encoded in UTF-8.
+  std::string bytes_to_store();
+
+  // Re-encodes every line of a GB18030 document in UTF-8; each line reads
+  // back as it read before.
+  void convert_to_utf8();
+
+  // The names of all sections, in file order, duplicates included.
+  std::vector<std::string> sections() const;
+
   // The value of key in the first section named section: the text after the
   // first "=", cut at a NUL, blanks around it removed. nullopt when the
   // section or key is missing.
@@ -60,6 +72,14 @@ class IniDocument {
   std::string newline_ = "\n";
   std::vector<Line> lines_;
 };
+
+// What a write accepts (every other name or value would not read back as
+// written): a section name that is not blank and holds no "]"; a key that is
+// not blank, holds no "=" and does not start with "[" or ";"; no line break
+// or NUL in any of them, and all of them UTF-8.
+bool valid_section(std::string_view section);
+bool valid_key(std::string_view key);
+bool valid_value(std::string_view value);
 
 // Names compare with ASCII letters folded; other bytes (Chinese names
 // included) must match exactly.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -15,6 +16,9 @@ namespace platform::profile {
 namespace {
 
 using detail::IniDocument;
+using detail::valid_key;
+using detail::valid_section;
+using detail::valid_value;
 
 // Closes a descriptor on every path.
 class Fd {
@@ -40,7 +44,7 @@ class Fd {
 struct FileContent {
   enum class State { present, missing, failed } state = State::failed;
   std::string bytes;
-  mode_t mode = 0644;
+  mode_t mode = 0600;  // a new file is its owner's alone, like the registry store
 };
 
 FileContent read_file(const std::filesystem::path& file) {
@@ -80,10 +84,54 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// A change is written to "<file>.tmp-" + six characters beside the file.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixChars = 6;
+
+bool is_temp_suffix_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether name is a temporary file of the file named file_name.
+bool is_temp_name(std::string_view name, std::string_view file_name) {
+  if (name.size() != file_name.size() + kTempInfix.size() + kTempSuffixChars) return false;
+  if (name.substr(0, file_name.size()) != file_name) return false;
+  name.remove_prefix(file_name.size());
+  if (name.substr(0, kTempInfix.size()) != kTempInfix) return false;
+  name.remove_prefix(kTempInfix.size());
+  for (char c : name) {
+    if (!is_temp_suffix_char(c)) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files that writers of file left behind when they
+// died in the middle of a change. Only the holder of the file's lock makes
+// one, and it renames or removes it before it lets the lock go, so every one
+// found while the lock is held is stale. Only regular files of our own user
+// go; other files' temporary files are never touched.
+void remove_stale_temps(const std::filesystem::path& file) {
+  const std::string file_name = file.filename().string();
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = ::dirfd(dir);
+  const uid_t me = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temp_name(entry->d_name, file_name)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == me) ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // Writes bytes to a temporary file beside file and renames it over file, so
 // a reader sees the old or the new content and never a part of it.
 bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
-  std::string name = file.string() + ".tmp-XXXXXX";
+  std::string name = file.string();
+  name += kTempInfix;
+  name.append(kTempSuffixChars, 'X');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
@@ -97,7 +145,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
 class WriteLock {
  public:
   explicit WriteLock(const std::filesystem::path& file)
-      : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+      : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (!fd_.ok()) return;
     while (::flock(fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -136,27 +184,8 @@ bool modify(const std::filesystem::path& file, bool create, Edit edit) {
     case Change::done:
       break;
   }
-  return replace_file(file, doc.bytes(), content.mode);
-}
-
-bool has_line_break_or_nul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-bool valid_section(std::string_view section) {
-  const std::string_view name = detail::trim(section);
-  return !name.empty() && !has_line_break_or_nul(section) && name.find(']') == std::string_view::npos &&
-         detail::is_valid_utf8(section);
-}
-
-bool valid_key(std::string_view key) {
-  const std::string_view name = detail::trim(key);
-  return !name.empty() && !has_line_break_or_nul(key) && name.find('=') == std::string_view::npos &&
-         name.front() != '[' && name.front() != ';' && detail::is_valid_utf8(key);
-}
-
-bool valid_value(std::string_view value) {
-  return !has_line_break_or_nul(value) && detail::is_valid_utf8(value);
+  remove_stale_temps(file);
+  return replace_file(file, doc.bytes_to_store(), content.mode);
 }
 
 std::string_view strip_quotes(std::string_view value) {
@@ -168,6 +197,14 @@ std::string_view strip_quotes(std::string_view value) {
 }
 
 }  // namespace
+
+std::string Profile::storable_value(std::string_view value) {
+  std::string text = detail::utf8_repaired(value);
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return text;
+}
 
 std::string Profile::read(const std::filesystem::path& file, std::string_view section, std::string_view key,
                           std::string_view default_value) const {

@@ -10,16 +10,21 @@
 //
 // Files are UTF-8 (a UTF-8 byte order mark is skipped on read and kept on
 // write); a file that is not valid UTF-8 is read as GB18030 and new lines are
-// written to it in GB18030. Lines a change does not touch keep their bytes,
-// comments and unrelated lines included, and the file keeps its line ends
-// (new files and new lines in a file without line ends use LF).
+// written to it in GB18030. A change after which such a file would pass for
+// UTF-8 (its last line that UTF-8 cannot hold removed) writes the whole file
+// in UTF-8 instead, so every value still reads back as written. Otherwise
+// lines a change does not touch keep their bytes, comments and unrelated
+// lines included, and the file keeps its line ends (new files and new lines
+// in a file without line ends use LF).
 //
 // Changes are read-modify-write under an exclusive lock (flock on
 // "<file>.lock" beside the file) and replace the file atomically (temporary
-// file in the same folder, fsync, rename), so writers in different processes
-// lose nothing and a reader sees either the old or the new file. Reads take no
-// lock. A change that cannot be made returns false and leaves the file as it
-// was. Nothing throws.
+// file "<file>.tmp-XXXXXX" in the same folder, fsync, rename), so writers in
+// different processes lose nothing and a reader sees either the old or the
+// new file; a writer also removes the temporary files of changes to the same
+// file that a crash cut short. A new file is readable by its owner only; an
+// existing file keeps its mode. Reads take no lock. A change that cannot be
+// made returns false and leaves the file as it was. Nothing throws.
 
 #include <cstddef>
 #include <filesystem>
@@ -56,6 +61,10 @@ class Profile {
   // would read back as written). The folder must exist.
   bool write(const std::filesystem::path& file, std::string_view section, std::string_view key,
              std::string_view value) const;
+
+  // The nearest value that write accepts: line breaks and NULs become
+  // blanks, bytes that are not UTF-8 become U+FFFD.
+  static std::string storable_value(std::string_view value);
 
   // Removes every line of key in the first section of that name. A missing
   // file, section or key is no error.

@@ -12,6 +12,10 @@ namespace platform::profile::detail {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
+// The bytes with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD.
+std::string utf8_repaired(std::string_view bytes);
+
 // Decodes GB18030 to UTF-8. A byte sequence that is not GB18030 becomes
 // U+FFFD, so any input gives a result.
 std::string gb18030_to_utf8(std::string_view bytes);

@@ -81,6 +81,31 @@ TEST_F(RunRecordTest, RecordingOnAppendsOneRowAndKeepsLastRun) {
   EXPECT_EQ(site("pause_time"), "00:02:00");
 }
 
+TEST_F(RunRecordTest, NameTheIniFileRefusesStillReplacesThePreviousShow) {
+  recording(1);
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  ASSERT_EQ(site("filename"), "年度报告.pptx");
+  const struct {
+    std::string name;
+    std::string stored;
+  } cases[] = {
+      {"Line one\nline two.pptx", "Line one line two.pptx"},
+      {"Old\r\nnotes.ppt", "Old  notes.ppt"},
+      {"Caf\xE9.pptx", "Caf\uFFFD.pptx"},  // Latin-1 bytes, not UTF-8
+      {"\xB3\xAC\xB3\xAC.pptx", "\uFFFD\uFFFD\uFFFD\uFFFD.pptx"},
+  };
+  std::size_t row = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    state.run_file = c.name;
+    save_run_record(s, state, 3000, 1200, "Timeout.wav");
+    EXPECT_EQ(site("filename"), c.stored);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), ++row);
+    EXPECT_EQ(r[row - 1][5].text(), c.name);  // the table keeps the exact name
+  }
+}
+
 TEST_F(RunRecordTest, RecordingOffOrMissingWritesLastRunOnly) {
   for (const std::optional<std::int32_t> setting : {std::optional<std::int32_t>(), std::optional<std::int32_t>(0),
                                                     std::optional<std::int32_t>(2)}) {

@@ -230,10 +230,16 @@ TEST_F(SettingsTest, DeleteAllSettingsRemovesExactlyTheRecordOldValuesAndTheCopy
 }
 
 TEST(VersionTest, SettingsVersionOfTheProgramVersion) {
-  EXPECT_EQ(version_text(settings_version(9, 4)), "9.4");
-  EXPECT_EQ(version_text(settings_version(9, 12)), "10.2");  // the minor number carries
-  EXPECT_EQ(version_text(settings_version(10, 0)), "10");
-  EXPECT_EQ(version_text(program_settings_version()), "9.4");
+  struct Case {
+    int major, minor;
+    std::string_view text;
+  } cases[] = {{9, 4, "9.4"}, {9, 12, "10.2"} /* the minor number carries */, {10, 0, "10"}, {9, 3, "9.3"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(settings_version_text(c.major, c.minor), c.text) << c.major << "." << c.minor;
+    // The text reads back as the number it stands for.
+    EXPECT_EQ(version_text(settings_version(c.major, c.minor)), c.text) << c.major << "." << c.minor;
+  }
+  EXPECT_EQ(program_settings_version_text(), "9.4");
 }
 
 TEST(VersionTest, CheckVersion) {
@@ -267,7 +273,7 @@ TEST(VersionTest, CheckVersion) {
       reg.set_shell_failing(shell_failing);
       const std::string label = (c.stored ? value_text(*c.stored) : "missing") +
                                 (shell_failing ? " (API path)" : "");
-      EXPECT_EQ(check_version(s, 9.4), c.go_on) << label;
+      EXPECT_EQ(check_version(s, 9, 4), c.go_on) << label;
       EXPECT_EQ(present(reg, kVelmora, "Time_all"), !c.reset) << label;
       EXPECT_EQ(present(reg, kRIRorividez, "checkvalue"), !c.reset) << label;
       const Value pptvision = reg_read(reg, kHkcu, kVelmora, "pptvision");
@@ -278,7 +284,7 @@ TEST(VersionTest, CheckVersion) {
       }
       // The next call finds the versions equal (or still newer) and changes nothing.
       write_record(reg, stored_record());
-      EXPECT_EQ(check_version(s, 9.4), c.go_on) << label;
+      EXPECT_EQ(check_version(s, 9, 4), c.go_on) << label;
       EXPECT_TRUE(present(reg, kVelmora, "Time_all")) << label;
     }
   }
@@ -288,7 +294,7 @@ TEST(VersionTest, CarriedMinorNumberComparesEqualToItsText) {
   platform::FakeServices s{false};
   reg_fallback_write(s.registry(), kVelmora, "pptvision", std::string("10.2"), REG_SZ);
   write_record(s.registry(), stored_record());
-  EXPECT_TRUE(check_version(s, settings_version(9, 12)));
+  EXPECT_TRUE(check_version(s, 9, 12));
   EXPECT_TRUE(present(s.registry(), kVelmora, "Time_all"));
 }
 

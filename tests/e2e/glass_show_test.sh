@@ -11,9 +11,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=check-lib.sh
+source "$HERE/check-lib.sh"
 
 WORK=$(mktemp -d)
 XVFB_PID=

@@ -1,12 +1,16 @@
 #include "platform/profile/profile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,6 +297,63 @@ TEST_F(ProfileTest, Gb18030FileIsReadAndWrittenInItsEncoding) {
   EXPECT_EQ(profile_.read(file("Config.ini"), "Configs", "超时变红"), "时间到");
 }
 
+// A GB18030 file whose only line UTF-8 cannot hold is the first key: the
+// value "陆路" of [clocksite] is C2 BD C2 B7 in GB18030, bytes that are also
+// valid UTF-8 (for "½·").
+const std::string kGbFile =
+    "[Configs]\r\n"
+    "\xB3\xAC\xCA\xB1\xD2\xFE\xB2\xD8=TRUE\r\n"  // 超时隐藏=TRUE
+    "[clocksite]\r\n"
+    "filename=\xC2\xBD\xC2\xB7\r\n"  // 陆路
+    "clockleft=3000\r\n";
+
+TEST_F(ProfileTest, Gb18030FileReadsBackWhatWasWrittenAfterAnyChange) {
+  using Change = std::function<bool(const Profile&, const fs::path&)>;
+  struct Case {
+    const char* name;
+    Change change;
+    std::vector<std::tuple<std::string, std::string, std::string>> expected;  // section, key, value
+  };
+  const Case cases[] = {
+      {"delete the last line UTF-8 cannot hold",
+       [](const Profile& p, const fs::path& f) { return p.delete_key(f, "Configs", "超时隐藏"); },
+       {{"clocksite", "filename", "陆路"}, {"Configs", "超时隐藏", ""}, {"clocksite", "clockleft", "3000"}}},
+      {"delete its section",
+       [](const Profile& p, const fs::path& f) { return p.delete_section(f, "Configs"); },
+       {{"clocksite", "filename", "陆路"}, {"Configs", "超时隐藏", ""}}},
+      {"overwrite it with a value UTF-8 can hold",
+       [](const Profile& p, const fs::path& f) { return p.write(f, "Configs", "超时隐藏", "FALSE"); },
+       {{"clocksite", "filename", "陆路"}, {"Configs", "超时隐藏", "FALSE"}}},
+      {"overwrite the ambiguous value",
+       [](const Profile& p, const fs::path& f) { return p.write(f, "clocksite", "filename", "年度报告"); },
+       {{"clocksite", "filename", "年度报告"}, {"Configs", "超时隐藏", "TRUE"}}},
+      {"add a Chinese key",
+       [](const Profile& p, const fs::path& f) { return p.write(f, "clocksite", "演示", "时间到"); },
+       {{"clocksite", "filename", "陆路"}, {"clocksite", "演示", "时间到"}, {"Configs", "超时隐藏", "TRUE"}}},
+      {"delete an ASCII key",
+       [](const Profile& p, const fs::path& f) { return p.delete_key(f, "clocksite", "clockleft"); },
+       {{"clocksite", "filename", "陆路"}, {"clocksite", "clockleft", ""}, {"Configs", "超时隐藏", "TRUE"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path ini = file("Config.ini");
+    put(ini, kGbFile);
+    ASSERT_EQ(profile_.read(ini, "clocksite", "filename"), "陆路");
+    ASSERT_TRUE(c.change(profile_, ini));
+    for (const auto& [section, key, value] : c.expected) EXPECT_EQ(profile_.read(ini, section, key), value) << key;
+    // And after every later change.
+    ASSERT_TRUE(profile_.write(ini, "clocksite", "clocktop", "1200"));
+    ASSERT_TRUE(profile_.delete_key(ini, "Configs", "超时隐藏"));
+    ASSERT_TRUE(profile_.delete_section(ini, "Configs"));
+    for (const auto& [section, key, value] : c.expected) {
+      if (section == "clocksite") {
+        EXPECT_EQ(profile_.read(ini, section, key), value) << key << " later";
+      }
+    }
+    EXPECT_EQ(profile_.read(ini, "clocksite", "clocktop"), "1200");
+  }
+}
+
 TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
   const std::string before = "[a]\nx=1\n";
   put(file(), before);
@@ -344,11 +405,100 @@ TEST_F(ProfileTest, WriteThatCannotBeDoneReportsFailure) {
   EXPECT_TRUE(fs::is_directory(file("folder.ini")));
 }
 
+// Sets the process umask for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+fs::perms mode_of(const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; }
+
+TEST_F(ProfileTest, NewFileIsReadableByItsOwnerOnly) {
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    Umask umask(mask);
+    const fs::path ini = file(numbered("new", mask).c_str());
+    ASSERT_TRUE(profile_.write(ini, "clocksite", "clockleft", "3000"));
+    EXPECT_EQ(mode_of(ini), owner_only);
+    // The next change keeps it so.
+    ASSERT_TRUE(profile_.write(ini, "clocksite", "clocktop", "1200"));
+    EXPECT_EQ(mode_of(ini), owner_only);
+  }
+}
+
 TEST_F(ProfileTest, ReplaceKeepsTheFileMode) {
+  using fs::perms;
+  for (perms mode : {perms::owner_read | perms::owner_write,
+                     perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+                     perms::owner_read | perms::owner_write | perms::group_read | perms::group_write}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    put(file(), "[a]\nx=1\n");
+    fs::permissions(file(), mode);
+    ASSERT_TRUE(profile_.write(file(), "a", "x", "2"));
+    EXPECT_EQ(mode_of(file()), mode);
+    ASSERT_TRUE(profile_.delete_key(file(), "a", "x"));
+    EXPECT_EQ(mode_of(file()), mode);
+  }
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProfileTest, WriteRemovesTheTemporaryFilesCrashedWritesLeft) {
   put(file(), "[a]\nx=1\n");
-  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  put(file("outside.txt"), "not ours");
+  // What writers killed in the middle of a change leave: a temporary file of
+  // the same name form as every change makes.
+  const char* stale[] = {"TimeData.db.tmp-AbC123", "TimeData.db.tmp-zz0000", "TimeData.db.tmp-999999"};
+  for (const char* name : stale) put(file(name), std::string(4096, 'q'));
+  // Files that are not temporary files of TimeData.db stay, whatever they hold.
+  const std::vector<std::string> kept = {
+      "Config.ini.tmp-Q1w2E3",      // another file's
+      "TimeData.db",
+      "TimeData.db.lock",
+      "TimeData.db.tmp-abc",        // too short
+      "TimeData.db.tmp-abcdefg",    // too long
+      "TimeData.db.tmp-ab.def",     // not a name the writer makes
+      "TimeData.db.tmp-dir123",     // a folder
+      "TimeData.db.tmp-link12",     // a link
+      "TimeData.db.tmp-link12.txt",
+      "XTimeData.db.tmp-abcdef",
+      "outside.txt",
+  };
+  put(file("Config.ini.tmp-Q1w2E3"), "[b]\ny=2\n");
+  put(file("TimeData.db.tmp-abc"), "x");
+  put(file("TimeData.db.tmp-abcdefg"), "x");
+  put(file("TimeData.db.tmp-ab.def"), "x");
+  fs::create_directory(file("TimeData.db.tmp-dir123"));
+  put(file("TimeData.db.tmp-dir123") / "inside", "x");
+  fs::create_symlink(file("outside.txt"), file("TimeData.db.tmp-link12"));
+  put(file("TimeData.db.tmp-link12.txt"), "x");
+  put(file("XTimeData.db.tmp-abcdef"), "x");
+
   ASSERT_TRUE(profile_.write(file(), "a", "x", "2"));
-  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir_.path()), expected);
+  EXPECT_EQ(get(file("outside.txt")), "not ours");
+  EXPECT_EQ(profile_.read(file(), "a", "x"), "2");
+
+  // A delete is a write too; a read or a change that changes nothing does
+  // not touch the folder.
+  put(file("TimeData.db.tmp-AbC123"), "x");
+  EXPECT_TRUE(profile_.write(file(), "a", "x", "2"));
+  EXPECT_TRUE(fs::exists(file("TimeData.db.tmp-AbC123")));
+  ASSERT_TRUE(profile_.delete_key(file(), "a", "x"));
+  EXPECT_EQ(names_in(dir_.path()), expected);
 }
 
 TEST_F(ProfileTest, NastyFilesNeitherBreakReadingNorGetLost) {
@@ -500,6 +650,32 @@ TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
     last_count = entries.size();
   }
   EXPECT_EQ(last_count, kKeys);
+}
+
+TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWrite) {
+  const fs::path ini = file();
+  const std::string big(200000, 'v');  // a change long enough to be cut
+  ASSERT_TRUE(profile_.write(ini, "s", "big", big));
+  std::mt19937 rng(7);
+  for (int kill = 0; kill < 40; ++kill) {
+    Child writer([ini, &big] {
+      const Profile profile;
+      for (int i = 0;; ++i) {
+        if (!profile.write(ini, "s", "big", big + std::to_string(i % 2))) return false;
+      }
+    });
+    ASSERT_TRUE(writer.started());
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(rng));
+    // ~Child kills it wherever it is.
+  }
+  ASSERT_TRUE(profile_.write(ini, "s", "after", "1"));
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"TimeData.db", "TimeData.db.lock"}));
+  // The file is whole: one of the values written, and the new key.
+  const std::vector<Entry> entries = profile_.read_section(ini, "s");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].value.substr(0, big.size()), big);
+  EXPECT_LE(entries[0].value.size(), big.size() + 1);
+  EXPECT_EQ(entries[1], (Entry{"after", "1"}));
 }
 
 }  // namespace
