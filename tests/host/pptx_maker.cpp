@@ -1,0 +1,121 @@
+#include "tests/host/pptx_maker.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zorvia_test {
+
+namespace {
+
+struct Sink {
+  std::string bytes;
+  std::uint64_t pos = 0;
+};
+
+voidpf ZCALLBACK sink_open(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK sink_read(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* s = static_cast<Sink*>(stream);
+  const auto n = static_cast<uLong>(std::min<std::uint64_t>(size, s->bytes.size() - std::min<std::uint64_t>(s->pos, s->bytes.size())));
+  std::memcpy(buf, s->bytes.data() + s->pos, n);
+  s->pos += n;
+  return n;
+}
+uLong ZCALLBACK sink_write(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* s = static_cast<Sink*>(stream);
+  if (s->bytes.size() < s->pos + size) s->bytes.resize(s->pos + size);
+  std::memcpy(s->bytes.data() + s->pos, buf, size);
+  s->pos += size;
+  return size;
+}
+ZPOS64_T ZCALLBACK sink_tell(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->pos; }
+long ZCALLBACK sink_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<Sink*>(stream);
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : origin == ZLIB_FILEFUNC_SEEK_END ? s->bytes.size() : 0;
+  s->pos = base + offset;
+  return 0;
+}
+int ZCALLBACK sink_close(voidpf, voidpf) { return 0; }
+int ZCALLBACK sink_error(voidpf, voidpf) { return 0; }
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts) {
+  Sink sink;
+  zlib_filefunc64_def io{};
+  io.zopen64_file = sink_open;
+  io.zread_file = sink_read;
+  io.zwrite_file = sink_write;
+  io.ztell64_file = sink_tell;
+  io.zseek64_file = sink_seek;
+  io.zclose_file = sink_close;
+  io.zerror_file = sink_error;
+  io.opaque = &sink;
+  zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+  for (const auto& [name, content] : parts) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+    zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  return sink.bytes;
+}
+
+std::string make_pptx(const std::vector<std::string>& titles) {
+  const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
+  const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::vector<std::pair<std::string, std::string>> parts;
+  std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/ppt/presentation.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>";
+  std::string ids, rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    types += "<Override PartName=\"/ppt/slides/slide" + n +
+             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>";
+    ids += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId" + std::to_string(i + 10) + "\"/>";
+    rels += "<Relationship Id=\"rId" + std::to_string(i + 10) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide\" "
+            "Target=\"slides/slide" + n + ".xml\"/>";
+    parts.emplace_back(
+        "ppt/slides/slide" + n + ".xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:sld xmlns:a=\"" + a + "\" xmlns:r=\"" + r +
+            "\" xmlns:p=\"" + p + "\"><p:cSld><p:spTree>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
+            "<p:txBody><a:p><a:r><a:t>Body text of slide " + n + "</a:t></a:r></a:p></p:txBody></p:sp>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+            "</p:nvSpPr><p:txBody><a:p><a:r><a:t>" + escaped(titles[i]) + "</a:t></a:r></a:p></p:txBody></p:sp>"
+            "</p:spTree></p:cSld></p:sld>");
+  }
+  types += "</Types>";
+  rels += "</Relationships>";
+  parts.emplace_back("[Content_Types].xml", types);
+  parts.emplace_back("ppt/_rels/presentation.xml.rels", rels);
+  parts.emplace_back("ppt/presentation.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:presentation xmlns:a=\"" + a +
+                         "\" xmlns:r=\"" + r + "\" xmlns:p=\"" + p + "\"><p:sldIdLst>" + ids +
+                         "</p:sldIdLst></p:presentation>");
+  return make_zip(parts);
+}
+
+}  // namespace zorvia_test
