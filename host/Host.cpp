@@ -78,9 +78,9 @@ std::string HostLook::frame_title(const std::string& document) const {
 
 std::string HostLook::show_title(const std::string& document) const {
   switch (path) {
-    case office::HostPath::powerpoint: return "PowerPoint 幻灯片放映 - " + document;
-    case office::HostPath::wps9: return "WPS演示 幻灯片放映 - " + document;
-    case office::HostPath::wps8: return "Kingsoft Presentation Slide Show - " + document;
+    case office::HostPath::powerpoint: return "PowerPoint 幻灯片放映 - [" + document + "]";
+    case office::HostPath::wps9: return "WPS演示 幻灯片放映 - [" + document + "]";
+    case office::HostPath::wps8: return "Kingsoft Presentation Slide Show - [" + document + "]";
   }
   return document;
 }
@@ -479,7 +479,8 @@ void Host::run_script_step() {
     script_failed(c.line, error);
     return;
   }
-  if (c.kind == ScriptCommand::Kind::quit) return;
+  // A quit the user (or the script's answer) cancelled lets the script go on.
+  if (c.kind == ScriptCommand::Kind::quit && model_->quit_requested()) return;
   const std::int64_t delay = c.kind == ScriptCommand::Kind::wait ? c.number : 0;
   services_.scheduler().start_single_shot(delay, [this] { run_script_step(); });
 }
