@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/zip_memory.h"
 #include "platform/profile/text_encoding.h"
 
 namespace zorvia_host {
@@ -25,51 +26,10 @@ constexpr char kSep = '|';
 
 // ---- the package in memory ------------------------------------------------------
 
-struct MemoryStream {
-  std::string_view bytes;
-  std::uint64_t pos = 0;
-};
-
-voidpf ZCALLBACK mem_open(voidpf opaque, const void*, int) {
-  auto* s = static_cast<MemoryStream*>(opaque);
-  s->pos = 0;
-  return s;
-}
-uLong ZCALLBACK mem_read(voidpf, voidpf stream, void* buf, uLong size) {
-  auto* s = static_cast<MemoryStream*>(stream);
-  const std::uint64_t left = s->bytes.size() - std::min<std::uint64_t>(s->pos, s->bytes.size());
-  const auto n = static_cast<uLong>(std::min<std::uint64_t>(size, left));
-  std::memcpy(buf, s->bytes.data() + s->pos, n);
-  s->pos += n;
-  return n;
-}
-uLong ZCALLBACK mem_write(voidpf, voidpf, const void*, uLong) { return 0; }
-ZPOS64_T ZCALLBACK mem_tell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
-long ZCALLBACK mem_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* s = static_cast<MemoryStream*>(stream);
-  std::uint64_t base = 0;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = s->pos;
-  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = s->bytes.size();
-  const std::uint64_t target = base + offset;
-  if (target > s->bytes.size()) return -1;
-  s->pos = target;
-  return 0;
-}
-int ZCALLBACK mem_close(voidpf, voidpf) { return 0; }
-int ZCALLBACK mem_error(voidpf, voidpf) { return 0; }
-
 class Package {
  public:
-  explicit Package(std::string_view bytes) : stream_{bytes} {
-    zlib_filefunc64_def io{};
-    io.zopen64_file = mem_open;
-    io.zread_file = mem_read;
-    io.zwrite_file = mem_write;
-    io.ztell64_file = mem_tell;
-    io.zseek64_file = mem_seek;
-    io.zclose_file = mem_close;
-    io.zerror_file = mem_error;
-    io.opaque = &stream_;
+  explicit Package(std::string_view bytes) : memory_{std::string(bytes)} {
+    auto io = zip_memory_io(memory_);
     zip_ = unzOpen2_64("", &io);
   }
   ~Package() {
@@ -98,7 +58,7 @@ class Package {
   }
 
  private:
-  MemoryStream stream_;
+  ZipMemory memory_;
   unzFile zip_ = nullptr;
 };
 

@@ -59,6 +59,7 @@ AddinLoad load_addin(registry::Registry& reg, std::string_view progid, HostSite&
   ClassObject* factory = nullptr;
   const std::string progid_text(progid);
   const std::int32_t rc = get_class(progid_text.c_str(), kInterfaceVersion, &version, &factory);
+  if (rc == kOk && factory) version = factory->interface_version();
   if (rc == kInterfaceMismatch || (rc == kOk && version != kInterfaceVersion)) {
     result.error = who + "the library " + file->string() + " was built for add-in interface version " +
                    std::to_string(version) + ", and this program uses version " + std::to_string(kInterfaceVersion) +

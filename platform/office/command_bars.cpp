@@ -5,20 +5,6 @@
 
 namespace platform::office {
 
-namespace {
-
-bool same_nocase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-[[noreturn]] void beyond(int i, int count) {
-  throw Error("index " + std::to_string(i) + " is beyond the " + std::to_string(count) + " items");
-}
-
-}  // namespace
-
 // ---- BarControl ---------------------------------------------------------------
 
 BarControl::BarControl(CommandBarSet& set, BarControls* parent, ControlType type, bool temporary)
@@ -59,7 +45,7 @@ BarControls::~BarControls() {
 }
 
 CommandBarControl& BarControls::Item(int i) {
-  if (i < 1 || i > Count()) beyond(i, Count());
+  if (i < 1 || i > Count()) throw_beyond(i, Count());
   return *items_[static_cast<std::size_t>(i - 1)];
 }
 
@@ -74,7 +60,7 @@ CommandBarControl& BarControls::Add(ControlType type, std::optional<int> before,
   if (type != ControlType::button && type != ControlType::popup) throw Error("unknown control type");
   std::size_t at = items_.size();
   if (before) {
-    if (*before < 1 || *before > Count() + 1) beyond(*before, Count());
+    if (*before < 1 || *before > Count() + 1) throw_beyond(*before, Count());
     at = static_cast<std::size_t>(*before - 1);
   }
   auto control = std::make_shared<BarControl>(set_, this, type, temporary);
@@ -150,13 +136,13 @@ CommandBarSet::~CommandBarSet() {
 }
 
 CommandBar& CommandBarSet::Item(int i) {
-  if (i < 1 || i > Count()) beyond(i, Count());
+  if (i < 1 || i > Count()) throw_beyond(i, Count());
   return *bars_[static_cast<std::size_t>(i - 1)];
 }
 
 CommandBar& CommandBarSet::Item(std::string_view name) {
   for (auto& b : bars_) {
-    if (same_nocase(b->Name(), name)) return *b;
+    if (same_name(b->Name(), name)) return *b;
   }
   throw Error("no command bar \"" + std::string(name) + "\"");
 }
@@ -190,22 +176,6 @@ void CommandBarSet::restart() {
   bindings_.clear();
   for (auto& bar : bars_) bar->controls().drop_temporary();
   changed();
-}
-
-void RunningObjects::add(std::string_view progid, Application& application) {
-  remove(progid);
-  entries_.emplace_back(std::string(progid), &application);
-}
-
-void RunningObjects::remove(std::string_view progid) {
-  std::erase_if(entries_, [&](const auto& e) { return same_nocase(e.first, progid); });
-}
-
-Application* RunningObjects::find(std::string_view progid) const {
-  for (const auto& e : entries_) {
-    if (same_nocase(e.first, progid)) return e.second;
-  }
-  return nullptr;
 }
 
 }  // namespace platform::office

@@ -4,14 +4,6 @@
 
 namespace platform::office {
 
-namespace {
-
-[[noreturn]] void beyond(int i, int count) {
-  throw Error("index " + std::to_string(i) + " is beyond the " + std::to_string(count) + " items");
-}
-
-}  // namespace
-
 std::string default_version(HostPath path) {
   switch (path) {
     case HostPath::powerpoint: return "16.0";
@@ -47,7 +39,7 @@ std::string Document::Path() const { return file_.parent_path().string(); }
 std::string Document::FullName() const { return file_.string(); }
 
 std::string Document::SlideTitle(int index) const {
-  if (index < 1 || index > SlidesCount()) beyond(index, SlidesCount());
+  if (index < 1 || index > SlidesCount()) throw_beyond(index, SlidesCount());
   return titles_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -152,12 +144,12 @@ std::string HostModel::Name() const {
 }
 
 SlideShowWindow& HostModel::WindowList::Item(int i) {
-  if (i < 1 || i > Count()) beyond(i, Count());
+  if (i < 1 || i > Count()) throw_beyond(i, Count());
   return *host_.shows_[static_cast<std::size_t>(i - 1)];
 }
 
 Presentation& HostModel::DocumentList::Item(int i) {
-  if (i < 1 || i > Count()) beyond(i, Count());
+  if (i < 1 || i > Count()) throw_beyond(i, Count());
   return *host_.open_documents_[static_cast<std::size_t>(i - 1)];
 }
 

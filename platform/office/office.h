@@ -27,6 +27,11 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Names of bars, ProgIDs and keys compare without regard to ASCII case.
+bool same_name(std::string_view a, std::string_view b);
+// The refusal of an index outside 1..count.
+[[noreturn]] void throw_beyond(int index, int count);
+
 // The three ways the add-in meets a host.
 enum class HostPath { powerpoint, wps9, wps8 };
 

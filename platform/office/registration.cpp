@@ -22,12 +22,6 @@ std::string join(std::string_view a, std::string_view b) {
   return out;
 }
 
-bool same_text_nocase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::optional<std::string> read_text(reg::Registry& r, reg::Root root, std::string_view key, std::string_view name) {
   reg::Value v;
   if (r.query_value(root, key, name, v) != reg::kSuccess) return std::nullopt;
@@ -51,15 +45,6 @@ bool delete_tree(reg::Registry& r, reg::Root root, const std::string& key) {
 }
 
 }  // namespace
-
-std::string_view application_progid(HostPath path) {
-  switch (path) {
-    case HostPath::powerpoint: return "PowerPoint.Application";
-    case HostPath::wps9: return "Kwpp.Application";
-    case HostPath::wps8: return "WPP.Application";
-  }
-  return {};
-}
 
 std::string disabled_items_key(std::string_view version) {
   return "Software\\Microsoft\\Office\\" + std::string(version) + "\\PowerPoint\\Resiliency\\DisabledItems";
@@ -114,7 +99,7 @@ std::vector<std::string> startup_addins(reg::Registry& r, HostPath path, std::st
   r.enum_values(reg::kCurrentUser, kWpsWhiteListKey, white_list);
   const auto listed = [](const std::vector<reg::RawValue>& values, std::string_view progid) {
     return std::any_of(values.begin(), values.end(),
-                       [&](const reg::RawValue& v) { return same_text_nocase(v.name, progid); });
+                       [&](const reg::RawValue& v) { return same_name(v.name, progid); });
   };
 
   std::vector<std::string> out;
@@ -122,7 +107,7 @@ std::vector<std::string> startup_addins(reg::Registry& r, HostPath path, std::st
     std::vector<std::string> progids;
     if (r.enum_subkeys(root, key, progids) != reg::kSuccess) continue;
     for (const auto& progid : progids) {
-      if (std::any_of(out.begin(), out.end(), [&](const std::string& p) { return same_text_nocase(p, progid); })) {
+      if (std::any_of(out.begin(), out.end(), [&](const std::string& p) { return same_name(p, progid); })) {
         continue;
       }
       reg::Value behavior;

@@ -20,6 +20,7 @@
 #include "common/fun_ml.h"
 #include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
+#include "platform/office/host_model.h"
 #include "platform/office/registration.h"
 #include "platform/services/services.h"
 #include "tests/host/pptx_maker.h"
@@ -210,6 +211,13 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   EXPECT_EQ(count_of(log, "GetCustomUI"), c.ribbon ? 1 : 0) << log;
   EXPECT_FALSE(common::is_presentation_open(*services));
   EXPECT_FALSE(common::is_process_running(*services, c.process));
+  // A WPS host records its version where the settings program looks for WPS.
+  const auto wps_version = r.shell_read("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\Common\\Version");
+  if (std::string(c.as) == "powerpoint") {
+    EXPECT_FALSE(wps_version);
+  } else {
+    EXPECT_EQ(wps_version, reg::Value(office::default_version(*office::host_path_from_name(c.as))));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

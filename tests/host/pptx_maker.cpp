@@ -2,42 +2,14 @@
 
 #include <zip.h>
 
+#include "host/zip_memory.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace zorvia_test {
 
 namespace {
-
-struct Sink {
-  std::string bytes;
-  std::uint64_t pos = 0;
-};
-
-voidpf ZCALLBACK sink_open(voidpf opaque, const void*, int) { return opaque; }
-uLong ZCALLBACK sink_read(voidpf, voidpf stream, void* buf, uLong size) {
-  auto* s = static_cast<Sink*>(stream);
-  const auto n = static_cast<uLong>(std::min<std::uint64_t>(size, s->bytes.size() - std::min<std::uint64_t>(s->pos, s->bytes.size())));
-  std::memcpy(buf, s->bytes.data() + s->pos, n);
-  s->pos += n;
-  return n;
-}
-uLong ZCALLBACK sink_write(voidpf, voidpf stream, const void* buf, uLong size) {
-  auto* s = static_cast<Sink*>(stream);
-  if (s->bytes.size() < s->pos + size) s->bytes.resize(s->pos + size);
-  std::memcpy(s->bytes.data() + s->pos, buf, size);
-  s->pos += size;
-  return size;
-}
-ZPOS64_T ZCALLBACK sink_tell(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->pos; }
-long ZCALLBACK sink_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* s = static_cast<Sink*>(stream);
-  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : origin == ZLIB_FILEFUNC_SEEK_END ? s->bytes.size() : 0;
-  s->pos = base + offset;
-  return 0;
-}
-int ZCALLBACK sink_close(voidpf, voidpf) { return 0; }
-int ZCALLBACK sink_error(voidpf, voidpf) { return 0; }
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -53,16 +25,8 @@ std::string escaped(const std::string& text) {
 }  // namespace
 
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts) {
-  Sink sink;
-  zlib_filefunc64_def io{};
-  io.zopen64_file = sink_open;
-  io.zread_file = sink_read;
-  io.zwrite_file = sink_write;
-  io.ztell64_file = sink_tell;
-  io.zseek64_file = sink_seek;
-  io.zclose_file = sink_close;
-  io.zerror_file = sink_error;
-  io.opaque = &sink;
+  zorvia_host::ZipMemory sink;
+  auto io = zorvia_host::zip_memory_io(sink);
   zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
   for (const auto& [name, content] : parts) {
     zip_fileinfo info{};
