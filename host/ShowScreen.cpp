@@ -49,22 +49,26 @@ void ShowScreen::mousePressEvent(QMouseEvent* event) {
 
 void ShowScreen::contextMenuEvent(QContextMenuEvent* event) {
   // The bar is looked up at every opening: add-ins change it while the host runs.
-  QMenu menu(this);
   office::BarControls* controls = nullptr;
   try {
     controls = &static_cast<office::Bar&>(host_.model().CommandBars().Item("Slide Show")).controls();
   } catch (const office::Error&) {
     return;
   }
+  // Not exec(): the show may end while the menu is open (a script, an
+  // add-in, the clock's Esc), and a nested loop would then delete this
+  // window under its own handler. The menu goes with the window.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const auto& c : controls->items()) {
     if (!c->Visible() || c->Type() != office::ControlType::button) continue;
-    if (c->BeginGroup() && !menu.isEmpty()) menu.addSeparator();
+    if (c->BeginGroup() && !menu->isEmpty()) menu->addSeparator();
     auto control = c;  // kept alive while the menu is open
-    menu.addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
+    menu->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
   }
   setCursor(Qt::ArrowCursor);
-  menu.exec(event->globalPos());
-  setCursor(Qt::BlankCursor);
+  connect(menu, &QMenu::aboutToHide, this, [this] { setCursor(Qt::BlankCursor); });
+  menu->popup(event->globalPos());
 }
 
 void ShowScreen::closeEvent(QCloseEvent* event) {

@@ -249,6 +249,26 @@ TEST_F(HostE2E, CommandBarsOfOlderVersionsAndTheShowsContextMenuReachTheAddin) {
   EXPECT_EQ(count_of(log, "GetCustomUI"), 0) << "a version without ribbon asked for one";
 }
 
+TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  start_host({}, "open deck.pptx\nshow\nwait 5000\nend\nwait 300\nquit\n");
+  const std::string title = "PowerPoint 幻灯片放映 - [deck.pptx]";
+  ASSERT_TRUE(eventually([&] { return window_titled(title).has_value(); }));
+  QThread::msleep(500);
+  const auto xdotool = [&](const QStringList& args) { return run_tool("xdotool", args); };
+  // The first item is the add-in's button, added before the host's own.
+  ASSERT_EQ(xdotool({"mousemove", "640", "400", "click", "3"}), 0);
+  QThread::msleep(600);
+  screenshot("powerpoint-show-menu.png");
+  ASSERT_EQ(xdotool({"key", "Down", "Return"}), 0);
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("Click 显示Zorvia") != std::string::npos; }, 3000));
+  // A menu still open when the show ends goes with the show's window.
+  ASSERT_EQ(xdotool({"click", "3"}), 0);
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin", "Click 显示Zorvia", "SlideShowEnd", "OnDisconnection"}));
+}
+
 TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
   const std::string good = zorvia_test::make_pptx({"One", "Two", "Three"});
   write_text(dir.filePath("truncated.pptx"), good.substr(0, good.size() / 2));
