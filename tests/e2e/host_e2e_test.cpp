@@ -269,6 +269,34 @@ TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
   EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin", "Click 显示Zorvia", "SlideShowEnd", "OnDisconnection"}));
 }
 
+TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  start_host({}, "open deck.pptx\nwait 8000\nquit\n");
+  const auto window = [&](const char* title) {
+    QString id;
+    run_tool("xdotool", {"search", "--name", title}, &id);
+    return id.trimmed().split('\n').value(0);
+  };
+  const auto key = [&](const char* title, const char* name) {
+    const QString id = window(title);
+    ASSERT_FALSE(id.isEmpty()) << title;
+    // Without a window manager the focus is set by hand, then the key goes there.
+    ASSERT_EQ(run_tool("xdotool", {"windowfocus", "--sync", id, "key", name}), 0);
+    QThread::msleep(250);
+  };
+  ASSERT_TRUE(eventually([&] { return window_titled("deck.pptx - PowerPoint").has_value(); }));
+  QThread::msleep(500);
+  key("^deck.pptx - PowerPoint$", "F5");
+  ASSERT_TRUE(eventually([&] { return window_titled("PowerPoint 幻灯片放映 - [deck.pptx]").has_value(); }));
+  QThread::msleep(300);
+  for (const char* k : {"space", "End", "Left", "Home", "Right", "Escape"}) key("幻灯片放映", k);
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }, 2000));
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin deck.pptx windows=1", "slide 1", "slide 2", "slide 3",
+                                              "slide 2", "slide 1", "slide 2", "SlideShowEnd deck.pptx windows=1"}));
+}
+
 TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
   const std::string good = zorvia_test::make_pptx({"One", "Two", "Three"});
   write_text(dir.filePath("truncated.pptx"), good.substr(0, good.size() / 2));
