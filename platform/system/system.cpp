@@ -458,3 +458,18 @@ std::unique_ptr<ProcessList> make_system_process_list() { return std::make_uniqu
 std::unique_ptr<FileSystem> make_system_file_system() { return std::make_unique<SystemFileSystem>(); }
 
 }  // namespace platform::system
+
+#include <sys/prctl.h>
+
+namespace platform::system {
+
+Status set_process_name(std::string_view name) {
+  if (name.empty() || name.size() > 15 || name.find('\0') != std::string_view::npos) {
+    return Status::failure("a process name has 1 to 15 bytes");
+  }
+  const std::string text(name);
+  if (prctl(PR_SET_NAME, text.c_str(), 0, 0, 0) != 0) return Status::failure("the system refused the name");
+  return Status::success();
+}
+
+}  // namespace platform::system

@@ -164,3 +164,12 @@ class FileSystem {
 std::unique_ptr<FileSystem> make_system_file_system();
 
 }  // namespace platform::system
+
+namespace platform::system {
+
+// Sets the name the process list shows for this process (at most 15 bytes
+// are kept); a stand-in program takes the name of the program it stands in
+// for. Call it from the main thread.
+Status set_process_name(std::string_view name);
+
+}  // namespace platform::system

@@ -1,0 +1,46 @@
+// Opening a presentation in the stand-in host: the file read, the package's
+// slide list and every slide's title, and the presentation added to the host
+// model. A 200-slide deck should open in well under 100 ms.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/presentation_file.h"
+#include "platform/office/host_model.h"
+#include "platform/system/system.h"
+#include "tests/host/pptx_maker.h"
+
+namespace {
+
+void BM_OpenPptx(benchmark::State& state) {
+  const int slides = static_cast<int>(state.range(0));
+  std::vector<std::string> titles;
+  for (int i = 1; i <= slides; ++i) titles.push_back("第 " + std::to_string(i) + " 页 Slide title number " + std::to_string(i));
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-bench-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+  const auto file = dir / "deck.pptx";
+  auto files = platform::system::make_system_file_system();
+  if (!files->write_file(file, zorvia_test::make_pptx(titles))) state.SkipWithError("cannot write the deck");
+  platform::office::MemoryHost host({platform::office::HostPath::powerpoint, "16.0", "/opt/Office"});
+  for (auto _ : state) {
+    const auto bytes = files->read_file(file);
+    auto read = zorvia_host::read_presentation("deck.pptx", *bytes);
+    if (!read.content || read.content->titles.size() != static_cast<std::size_t>(slides)) {
+      state.SkipWithError("the deck did not open");
+      break;
+    }
+    auto& d = host.app().open(file, std::move(read.content->titles));
+    benchmark::DoNotOptimize(d.SlidesCount());
+    d.Close();
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

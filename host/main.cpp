@@ -1,0 +1,40 @@
+// zorvia-host: the stand-in presentation program that loads the add-in.
+
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "platform/services/services.h"
+#include "platform/system/system.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(zorvia_host::kUsage, stdout);
+      return 0;
+    }
+  }
+  std::string error;
+  auto options = zorvia_host::parse_arguments(args, error);
+  if (!options) {
+    std::fprintf(stderr, "zorvia-host: %s\n%s", error.c_str(), zorvia_host::kUsage);
+    return 1;
+  }
+  const auto look = zorvia_host::host_look(options->path, options->version);
+  // Other programs find the host by this name in the process list.
+  (void)platform::system::set_process_name(look.process_name);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto services = platform::Services::native(&error);
+  if (!services) {
+    std::fprintf(stderr, "zorvia-host: %s\n", error.c_str());
+    return 1;
+  }
+  services->toolkit();
+  zorvia_host::Host host(*services, std::move(*options));
+  return host.run();
+}

@@ -1,0 +1,260 @@
+#include "host/presentation_file.h"
+
+#include <expat.h>
+#include <unzip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "host/zip_memory.h"
+#include "platform/profile/text_encoding.h"
+
+namespace zorvia_host {
+
+namespace {
+
+constexpr std::string_view kPresentationNs = "http://schemas.openxmlformats.org/presentationml/2006/main";
+constexpr std::string_view kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+// No part of a presentation we read is this large; a bigger one is taken for
+// a damaged or hostile package rather than inflated.
+constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+constexpr char kSep = '|';
+
+// ---- the package in memory ------------------------------------------------------
+
+class Package {
+ public:
+  explicit Package(std::string_view bytes) : memory_{std::string(bytes)} {
+    auto io = zip_memory_io(memory_);
+    zip_ = unzOpen2_64("", &io);
+  }
+  ~Package() {
+    if (zip_) unzClose(zip_);
+  }
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+  bool valid() const { return zip_ != nullptr; }
+
+  enum class Part { ok, missing, damaged };
+  // The part's bytes; names compare exactly, as the package stores them.
+  Part read(const std::string& name, std::string& out) {
+    if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return Part::missing;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
+    out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
+    int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
+    char extra = 0;
+    const int more = unzReadCurrentFile(zip_, &extra, 1);
+    // unzCloseCurrentFile reports a CRC mismatch once the whole part was read.
+    const int closed = unzCloseCurrentFile(zip_);
+    if (got < 0 || static_cast<std::size_t>(got) != out.size() || more != 0 || closed != UNZ_OK) return Part::damaged;
+    return Part::ok;
+  }
+
+ private:
+  ZipMemory memory_;
+  unzFile zip_ = nullptr;
+};
+
+// ---- XML ----------------------------------------------------------------------------
+
+std::pair<std::string_view, std::string_view> split_name(const XML_Char* qname) {
+  const std::string_view full(qname);
+  const auto bar = full.rfind(kSep);
+  if (bar == std::string_view::npos) return {{}, full};
+  return {full.substr(0, bar), full.substr(bar + 1)};
+}
+
+std::string attr(const XML_Char** attrs, std::string_view ns, std::string_view local) {
+  for (int i = 0; attrs[i]; i += 2) {
+    const auto [a_ns, a_local] = split_name(attrs[i]);
+    if (a_ns == ns && a_local == local) return attrs[i + 1];
+  }
+  return {};
+}
+
+// Parses one part with the handler object H (on_start/on_end/on_text).
+template <class H>
+bool parse_xml(std::string_view xml, H& handler) {
+  XML_Parser p = XML_ParserCreateNS("UTF-8", kSep);
+  if (!p) return false;
+  XML_SetUserData(p, &handler);
+  XML_SetElementHandler(
+      p,
+      [](void* d, const XML_Char* n, const XML_Char** a) { static_cast<H*>(d)->on_start(split_name(n), a); },
+      [](void* d, const XML_Char* n) { static_cast<H*>(d)->on_end(split_name(n)); });
+  XML_SetCharacterDataHandler(p, [](void* d, const XML_Char* s, int len) {
+    static_cast<H*>(d)->on_text(std::string_view(s, static_cast<std::size_t>(len)));
+  });
+  bool ok = true;
+  // Parts of a presentation are small; feed them in one piece, in int-sized steps.
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(xml.size() - at, 1 << 30);
+    ok = XML_Parse(p, xml.data() + at, static_cast<int>(n), at + n == xml.size()) == XML_STATUS_OK;
+    at += n;
+  } while (ok && at < xml.size());
+  XML_ParserFree(p);
+  return ok;
+}
+
+using Name = std::pair<std::string_view, std::string_view>;
+
+struct SlideList {
+  std::vector<std::string> ids;
+  bool is_presentation = false;
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first != kPresentationNs) return;
+    if (n.second == "presentation") is_presentation = true;
+    if (n.second == "sldId") ids.push_back(attr(a, kRelNs, "id"));
+  }
+  void on_end(Name) {}
+  void on_text(std::string_view) {}
+};
+
+struct Relationships {
+  std::map<std::string, std::string> targets;  // id -> target
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first == kPackageRelNs && n.second == "Relationship") targets[attr(a, {}, "Id")] = attr(a, {}, "Target");
+  }
+  void on_end(Name) {}
+  void on_text(std::string_view) {}
+};
+
+// The text of the first shape whose placeholder is a title.
+struct SlideTitle {
+  int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
+  bool is_title = false;
+  bool in_text = false;
+  std::string text;
+  std::optional<std::string> title;
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first == kPresentationNs && n.second == "sp") {
+      if (++shape_depth == 1) is_title = false, text.clear();
+    } else if (shape_depth > 0 && n.first == kPresentationNs && n.second == "ph") {
+      const std::string type = attr(a, {}, "type");
+      if (type == "title" || type == "ctrTitle") is_title = true;
+    } else if (shape_depth > 0 && n.first == kDrawingNs) {
+      if (n.second == "t") in_text = true;
+      else if ((n.second == "p" || n.second == "br") && !text.empty()) text += ' ';
+    }
+  }
+  void on_end(Name n) {
+    if (n.first == kDrawingNs && n.second == "t") in_text = false;
+    if (n.first == kPresentationNs && n.second == "sp" && shape_depth > 0 && --shape_depth == 0) {
+      if (is_title && !title) title = trimmed(text);
+    }
+  }
+  void on_text(std::string_view s) {
+    if (in_text && shape_depth > 0) text.append(s);
+  }
+  static std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+  }
+};
+
+// A relationship target as a part name: relative to "ppt/", or absolute.
+std::string part_name(const std::string& target) {
+  const std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : "ppt/" + target;
+  std::vector<std::string> segments;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    auto end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(at, end - at);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const auto& s : segments) out += (out.empty() ? "" : "/") + s;
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
+  const std::string who = "\"" + std::string(name) + "\"";
+  const auto fail = [](std::string why) { return ReadOutcome{std::nullopt, std::move(why)}; };
+  Package package(bytes);
+  if (!package.valid()) return fail(who + " is damaged or is not a presentation: it is not a valid package.");
+  std::string xml;
+  switch (package.read("ppt/presentation.xml", xml)) {
+    case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
+    case Package::Part::damaged: return fail(who + " is damaged: its presentation part cannot be read.");
+    case Package::Part::ok: break;
+  }
+  SlideList list;
+  if (!parse_xml(xml, list) || !list.is_presentation) {
+    return fail(who + " is damaged: its presentation part is not a valid presentation.");
+  }
+  Relationships rels;
+  if (!list.ids.empty()) {
+    if (package.read("ppt/_rels/presentation.xml.rels", xml) != Package::Part::ok || !parse_xml(xml, rels)) {
+      return fail(who + " is damaged: the list of its slides cannot be read.");
+    }
+  }
+  PresentationContent content;
+  content.titles.reserve(list.ids.size());
+  for (std::size_t i = 0; i < list.ids.size(); ++i) {
+    const auto target = rels.targets.find(list.ids[i]);
+    if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
+    const std::string part = part_name(target->second);
+    if (package.read(part, xml) != Package::Part::ok) {
+      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
+    }
+    SlideTitle title;
+    if (!parse_xml(xml, title)) {
+      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
+    }
+    content.titles.push_back(title.title.value_or(""));
+  }
+  return {std::move(content), {}};
+}
+
+ReadOutcome read_outline(std::string_view name, std::string_view bytes) {
+  std::string text(bytes);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (!platform::profile::detail::is_valid_utf8(text)) text = platform::profile::detail::gb18030_to_utf8(text);
+  PresentationContent content;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    content.titles.push_back(std::move(line));
+    at = end + 1;
+  }
+  if (content.titles.empty()) {
+    return {std::nullopt, "\"" + std::string(name) + "\" holds no slide titles (one title per line)."};
+  }
+  return {std::move(content), {}};
+}
+
+ReadOutcome read_presentation(std::string_view name, std::string_view bytes) {
+  const std::string n = lower(name);
+  const auto ends = [&](std::string_view ext) { return n.size() >= ext.size() && n.ends_with(ext); };
+  if (ends(".pptx")) return read_pptx(name, bytes);
+  if (ends(".txt")) return read_outline(name, bytes);
+  return {std::nullopt, "\"" + std::string(name) + "\" is not a presentation this program opens (.pptx or .txt)."};
+}
+
+}  // namespace zorvia_host

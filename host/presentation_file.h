@@ -1,0 +1,32 @@
+#pragma once
+// Reading the presentations the stand-in host opens: .pptx packages (slide
+// order from the presentation part, each slide's title from its title
+// placeholder) and plain outlines (.txt, one slide title per line). Only the
+// slide count and titles are read; a damaged or foreign file gives a reason
+// in words, never a crash.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvia_host {
+
+struct PresentationContent {
+  std::vector<std::string> titles;  // one per slide, in show order; "" for an untitled slide
+};
+
+struct ReadOutcome {
+  std::optional<PresentationContent> content;
+  std::string error;  // set when content is not
+};
+
+// `name` is the file's name for messages; `bytes` its whole content.
+ReadOutcome read_pptx(std::string_view name, std::string_view bytes);
+ReadOutcome read_outline(std::string_view name, std::string_view bytes);
+
+// By the file name's extension (letter case does not count); other
+// extensions are refused.
+ReadOutcome read_presentation(std::string_view name, std::string_view bytes);
+
+}  // namespace zorvia_host

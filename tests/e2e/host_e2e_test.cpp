@@ -1,0 +1,369 @@
+// The stand-in host as other programs meet it, on a private X server: the
+// add-in registered with zorvia-regsvr and loaded at start, a show played by
+// a script, and the clock's detection finding the host and its slide-show
+// window by their real process name, window classes and titles.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "common/fun_ml.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+#include "platform/office/host_model.h"
+#include "platform/office/registration.h"
+#include "platform/services/services.h"
+#include "tests/host/pptx_maker.h"
+
+namespace office = platform::office;
+namespace reg = platform::registry;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string read_text(const QString& file) {
+  std::ifstream in(file.toStdString());
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const QString& file, const std::string& text) {
+  std::ofstream(file.toStdString(), std::ios::binary) << text;
+}
+
+// Lines of `log` start with each of `expected`, in this order (other lines
+// may lie between).
+::testing::AssertionResult in_order(const std::string& log, const std::vector<std::string>& expected) {
+  const std::string text = "\n" + log;
+  std::size_t at = 0;
+  for (const auto& line : expected) {
+    const auto found = text.find("\n" + line, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "\"" << line << "\" missing (in order) from the log:\n" << log;
+    }
+    at = found + line.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int count_of(const std::string& log, const std::string& part) {
+  int n = 0;
+  for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+  return n;
+}
+
+class HostE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    out = QString::fromStdString(std::getenv("ZORVIA_TEST_OUTPUT") ? std::getenv("ZORVIA_TEST_OUTPUT") : "/tmp") +
+          "/e2e-host";
+    QDir().mkpath(out);
+    registry_file = dir.filePath("registry.db");
+    addin_log = dir.filePath("addin.log");
+    // This process reads the same store as the host, as the clock does.
+    qputenv("ZORVIA_REGISTRY", registry_file.toUtf8());
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORVIA_REGISTRY", registry_file);
+    env.insert("ZORVIA_TEST_ADDIN_LOG", addin_log);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    std::string error;
+    services = platform::Services::native(&error);
+    ASSERT_TRUE(services) << error;
+    write_text(dir.filePath("deck.pptx"), zorvia_test::make_pptx({"季度回顾 Quarterly review", "议程 Agenda", "谢谢 Thanks"}));
+  }
+
+  int run_tool(const QString& program, const QStringList& args, QString* output = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    if (output) *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  int regsvr(const QStringList& args, QString* output = nullptr) { return run_tool(ZORVIA_REGSVR, args, output); }
+
+  void start_host(const QStringList& args, const std::string& script) {
+    write_text(dir.filePath("show.txt"), script);
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(dir.path());
+    host.start(ZORVIA_HOST, QStringList(args) << "--script" << dir.filePath("show.txt"));
+    ASSERT_TRUE(host.waitForStarted(10000));
+  }
+  // Waits for the host to end; its exit status and everything it printed.
+  int finish_host(std::string& printed) {
+    EXPECT_TRUE(host.waitForFinished(60000));
+    printed = (host.readAllStandardOutput() + host.readAllStandardError()).toStdString();
+    return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+  }
+  template <class F>
+  bool eventually(F&& f, int ms = 8000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      if (f()) return true;
+      QThread::msleep(50);
+    }
+    return f();
+  }
+  void screenshot(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(out + "/" + name);
+  }
+  std::optional<platform::desktop::WindowInfo> window_titled(const std::string& title) {
+    for (const auto& w : services->desktop().windows()) {
+      if (w.title == title) return w;
+    }
+    return std::nullopt;
+  }
+  void set_handmode(int value) {
+    ASSERT_TRUE(services->registry().shell_write("HKEY_CURRENT_USER\\Velmora\\handmode", value, "REG_DWORD"));
+  }
+
+  QTemporaryDir dir;
+  QString out, registry_file, addin_log;
+  QProcessEnvironment env;
+  std::unique_ptr<platform::Services> services;
+  QProcess host;
+};
+
+struct PathCase {
+  const char* as;
+  const char* process;
+  const char* frame_class;
+  const char* frame_title;
+  const char* show_class;
+  const char* show_title;
+  int windows_at_end;
+  bool ribbon;
+  bool escape;  // end the show with the clock's Esc instead of the script
+};
+
+class HostPaths : public HostE2E, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
+  const PathCase& c = GetParam();
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  auto& r = services->registry();
+  if (std::string(c.as) == "wps9") {
+    // The settings program's repair puts the add-in on WPS's white list.
+    ASSERT_EQ(r.create_key(reg::kCurrentUser, office::kWpsWhiteListKey), 0);
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, office::kWpsWhiteListKey, "Quorin.Quorin32", reg::kRegSz, std::string()), 0);
+  } else if (std::string(c.as) == "wps8") {
+    ASSERT_TRUE(office::write_addin_key(r, {reg::kCurrentUser, std::string(office::kWpsAddinsKey), "Quorin.WPSV8",
+                                            "Zorvia", "用于PPT演示时倒计时", 3, 1}));
+  }
+  set_handmode(0);
+  start_host({"--as", c.as},
+             std::string("open deck.pptx\nwait 1500\nshow\nwait 300\nnext\nwait 300\ngoto 3\nwait 300\nprev\n"
+                         "wait 3500\n") +
+                 (c.escape ? "" : "end\n") + "wait 500\nquit\n");
+
+  // The document window, with the add-in's ribbon or the command bars.
+  ASSERT_TRUE(eventually([&] { return window_titled(c.frame_title).has_value(); })) << c.frame_title;
+  EXPECT_EQ(window_titled(c.frame_title)->class_name, c.frame_class);
+  QThread::msleep(400);
+  screenshot(QString("%1-document.png").arg(c.as));
+  EXPECT_TRUE(common::is_presentation_open(*services));
+  EXPECT_TRUE(common::is_process_running(*services, c.process));
+  EXPECT_EQ(common::is_slideshow_open(*services), 0);
+
+  // The show: found by its window's title in emergency mode.
+  ASSERT_TRUE(eventually([&] { return window_titled(c.show_title).has_value(); })) << c.show_title;
+  const auto show_window = *window_titled(c.show_title);
+  EXPECT_EQ(show_window.class_name, c.show_class);
+  set_handmode(1);
+  EXPECT_TRUE(common::is_presentation_open(*services));
+  EXPECT_EQ(common::is_slideshow_open(*services), 1);
+  EXPECT_EQ(common::presentation_name(*services), "deck.pptx");
+  ASSERT_TRUE(eventually([&] { return count_of(read_text(addin_log), "slide ") >= 4; }));
+  QThread::msleep(300);
+  screenshot(QString("%1-show.png").arg(c.as));
+  if (c.escape) {
+    // Emergency mode's way out: an Esc to the slide-show window itself.
+    common::end_slideshow(*services);
+    EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }, 2000))
+        << "the Esc did not end the show";
+    EXPECT_EQ(read_text(addin_log).find("OnBeginShutdown"), std::string::npos) << "ended by the quit, not the Esc";
+  }
+  ASSERT_TRUE(eventually([&] { return !window_titled(c.show_title).has_value(); }));
+  EXPECT_EQ(common::is_slideshow_open(*services), 0);
+  set_handmode(0);
+
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  const std::string log = read_text(addin_log);
+  const std::string progid = std::string(c.as) == "wps8" ? "Quorin.WPSV8" : "Quorin.Quorin32";
+  EXPECT_TRUE(in_order(log, {"OnConnection " + progid + " mode=1" , "OnStartupComplete",
+                             "SlideShowBegin deck.pptx windows=1 slides=3", "slide 1", "slide 2", "slide 3", "slide 2",
+                             "SlideShowEnd deck.pptx windows=" + std::to_string(c.windows_at_end), "OnBeginShutdown",
+                             "OnDisconnection mode=0"}));
+  EXPECT_EQ(count_of(log, "GetCustomUI"), c.ribbon ? 1 : 0) << log;
+  EXPECT_FALSE(common::is_presentation_open(*services));
+  EXPECT_FALSE(common::is_process_running(*services, c.process));
+  // A WPS host records its version where the settings program looks for WPS.
+  const auto wps_version = r.shell_read("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\Common\\Version");
+  if (std::string(c.as) == "powerpoint") {
+    EXPECT_FALSE(wps_version);
+  } else {
+    EXPECT_EQ(wps_version, reg::Value(office::default_version(*office::host_path_from_name(c.as))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HostPaths,
+    ::testing::Values(PathCase{"powerpoint", "POWERPNT.EXE", "PPTFrameClass", "deck.pptx - PowerPoint", "screenClass",
+                               "PowerPoint 幻灯片放映 - [deck.pptx]", 1, true, false},
+                      PathCase{"wps9", "wpp.exe", "QWidget", "deck.pptx - WPS 2019", "QWidget",
+                               "WPS演示 幻灯片放映 - [deck.pptx]", 0, true, true},
+                      PathCase{"wps8", "wpp.exe", "QWidget", "deck.pptx - WPS 演示", "QWidget",
+                               "Kingsoft Presentation Slide Show - [deck.pptx]", 0, false, false}),
+    [](const auto& info) { return std::string(info.param.as); });
+
+TEST_F(HostE2E, CommandBarsOfOlderVersionsAndTheShowsContextMenuReachTheAddin) {
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  start_host({"--as", "powerpoint", "--version", "11.0"},
+             "open deck.pptx\nwait 1200\nshow\nwait 300\nclick 显示Zorvia\nclick 下一张(&N)\nwait 1200\nend\n"
+             "edit\nanswer cancel\nquit\nanswer discard\nquit\n");
+  ASSERT_TRUE(eventually([&] { return window_titled("Microsoft PowerPoint - [deck.pptx]").has_value(); }));
+  EXPECT_EQ(window_titled("Microsoft PowerPoint - [deck.pptx]")->class_name, "PP11FrameClass");
+  QThread::msleep(400);
+  screenshot("powerpoint11-document.png");
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  const std::string log = read_text(addin_log);
+  // The add-in's button cancels the host's own action; the built-in "next" is
+  // no add-in's, so the show moves.
+  EXPECT_TRUE(in_order(log, {"SlideShowBegin deck.pptx windows=1 slides=3", "Click 显示Zorvia", "slide 2",
+                             "SlideShowEnd deck.pptx windows=1", "OnDisconnection mode=0"}));
+  EXPECT_EQ(count_of(log, "GetCustomUI"), 0) << "a version without ribbon asked for one";
+}
+
+TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  start_host({}, "open deck.pptx\nshow\nwait 5000\nend\nwait 300\nquit\n");
+  const std::string title = "PowerPoint 幻灯片放映 - [deck.pptx]";
+  ASSERT_TRUE(eventually([&] { return window_titled(title).has_value(); }));
+  QThread::msleep(500);
+  const auto xdotool = [&](const QStringList& args) { return run_tool("xdotool", args); };
+  // The first item is the add-in's button, added before the host's own.
+  ASSERT_EQ(xdotool({"mousemove", "640", "400", "click", "3"}), 0);
+  QThread::msleep(600);
+  screenshot("powerpoint-show-menu.png");
+  ASSERT_EQ(xdotool({"key", "Down", "Return"}), 0);
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("Click 显示Zorvia") != std::string::npos; }, 3000));
+  // A menu still open when the show ends goes with the show's window.
+  ASSERT_EQ(xdotool({"click", "3"}), 0);
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin", "Click 显示Zorvia", "SlideShowEnd", "OnDisconnection"}));
+}
+
+TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
+  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+  start_host({}, "open deck.pptx\nwait 8000\nquit\n");
+  const auto window = [&](const char* title) {
+    QString id;
+    run_tool("xdotool", {"search", "--name", title}, &id);
+    return id.trimmed().split('\n').value(0);
+  };
+  const auto key = [&](const char* title, const char* name) {
+    const QString id = window(title);
+    ASSERT_FALSE(id.isEmpty()) << title;
+    // Without a window manager the focus is set by hand, then the key goes there.
+    ASSERT_EQ(run_tool("xdotool", {"windowfocus", "--sync", id, "key", name}), 0);
+    QThread::msleep(250);
+  };
+  ASSERT_TRUE(eventually([&] { return window_titled("deck.pptx - PowerPoint").has_value(); }));
+  QThread::msleep(500);
+  key("^deck.pptx - PowerPoint$", "F5");
+  ASSERT_TRUE(eventually([&] { return window_titled("PowerPoint 幻灯片放映 - [deck.pptx]").has_value(); }));
+  QThread::msleep(300);
+  for (const char* k : {"space", "End", "Left", "Home", "Right", "Escape"}) key("幻灯片放映", k);
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }, 2000));
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin deck.pptx windows=1", "slide 1", "slide 2", "slide 3",
+                                              "slide 2", "slide 1", "slide 2", "SlideShowEnd deck.pptx windows=1"}));
+}
+
+TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
+  const std::string good = zorvia_test::make_pptx({"One", "Two", "Three"});
+  write_text(dir.filePath("truncated.pptx"), good.substr(0, good.size() / 2));
+  write_text(dir.filePath("foreign.pptx"), zorvia_test::make_zip({{"word/document.xml", "<w:document/>"}}));
+  // An installation whose library was built for another interface version,
+  // and a second add-in whose library is gone.
+  auto& r = services->registry();
+  ASSERT_TRUE(office::register_class(r, {"Quorin.Quorin32", "{A}", MISMATCH_ADDIN}));
+  ASSERT_TRUE(office::write_addin_key(r, {reg::kCurrentUser, std::string(office::kPowerPointAddinsKey),
+                                          "Quorin.Quorin32", "Zorvia", "", 3, 1}));
+  ASSERT_TRUE(office::register_class(r, {"Gone.Addin", "{B}", dir.filePath("libGone.so").toStdString()}));
+  ASSERT_TRUE(office::write_addin_key(r, {reg::kCurrentUser, std::string(office::kPowerPointAddinsKey), "Gone.Addin",
+                                          "Gone", "", 3, 1}));
+
+  start_host({"truncated.pptx", "foreign.pptx", "missing.pptx"},
+             "open deck.pptx\nshow\nnext\nend\nquit\n");
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  for (const char* says : {"\"truncated.pptx\" is damaged or is not a presentation",
+                           "\"foreign.pptx\" is not a presentation",
+                           "missing.pptx\" cannot be opened: the file does not exist",
+                           "built for add-in interface version 99, and this program uses version 1",
+                           "libGone.so does not exist"}) {
+    EXPECT_NE(printed.find(says), std::string::npos) << says << "\n" << printed;
+  }
+
+  // A script that fails stops with its line and a non-zero status.
+  start_host({}, "show\n");
+  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_NE(printed.find("line 1: no presentation is open"), std::string::npos) << printed;
+  start_host({}, "open deck.pptx\nopen nowhere.pptx\nquit\n");
+  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_NE(printed.find("line 2: The presentation"), std::string::npos) << printed;
+  start_host({}, "open deck.pptx\nedit\nquit\n");
+  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_NE(printed.find("line 3: \"deck.pptx\" has unsaved changes"), std::string::npos) << printed;
+  start_host({}, "open deck.pptx\ngoto 9\n");
+  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_NE(printed.find("line 2: no slide show is running"), std::string::npos) << printed;
+}
+
+TEST_F(HostE2E, RegsvrReportsEveryOutcome) {
+  struct Case {
+    QStringList args;
+    int status;
+    const char* says;
+  };
+  // No display box here: its message goes to the terminal only.
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const Case& c : {
+           Case{{RECORDING_ADDIN}, 0, "DllRegisterServer in"},
+           Case{{"/u", RECORDING_ADDIN}, 0, "DllUnregisterServer in"},
+           Case{{MISMATCH_ADDIN}, 5, "Return code was: 0x80040154"},
+           Case{{dir.filePath("none.so")}, 3, "failed to load"},
+           Case{{dir.filePath("deck.pptx")}, 3, "could not be opened"},
+           Case{{"/q", RECORDING_ADDIN}, 1, "Unknown option /q"},
+           Case{{}, 1, "usage: zorvia-regsvr"},
+       }) {
+    QString output;
+    EXPECT_EQ(regsvr(c.args, &output), c.status) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
+  }
+  QString output;
+  EXPECT_EQ(regsvr({"/s", MISMATCH_ADDIN}, &output), 5);
+  EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+  // Unregistered: nothing of the classes is left.
+  EXPECT_EQ(office::registered_library(services->registry(), "Quorin.Quorin32"), std::nullopt);
+}
+
+}  // namespace

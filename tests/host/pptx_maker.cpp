@@ -1,0 +1,85 @@
+#include "tests/host/pptx_maker.h"
+
+#include <zip.h>
+
+#include "host/zip_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zorvia_test {
+
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts) {
+  zorvia_host::ZipMemory sink;
+  auto io = zorvia_host::zip_memory_io(sink);
+  zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+  for (const auto& [name, content] : parts) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+    zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  return sink.bytes;
+}
+
+std::string make_pptx(const std::vector<std::string>& titles) {
+  const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
+  const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::vector<std::pair<std::string, std::string>> parts;
+  std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/ppt/presentation.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>";
+  std::string ids, rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    types += "<Override PartName=\"/ppt/slides/slide" + n +
+             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>";
+    ids += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId" + std::to_string(i + 10) + "\"/>";
+    rels += "<Relationship Id=\"rId" + std::to_string(i + 10) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide\" "
+            "Target=\"slides/slide" + n + ".xml\"/>";
+    parts.emplace_back(
+        "ppt/slides/slide" + n + ".xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:sld xmlns:a=\"" + a + "\" xmlns:r=\"" + r +
+            "\" xmlns:p=\"" + p + "\"><p:cSld><p:spTree>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
+            "<p:txBody><a:p><a:r><a:t>Body text of slide " + n + "</a:t></a:r></a:p></p:txBody></p:sp>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+            "</p:nvSpPr><p:txBody><a:p><a:r><a:t>" + escaped(titles[i]) + "</a:t></a:r></a:p></p:txBody></p:sp>"
+            "</p:spTree></p:cSld></p:sld>");
+  }
+  types += "</Types>";
+  rels += "</Relationships>";
+  parts.emplace_back("[Content_Types].xml", types);
+  parts.emplace_back("ppt/_rels/presentation.xml.rels", rels);
+  parts.emplace_back("ppt/presentation.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:presentation xmlns:a=\"" + a +
+                         "\" xmlns:r=\"" + r + "\" xmlns:p=\"" + p + "\"><p:sldIdLst>" + ids +
+                         "</p:sldIdLst></p:presentation>");
+  return make_zip(parts);
+}
+
+}  // namespace zorvia_test

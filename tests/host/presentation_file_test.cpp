@@ -1,0 +1,108 @@
+// Reading presentations: slide order and titles from a package, outlines,
+// and a reason for every file that is damaged or no presentation.
+
+#include "host/presentation_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/pptx_maker.h"
+
+namespace {
+
+using zorvia_host::read_presentation;
+using Titles = std::vector<std::string>;
+
+TEST(Pptx, TitlesOfEverySlideInShowOrder) {
+  const Titles titles = {"季度回顾 Quarterly review", "Agenda & <goals>", ""};
+  const auto r = read_presentation("deck.pptx", zorvia_test::make_pptx(titles));
+  ASSERT_TRUE(r.content) << r.error;
+  EXPECT_EQ(r.content->titles, titles);
+}
+
+TEST(Pptx, OrderComesFromThePresentationNotFromPartNames) {
+  const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
+  const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto slide = [&](std::string title) {
+    return "<p:sld xmlns:p=\"" + p + "\" xmlns:a=\"" + a + "\"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:nvPr>"
+           "<p:ph type=\"ctrTitle\"/></p:nvPr></p:nvSpPr><p:txBody><a:p><a:r><a:t>" + title +
+           "</a:t></a:r><a:r><a:t> part two</a:t></a:r></a:p><a:p><a:r><a:t>line 2</a:t></a:r></a:p></p:txBody>"
+           "</p:sp></p:spTree></p:cSld></p:sld>";
+  };
+  const auto bytes = zorvia_test::make_zip({
+      {"ppt/presentation.xml", "<p:presentation xmlns:p=\"" + p + "\" xmlns:r=\"" + r +
+                                   "\"><p:sldIdLst><p:sldId id=\"1\" r:id=\"b\"/><p:sldId id=\"2\" r:id=\"a\"/>"
+                                   "</p:sldIdLst></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"a\" Target=\"slides/slide1.xml\"/>"
+       "<Relationship Id=\"b\" Target=\"/ppt/slides/../slides/slide2.xml\"/></Relationships>"},
+      {"ppt/slides/slide1.xml", slide("First part")},
+      {"ppt/slides/slide2.xml", slide("Second part")},
+  });
+  const auto result = read_presentation("order.PPTX", bytes);
+  ASSERT_TRUE(result.content) << result.error;
+  EXPECT_EQ(result.content->titles, (Titles{"Second part part two line 2", "First part part two line 2"}));
+}
+
+TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
+  const std::string good = zorvia_test::make_pptx({"One", "Two", "Three"});
+  std::string flipped = good;
+  // A byte inside the first part's compressed data: its check sum fails.
+  flipped[60] = static_cast<char>(flipped[60] ^ 0x5A);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", good.substr(0, good.size() / 2), "not a valid package"},
+      {"empty", "", "not a valid package"},
+      {"text", "just some text, not a package", "not a valid package"},
+      {"other package", zorvia_test::make_zip({{"word/document.xml", "<w:document/>"}}), "not a presentation"},
+      {"bad xml", zorvia_test::make_zip({{"ppt/presentation.xml", "<p:presentation"}}), "is damaged"},
+      {"slide missing",
+       zorvia_test::make_zip({{"ppt/presentation.xml",
+                               "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                               "<p:sldIdLst><p:sldId r:id=\"x\"/></p:sldIdLst></p:presentation>"},
+                              {"ppt/_rels/presentation.xml.rels",
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                               "<Relationship Id=\"x\" Target=\"slides/slide9.xml\"/></Relationships>"}}),
+       "slide 1 (ppt/slides/slide9.xml) cannot be read"},
+      {"flipped byte", flipped, "is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = read_presentation("talk.pptx", c.bytes);
+    EXPECT_FALSE(r.content);
+    EXPECT_NE(r.error.find("\"talk.pptx\""), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+  }
+}
+
+TEST(Outline, OneTitlePerLine) {
+  struct Case {
+    std::string bytes;
+    Titles titles;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"One\nTwo\n", {"One", "Two"}},
+           {"One\r\n\r\nThree", {"One", "", "Three"}},
+           {"\xEF\xBB\xBF开场\n", {"开场"}},
+           {"\xBF\xAA\xB3\xA1\n", {"开场"}},  // GB18030
+       }) {
+    const auto r = read_presentation("outline.txt", c.bytes);
+    ASSERT_TRUE(r.content) << r.error;
+    EXPECT_EQ(r.content->titles, c.titles);
+  }
+  EXPECT_FALSE(read_presentation("outline.txt", "").content);
+}
+
+TEST(Presentation, OtherKindsOfFileAreRefused) {
+  const auto r = read_presentation("old.ppt", "whatever");
+  EXPECT_FALSE(r.content);
+  EXPECT_NE(r.error.find("(.pptx or .txt)"), std::string::npos) << r.error;
+}
+
+}  // namespace
