@@ -14,7 +14,7 @@
 show_make_home() {
   local dir=$1
   mkdir -p "$dir/home"
-  for item in Config.ini sounds picture font testData.db; do
+  for item in Config.ini sounds picture font crystal testData.db; do
     [ -e "$BIN/$item" ] && cp -r "$BIN/$item" "$dir/home/"
   done
   [ -e "$dir/home/testData.db" ] || (umask 077 && : >"$dir/home/testData.db")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A timed show with the default settings record through the real clock
 # program on an X server: the face of the record (the crystal face, or with
-# "progress" the progress face with its count-up bar) comes up at once,
-# its digits or its bar move every second, and the run is recorded at
+# "progress" the progress face) comes up at once, its digits change or the
+# elapsed part of its bar grows every second, and the run is recorded at
 # time-out.
 #   default_face_show_test.sh BIN_DIR [OUTPUT_DIR] [crystal|progress]
 set -uo pipefail
@@ -31,7 +31,7 @@ rm -rf "$OUT" && mkdir -p "$OUT"
 DURATION=6
 show_make_home "$WORK"
 if [ "$FACE" = progress ]; then
-  show_write_default_settings "$DURATION" 3 00001  # the bar grows with the time passed
+  show_write_default_settings "$DURATION" 3
 else
   show_write_default_settings "$DURATION"
 fi
@@ -63,10 +63,11 @@ if [ "$FACE" = progress ]; then
   bar() { convert "$1" -crop 1280x1+0+14 +repage -threshold 1% -format '%[fx:round(mean*w)]' info: 2>/dev/null; }
   w1=$(bar "$OUT/count-1.png")
   w2=$(bar "$OUT/count-2.png")
-  if [ -n "$w1" ] && [ -n "$w2" ] && [ "$w2" -gt "$w1" ] && [ "$w1" -gt 0 ]; then
-    pass "the bar grew from $w1 to $w2 pixels within one second"
+  # The bar is the time left: the elapsed part beside it grows.
+  if [ -n "$w1" ] && [ -n "$w2" ] && [ "$w2" -lt "$w1" ] && [ "$w2" -gt 0 ]; then
+    pass "the elapsed part grew: the bar went from $w1 to $w2 pixels within one second"
   else
-    fail "the bar grew within one second (widths: ${w1:-?} and ${w2:-?})"
+    fail "the elapsed part grew within one second (bar widths: ${w1:-?} and ${w2:-?})"
   fi
 else
   # The face's corner of the primary screen: the digits.
