@@ -278,22 +278,8 @@ void time_Progress::setup_look() {
   }
 
   form.set_left(-100);
-  switch (setting_digit(cur.Fontselect, 3)) {
-    case '0':
-      form.set_top(200);
-      break;
-    case '1':
-      form.set_top(screen_h() - 200);
-      break;
-    case '2': {
-      const SavedPosition p = read_saved_position();
-      form.set_left(0);
-      form.set_top(p.top > 0 && screen_h() - form.height() > p.top ? p.top : 0);
-      break;
-    }
-    default:
-      break;
-  }
+  if (setting_digit(cur.Fontselect, 3) == '2') form.set_left(0);
+  place_top();
   form.set_height(timeShowPercent.height());
   saved_backcolor = form.back_color();
 }
@@ -357,8 +343,10 @@ void time_Progress::overtime_start(bool r0) {
 
 // ---- placement ----------------------------------------------------------------------
 
-void time_Progress::place_home() {
-  const double S = screen_w();
+// Top by the position digit: the top or bottom edge, or the saved place
+// (kept when it lies on the screen, else the top edge); any other digit
+// leaves it. The saved place read, else 0, 0.
+SavedPosition time_Progress::place_top() {
   SavedPosition saved{0, 0};
   switch (setting_digit(ctl_->current_settings.Fontselect, 3)) {
     case '0':
@@ -367,14 +355,19 @@ void time_Progress::place_home() {
     case '1':
       form.set_top(screen_h() - 200);
       break;
-    case '2': {
+    case '2':
       saved = read_saved_position();
       form.set_top(saved.top > 0 && saved.top < screen_h() - form.height() ? saved.top : 0);
       break;
-    }
     default:
       break;
   }
+  return saved;
+}
+
+void time_Progress::place_home() {
+  const double S = screen_w();
+  const SavedPosition saved = place_top();
   if (ctl_->run.count_phase == common::CountPhase::countdown) {
     form.set_left(0);
   } else {

@@ -58,6 +58,7 @@ class time_Progress : public FaceClock {
   // Font size of the run's text: size_step of Fontselect digits 4 and 5.
   std::optional<int> text_size() const;
   void set_fonts(int size);
+  SavedPosition place_top();
   // What the fade was last painted for; the same again is not repainted.
   struct Fade {
     int width_px = -1, height_px = -1;
