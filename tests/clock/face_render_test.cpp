@@ -149,6 +149,28 @@ TEST_F(FaceFixture, CrystalSavedPositionIsCheckedCoordinateByCoordinate) {
   EXPECT_EQ(crystal.top(), 0);
 }
 
+// The faces' time base: the time since midnight wraps at midnight, the
+// asking timer is re-armed by the base, another timer name reads nothing.
+TEST_F(FaceFixture, TimeBaseWrapsAtMidnightAndAnswersOnlyItsTimers) {
+  crystal.load_window();
+  frm->run.time_source = 1;
+  s.vclock().set_local({2026, 3, 2, 23, 59, 59, 500, 1});
+  frm->run.segment_start = *frm->clock_now();
+  frm->run.count_base_ms = 1000;
+  s.vclock().move(800);  // 00:00:00.300
+  EXPECT_EQ(crystal.remaintime("Timer1"), 1800);
+  EXPECT_EQ(crystal.tick_timer.interval(), 100);
+  crystal.tick_timer.set_interval(1000);
+  EXPECT_EQ(crystal.remaintime("Timer2"), 0);
+  EXPECT_EQ(crystal.tick_timer.interval(), 1000);
+  frm->run.time_source = 2;
+  frm->run.segment_start = *frm->clock_now();
+  frm->run.over_base_ms = 500;
+  s.vclock().move(2000);
+  EXPECT_EQ(crystal.remaintime("Timer4"), 2500);
+  EXPECT_EQ(crystal.overtime_timer.interval(), 200);
+}
+
 // ---- the progress face --------------------------------------------------------
 
 class ProgressTest : public FaceFixture {

@@ -28,7 +28,7 @@ cleanup() {
 trap cleanup EXIT
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-DURATION=6
+DURATION=10
 show_make_home "$WORK"
 if [ "$FACE" = progress ]; then
   show_write_default_settings "$DURATION" 3
