@@ -9,6 +9,8 @@
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
 #include "clock/time_glasstwo.h"
+#include "clock/time_Progress.h"
+#include "clock/time_crystal.h"
 #include "platform/services/services.h"
 
 int main(int argc, char** argv) {
@@ -23,13 +25,19 @@ int main(int argc, char** argv) {
   // The clock windows exist before the controller that loads them.
   tavrel::time_glass glass(*services);
   tavrel::time_glasstwo glasstwo(*services);
+  tavrel::time_crystal crystal(*services);
+  tavrel::time_Progress progress(*services);
   tavrel::ClockWindowSet windows;
+  windows.crystal = &crystal;
+  windows.progress = &progress;
   windows.glass = &glass;
   windows.glasstwo = &glasstwo;
   tavrel::Frmclock frm(*services, windows);
   glass.set_twin(&glasstwo);
   glass.attach(frm);
   glasstwo.attach(frm);
+  crystal.attach(frm);
+  progress.attach(frm);
   frm.run.startup_done = false;
   bool ended_in_loop = false;
   frm.on_end_program = [&] {

@@ -113,6 +113,11 @@ void Control::set_enabled(bool v) {
   if (widget_) widget_->setEnabled(v);
 }
 
+void Control::set_tool_tip_text(std::string_view text) {
+  tool_tip_text_ = text;
+  if (widget_) widget_->setToolTip(QString::fromStdString(tool_tip_text_));
+}
+
 void Control::set_font(const FontSpec& f) {
   font_ = f;
   refresh_font();

@@ -65,6 +65,9 @@ class Control {
   virtual void set_visible(bool v);
   bool enabled() const { return enabled_; }
   virtual void set_enabled(bool v);
+  // The hover text (ToolTipText); empty for none.
+  const std::string& tool_tip_text() const { return tool_tip_text_; }
+  void set_tool_tip_text(std::string_view text);
 
   // Font as set; font_name() reports the name as realised (a name that
   // cannot be drawn reports the family drawn instead).
@@ -123,6 +126,7 @@ class Control {
   Form* form_;
   std::string name_;
   int index_;
+  std::string tool_tip_text_;
   double left_ = 0, top_ = 0, width_ = 1215, height_ = 495;
   bool visible_ = true;
   bool enabled_ = true;

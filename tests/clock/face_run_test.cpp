@@ -1,0 +1,329 @@
+// The crystal and the progress face over whole runs: the count at every
+// second, the reminders as the checkvalue flags ask, the blink, the
+// overtime and the end action at time-out.
+
+#include <map>
+
+#include "common/iniset.h"
+#include "tests/clock/face_fixture.h"
+
+namespace face_test {
+namespace {
+
+using platform::sound::FakeSound;
+
+std::string hms(int seconds) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  return buf;
+}
+
+std::string file_of(const FakeSound::Call& c) { return c.file.filename().string(); }
+
+class FaceRunTest : public FaceFixture, public ::testing::WithParamInterface<Face> {
+ protected:
+  tavrel::FaceClock& f() { return face(GetParam()); }
+  // The layer the blink hides: the digits or the bar.
+  bool lit() {
+    return GetParam() == Face::crystal ? crystal.Image2[0].visible() : progress.timeShowPercent.visible();
+  }
+  // The crystal row shows exactly the pictures of a "hh:mm:ss" text.
+  void expect_row(const std::string& text) {
+    if (GetParam() != Face::crystal) return;
+    const std::size_t places[] = {0, 1, 3, 4, 6, 7};
+    for (int slot = 0; slot < 6; ++slot) {
+      const int d = text[places[slot]] - '0';
+      ASSERT_EQ(crystal.Image2[slot].picture().image().cacheKey(),
+                crystal.Image1[static_cast<std::size_t>(d)].image().cacheKey())
+          << text << " slot " << slot;
+    }
+  }
+};
+
+// Twenty minutes with reminders at 60, 30 and 5 seconds (the last one
+// looping the reminder tone): every whole second shows its count, each
+// reminder fires once at its second with its blink, pop-up and sound.
+TEST_P(FaceRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
+  auto& cur = frm->current_settings;
+  cur.checkvalue = "11110100011011101111111110";  // keep reminding on
+  cur.EndEvent = 0;
+  start(GetParam());
+  EXPECT_EQ(f().count_text, "00:20:00");
+  ASSERT_FALSE(s.fake_sound().calls().empty());
+  EXPECT_EQ(file_of(s.fake_sound().calls().front()), "start.wav");
+
+  std::map<std::string, std::string> shown_at;  // sound -> count shown then
+  std::size_t seen = s.fake_sound().calls().size();
+  std::vector<int> popup_stages;
+  std::int64_t now = 0;
+  for (int k = 1; k < 1200; ++k) {
+    const std::int64_t target = static_cast<std::int64_t>(k) * 1000 + 150;
+    s.advance(target - now);
+    now = target;
+    ASSERT_EQ(f().count_text, hms(1200 - k)) << "at second " << k;
+    expect_row(hms(1200 - k));
+    const auto& calls = s.fake_sound().calls();
+    for (; seen < calls.size(); ++seen) {
+      const auto& c = calls[seen];
+      if (c.op == FakeSound::Op::play_wav || c.op == FakeSound::Op::loop_wav) shown_at[file_of(c)] = f().count_text;
+    }
+    if (frm->popup_open_timer.enabled()) {
+      popup_stages.push_back(std::stoi(f().alarm_label()));
+      frm->popup_open_timer.set_enabled(false);
+      // The reminder brings the face home and starts its blink.
+      s.advance(50);
+      now += 50;
+      EXPECT_TRUE(f().blink_timer.enabled());
+      EXPECT_TRUE(f().blink_flag);
+      EXPECT_GE(f().left(), 0);
+    }
+  }
+  EXPECT_EQ(shown_at["a1.wav"], "00:01:00");
+  EXPECT_EQ(shown_at["a2.wav"], "00:00:30");
+  EXPECT_EQ(shown_at["ding.wav"], "00:00:05");
+  EXPECT_EQ(shown_at.count("a3.wav"), 0u);  // keep reminding loops the tone instead
+  EXPECT_EQ(popup_stages, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(s.fake_sound().wav_looping());
+
+  // Time-out: the tone stops, the time-out sound plays, the count goes on.
+  s.advance(1200 * 1000 + 50 - now);
+  EXPECT_FALSE(s.fake_sound().wav_looping());
+  EXPECT_EQ(file_of(s.fake_sound().calls().back()), "end.wav");
+  EXPECT_FALSE(f().tick_timer.enabled());
+  EXPECT_FALSE(f().blink_timer.enabled());
+  EXPECT_TRUE(lit());
+  EXPECT_TRUE(f().overtime_timer.enabled());
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"4"}));
+  s.advance(3000);
+  EXPECT_EQ(frm->run.count_phase, common::CountPhase::overtime);
+  EXPECT_EQ(f().count_text, "00:00:03");
+  s.advance(2000);
+  EXPECT_EQ(f().count_text, "00:00:05");  // overtime counts on
+}
+
+struct FlagCase {
+  const char* name;
+  const char* checkvalue;
+  bool comes_out;  // the face comes home and times its blink
+  bool blinks;     // the blink toggles the face
+  bool popup;
+  bool sound;
+};
+
+class FaceFlagTest : public FaceFixture, public ::testing::WithParamInterface<std::tuple<Face, FlagCase>> {};
+
+// The first reminder does exactly what its flags ask.
+TEST_P(FaceFlagTest, ReminderFollowsItsFlags) {
+  const Face which = std::get<0>(GetParam());
+  const FlagCase& c = std::get<1>(GetParam());
+  frm->current_settings.checkvalue = c.checkvalue;
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  start(which);
+  s.fake_sound().clear_calls();
+  s.advance(30 * 1000 + 150);  // 60 s left
+  EXPECT_EQ(frm->popup_open_timer.enabled(), c.popup);
+  bool played = false;
+  for (const auto& call : s.fake_sound().calls()) played |= call.op == FakeSound::Op::play_wav;
+  EXPECT_EQ(played, c.sound);
+  s.advance(100);
+  EXPECT_EQ(face(which).blink_timer.enabled(), c.comes_out);
+  EXPECT_EQ(face(which).blink_flag, c.blinks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FaceFlagTest,
+    ::testing::Combine(
+        ::testing::Values(Face::crystal, Face::progress),
+        ::testing::Values(FlagCase{"all", "11110000011011101111111110", true, true, true, true},
+                          FlagCase{"timing_off", "01110000011011101111111110", false, false, false, false},
+                          FlagCase{"reminder_off", "10110000011011101111111110", false, false, false, false},
+                          FlagCase{"no_blink", "11110000011001101111111110", true, false, true, true},
+                          FlagCase{"no_window", "11110000011011100111111110", true, true, false, true},
+                          FlagCase{"no_sound", "11110000011011101111101110", true, true, true, false})),
+    [](const auto& info) {
+      return face_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+// The blink alternates lit and dark for its whole length, while the count
+// ticks (and redraws) five times as often in between.
+TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
+  frm->current_settings.checkvalue = "11110000011011101111111110";
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  start(GetParam());
+  s.advance(30 * 1000 + 150);
+  while (!f().blink_timer.enabled()) s.advance(1);
+  const int period = f().blink_timer.interval();
+  std::vector<std::pair<bool, int>> runs;  // (lit, length in ms)
+  const std::string count_at_start = f().count_text;
+  int guard = 0;
+  while (f().blink_timer.enabled() && ++guard < 20000) {
+    s.advance(1);
+    if (runs.empty() || runs.back().first != lit()) {
+      runs.emplace_back(lit(), 0);
+    }
+    ++runs.back().second;
+  }
+  // tellShowtime 3: 5 x 3 + 2 ticks, the last of which restores.
+  // Lit before the first tick, then dark and lit in turn; the last tick
+  // darkens and restores at once.
+  ASSERT_EQ(runs.size(), 17u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].first, i % 2 == 0) << "phase " << i;
+    if (i > 0 && i + 1 < runs.size()) {
+      EXPECT_EQ(runs[i].second, period) << "phase " << i;
+    }
+  }
+  EXPECT_TRUE(lit());
+  EXPECT_NE(f().count_text, count_at_start);  // the count went on meanwhile
+}
+
+// Keep reminding with a third reminder far above 6553 s: the blink count
+// does not overflow and the face blinks until the time-out. The count's
+// ticks in between are left out (as when the tick is held up), so only the
+// blink runs through the long middle of the show.
+TEST_P(FaceRunTest, LongThirdReminderBlinksToTheEnd) {
+  auto& cur = frm->current_settings;
+  cur.checkvalue = "11110100011011101111111110";
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(7010);
+  cur.Time_three = 7000;
+  cur.EndEvent = 0;
+  start(GetParam());
+  s.advance(10 * 1000 + 200);
+  ASSERT_TRUE(f().blink_timer.enabled());
+  EXPECT_GE(f().blink_ticks, 7000 * 5 - 10);
+  f().tick_timer.set_enabled(false);
+  s.advance((7010 - 22) * 1000);
+  f().tick_timer.set_enabled(true);
+  s.advance(10 * 1000);
+  EXPECT_EQ(f().count_text, "00:00:02");
+  ASSERT_TRUE(f().blink_timer.enabled());
+  bool dark = false, light = false;
+  for (int i = 0; i < 100; ++i) {
+    s.advance(10);
+    (lit() ? light : dark) = true;
+  }
+  EXPECT_TRUE(dark && light);
+  s.advance(3000);
+  EXPECT_FALSE(f().blink_timer.enabled());
+  EXPECT_TRUE(f().overtime_timer.enabled());
+  EXPECT_TRUE(lit());
+}
+
+// The show ends while the clock counts on: the next overtime tick records
+// the run, clears the show's values and parks the face.
+TEST_P(FaceRunTest, ShowEndInOvertimeClosesTheRun) {
+  auto& cur = frm->current_settings;
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  cur.EndEvent = 0;
+  cur.checkvalue = "11110100011011101111111110";
+  start(GetParam());
+  s.advance(10 * 1000 + 50 + 4000);
+  EXPECT_EQ(f().count_text, "00:00:04");
+  frm->run.show_name.clear();
+  s.advance(1000);
+  EXPECT_FALSE(f().overtime_timer.enabled());
+  EXPECT_LT(f().left(), -kScreenW * 15);
+  EXPECT_GT(frm->run.over_base_ms, 3900);
+  EXPECT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "clocksite", "out_time", "").empty());
+  EXPECT_FALSE(s.fake_sound().wav_looping());
+}
+
+// The remaining time reaches the add-in every even second and every tick
+// of the last ten.
+TEST_P(FaceRunTest, PublishesEvenSecondsAndTheLastTen) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(20);
+  frm->current_settings.EndEvent = 0;
+  start(GetParam());
+  auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
+  s.advance(1000);  // 19.9 s: odd second above ten, not written
+  EXPECT_EQ(published(), "");
+  s.advance(1000);  // 18.9 s
+  EXPECT_EQ(published(), "18900");
+  s.advance(9000);  // 9.9 s: every tick from here
+  EXPECT_EQ(published(), "9900");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9900");
+}
+
+// A face kept out of sight comes out for a reminder and goes away again
+// when its blink has ended. (The progress face starts where its set-up put
+// it; only the crystal face starts parked.)
+TEST_P(FaceRunTest, HiddenFaceComesOutForTheReminderOnly) {
+  frm->current_settings.checkvalue = "11110000111011101111111110";  // digit 9: keep it hidden
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  start(GetParam());
+  s.advance(1000);
+  EXPECT_FALSE(f().stay_shown);
+  if (GetParam() == Face::crystal) {
+    EXPECT_LT(f().top(), 0);
+  }
+  s.advance(29 * 1000 + 300);
+  EXPECT_GE(f().top(), 0);  // out for the reminder
+  s.advance(5000);
+  EXPECT_FALSE(f().blink_timer.enabled());
+  EXPECT_LT(f().top(), 0);
+  EXPECT_FALSE(f().place_timer.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, FaceRunTest, ::testing::Values(Face::crystal, Face::progress),
+                         [](const auto& info) { return face_name(info.param); });
+
+struct EndCase {
+  const char* name;
+  std::int16_t end_event;
+  int second_record;
+  bool handmode;
+  bool counts_on;
+  bool parked;
+  bool saved;
+  bool cleared;
+  bool chain_now;
+  bool second_wait;
+  int times_up;
+};
+
+class FaceEndTest : public FaceFixture, public ::testing::WithParamInterface<std::tuple<Face, EndCase>> {};
+
+TEST_P(FaceEndTest, TimeOutActsByEndEvent) {
+  const Face which = std::get<0>(GetParam());
+  const EndCase& c = std::get<1>(GetParam());
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = c.end_event;
+  set_reg("second_Record", c.second_record);
+  set_reg("handmode", c.handmode ? 1 : 0);
+  common::reg_write(s.registry(), common::kHkcu, common::kVelmora, "pptname", std::string("deck.pptx"),
+                    common::REG_SZ);
+  start(which);
+  s.advance(10 * 1000 + 50);
+
+  tavrel::FaceClock& f = face(which);
+  EXPECT_FALSE(f.tick_timer.enabled());
+  EXPECT_EQ(f.overtime_timer.enabled(), c.counts_on);
+  EXPECT_EQ(f.left() < -kScreenW * 15, c.parked) << f.left();
+  const std::string set_time = common::ini_access(s, "readpart", common::kTimeData, "clocksite", "set_time", "");
+  EXPECT_EQ(!set_time.empty(), c.saved);
+  const auto pptname = common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "pptname");
+  EXPECT_EQ(std::holds_alternative<std::monostate>(pptname), c.cleared);
+  EXPECT_EQ(frm->clock_end_timer.enabled(), c.chain_now);
+  EXPECT_EQ(frm->second_clock_timer.enabled(), c.second_wait);
+  EXPECT_EQ(times_up.shown, c.times_up);
+  EXPECT_EQ(frm->run.count_base_ms, frm->run.count_elapsed_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndEvents, FaceEndTest,
+    ::testing::Combine(
+        ::testing::Values(Face::crystal, Face::progress),
+        ::testing::Values(EndCase{"count_up", 0, 0, false, true, false, false, false, false, false, 0},
+                          EndCase{"end_show", 1, 0, false, false, true, true, true, false, false, 0},
+                          EndCase{"end_show_emergency", 1, 0, true, false, true, true, true, false, false, 1},
+                          EndCase{"quit_host", 2, 0, false, false, true, true, true, false, false, 0},
+                          EndCase{"chain_count_up", 3, 0, false, true, false, false, false, false, true, 0},
+                          EndCase{"chain_wait", 3, 1, false, false, true, false, false, false, true, 0},
+                          EndCase{"chain_now", 3, 2, false, false, true, true, false, true, false, 0},
+                          EndCase{"stop", 5, 0, false, false, true, true, true, false, false, 0})),
+    [](const auto& info) {
+      return face_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+}  // namespace
+}  // namespace face_test
