@@ -313,8 +313,31 @@ ClockFace* Frmclock::face_of_kind(int face_kind) const {
   }
 }
 
-void Frmclock::park_banners_if_out() {
-  if (windows_.process && windows_.process->count_timer_on()) common::park_banners(run, *this);
+// Above its own screen, centred on it; the extended screen lies right of
+// the primary one.
+void Frmclock::park_primary_banner() {
+  Banner* b = windows_.process;
+  if (!b) return;
+  b->stop_timers();
+  b->move_to((screen_w_twips() - b->width()) / 2, -b->height() - 2000);
+}
+
+void Frmclock::park_extended_banner() {
+  Banner* b = windows_.process_two;
+  if (!b) return;
+  b->stop_timers();
+  b->move_to(screen_w_twips() + (screen_w_twips() - b->width()) / 2, -b->height() - 5000);
+}
+
+void Frmclock::park_banners_while_idle() {
+  if (windows_.process && windows_.process->count_timer_on()) park_primary_banner();
+  if (windows_.process_two && windows_.process_two->count_timer_on()) park_extended_banner();
+}
+
+void Frmclock::park_banners_at_clock_end() {
+  if (!windows_.process || !windows_.process->count_timer_on()) return;
+  park_primary_banner();
+  park_extended_banner();
 }
 
 void Frmclock::sync_menus() {

@@ -315,7 +315,7 @@ void Frmclock::second_clock_tick() {
 void Frmclock::clock_end_tick() {
   auto& reg = s_.registry();
   auto& cur = current_settings;
-  park_banners_if_out();
+  park_banners_at_clock_end();
   clock_end_timer.set_enabled(false);
 
   if (cur.EndEvent == 3 && flag_at(cur.checkvalue, 1) == '1' && flag_at(cur.checkvalue, 20) == '1') {
@@ -362,10 +362,14 @@ void Frmclock::clock_end_tick() {
     return;
   }
 
+  // Without a next clock the sequence ends here: the ended clock stays as
+  // its time-out left it, and the slide the add-in recorded is kept.
+  common::ClockSettings next = cur;
+  if (!load_chained_preset(s_, next, beyond_show)) return;
+  cur = std::move(next);
   run.run_id = currentpage;
   common::regfallback(reg, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
-
-  load_chained_preset(s_, cur, beyond_show);
+  common::copy_setting_for_addin(s_, cur);
   start_run(run.run_file, RunVariant::chained);
 }
 

@@ -63,6 +63,25 @@ struct RecordingSlide : tavrel::SlideWindow {
   void set_record_page(std::string_view p) override { page = p; }
 };
 
+struct RecordingBanner : tavrel::Banner {
+  bool out = false;  // its count timer (Timer2) runs
+  int stops = 0;
+  std::int32_t l = 1, t = 1;
+  void load_window() override {}
+  void unload_window() override {}
+  bool count_timer_on() const override { return out; }
+  void stop_timers() override {
+    ++stops;
+    out = false;
+  }
+  std::int32_t width() const override { return 6000; }
+  std::int32_t height() const override { return 900; }
+  void move_to(std::int32_t left, std::int32_t top) override {
+    l = left;
+    t = top;
+  }
+};
+
 struct RecordingInteractive : tavrel::InteractiveWindow {
   std::map<int, bool> timers;
   int setups = 0;
@@ -142,6 +161,8 @@ class FrmclockTest : public ::testing::Test {
     windows.progress = &progress;
     windows.single = &single;
     windows.hudong = &hudong;
+    windows.process = &banner;
+    windows.process_two = &banner_two;
   }
 
   void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
@@ -185,6 +206,7 @@ class FrmclockTest : public ::testing::Test {
   RecordingFace crystal, glass, glasstwo, progress;
   RecordingSlide single;
   RecordingInteractive hudong;
+  RecordingBanner banner, banner_two;
   tavrel::ClockWindowSet windows;
   std::unique_ptr<Frmclock> frm;
   int ends = 0;
@@ -429,6 +451,52 @@ TEST_F(FrmclockTest, PauseWithoutAFaceTellsTheUser) {
   EXPECT_TRUE(frm->run.paused());
 }
 
+// ---- banners ------------------------------------------------------------------------
+
+// While waiting, each banner that is out is put away above its own screen,
+// on its own; the end of a clock puts both away, but only once the primary
+// banner is out.
+TEST_F(FrmclockTest, BannersAreParkedByTheIdlePollAndTheClockEnd) {
+  start();
+  s.advance(1500);  // the settings-loading run has come and gone: waiting
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  const std::int32_t W = 15 * frm->run.full_screen_width;
+  const std::int32_t primary_left = (W - 6000) / 2, extended_left = W + (W - 6000) / 2;
+  struct Case {
+    bool clock_end;
+    bool primary_out, extended_out;
+    bool primary_parked, extended_parked;
+  } cases[] = {
+      {false, true, false, true, false},  {false, false, true, false, true}, {false, true, true, true, true},
+      {true, false, true, false, false},  {true, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clock end " << c.clock_end << ", out " << c.primary_out << c.extended_out);
+    banner = RecordingBanner{};
+    banner_two = RecordingBanner{};
+    banner.out = c.primary_out;
+    banner_two.out = c.extended_out;
+    if (c.clock_end) {
+      frm->idle_poll_timer.set_enabled(false);
+      frm->clock_end_timer.set_enabled(true);
+      s.advance(80);
+      frm->idle_poll_timer.set_enabled(true);
+    } else {
+      s.advance(200);
+    }
+    EXPECT_EQ(banner.stops > 0, c.primary_parked);
+    EXPECT_EQ(banner_two.stops > 0, c.extended_parked);
+    if (c.primary_parked) {
+      EXPECT_EQ(banner.l, primary_left);
+      EXPECT_EQ(banner.t, -900 - 2000);
+    }
+    if (c.extended_parked) {
+      EXPECT_EQ(banner_two.l, extended_left);
+      EXPECT_EQ(banner_two.t, -900 - 5000);
+    }
+  }
+}
+
 // ---- chaining -------------------------------------------------------------------
 
 class ChainTest : public FrmclockTest {
@@ -496,6 +564,56 @@ TEST_F(ChainTest, TimeOutChainsThroughToTheLastClock) {
   EXPECT_TRUE(frm->current_settings.chain_file().empty());
   EXPECT_NE(frm->current_settings.EndEvent, 3);
 }
+
+// A sequence whose next clock cannot be found ends: nothing starts again,
+// the ended clock keeps its settings and the add-in's lastpage stays.
+enum class NoNextClock { no_twoclock_row, no_such_preset, unreadable_database };
+
+class ChainEndTest : public ChainTest, public ::testing::WithParamInterface<NoNextClock> {};
+
+TEST_P(ChainEndTest, NoNextClockEndsTheSequence) {
+  set(kVelmora, "second_Record", 2, common::REG_DWORD);
+  ASSERT_EQ(text(kRIRorividez, "lastpage"), "4");
+  const common::ClockSettings before = frm->current_settings;
+  const auto run_id = frm->run.run_id;
+  switch (GetParam()) {
+    case NoNextClock::no_twoclock_row:
+      exec(s, "delete from twoclock where ID >= 4", {});
+      break;
+    case NoNextClock::no_such_preset:
+      exec(s, "update twoclock set clockname = 'gone' where ID = 4", {});
+      break;
+    case NoNextClock::unreadable_database:
+      for (const char* f : {"testData.db-wal", "testData.db-shm"}) (void)s.files().remove(s.install_folder() / f);
+      ASSERT_TRUE(s.files().write_file(s.install_folder() / "testData.db", std::string(4096, 'x')));
+      break;
+  }
+  frm->current_settings.checkvalue[19] = '0';
+  frm->clock_end_timer.set_enabled(true);
+  s.advance(80);
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(progress.setups, 0);
+  EXPECT_EQ(frm->current_settings.Time_all, before.Time_all);
+  EXPECT_EQ(frm->current_settings.EndEvent, 3);
+  EXPECT_EQ(frm->current_settings.chain_slide(), 4);
+  EXPECT_EQ(frm->current_settings.chain_file(), before.chain_file());
+  EXPECT_EQ(frm->run.run_id, run_id);
+  EXPECT_EQ(text(kRIRorividez, "lastpage"), "4");
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+  EXPECT_FALSE(frm->second_clock_timer.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ChainEndTest,
+                         ::testing::Values(NoNextClock::no_twoclock_row, NoNextClock::no_such_preset,
+                                           NoNextClock::unreadable_database),
+                         [](const ::testing::TestParamInfo<NoNextClock>& i) {
+                           switch (i.param) {
+                             case NoNextClock::no_twoclock_row: return std::string("NoTwoclockRow");
+                             case NoNextClock::no_such_preset: return std::string("NoSuchPreset");
+                             case NoNextClock::unreadable_database: return std::string("UnreadableDatabase");
+                           }
+                           return std::string("Unknown");
+                         });
 
 TEST_F(ChainTest, EndTimerWaitsForTheAddinsEndWindow) {
   frm->clock_end_timer.set_enabled(true);
