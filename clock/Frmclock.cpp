@@ -83,16 +83,7 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
   set_show_in_taskbar(false);
   move(0, 0, 5130, 3780);
 
-  Image3.move(0, 0, 5130, 3780);
-  Image3.set_stretch(true);
-  Label9.move(75, 75, 1785, 240);
-  Label10.move(360, 720, 2700, 285);
-  Label1.move(1320, 1410, 3000, 720);
-  Label1.set_alignment(platform::forms::Alignment::Center);
-  Label1.set_fore_color(0x00FF00);
-  Label2.move(360, 2535, 960, 240);
-  Image1.move(4680, 120, 195, 180);
-  Image2.move(360, 1531, 480, 480);
+  design_popup();
 
   ppt_time.set_visible(false);
   showtime.set_visible(false);

@@ -202,6 +202,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void load_hd_presets();
 
   // Frmclock_popup.cpp
+  void design_popup();
   void popup_open_tick();
   void popup_slide_tick();
   void popup_count_tick();

@@ -77,7 +77,9 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     const std::string use_time = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "use_time", "0");
     const std::string file = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "filename", "");
     const auto set_t = convert::time_from_text(set_time);
-    const auto use_t = convert::time_from_text(use_time);
+    // Without a stored use_time no time has been used yet: its default "0"
+    // reads as a time of 0 seconds.
+    const auto use_t = use_time == "0" ? convert::TimeValue::from_seconds(0) : convert::time_from_text(use_time);
     if (file == presentation && set_t && use_t) {
       const std::int32_t set_s = common::time_to_seconds(*set_t);
       const std::int32_t use_s = common::time_to_seconds(*use_t);

@@ -65,6 +65,10 @@ class Control {
   virtual void set_visible(bool v);
   bool enabled() const { return enabled_; }
   virtual void set_enabled(bool v);
+  // The mouse pointer shown over the control.
+  enum class Pointer { standard, hand };
+  Pointer mouse_pointer() const { return pointer_; }
+  void set_mouse_pointer(Pointer p);
 
   // Font as set; font_name() reports the name as realised (a name that
   // cannot be drawn reports the family drawn instead).
@@ -126,6 +130,7 @@ class Control {
   double left_ = 0, top_ = 0, width_ = 1215, height_ = 495;
   bool visible_ = true;
   bool enabled_ = true;
+  Pointer pointer_ = Pointer::standard;
   FontSpec font_{};
   Color back_color_ = kButtonFaceColor;
   Color fore_color_ = kButtonTextColor;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+
 #include <map>
 #include <string>
 
@@ -300,6 +304,38 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
   EXPECT_TRUE(frm->idle_poll_timer.enabled());
   EXPECT_FALSE(frm->show_poll_timer.enabled());
   EXPECT_FALSE(frm->ended());
+}
+
+// With AImode 1 the same presentation goes on with the time it has left
+// of the last run ([clocksite] of TimeData.db); no use_time means no time
+// used yet.
+TEST_F(FrmclockTest, AImodeContinuesThePresentationWithItsTimeLeft) {
+  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  start();
+  s.advance(750);
+  set(kVelmora, "AImode", 1, common::REG_DWORD);
+  struct Case {
+    const char* clocksite;
+    const char* counts_from;
+  } cases[] = {
+      {"set_time=00:15:00\r\nuse_time=00:10:30\r\nfilename=deck.pptx", "00:04:30"},
+      {"set_time=00:15:00\r\nfilename=deck.pptx", "00:15:00"},
+      {"set_time=00:15:00\r\nuse_time=00:15:00\r\nfilename=deck.pptx", "00:20:00"},
+      {"set_time=00:15:00\r\nuse_time=00:10:30\r\nfilename=other.pptx", "00:20:00"},
+      {"set_time=00:15:00\r\nuse_time=later\r\nfilename=deck.pptx", "00:20:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clocksite);
+    ASSERT_TRUE(s.files().write_file(s.install_folder() / "TimeData.db", std::string("[clocksite]\r\n") +
+                                                                            c.clocksite + "\r\n"));
+    begin_show("deck.pptx");
+    s.advance(200);
+    EXPECT_EQ(frm->run.run_set_time, c.counts_from);
+    end_show();
+    s.advance(300);
+    ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  }
 }
 
 TEST_F(FrmclockTest, ClockopenDeletedClosesOnlyWhenNoShowIsRecorded) {
@@ -732,6 +768,46 @@ TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
   EXPECT_EQ(frm->Label1.caption(), "00:02");
   EXPECT_FALSE(frm->popup_count_timer.enabled());
   EXPECT_GT(frm->top(), SH);  // parked below the screen again
+}
+
+// The close mark is a red cross drawn as a picture under a pointing hand;
+// the mouse passing over it closes the pop-up at once.
+TEST_F(FrmclockTest, PopupCloseMarkIsARedCrossThatClosesThePopup) {
+  const QImage mark = start().Image1.picture().image().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(mark.size(), QSize(13, 12));
+  auto red = [&](int x, int y) {
+    const QRgb p = mark.pixel(x, y);
+    return qAlpha(p) == 255 && qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60;
+  };
+  for (QPoint p : {QPoint(2, 2), QPoint(10, 9), QPoint(10, 2), QPoint(2, 9), QPoint(6, 5)}) {
+    EXPECT_TRUE(red(p.x(), p.y())) << p.x() << "," << p.y();
+  }
+  for (QPoint p : {QPoint(6, 0), QPoint(0, 6), QPoint(12, 6), QPoint(6, 11)}) {
+    EXPECT_EQ(qAlpha(mark.pixel(p)), 0) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(frm->Image1.widget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(frm->Label2.back_color(), 0xFFFFFF);
+
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  auto& cur = frm->current_settings;
+  cur.tellShowtime = 3;
+  cur.Time_three = 5;
+  cur.tellShowPos = 0;
+  cur.Fontselect = "120080";
+  cur.checkvalue = "11100000011011101111111110";
+  frm->run.count_ms = 5000;
+  glass.alarm = "3";
+  frm->popup_open_timer.set_enabled(true);
+  s.advance(800);
+  const int SH = 15 * frm->run.full_screen_height;
+  ASSERT_LT(frm->top(), SH);  // at rest on the screen
+  QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(frm->Image1.widget(), &over);
+  EXPECT_FALSE(frm->popup_count_timer.enabled());
+  EXPECT_FALSE(frm->popup_slide_timer.enabled());
+  EXPECT_GT(frm->top(), SH);  // parked below the screen
 }
 
 // ---- hotkeys ------------------------------------------------------------------------
