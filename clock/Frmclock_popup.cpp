@@ -71,6 +71,8 @@ void Frmclock::design_popup() {
   Label2.set_fore_color(forms::kWindowTextColor);
   Label2.set_back_color(0xFFFFFF);
   Label2.set_back_style(1);
+  // Its designed 960 twips hold "自动关闭" alone: it grows to its whole text.
+  Label2.set_auto_size(true);
   Image1.move(4680, 120, 195, 180);
   Image1.set_stretch(true);
   Image1.set_picture(close_mark());

@@ -4,6 +4,23 @@
 # Sourced by scripts/run-show and the end-to-end tests; needs BIN (the
 # build's bin folder) set by the caller.
 
+# ---- the run of one show ------------------------------------------------------------
+
+# show_init: a temporary folder WORK for one show; when the caller ends, the
+# clock and the X server started for it end too and WORK is removed.
+show_init() {
+  WORK=$(mktemp -d)
+  XVFB_PID=
+  TAVREL_PID=
+  trap show_cleanup EXIT
+}
+show_cleanup() {
+  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+  return 0
+}
+
 # ---- install folder and registry ------------------------------------------------
 
 # show_make_home DIR: an install folder with the shipped data of BIN and an

@@ -199,6 +199,8 @@ class FrmclockTest : public ::testing::Test {
     set(kVelmora, "handname", std::string("1"), common::REG_SZ);
   }
 
+  void show_at_alarm_3();
+
   Frmclock& start() {
     frm = std::make_unique<Frmclock>(s, windows);
     frm->on_end_program = [this] { ++ends; };
@@ -731,8 +733,9 @@ TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {
 
 // ---- the reminder pop-up -----------------------------------------------------------
 
-TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
-  start();
+// A show on the glass face at its third alarm, 5 s before the end: the
+// pop-up shows 3 s at the bottom right, keep reminding off.
+void FrmclockTest::show_at_alarm_3() {
   s.advance(750);
   begin_show("deck.pptx");
   s.advance(200);
@@ -741,9 +744,14 @@ TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
   cur.tellShowtime = 3;
   cur.tellShowPos = 0;
   cur.Fontselect = "120080";
-  cur.checkvalue = "11100000011011101111111110";  // keep reminding off
+  cur.checkvalue = "11100000011011101111111110";
   frm->run.count_ms = 5000;
   glass.alarm = "3";
+}
+
+TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
+  start();
+  show_at_alarm_3();
   const int SH = 15 * frm->run.full_screen_height;
   const int H = static_cast<int>(frm->height());
 
@@ -788,17 +796,7 @@ TEST_F(FrmclockTest, PopupCloseMarkIsARedCrossThatClosesThePopup) {
   EXPECT_EQ(frm->Image1.widget()->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(frm->Label2.back_color(), 0xFFFFFF);
 
-  s.advance(750);
-  begin_show("deck.pptx");
-  s.advance(200);
-  auto& cur = frm->current_settings;
-  cur.tellShowtime = 3;
-  cur.Time_three = 5;
-  cur.tellShowPos = 0;
-  cur.Fontselect = "120080";
-  cur.checkvalue = "11100000011011101111111110";
-  frm->run.count_ms = 5000;
-  glass.alarm = "3";
+  show_at_alarm_3();
   frm->popup_open_timer.set_enabled(true);
   s.advance(800);
   const int SH = 15 * frm->run.full_screen_height;

@@ -12,20 +12,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-WORK=$(mktemp -d)
-XVFB_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-DURATION=16
+DURATION=20
 show_make_home "$WORK"
-show_write_settings "$DURATION" 12 8 4 0
+show_write_settings "$DURATION" 15 10 5 0
 # The faces alone: no banner at the reminders or at time-out.
 reg_sz "$VELMORA" checkvalue "11110000011011100000111110"
 show_start_xvfb || exit 1

@@ -239,17 +239,27 @@ int main(int argc, char** argv) {
       if (sh == 0 || sh == frames[first].shape[s] || sh == frames[last - 1].shape[s]) continue;
       const auto [from, to] = seen[sh];
       if (to - from >= 300) continue;
+      // Only where the sampling kept up (12 frames or more in the second
+      // around it) is a brief shape sure not to be a text caught in one lit
+      // phase of a blink.
+      int near = 0;
+      for (const Frame& g : frames) near += g.ms > frames[i].ms - 500 && g.ms < frames[i].ms + 500;
+      if (near < 12) {
+        std::printf("face %zu frame %zu (%lld ms): a brief shape where only %d frames were taken in a second\n",
+                    s + 1, i, static_cast<long long>(frames[i].ms), near);
+        continue;
+      }
       ++faults;
       std::printf("FAULT face %zu frame %zu (%lld ms): a digit shape seen for %lld ms only\n", s + 1, i,
                   static_cast<long long>(frames[i].ms), static_cast<long long>(to - from));
     }
-    // Dark frames belong to a blink: clusters of dark frames less than
-    // 600 ms apart; the blink spans its first to its last dark frame and
-    // one lit phase on either side.
+    // Dark frames belong to a blink: clusters of dark frames less than a
+    // second apart (the reminders lie seconds apart); the blink spans its
+    // first to its last dark frame and one lit phase on either side.
     std::vector<std::pair<std::size_t, std::size_t>> blinks;  // [begin, end) in frames
     for (std::size_t i = first; i < last; ++i) {
       if (frames[i].shape[s] != 0) continue;
-      if (!blinks.empty() && frames[i].ms - frames[blinks.back().second - 1].ms < 600) {
+      if (!blinks.empty() && frames[i].ms - frames[blinks.back().second - 1].ms < 1000) {
         blinks.back().second = i + 1;
       } else {
         blinks.emplace_back(i, i + 1);

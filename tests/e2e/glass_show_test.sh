@@ -15,15 +15,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-WORK=$(mktemp -d)
-XVFB_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
 DURATION=6

@@ -19,6 +19,13 @@ class KeyedFace : public Form {
     Picture2.set_font_name("DejaVu Sans");
     Picture2.set_font_size(48);
   }
+  // Keyed on the key of red text and shown.
+  void key_and_show() {
+    Picture2.set_back_color(kKey);
+    set_back_color(kKey);
+    set_color_key(kKey);
+    show();
+  }
   PictureBox Picture2{this, "Picture2"};
 };
 
@@ -52,10 +59,7 @@ TEST(NonKeyRegion, CoversExactlyTheOtherPixels) {
 TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
   toolkit.set_screens({QRect(0, 0, 1280, 800)});
   KeyedFace f(toolkit);
-  f.Picture2.set_back_color(kKey);
-  f.set_back_color(kKey);
-  f.set_color_key(kKey);
-  f.show();
+  f.key_and_show();
   f.Picture2.cls();
   f.Picture2.set_current_x(300);
   f.Picture2.set_current_y(300);
@@ -105,10 +109,7 @@ TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
 TEST_F(FormsTest, KeyedWindowShowsContentAndShapeTogether) {
   toolkit.set_screens({QRect(0, 0, 1280, 800)});
   KeyedFace f(toolkit);
-  f.Picture2.set_back_color(kKey);
-  f.set_back_color(kKey);
-  f.set_color_key(kKey);
-  f.show();
+  f.key_and_show();
   const QRgb key = *to_qrgb(kKey);
   auto on_screen = [&] { return f.window()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
   auto draw = [&](const char* text) {
