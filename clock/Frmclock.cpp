@@ -83,16 +83,7 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
   set_show_in_taskbar(false);
   move(0, 0, 5130, 3780);
 
-  Image3.move(0, 0, 5130, 3780);
-  Image3.set_stretch(true);
-  Label9.move(75, 75, 1785, 240);
-  Label10.move(360, 720, 2700, 285);
-  Label1.move(1320, 1410, 3000, 720);
-  Label1.set_alignment(platform::forms::Alignment::Center);
-  Label1.set_fore_color(0x00FF00);
-  Label2.move(360, 2535, 960, 240);
-  Image1.move(4680, 120, 195, 180);
-  Image2.move(360, 1531, 480, 480);
+  design_popup();
 
   ppt_time.set_visible(false);
   showtime.set_visible(false);
@@ -313,8 +304,31 @@ ClockFace* Frmclock::face_of_kind(int face_kind) const {
   }
 }
 
-void Frmclock::park_banners_if_out() {
-  if (windows_.process && windows_.process->count_timer_on()) common::park_banners(run, *this);
+// Above its own screen, centred on it; the extended screen lies right of
+// the primary one.
+void Frmclock::park_primary_banner() {
+  Banner* b = windows_.process;
+  if (!b) return;
+  b->stop_timers();
+  b->move_to((screen_w_twips() - b->width()) / 2, -b->height() - 2000);
+}
+
+void Frmclock::park_extended_banner() {
+  Banner* b = windows_.process_two;
+  if (!b) return;
+  b->stop_timers();
+  b->move_to(screen_w_twips() + (screen_w_twips() - b->width()) / 2, -b->height() - 5000);
+}
+
+void Frmclock::park_banners_while_idle() {
+  if (windows_.process && windows_.process->count_timer_on()) park_primary_banner();
+  if (windows_.process_two && windows_.process_two->count_timer_on()) park_extended_banner();
+}
+
+void Frmclock::park_banners_at_clock_end() {
+  if (!windows_.process || !windows_.process->count_timer_on()) return;
+  park_primary_banner();
+  park_extended_banner();
 }
 
 void Frmclock::sync_menus() {

@@ -173,7 +173,12 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   std::vector<ClockFace*> faces_of(common::FaceCode code, bool with_twin) const;
   ClockFace* face_of_kind(int face_kind) const;
   ClockFace* face_window(FaceWindowId face) const;
-  void park_banners_if_out();
+  // The idle poll puts away each banner that is out, on its own; the end of
+  // a clock puts away both once the primary one is out.
+  void park_banners_while_idle();
+  void park_banners_at_clock_end();
+  void park_primary_banner();
+  void park_extended_banner();
   int screen_w_twips() const;
   int screen_h_twips() const;
 
@@ -197,6 +202,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void load_hd_presets();
 
   // Frmclock_popup.cpp
+  void design_popup();
   void popup_open_tick();
   void popup_slide_tick();
   void popup_count_tick();

@@ -116,7 +116,7 @@ void Frmclock::idle_poll_tick() {
   }
   if (oftentime_change) change_clock_menu();
 
-  park_banners_if_out();
+  park_banners_while_idle();
 
   const bool show_reported = text_length(v.pptname) > 3 && v.exitpptpd == 1;
   if (show_reported && !run.settings_loaded) {

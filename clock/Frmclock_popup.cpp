@@ -1,6 +1,9 @@
 // The controller window as the sliding reminder pop-up: opened by a face at
 // an alarm point, slid in from a screen edge, counted down and put away.
 
+#include <QImage>
+#include <QPainter>
+
 #include "clock/Frmclock.h"
 #include "common/Mod_clock.h"
 #include "common/fun_ml.h"
@@ -26,7 +29,56 @@ std::string popup_time_text(std::int32_t seconds) {
   return buf;
 }
 
+// The close mark: a red cross of 13 x 12 pixels on a clear ground.
+platform::forms::Picture close_mark() {
+  QImage img(13, 12, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(220, 0, 0), 2, Qt::SolidLine, Qt::SquareCap));
+  p.drawLine(2, 2, 10, 9);
+  p.drawLine(10, 2, 2, 9);
+  p.end();
+  return platform::forms::Picture(std::move(img));
+}
+
 }  // namespace
+
+void Frmclock::design_popup() {
+  namespace forms = platform::forms;
+  auto font = [](forms::Label& l, std::string_view name, double size, bool bold) {
+    l.set_font_name(name);
+    l.set_font_size(size);
+    l.set_font_bold(bold);
+  };
+  Image3.move(0, 0, 5130, 3780);
+  Image3.set_stretch(true);
+  Label9.move(75, 75, 1785, 240);
+  font(Label9, "宋体", 12, true);
+  Label9.set_fore_color(forms::kHighlightTextColor);
+  Label10.move(360, 720, 2700, 285);
+  font(Label10, "宋体", 14.25, true);
+  Label10.set_fore_color(forms::kHighlightColor);
+  Label1.move(1320, 1410, 3000, 720);
+  font(Label1, "隶书", 36, true);
+  Label1.set_alignment(forms::Alignment::Center);
+  Label1.set_fore_color(0x00FF00);
+  // Over the background picture the title, the text and the time show no
+  // box of their own; the auto-close text stands on white.
+  for (forms::Label* l : {&Label9, &Label10, &Label1}) l->set_back_style(0);
+  Label2.move(360, 2535, 960, 240);
+  font(Label2, "宋体", 12, false);
+  Label2.set_fore_color(forms::kWindowTextColor);
+  Label2.set_back_color(0xFFFFFF);
+  Label2.set_back_style(1);
+  // Its designed 960 twips hold "自动关闭" alone: it grows to its whole text.
+  Label2.set_auto_size(true);
+  Image1.move(4680, 120, 195, 180);
+  Image1.set_stretch(true);
+  Image1.set_picture(close_mark());
+  Image1.set_mouse_pointer(forms::Control::Pointer::hand);
+  Image2.move(360, 1531, 480, 480);
+}
 
 void Frmclock::popup_open_tick() {
   const auto& cur = current_settings;

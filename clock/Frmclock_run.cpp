@@ -77,7 +77,9 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     const std::string use_time = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "use_time", "0");
     const std::string file = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "filename", "");
     const auto set_t = convert::time_from_text(set_time);
-    const auto use_t = convert::time_from_text(use_time);
+    // Without a stored use_time no time has been used yet: its default "0"
+    // reads as a time of 0 seconds.
+    const auto use_t = use_time == "0" ? convert::TimeValue::from_seconds(0) : convert::time_from_text(use_time);
     if (file == presentation && set_t && use_t) {
       const std::int32_t set_s = common::time_to_seconds(*set_t);
       const std::int32_t use_s = common::time_to_seconds(*use_t);
@@ -315,7 +317,7 @@ void Frmclock::second_clock_tick() {
 void Frmclock::clock_end_tick() {
   auto& reg = s_.registry();
   auto& cur = current_settings;
-  park_banners_if_out();
+  park_banners_at_clock_end();
   clock_end_timer.set_enabled(false);
 
   if (cur.EndEvent == 3 && flag_at(cur.checkvalue, 1) == '1' && flag_at(cur.checkvalue, 20) == '1') {
@@ -362,10 +364,14 @@ void Frmclock::clock_end_tick() {
     return;
   }
 
+  // Without a next clock the sequence ends here: the ended clock stays as
+  // its time-out left it, and the slide the add-in recorded is kept.
+  common::ClockSettings next = cur;
+  if (!load_chained_preset(s_, next, beyond_show)) return;
+  cur = std::move(next);
   run.run_id = currentpage;
   common::regfallback(reg, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
-
-  load_chained_preset(s_, cur, beyond_show);
+  common::copy_setting_for_addin(s_, cur);
   start_run(run.run_file, RunVariant::chained);
 }
 

@@ -175,7 +175,10 @@ void GlassFace::paint_background() {
 
 void GlassFace::blink_tick() {
   if (Label8.caption() == "1") {
-    if (Picture2.visible()) {
+    // The phase is read from the outer layer, which only the blink hides:
+    // the count's redraw shows the text layer on every tick and would turn
+    // each dark phase into a lit one.
+    if (Picture1.visible()) {
       Picture1.set_visible(false);
       Picture2.set_visible(false);
       if (has_picture) form.set_back_color(0x0000FF);

@@ -29,15 +29,15 @@ void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out) 
   });
 }
 
-void load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show) {
+bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show) {
   auto conn = s.open_database(common::db_connection_text(s));
-  if (!conn) return;
+  if (!conn) return false;
   const bool by_file = common::text_length(cur.chain_file()) > 3;
   auto rows = by_file ? conn->query("select * from twoclock where filename = ? and ID >= ? order by ID asc",
                                     {cur.chain_file(), static_cast<std::int64_t>(cur.chain_slide())})
                       : conn->query("select * from twoclock where length(filename) = 0 and ID >= ? order by ID asc",
                                     {static_cast<std::int64_t>(cur.chain_slide())});
-  if (!rows || rows->empty()) return;
+  if (!rows || rows->empty()) return false;
   bool has_successor = false;
   if (rows->size() == 1) {
     cur.chain_file().clear();
@@ -49,13 +49,13 @@ void load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool
     has_successor = true;
   }
   auto preset = conn->query("select * from clocksetting where clockname = ?", {(*rows)[0][2].text()});
-  if (!preset || preset->empty()) return;
-  if (!common::load_preset_row((*preset)[0], cur)) return;
+  if (!preset || preset->empty()) return false;
+  if (!common::load_preset_row((*preset)[0], cur)) return false;
   read_meeting_and_aimode(s, cur);
   if (has_successor && !beyond_show) cur.EndEvent = 3;
   if (cur.tellShowtittle.empty()) cur.tellShowtittle = "Zorvia";
   if (cur.tellShowtext.empty()) cur.tellShowtext = "时间到!";
-  common::copy_setting_for_addin(s, cur);
+  return true;
 }
 
 bool read_named_preset(platform::Services& s, std::string_view clockname, common::ClockSettings& cur, bool& found) {

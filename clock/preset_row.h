@@ -17,9 +17,11 @@ void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out);
 // the twoclock rows of the sequence (chain_file, or the file-independent
 // sequence) from chain_slide on. With a following entry the new clock
 // chains again (EndEvent 3) unless the show has no such slide
-// (`beyond_show`). The add-in's copy is written for a loaded preset. With
-// no row, or no preset of that name, `cur` keeps its values.
-void load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show);
+// (`beyond_show`). The caller publishes a loaded preset to the add-in.
+// False when there is no next clock to start: the database cannot be read,
+// the sequence has no further row, or its preset is missing or does not
+// load; `cur` may then hold part of the move and is to be dropped.
+bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show);
 
 // The first clocksetting row named `clockname`. False (nothing changed)
 // when the database cannot be read or the row does not convert; true with

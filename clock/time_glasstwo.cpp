@@ -9,6 +9,7 @@
 
 #include "clock/Frmclock.h"
 #include "common/Mod_clock.h"
+#include "common/Mod_clock_record.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
 #include "common/pictureSize.h"
@@ -102,6 +103,10 @@ time_glasstwo::time_glasstwo(platform::Services& s) : GlassFace(s, "time_glasstw
   tick_timer.on_timer = [this] { tick_timer_Timer(); };
   place_timer.on_timer = [this] { place_timer_Timer(); };
   overtime_timer.on_timer = [this] { overtime_timer_Timer(); };
+  Picture1.on_mouse_down = [this](int b, int, double, double) { Picture1_MouseDown(b); };
+  Picture2.on_mouse_down = [this](int b, int, double, double) { Picture2_MouseDown(b); };
+  Picture1.on_mouse_move = [this](int b, int, double, double) { Picture_MouseMove(b); };
+  Picture2.on_mouse_move = [this](int b, int, double, double) { Picture_MouseMove(b); };
 }
 
 time_glasstwo::~time_glasstwo() = default;
@@ -110,6 +115,35 @@ GlassFace* time_glasstwo::primary() const {
   if (primary_) return primary_;
   if (!ctl_) return nullptr;
   return dynamic_cast<GlassFace*>(ctl_->clock_windows().glass);
+}
+
+// ---- mouse ---------------------------------------------------------------------
+
+void time_glasstwo::mouse_down(int button, GlassFace* switch_owner) {
+  if (!ctl_) return;
+  ctl_->run.topmost_holdoff = 200;
+  if (!switch_owner || button != forms::kLeftButton) return;
+  const double t = switch_owner->Label1[1].top();
+  if (t != kShownTop && t != kAsideTop) return;
+  if (digit_of(ctl_->current_settings.checkvalue, 10) != '0') return;
+  redraw();
+}
+
+// The outer layer tests the primary face's display switch, the text layer
+// its own.
+void time_glasstwo::Picture1_MouseDown(int button) { mouse_down(button, primary()); }
+void time_glasstwo::Picture2_MouseDown(int button) { mouse_down(button, this); }
+
+void time_glasstwo::Picture_MouseMove(int button) {
+  if (!ctl_) return;
+  ctl_->run.topmost_holdoff = 200;
+  if (button != forms::kLeftButton || form.dragging()) return;
+  form.begin_drag([this] { drag_dropped(); });
+}
+
+void time_glasstwo::drag_dropped() {
+  if (!ctl_) return;
+  common::save_extended_position(s_, left(), top());
 }
 
 std::int32_t time_glasstwo::load_park_left() const { return screen_w() + 15000; }

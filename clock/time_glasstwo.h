@@ -30,6 +30,13 @@ class time_glasstwo : public GlassFace {
   void tick_timer_Timer();
   void place_timer_Timer();
   void overtime_timer_Timer();
+  // A left press redraws the primary face's text (the display switch is
+  // the primary's); a drag with the left button moves the face anywhere
+  // and saves the place as the extended-screen position.
+  void Picture1_MouseDown(int button);
+  void Picture2_MouseDown(int button);
+  void Picture_MouseMove(int button);
+  void drag_dropped();
 
   // The saved extended-screen position folded into one screen (offsets from
   // the extended screen's top-left corner, each 0 or more).
@@ -74,6 +81,7 @@ class time_glasstwo : public GlassFace {
   void park_away() override;
   std::optional<int> digit_size() const;
   Offset saved_offset();
+  void mouse_down(int button, GlassFace* switch_owner);
 
   GlassFace* primary_ = nullptr;
 };

@@ -148,7 +148,12 @@ void time_glasstwo::timeout_actions() {
     if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage("4");
   }
   overtime_timer.set_enabled(true);
-  if (common::cfg_timeout_red(s_)) Picture1.set_fore_color(common::palette_color(1));
+  if (common::cfg_timeout_red(s_)) {
+    // Red digits in overtime, as on the primary face: the text layer is
+    // where they are printed.
+    Picture1.set_fore_color(common::palette_color(1));
+    Picture2.set_fore_color(common::palette_color(1));
+  }
 }
 
 void time_glasstwo::overtime_timer_Timer() {

@@ -35,8 +35,8 @@ bool is_process_running(platform::Services& s, std::string_view exe_name) {
 }
 
 bool find_app_window(platform::Services& s, std::string_view app, bool activate) {
-  // A pure lookup unless the caller wants the window in front: a presence
-  // test must not disturb the other program.
+  // Nothing is sent to the other program: a minimised window is shown
+  // normally and brought to the front by the desktop, as its user would.
   const std::string key = ascii_lower(app);
   const auto row = std::find_if(AppClassTable.begin(), AppClassTable.end(),
                                 [&](const AppClass& a) { return a.key == key; });
@@ -44,6 +44,7 @@ bool find_app_window(platform::Services& s, std::string_view app, bool activate)
   const auto window = row != AppClassTable.end() ? desktop.find_by_class(row->class_name)
                                                  : desktop.find_by_title(app);
   if (!window) return false;
+  if (window->minimised) (void)desktop.restore(window->id);
   if (activate) (void)desktop.activate(window->id);
   return true;
 }

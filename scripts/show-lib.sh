@@ -4,6 +4,23 @@
 # Sourced by scripts/run-show and the end-to-end tests; needs BIN (the
 # build's bin folder) set by the caller.
 
+# ---- the run of one show ------------------------------------------------------------
+
+# show_init: a temporary folder WORK for one show; when the caller ends, the
+# clock and the X server started for it end too and WORK is removed.
+show_init() {
+  WORK=$(mktemp -d)
+  XVFB_PID=
+  TAVREL_PID=
+  trap show_cleanup EXIT
+}
+show_cleanup() {
+  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+  return 0
+}
+
 # ---- install folder and registry ------------------------------------------------
 
 # show_make_home DIR: an install folder with the shipped data of BIN and an
@@ -21,6 +38,10 @@ show_make_home() {
   export ZORVIA_HOME=$dir/home
   export ZORVIA_REGISTRY=$dir/registry.db
   rm -f "$ZORVIA_REGISTRY"
+  # A lock folder of its own: a clock already running for this user (one
+  # of yours, or another show) neither stops this one nor is stopped by it.
+  mkdir -p "$dir/run" && chmod 700 "$dir/run"
+  export XDG_RUNTIME_DIR=$dir/run
 }
 
 reg_sz() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
@@ -163,6 +184,13 @@ show_start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -noreset -screen 0 2560x800x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
+    # However the caller ends (even killed outright), the server ends with it.
+    local owner=$$
+    (
+      trap '' INT TERM HUP
+      while kill -0 "$owner" 2>/dev/null; do sleep 0.5; done
+      kill "$XVFB_PID" 2>/dev/null
+    ) >/dev/null 2>&1 &
     local i
     for i in $(seq 50); do
       if xdpyinfo -display ":$n" >/dev/null 2>&1; then

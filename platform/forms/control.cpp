@@ -60,6 +60,7 @@ void Control::set_widget(QWidget* w) {
   w->setGeometry(px_rect());
   w->setVisible(visible_);
   w->setEnabled(enabled_);
+  set_mouse_pointer(pointer_);
   apply_font(qfont());
   apply_colors();
 }
@@ -106,6 +107,16 @@ void Control::set_visible(bool v) {
   if (widget_) widget_->setVisible(v);
   // Showing what is shown changes no pixel: no mask rebuild for it.
   if (changed) form_->layering_changed();
+}
+
+void Control::set_mouse_pointer(Pointer p) {
+  pointer_ = p;
+  if (!widget_) return;
+  if (p == Pointer::hand) {
+    widget_->setCursor(Qt::PointingHandCursor);
+  } else {
+    widget_->unsetCursor();
+  }
 }
 
 void Control::set_enabled(bool v) {

@@ -68,6 +68,10 @@ class Control {
   // The hover text (ToolTipText); empty for none.
   const std::string& tool_tip_text() const { return tool_tip_text_; }
   void set_tool_tip_text(std::string_view text);
+  // The mouse pointer shown over the control.
+  enum class Pointer { standard, hand };
+  Pointer mouse_pointer() const { return pointer_; }
+  void set_mouse_pointer(Pointer p);
 
   // Font as set; font_name() reports the name as realised (a name that
   // cannot be drawn reports the family drawn instead).
@@ -130,6 +134,7 @@ class Control {
   double left_ = 0, top_ = 0, width_ = 1215, height_ = 495;
   bool visible_ = true;
   bool enabled_ = true;
+  Pointer pointer_ = Pointer::standard;
   FontSpec font_{};
   Color back_color_ = kButtonFaceColor;
   Color fore_color_ = kButtonTextColor;

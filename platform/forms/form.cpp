@@ -49,6 +49,7 @@ void FormWidget::paintEvent(QPaintEvent*) {
 void FormWidget::moveEvent(QMoveEvent*) { form_.user_moved(pos()); }
 
 void FormWidget::resizeEvent(QResizeEvent*) {
+  if (form_.cover_) form_.cover_->setGeometry(rect());
   form_.user_resized(size());
   form_.layering_changed();
 }
@@ -209,6 +210,7 @@ void Form::sync_window() {
   applying_ = false;
   const bool wanted = loaded_ && visible_ && !fully_keyed_ && toolkit_.on_any_screen(r);
   if (wanted && !w->isVisible()) {
+    ready_keyed_for_map();
     w->show();
     if (!no_activate_) {
       w->raise();

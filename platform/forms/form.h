@@ -117,7 +117,10 @@ class Form : public Container {
   void set_alpha(int alpha);
   int alpha() const { return alpha_; }
   // Rebuilds the window mask from the rendered window now (it is otherwise
-  // rebuilt when pending events run after a drawing change).
+  // rebuilt when pending events run after a drawing change). A keyed
+  // window shows a picture of its controls taken here, and that picture
+  // and the mask made from it reach the screen together, so its new content
+  // is never seen through its old shape, nor its key colour.
   void update_layering();
   // The current window mask (empty: no mask).
   QRegion mask() const;
@@ -125,6 +128,9 @@ class Form : public Container {
   std::uint64_t layering_builds() const { return layering_builds_; }
   // The window's pixels as drawn.
   QImage render_image() const;
+  // What a keyed window shows on screen: its controls as the last mask
+  // rebuild found them (null before the first).
+  const QImage& shown_image() const { return shown_; }
 
   // Controls by name (case-insensitive) and index (-1: not in an array);
   // null when there is none.
@@ -170,6 +176,7 @@ class Form : public Container {
 
  private:
   friend class FormWidget;
+  friend class KeyedCover;
   struct Drag;
   void apply_flags();
   void user_moved(QPoint pos_px);
@@ -177,6 +184,11 @@ class Form : public Container {
   void end_drag();
   void quit_modal();
   void fire_resize();
+  // Shows the picture and sets the mask of a keyed window in one step.
+  void present_keyed(QImage image, const QRegion& region);
+  // Before a keyed window is mapped: the server is to paint its content
+  // itself at the map, so its first frame is never empty or stale.
+  void ready_keyed_for_map();
 
   Toolkit& toolkit_;
   std::string name_;
@@ -197,6 +209,8 @@ class Form : public Container {
   int alpha_ = 255;
   bool fully_keyed_ = false;
   bool layering_pending_ = false;
+  QImage shown_;
+  QWidget* cover_ = nullptr;  // child of widget_ painting shown_ over the controls
   std::uint64_t layering_builds_ = 0;
   std::vector<Control*> controls_;
   std::vector<Menu*> menus_;

@@ -1,7 +1,12 @@
 // Colour-key and alpha layering of a form.
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/forms/form.h"
@@ -53,6 +58,90 @@ QRegion non_key_region(const QImage& source, QRgb key) {
   return region;
 }
 
+namespace {
+
+xcb_connection_t* x_connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Holds the X server for every other client (the compositor, the window
+// manager, screen readers) while a keyed window's shape and pixels change,
+// so none of them sees one without the other. Nothing without X.
+class ServerGrab {
+ public:
+  ServerGrab() : c_(x_connection()) {
+    if (c_) xcb_grab_server(c_);
+  }
+  ~ServerGrab() {
+    if (!c_) return;
+    xcb_ungrab_server(c_);
+    xcb_flush(c_);
+  }
+  ServerGrab(const ServerGrab&) = delete;
+  ServerGrab& operator=(const ServerGrab&) = delete;
+  xcb_connection_t* connection() const { return c_; }
+
+ private:
+  xcb_connection_t* c_;
+};
+
+// Makes `image` the window's X background, which the server paints itself
+// wherever the window is exposed (when it is mapped again, uncovered or
+// grown) before the program repaints: the first frame a keyed window shows
+// is its content, never an empty or stale one. Skipped where the server's
+// pixel layout is not the picture's (32 bits a pixel, least significant
+// byte first).
+void set_x_background(xcb_connection_t* c, xcb_window_t win, const QImage& image) {
+  if (!c || !win || image.isNull()) return;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return;
+  xcb_get_geometry_reply_t* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+  if (!geo) return;
+  const std::uint8_t depth = geo->depth;
+  free(geo);
+  bool fits = false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+    if (it.data->depth == depth) fits = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+  }
+  if (!fits || (depth != 24 && depth != 32)) return;
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
+  const xcb_pixmap_t pix = xcb_generate_id(c);
+  xcb_create_pixmap(c, depth, pix, win, static_cast<std::uint16_t>(img.width()),
+                    static_cast<std::uint16_t>(img.height()));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pix, 0, nullptr);
+  const auto stride = static_cast<std::uint32_t>(img.bytesPerLine());
+  const std::uint32_t max_bytes = xcb_get_maximum_request_length(c) * 4u - 64u;
+  const int rows_per_put = std::max<int>(1, static_cast<int>(max_bytes / stride));
+  for (int y = 0; y < img.height(); y += rows_per_put) {
+    const int rows = std::min(rows_per_put, img.height() - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pix, gc, static_cast<std::uint16_t>(img.width()),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth, stride * rows,
+                  img.constScanLine(y));
+  }
+  xcb_free_gc(c, gc);
+  const std::uint32_t value = pix;
+  xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &value);
+  xcb_free_pixmap(c, pix);  // the window keeps it as long as it needs it
+}
+
+}  // namespace
+
+KeyedCover::KeyedCover(Form& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void KeyedCover::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.setClipRegion(e->region());
+  // Beyond the picture (a window grown since) lies outside the mask.
+  p.fillRect(rect(), to_qcolor(form_.color_key_.value_or(form_.back_color_)).value_or(Qt::black));
+  if (!form_.shown_.isNull()) p.drawImage(QPoint(0, 0), form_.shown_);
+}
+
 void Form::set_color_key(Color key) {
   if (!to_qcolor(key)) return;
   const bool changed = color_key_ != key;
@@ -93,7 +182,7 @@ QImage Form::render_image() const {
   QPainter p(&img);
   for (QObject* o : w->children()) {
     auto* c = qobject_cast<QWidget*>(o);
-    if (!c || c->isWindow() || c->isHidden()) continue;
+    if (!c || c == cover_ || c->isWindow() || c->isHidden()) continue;
     c->render(&p, c->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   }
   return img;
@@ -103,6 +192,11 @@ void Form::update_layering() {
   layering_pending_ = false;
   QWidget* w = widget_.get();
   if (!color_key_) {
+    if (cover_) {
+      delete cover_;
+      cover_ = nullptr;
+      shown_ = QImage();
+    }
     if (!w->mask().isEmpty()) w->clearMask();
     if (fully_keyed_) {
       fully_keyed_ = false;
@@ -111,14 +205,48 @@ void Form::update_layering() {
     return;
   }
   ++layering_builds_;
-  const QRegion region = non_key_region(render_image(), *to_qrgb(*color_key_));
-  const bool all_key = region.isEmpty();
-  // An empty mask means "no mask" to the window system: a window with
-  // nothing but key pixels is hidden instead.
-  if (!all_key && region != w->mask()) w->setMask(region);
-  if (all_key != fully_keyed_) {
-    fully_keyed_ = all_key;
+  QImage image = render_image();
+  const QRegion region = non_key_region(image, *to_qrgb(*color_key_));
+  if (region.isEmpty()) {
+    // Nothing but key pixels: the window is taken off the screen as it
+    // stands (an empty mask would mean "no mask" and show a solid box).
+    if (!fully_keyed_) {
+      fully_keyed_ = true;
+      sync_window();
+    }
+    return;
+  }
+  if (!fully_keyed_ && region == w->mask() && image == shown_) return;
+  present_keyed(std::move(image), region);
+}
+
+void Form::present_keyed(QImage image, const QRegion& region) {
+  QWidget* w = widget_.get();
+  if (!cover_) cover_ = new KeyedCover(*this, w);
+  cover_->setGeometry(w->rect());
+  if (w->children().constLast() != cover_) cover_->raise();
+  if (!cover_->isVisible()) cover_->show();
+
+  shown_ = std::move(image);
+  if (w->isVisible()) {
+    const ServerGrab grab;
+    set_x_background(grab.connection(), static_cast<xcb_window_t>(w->winId()), shown_);
+    w->setMask(region);
+    cover_->repaint();
+  } else {
+    w->setMask(region);
+    cover_->update();
+  }
+  if (fully_keyed_) {
+    fully_keyed_ = false;
     sync_window();
+  }
+}
+
+void Form::ready_keyed_for_map() {
+  if (!color_key_ || shown_.isNull()) return;
+  if (xcb_connection_t* c = x_connection()) {
+    set_x_background(c, static_cast<xcb_window_t>(widget_->winId()), shown_);
   }
 }
 

@@ -32,6 +32,21 @@ class FormWidget final : public QWidget {
   Form& form_;
 };
 
+// The top child of a colour-keyed window: it paints the picture the
+// window's mask was made from over everything else, so whatever the
+// toolkit repaints and whenever it does, the window's pixels change only
+// when its mask does. Clicks pass through to the controls below.
+class KeyedCover final : public QWidget {
+ public:
+  KeyedCover(Form& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  Form& form_;
+};
+
 // Watches the application's mouse events during a drag: its moves (when we
 // move the window ourselves) and the release of the left button.
 class DragFilter final : public QObject {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+
 #include <map>
 #include <string>
 
@@ -61,6 +65,25 @@ struct RecordingSlide : tavrel::SlideWindow {
   void unload_window() override {}
   void start_slide_watch() override { ++watch_starts; }
   void set_record_page(std::string_view p) override { page = p; }
+};
+
+struct RecordingBanner : tavrel::Banner {
+  bool out = false;  // its count timer (Timer2) runs
+  int stops = 0;
+  std::int32_t l = 1, t = 1;
+  void load_window() override {}
+  void unload_window() override {}
+  bool count_timer_on() const override { return out; }
+  void stop_timers() override {
+    ++stops;
+    out = false;
+  }
+  std::int32_t width() const override { return 6000; }
+  std::int32_t height() const override { return 900; }
+  void move_to(std::int32_t left, std::int32_t top) override {
+    l = left;
+    t = top;
+  }
 };
 
 struct RecordingInteractive : tavrel::InteractiveWindow {
@@ -142,6 +165,8 @@ class FrmclockTest : public ::testing::Test {
     windows.progress = &progress;
     windows.single = &single;
     windows.hudong = &hudong;
+    windows.process = &banner;
+    windows.process_two = &banner_two;
   }
 
   void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
@@ -174,6 +199,8 @@ class FrmclockTest : public ::testing::Test {
     set(kVelmora, "handname", std::string("1"), common::REG_SZ);
   }
 
+  void show_at_alarm_3();
+
   Frmclock& start() {
     frm = std::make_unique<Frmclock>(s, windows);
     frm->on_end_program = [this] { ++ends; };
@@ -185,6 +212,7 @@ class FrmclockTest : public ::testing::Test {
   RecordingFace crystal, glass, glasstwo, progress;
   RecordingSlide single;
   RecordingInteractive hudong;
+  RecordingBanner banner, banner_two;
   tavrel::ClockWindowSet windows;
   std::unique_ptr<Frmclock> frm;
   int ends = 0;
@@ -278,6 +306,38 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
   EXPECT_TRUE(frm->idle_poll_timer.enabled());
   EXPECT_FALSE(frm->show_poll_timer.enabled());
   EXPECT_FALSE(frm->ended());
+}
+
+// With AImode 1 the same presentation goes on with the time it has left
+// of the last run ([clocksite] of TimeData.db); no use_time means no time
+// used yet.
+TEST_F(FrmclockTest, AImodeContinuesThePresentationWithItsTimeLeft) {
+  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  start();
+  s.advance(750);
+  set(kVelmora, "AImode", 1, common::REG_DWORD);
+  struct Case {
+    const char* clocksite;
+    const char* counts_from;
+  } cases[] = {
+      {"set_time=00:15:00\r\nuse_time=00:10:30\r\nfilename=deck.pptx", "00:04:30"},
+      {"set_time=00:15:00\r\nfilename=deck.pptx", "00:15:00"},
+      {"set_time=00:15:00\r\nuse_time=00:15:00\r\nfilename=deck.pptx", "00:20:00"},
+      {"set_time=00:15:00\r\nuse_time=00:10:30\r\nfilename=other.pptx", "00:20:00"},
+      {"set_time=00:15:00\r\nuse_time=later\r\nfilename=deck.pptx", "00:20:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clocksite);
+    ASSERT_TRUE(s.files().write_file(s.install_folder() / "TimeData.db", std::string("[clocksite]\r\n") +
+                                                                            c.clocksite + "\r\n"));
+    begin_show("deck.pptx");
+    s.advance(200);
+    EXPECT_EQ(frm->run.run_set_time, c.counts_from);
+    end_show();
+    s.advance(300);
+    ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  }
 }
 
 TEST_F(FrmclockTest, ClockopenDeletedClosesOnlyWhenNoShowIsRecorded) {
@@ -429,6 +489,52 @@ TEST_F(FrmclockTest, PauseWithoutAFaceTellsTheUser) {
   EXPECT_TRUE(frm->run.paused());
 }
 
+// ---- banners ------------------------------------------------------------------------
+
+// While waiting, each banner that is out is put away above its own screen,
+// on its own; the end of a clock puts both away, but only once the primary
+// banner is out.
+TEST_F(FrmclockTest, BannersAreParkedByTheIdlePollAndTheClockEnd) {
+  start();
+  s.advance(1500);  // the settings-loading run has come and gone: waiting
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  const std::int32_t W = 15 * frm->run.full_screen_width;
+  const std::int32_t primary_left = (W - 6000) / 2, extended_left = W + (W - 6000) / 2;
+  struct Case {
+    bool clock_end;
+    bool primary_out, extended_out;
+    bool primary_parked, extended_parked;
+  } cases[] = {
+      {false, true, false, true, false},  {false, false, true, false, true}, {false, true, true, true, true},
+      {true, false, true, false, false},  {true, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clock end " << c.clock_end << ", out " << c.primary_out << c.extended_out);
+    banner = RecordingBanner{};
+    banner_two = RecordingBanner{};
+    banner.out = c.primary_out;
+    banner_two.out = c.extended_out;
+    if (c.clock_end) {
+      frm->idle_poll_timer.set_enabled(false);
+      frm->clock_end_timer.set_enabled(true);
+      s.advance(80);
+      frm->idle_poll_timer.set_enabled(true);
+    } else {
+      s.advance(200);
+    }
+    EXPECT_EQ(banner.stops > 0, c.primary_parked);
+    EXPECT_EQ(banner_two.stops > 0, c.extended_parked);
+    if (c.primary_parked) {
+      EXPECT_EQ(banner.l, primary_left);
+      EXPECT_EQ(banner.t, -900 - 2000);
+    }
+    if (c.extended_parked) {
+      EXPECT_EQ(banner_two.l, extended_left);
+      EXPECT_EQ(banner_two.t, -900 - 5000);
+    }
+  }
+}
+
 // ---- chaining -------------------------------------------------------------------
 
 class ChainTest : public FrmclockTest {
@@ -496,6 +602,56 @@ TEST_F(ChainTest, TimeOutChainsThroughToTheLastClock) {
   EXPECT_TRUE(frm->current_settings.chain_file().empty());
   EXPECT_NE(frm->current_settings.EndEvent, 3);
 }
+
+// A sequence whose next clock cannot be found ends: nothing starts again,
+// the ended clock keeps its settings and the add-in's lastpage stays.
+enum class NoNextClock { no_twoclock_row, no_such_preset, unreadable_database };
+
+class ChainEndTest : public ChainTest, public ::testing::WithParamInterface<NoNextClock> {};
+
+TEST_P(ChainEndTest, NoNextClockEndsTheSequence) {
+  set(kVelmora, "second_Record", 2, common::REG_DWORD);
+  ASSERT_EQ(text(kRIRorividez, "lastpage"), "4");
+  const common::ClockSettings before = frm->current_settings;
+  const auto run_id = frm->run.run_id;
+  switch (GetParam()) {
+    case NoNextClock::no_twoclock_row:
+      exec(s, "delete from twoclock where ID >= 4", {});
+      break;
+    case NoNextClock::no_such_preset:
+      exec(s, "update twoclock set clockname = 'gone' where ID = 4", {});
+      break;
+    case NoNextClock::unreadable_database:
+      for (const char* f : {"testData.db-wal", "testData.db-shm"}) (void)s.files().remove(s.install_folder() / f);
+      ASSERT_TRUE(s.files().write_file(s.install_folder() / "testData.db", std::string(4096, 'x')));
+      break;
+  }
+  frm->current_settings.checkvalue[19] = '0';
+  frm->clock_end_timer.set_enabled(true);
+  s.advance(80);
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(progress.setups, 0);
+  EXPECT_EQ(frm->current_settings.Time_all, before.Time_all);
+  EXPECT_EQ(frm->current_settings.EndEvent, 3);
+  EXPECT_EQ(frm->current_settings.chain_slide(), 4);
+  EXPECT_EQ(frm->current_settings.chain_file(), before.chain_file());
+  EXPECT_EQ(frm->run.run_id, run_id);
+  EXPECT_EQ(text(kRIRorividez, "lastpage"), "4");
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+  EXPECT_FALSE(frm->second_clock_timer.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ChainEndTest,
+                         ::testing::Values(NoNextClock::no_twoclock_row, NoNextClock::no_such_preset,
+                                           NoNextClock::unreadable_database),
+                         [](const ::testing::TestParamInfo<NoNextClock>& i) {
+                           switch (i.param) {
+                             case NoNextClock::no_twoclock_row: return std::string("NoTwoclockRow");
+                             case NoNextClock::no_such_preset: return std::string("NoSuchPreset");
+                             case NoNextClock::unreadable_database: return std::string("UnreadableDatabase");
+                           }
+                           return std::string("Unknown");
+                         });
 
 TEST_F(ChainTest, EndTimerWaitsForTheAddinsEndWindow) {
   frm->clock_end_timer.set_enabled(true);
@@ -577,8 +733,9 @@ TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {
 
 // ---- the reminder pop-up -----------------------------------------------------------
 
-TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
-  start();
+// A show on the glass face at its third alarm, 5 s before the end: the
+// pop-up shows 3 s at the bottom right, keep reminding off.
+void FrmclockTest::show_at_alarm_3() {
   s.advance(750);
   begin_show("deck.pptx");
   s.advance(200);
@@ -587,9 +744,14 @@ TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
   cur.tellShowtime = 3;
   cur.tellShowPos = 0;
   cur.Fontselect = "120080";
-  cur.checkvalue = "11100000011011101111111110";  // keep reminding off
+  cur.checkvalue = "11100000011011101111111110";
   frm->run.count_ms = 5000;
   glass.alarm = "3";
+}
+
+TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
+  start();
+  show_at_alarm_3();
   const int SH = 15 * frm->run.full_screen_height;
   const int H = static_cast<int>(frm->height());
 
@@ -614,6 +776,36 @@ TEST_F(FrmclockTest, ReminderSlidesInCountsDownAndClosesItself) {
   EXPECT_EQ(frm->Label1.caption(), "00:02");
   EXPECT_FALSE(frm->popup_count_timer.enabled());
   EXPECT_GT(frm->top(), SH);  // parked below the screen again
+}
+
+// The close mark is a red cross drawn as a picture under a pointing hand;
+// the mouse passing over it closes the pop-up at once.
+TEST_F(FrmclockTest, PopupCloseMarkIsARedCrossThatClosesThePopup) {
+  const QImage mark = start().Image1.picture().image().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(mark.size(), QSize(13, 12));
+  auto red = [&](int x, int y) {
+    const QRgb p = mark.pixel(x, y);
+    return qAlpha(p) == 255 && qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60;
+  };
+  for (QPoint p : {QPoint(2, 2), QPoint(10, 9), QPoint(10, 2), QPoint(2, 9), QPoint(6, 5)}) {
+    EXPECT_TRUE(red(p.x(), p.y())) << p.x() << "," << p.y();
+  }
+  for (QPoint p : {QPoint(6, 0), QPoint(0, 6), QPoint(12, 6), QPoint(6, 11)}) {
+    EXPECT_EQ(qAlpha(mark.pixel(p)), 0) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(frm->Image1.widget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(frm->Label2.back_color(), 0xFFFFFF);
+
+  show_at_alarm_3();
+  frm->popup_open_timer.set_enabled(true);
+  s.advance(800);
+  const int SH = 15 * frm->run.full_screen_height;
+  ASSERT_LT(frm->top(), SH);  // at rest on the screen
+  QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(frm->Image1.widget(), &over);
+  EXPECT_FALSE(frm->popup_count_timer.enabled());
+  EXPECT_FALSE(frm->popup_slide_timer.enabled());
+  EXPECT_GT(frm->top(), SH);  // parked below the screen
 }
 
 // ---- hotkeys ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/iniset.h"
+#include "tests/clock/blink_sampler.h"
 #include "tests/clock/time_glass_fixture.h"
 
 namespace glass_test {
@@ -80,6 +81,24 @@ TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
   EXPECT_EQ(frm->run.count_phase, common::CountPhase::overtime);
   EXPECT_EQ(glass.Label1[1].caption(), "00:00:03");
   EXPECT_GE(glass.top(), 0);  // still on screen
+}
+
+// A reminder's blink alternates lit and dark, 200 ms each, for its whole
+// length, although the count redraws the face every 100 ms meanwhile.
+TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
+  auto& cur = frm->current_settings;
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(70);
+  cur.checkvalue = "11110000011011101111111110";
+  cur.tellShowtime = 3;
+  start();
+  s.advance(9'500);  // the first reminder comes at 60 s left
+  ASSERT_FALSE(glass.blink_timer.enabled());
+  const BlinkWatch w = watch_blink(s, glass, 5'000);
+  EXPECT_TRUE(w.ended);
+  EXPECT_EQ(w.flips, 16);  // tellShowtime 3: 15 ticks, 16 flips
+  EXPECT_TRUE(w.lit_at_end);
+  EXPECT_NEAR(w.lit, w.dark, 4);
+  EXPECT_EQ(glass.Label8.caption(), "0");
 }
 
 // With the extended-screen clock on, the banner takes the pop-up's place.

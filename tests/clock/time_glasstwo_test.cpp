@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "clock/time_glasstwo.h"
 #include "common/zhucebiao.h"
 #include "platform/services/services.h"
+#include "tests/clock/blink_sampler.h"
 
 namespace {
 
@@ -189,6 +193,78 @@ TEST_F(TwinTest, StagesBringTheTwinHomeAndUseItsOwnBanner) {
   EXPECT_EQ(twin.Label8.caption(), "1");
   EXPECT_EQ(twin.tick_timer.interval(), 1000);
   EXPECT_EQ(banner.stages, std::vector<std::string>{"1"});
+}
+
+// The twin's blink alternates for its whole length like the primary's,
+// while its own tick keeps redrawing it.
+TEST_F(TwinTest, BlinkAlternatesForItsWholeLength) {
+  ctl.current_settings.tellShowtime = 3;
+  setup();
+  run_to(19'900);  // the first reminder comes at 40 s left
+  ASSERT_FALSE(twin.blink_timer.enabled());
+  const glass_test::BlinkWatch w = glass_test::watch_blink(s, twin, 5'000);
+  EXPECT_TRUE(w.ended);
+  EXPECT_EQ(w.flips, 16);
+  EXPECT_TRUE(w.lit_at_end);
+  EXPECT_NEAR(w.lit, w.dark, 4);
+}
+
+// The twin answers the mouse: a left press redraws the primary's text, a
+// left drag moves it anywhere (no limits) and saves that place.
+TEST_F(TwinTest, PressRedrawsAndDragSavesTheExtendedPosition) {
+  using platform::forms::kLeftButton;
+  using platform::forms::kRightButton;
+  ctl.current_settings.checkvalue[9] = '0';  // the display may switch
+  setup();
+  primary.Label11.set_caption("00:00:42");
+  auto drawn = [&] { return twin.Picture2.content_version(); };
+  const auto before = drawn();
+  twin.Picture2_MouseDown(kRightButton);
+  EXPECT_EQ(drawn(), before);
+  EXPECT_EQ(ctl.run.topmost_holdoff, 200);
+  // The outer layer follows the primary's display switch, which stands
+  // between its two places before the primary's first set-up.
+  twin.Picture1_MouseDown(kLeftButton);
+  EXPECT_EQ(drawn(), before);
+  twin.Picture2_MouseDown(kLeftButton);
+  EXPECT_NE(drawn(), before);
+  EXPECT_EQ(twin.Label1(1).top(), 0);  // the switch itself is the primary's
+  EXPECT_EQ(twin.Label1(2).top(), 13800);
+
+  for (int buttons : {0, kRightButton, kLeftButton | kRightButton}) {
+    ctl.run.topmost_holdoff = 0;
+    twin.Picture_MouseMove(buttons);
+    EXPECT_FALSE(twin.form.dragging()) << buttons;
+    EXPECT_EQ(ctl.run.topmost_holdoff, 200);
+  }
+  twin.Picture_MouseMove(kLeftButton);
+  ASSERT_TRUE(twin.form.dragging());
+  twin.form.move(-7000, 90000);  // dropped outside every screen
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(twin.form.window(), &release);
+  s.toolkit().do_events();
+  EXPECT_FALSE(twin.form.dragging());
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, kVelmora, "kzpclockleft")), "-7000");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, kVelmora, "kzpclocktop")), "90000");
+  EXPECT_EQ(twin.left(), -7000);
+}
+
+// Config.ini's red time-out turns the twin's digits red as the primary's.
+TEST_F(TwinTest, TimeOutTurnsTheDigitsRedWhenAsked) {
+  for (const bool red : {false, true}) {
+    s.files().write_file(s.install_folder() / "Config.ini",
+                         std::string("[Configs]\n超时变红=") + (red ? "True" : "False") + "\n");
+    ctl.current_settings.EndEvent = 0;
+    ctl.run.total_ms = 1'000;
+    ctl.run.segment_start = s.vclock().monotonic_ms();
+    ctl.current_settings.Fontselect = "100083";  // yellow digits
+    setup();
+    ASSERT_EQ(twin.Picture2.fore_color(), 0x00FFFF);
+    run_to(1'500);
+    ASSERT_TRUE(twin.overtime_timer.enabled());
+    EXPECT_EQ(twin.Picture2.fore_color() == 0x0000FF, red) << red;
+  }
 }
 
 TEST_F(TwinTest, StageWithoutItsAlarmFlagOnlySlowsTheTick) {

@@ -118,21 +118,24 @@ TEST_F(DetectionTest, PresentationNameTakesTheTopmostShowWindow) {
   EXPECT_EQ(presentation_name(s), "first.pptx");
 }
 
-TEST_F(DetectionTest, FindAppWindowIsALookupUnlessAskedToActivate) {
+// A found window that is minimised is shown normally, and brought to the
+// front when asked, through the desktop; no key or message reaches it.
+TEST_F(DetectionTest, FindAppWindowRestoresAndActivatesThroughTheDesktop) {
   const WindowId pp = window("PP11FrameClass", "deck.pptx - PowerPoint");
   desk.set_minimised(pp, true);
   const WindowId exact = window("Other", "Exact Title");
   EXPECT_TRUE(find_app_window(s, "PowerPoint03", false));  // keys compare in lower case
+  EXPECT_EQ(desk.restores(), std::vector<WindowId>{pp});
   EXPECT_FALSE(find_app_window(s, "powerpoint07", false));
   EXPECT_TRUE(find_app_window(s, "Exact Title", false));   // no key: a whole title
   EXPECT_FALSE(find_app_window(s, "exact title", false));  // titles compare exactly
   EXPECT_FALSE(find_app_window(s, "Exact", false));
+  EXPECT_EQ(desk.restores(), std::vector<WindowId>{pp});  // a shown window is left as it is
   EXPECT_TRUE(desk.activations().empty());
-  EXPECT_TRUE(desk.restores().empty());
-  EXPECT_TRUE(desk.escapes().empty());
 
   EXPECT_TRUE(find_app_window(s, "Exact Title", true));
   EXPECT_EQ(desk.activations(), std::vector<WindowId>{exact});
+  EXPECT_TRUE(desk.escapes().empty());
 }
 
 TEST_F(DetectionTest, IsProcessRunningComparesExactly) {

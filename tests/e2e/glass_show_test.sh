@@ -14,15 +14,7 @@ source "$HERE/../../scripts/show-lib.sh"
 # shellcheck source=check-lib.sh
 source "$HERE/check-lib.sh"
 
-WORK=$(mktemp -d)
-XVFB_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
 DURATION=6

@@ -19,6 +19,13 @@ class KeyedFace : public Form {
     Picture2.set_font_name("DejaVu Sans");
     Picture2.set_font_size(48);
   }
+  // Keyed on the key of red text and shown.
+  void key_and_show() {
+    Picture2.set_back_color(kKey);
+    set_back_color(kKey);
+    set_color_key(kKey);
+    show();
+  }
   PictureBox Picture2{this, "Picture2"};
 };
 
@@ -52,10 +59,7 @@ TEST(NonKeyRegion, CoversExactlyTheOtherPixels) {
 TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
   toolkit.set_screens({QRect(0, 0, 1280, 800)});
   KeyedFace f(toolkit);
-  f.Picture2.set_back_color(kKey);
-  f.set_back_color(kKey);
-  f.set_color_key(kKey);
-  f.show();
+  f.key_and_show();
   f.Picture2.cls();
   f.Picture2.set_current_x(300);
   f.Picture2.set_current_y(300);
@@ -96,6 +100,53 @@ TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
 
   f.clear_color_key();
   EXPECT_TRUE(f.mask().isEmpty());
+}
+
+// What a keyed window puts on the screen, and the shape it has, change
+// together: between a drawing and the mask rebuild the window still shows
+// the previous picture whole, never the new pixels through the old mask,
+// and never a key pixel inside its shape.
+TEST_F(FormsTest, KeyedWindowShowsContentAndShapeTogether) {
+  toolkit.set_screens({QRect(0, 0, 1280, 800)});
+  KeyedFace f(toolkit);
+  f.key_and_show();
+  const QRgb key = *to_qrgb(kKey);
+  auto on_screen = [&] { return f.window()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  auto draw = [&](const char* text) {
+    f.Picture2.cls();
+    f.Picture2.set_current_x(300);
+    f.Picture2.set_current_y(300);
+    f.Picture2.print(text);
+  };
+  draw("19:59");
+  toolkit.do_events();
+  for (const char* text : {"19:58", "11:11", "0", "88:88"}) {
+    SCOPED_TRACE(text);
+    const QImage before = on_screen();
+    const QRegion mask_before = f.mask();
+    draw(text);
+    f.window()->repaint();
+    EXPECT_EQ(on_screen(), before);  // the new pixels wait for their mask
+    EXPECT_EQ(f.mask(), mask_before);
+    toolkit.do_events();
+    const QImage after = on_screen();
+    EXPECT_EQ(after, f.render_image());
+    EXPECT_NE(after, before);
+    expect_mask_matches(after, f.mask(), key);
+  }
+
+  // Fully transparent: taken off the screen as it stands, not repainted.
+  const QImage last = on_screen();
+  f.Picture2.cls();
+  toolkit.do_events();
+  EXPECT_FALSE(f.on_display());
+  EXPECT_EQ(f.shown_image().convertToFormat(QImage::Format_RGB32), last);
+  // Back with new content: its first frame is that content in its shape.
+  draw("7");
+  toolkit.do_events();
+  EXPECT_TRUE(f.on_display());
+  EXPECT_EQ(on_screen(), f.render_image());
+  expect_mask_matches(on_screen(), f.mask(), key);
 }
 
 TEST_F(FormsTest, AlphaSetsTheWindowOpacity) {
