@@ -1,6 +1,7 @@
 #include "settings/fun_ml.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "common/fun_ml.h"
@@ -107,9 +108,18 @@ std::string host_of(std::string_view url) {
   return std::string(url.substr(0, url.find(':')));
 }
 
+std::string time_site(platform::Services& s, int i) {
+  static constexpr std::array<const char*, 6> kDefaultSites = {"https://www.baidu.com", "https://www.qq.com",
+                                                               "https://www.163.com",   "https://www.sohu.com",
+                                                               "https://www.taobao.com", "https://www.jd.com"};
+  std::string site = config_setting(s, "校时网址" + std::to_string(i));
+  if (site.empty() && i >= 1 && i <= 6) site = kDefaultSites[static_cast<std::size_t>(i - 1)];
+  return site;
+}
+
 std::string probe_host(platform::Services& s) {
   std::string host = config_setting(s, "联网检测主机");
-  if (host.empty()) host = host_of(config_setting(s, "校时网址1"));
+  if (host.empty()) host = host_of(time_site(s, 1));
   return host;
 }
 

@@ -47,6 +47,10 @@ bool ping_host(platform::Services& s, std::string_view hosts);
 // ...); empty when not configured.
 std::string config_setting(platform::Services& s, std::string_view key);
 
+// The time site i (1 to 6) of the network time page: "校时网址<i>", else
+// one of six large public sites.
+std::string time_site(platform::Services& s, int i);
+
 // The host of the connection probe: "联网检测主机", else the host of the
 // first time site.
 std::string probe_host(platform::Services& s);

@@ -18,10 +18,6 @@ constexpr std::int64_t kBeijingOffset = 8 * 3600;
 constexpr int kGiveUpTicks = 12;
 constexpr int kPassIntervalMs = 6000;
 
-constexpr std::array<const char*, 6> kDefaultSites = {"https://www.baidu.com", "https://www.qq.com",
-                                                      "https://www.163.com",   "https://www.sohu.com",
-                                                      "https://www.taobao.com", "https://www.jd.com"};
-
 // Civil date of a day count since 1970-01-01.
 void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
   z += 719468;
@@ -50,12 +46,6 @@ std::string date_time_text(std::int64_t seconds, const char* separator) {
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%s%02d:%02d:%02d", y, m, d, separator, static_cast<int>(rest / 3600),
                 static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60));
   return buf;
-}
-
-std::string time_site(platform::Services& s, int i) {
-  std::string site = config_setting(s, "校时网址" + std::to_string(i));
-  if (site.empty() && i >= 1 && i <= 6) site = kDefaultSites[static_cast<std::size_t>(i - 1)];
-  return site;
 }
 
 std::optional<std::int64_t> network_time_seconds(platform::Services& s, std::string url, const net::Waiter& wait) {

@@ -24,8 +24,6 @@ std::optional<std::int64_t> network_time_seconds(platform::Services& s, std::str
 std::string network_time(platform::Services& s, std::string url, const platform::net::Waiter& wait);
 // "yyyy-mm-dd hh:mm:ss" of seconds since 1970 (as a wall time).
 std::string date_time_text(std::int64_t seconds, const char* separator = " ");
-// The six time sites, in the order they are asked.
-std::string time_site(platform::Services& s, int i);
 
 class inteltime : public platform::forms::Form {
  public:

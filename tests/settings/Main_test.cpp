@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "common/zhucebiao.h"
 #include "settings/Frm_about.h"
 #include "settings/fun_ml.h"
@@ -83,6 +86,15 @@ TEST_F(MainTest, AnOlderOrUnreadableVersionResetsTheSettings) {
     EXPECT_EQ(text("checkvalue"), "<missing>");
     EXPECT_EQ(text("handmode"), "1");
   }
+}
+
+TEST_F(MainTest, ACorruptDatabaseIsLeftAsItWas) {
+  const std::string garbage = "not a database\x01\x02";
+  { std::ofstream(s.install_file("testData.db"), std::ios::binary) << garbage; }
+  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+  program.window->Label1[11].on_click();  // the repair touches the INI file and the registry only
+  std::ifstream in(s.install_file("testData.db"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
 TEST_F(MainTest, TheSameVersionKeepsTheSettings) {
