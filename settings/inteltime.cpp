@@ -18,33 +18,13 @@ constexpr std::int64_t kBeijingOffset = 8 * 3600;
 constexpr int kGiveUpTicks = 12;
 constexpr int kPassIntervalMs = 6000;
 
-// Civil date of a day count since 1970-01-01.
-void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
 }  // namespace
 
 std::string date_time_text(std::int64_t seconds, const char* separator) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  int y = 0, m = 0, d = 0;
-  civil_from_days(days, y, m, d);
+  const auto t = platform::clock::civil_from_ms(seconds * 1000);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%s%02d:%02d:%02d", y, m, d, separator, static_cast<int>(rest / 3600),
-                static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%s%02d:%02d:%02d", t.year, t.month, t.day, separator, t.hour, t.minute,
+                t.second);
   return buf;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/net/net.h"
 
+#include "platform/clock/clock.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -240,16 +242,6 @@ class NativeNet final : public Net {
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 bool read_number(std::string_view& s, int digits, int& out) {
   if (s.size() < static_cast<std::size_t>(digits)) return false;
   out = 0;
@@ -295,7 +287,7 @@ std::optional<std::int64_t> parse_http_date(std::string_view text) {
       second > 60) {
     return std::nullopt;
   }
-  return days_from_civil(year, month, static_cast<unsigned>(day)) * 86400 + hour * 3600 + minute * 60 + second;
+  return clock::days_from_civil(year, static_cast<int>(month), day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 std::optional<std::string> header_value(std::string_view headers, std::string_view name) {
