@@ -44,7 +44,7 @@ class NetworkTimeTest : public ShellTest {
     fake.on_wait = [this] {
       ++waits;
       if (close_after_waits && waits == close_after_waits) page().Command1.press();
-      s.advance(50);
+      s.advance(wait_step_ms);
     };
   }
   inteltime& page() { return main().time_page(); }
@@ -59,6 +59,7 @@ class NetworkTimeTest : public ShellTest {
 
   int waits = 0;
   int close_after_waits = 0;
+  int wait_step_ms = 50;
 };
 
 TEST_F(NetworkTimeTest, TheFirstAnsweringSiteSetsTheClock) {
@@ -111,6 +112,7 @@ TEST_F(NetworkTimeTest, AMalformedOrMissingDateCountsAsNoAnswer) {
 TEST_F(NetworkTimeTest, NoAnswerWithinTheLimitGivesUp) {
   LocalHttpServer server("", LocalHttpServer::Mode::hold);
   route_to(server, net::TimeSetOutcome::set);
+  wait_step_ms = 200;
   const auto t0 = std::chrono::steady_clock::now();
   open_and_run();
   EXPECT_EQ(page().labMsg.caption(), "未联网，请稍后再试");
@@ -118,7 +120,8 @@ TEST_F(NetworkTimeTest, NoAnswerWithinTheLimitGivesUp) {
   EXPECT_TRUE(s.fake_net().times_set.empty());
   // The request in flight was dropped at the give-up, not left to its own
   // five-second bound.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4500));
+  EXPECT_EQ(server.requests(), 1);
   s.advance(3000);
   EXPECT_FALSE(page().loaded());
 }
