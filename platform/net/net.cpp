@@ -83,7 +83,9 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 
 class NativeNet final : public Net {
  public:
-  explicit NativeNet(NativeOptions options) : options_(options) { curl_init_once(); }
+  // The HTTP library is set up at the first request, so programs that never
+  // fetch anything (the clock) do not pay for it at start.
+  explicit NativeNet(NativeOptions options) : options_(options) {}
 
   HttpResponse http_get(const HttpRequest& request, const Waiter& wait) override {
     HttpResponse out;
@@ -92,6 +94,7 @@ class NativeNet final : public Net {
       out.error = "only https addresses are fetched";
       return out;
     }
+    curl_init_once();
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (!easy || !multi) {
