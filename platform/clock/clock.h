@@ -60,6 +60,12 @@ class Scheduler {
   virtual void sleep_ms(std::int64_t ms) = 0;
 };
 
+// Calendar arithmetic on proleptic Gregorian dates.
+// Days since 1970-01-01 of a date (month 1..12).
+std::int64_t days_from_civil(int year, int month, int day);
+// The date and time of day of a count of milliseconds since 1970-01-01 00:00.
+LocalDateTime civil_from_ms(std::int64_t ms);
+
 // The machine's clocks.
 std::unique_ptr<Clock> make_system_clock();
 // Timers on the Qt event loop of the running QCoreApplication.

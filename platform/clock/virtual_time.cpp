@@ -3,10 +3,9 @@
 namespace platform::clock {
 
 namespace {
-
 constexpr std::int64_t kMsPerDay = 86'400'000;
+}  // namespace
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t days_from_civil(int y, int m, int d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -44,6 +43,8 @@ LocalDateTime civil_from_ms(std::int64_t ms) {
   t.weekday = static_cast<int>(wd < 0 ? wd + 7 : wd);
   return t;
 }
+
+namespace {
 
 std::int64_t ms_from_civil(const LocalDateTime& t) {
   return days_from_civil(t.year, t.month, t.day) * kMsPerDay + t.hour * 3'600'000LL +

@@ -4,12 +4,15 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
 #include "platform/forms/form_widget.h"
 #include "platform/forms/menus.h"
+#include "platform/forms/pictures.h"
 #include "platform/forms/toolkit.h"
 #include "platform/forms/units.h"
 
@@ -50,12 +53,14 @@ void FormWidget::moveEvent(QMoveEvent*) { form_.user_moved(pos()); }
 
 void FormWidget::resizeEvent(QResizeEvent*) {
   if (form_.cover_) form_.cover_->setGeometry(rect());
+  form_.layout_mdi_area();
   form_.user_resized(size());
   form_.layering_changed();
 }
 
 void FormWidget::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange) {
+  // A child window's activation is its parent's business (the active child).
+  if (e->type() == QEvent::ActivationChange && !form_.mdi_parent()) {
     if (isActiveWindow()) {
       detail::invoke(form_.on_activate);
     } else {
@@ -99,6 +104,17 @@ Form::Form(Toolkit& toolkit, std::string_view name)
 }
 
 Form::~Form() {
+  // A child's widget lives inside the parent's; neither may take the other
+  // along when it goes.
+  if (mdi_parent_) {
+    mdi_parent_->mdi_child_gone(this);
+    std::erase(mdi_parent_->mdi_children_, this);
+  }
+  for (Form* child : mdi_children_) {
+    child->widget_->hide();
+    child->widget_->setParent(nullptr);
+    child->mdi_parent_ = nullptr;
+  }
   toolkit_.remove_form(this);
   quit_modal();
   if (drag_ && drag_->poll) toolkit_.scheduler().stop(drag_->poll);
@@ -126,6 +142,7 @@ void Form::unload() {
   for (Control* c : cs) c->form_load_changed(false);
   sync_window();
   quit_modal();
+  if (mdi_parent_) mdi_parent_->mdi_child_gone(this);
 }
 
 void Form::show() {
@@ -137,6 +154,10 @@ void Form::show() {
   if (!resized_once_) {
     resized_once_ = true;
     fire_resize();
+  }
+  if (mdi_parent_) {
+    mdi_parent_->mdi_child_shown(this);
+    return;
   }
   if (was_visible && widget_->isVisible()) {
     widget_->raise();
@@ -161,6 +182,7 @@ void Form::set_visible(bool v) {
   visible_ = false;
   sync_window();
   quit_modal();
+  if (mdi_parent_) mdi_parent_->mdi_child_gone(this);
 }
 
 bool Form::on_display() const { return widget_->isVisible(); }
@@ -194,8 +216,18 @@ void Form::center_on_screen() {
 
 void Form::sync_window() {
   QWidget* w = widget_.get();
-  const QRect r(twips_to_px(left_), twips_to_px(top_), std::max(1, twips_to_px(width_)),
-                std::max(1, twips_to_px(height_)));
+  QRect r(twips_to_px(left_), twips_to_px(top_), std::max(1, twips_to_px(width_)),
+          std::max(1, twips_to_px(height_)));
+  if (mdi_parent_) {
+    if (window_state_ == 2) r = QRect(QPoint(0, 0), mdi_parent_->mdi_area_->size());
+    applying_ = true;
+    w->setGeometry(r);
+    applying_ = false;
+    const bool wanted = loaded_ && visible_;
+    if (wanted != w->isVisible()) w->setVisible(wanted);
+    return;
+  }
+  layout_mdi_area();
   applying_ = true;
   if (w->pos() != r.topLeft()) w->move(r.topLeft());
   if (w->size() != r.size()) {
@@ -247,6 +279,10 @@ void Form::set_caption(std::string_view caption) {
   if (border_ == BorderStyle::FixedDialog || border_ == BorderStyle::FixedSingle) apply_flags();
 }
 
+void Form::set_icon(const Picture& icon) {
+  widget_->setWindowIcon(icon.is_null() ? QIcon() : QIcon(QPixmap::fromImage(icon.image())));
+}
+
 bool Form::set_back_color(Color c) {
   if (!to_qcolor(c)) return false;
   back_color_ = c;
@@ -284,6 +320,7 @@ void Form::set_show_in_taskbar(bool on) {
 }
 
 void Form::apply_flags() {
+  if (mdi_parent_) return;  // a child window has no frame of its own
   Qt::WindowFlags f;
   const bool tool = !show_in_taskbar_ || border_ == BorderStyle::FixedToolWindow ||
                     border_ == BorderStyle::SizableToolWindow;
@@ -351,6 +388,86 @@ void Form::popup_menu(Menu& menu) { toolkit_.run_popup(menu, QCursor::pos()); }
 void Form::popup_menu(Menu& menu, double x, double y) {
   const QPoint local(twips_to_px(x), twips_to_px(y));
   toolkit_.run_popup(menu, widget_->mapToGlobal(local));
+}
+
+}  // namespace platform::forms
+
+namespace platform::forms {
+
+// ---------------------------------------------------------------------- MDI
+
+void Form::set_mdi_client(double client_left) {
+  mdi_client_left_ = client_left;
+  if (!mdi_area_) {
+    mdi_area_ = new QWidget(widget_.get());  // owned by the window
+    mdi_area_->setObjectName(QStringLiteral("mdi_client"));
+    mdi_area_->setAutoFillBackground(true);
+    QPalette pal = mdi_area_->palette();
+    pal.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));  // the application workspace grey
+    mdi_area_->setPalette(pal);
+  }
+  layout_mdi_area();
+  mdi_area_->show();
+}
+
+void Form::layout_mdi_area() {
+  if (!mdi_area_) return;
+  const int left = twips_to_px(mdi_client_left_);
+  mdi_area_->setGeometry(left, 0, std::max(1, widget_->width() - left), std::max(1, widget_->height()));
+  mdi_area_->lower();
+  for (Form* child : mdi_children_) {
+    if (child->window_state_ == 2) child->sync_window();
+  }
+}
+
+double Form::mdi_client_width() const { return mdi_area_ ? px_to_twips(mdi_area_->width()) : 0; }
+double Form::mdi_client_height() const { return mdi_area_ ? px_to_twips(mdi_area_->height()) : 0; }
+
+void Form::set_mdi_parent(Form& parent) {
+  if (mdi_parent_ == &parent || !parent.mdi_area_) return;
+  mdi_parent_ = &parent;
+  parent.mdi_children_.push_back(this);
+  widget_->hide();
+  widget_->setParent(parent.mdi_area_, Qt::Widget);
+  sync_window();
+}
+
+void Form::set_window_state(int state) {
+  if (state < 0 || state > 2) return;
+  window_state_ = state;
+  sync_window();
+  if (mdi_parent_ && state == 2) fire_resize();
+}
+
+void Form::set_focus() {
+  if (!loaded_ || !visible_) return;
+  if (mdi_parent_) {
+    mdi_parent_->mdi_child_shown(this);
+    widget_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+Form* Form::active_form() const { return mdi_order_.empty() ? nullptr : mdi_order_.back(); }
+
+void Form::mdi_child_shown(Form* child) {
+  Form* before = active_form();
+  std::erase(mdi_order_, child);
+  mdi_order_.push_back(child);
+  child->widget_->raise();
+  if (before != child) detail::invoke(child->on_activate);
+}
+
+void Form::mdi_child_gone(Form* child) {
+  Form* before = active_form();
+  std::erase(mdi_order_, child);
+  Form* now = active_form();
+  if (now && now != before) {
+    now->widget_->raise();
+    detail::invoke(now->on_activate);
+  }
 }
 
 }  // namespace platform::forms

@@ -28,6 +28,7 @@ class QEventLoop;
 namespace platform::forms {
 
 class Menu;
+class Picture;
 class Toolkit;
 class FormWidget;
 
@@ -90,6 +91,8 @@ class Form : public Container {
 
   const std::string& caption() const { return caption_; }
   void set_caption(std::string_view caption);
+  // The window's icon (title bar and task switcher).
+  void set_icon(const Picture& icon);
   Color back_color() const { return back_color_; }
   bool set_back_color(Color c);
 
@@ -153,6 +156,27 @@ class Form : public Container {
   void begin_drag(std::function<void()> on_drop);
   bool dragging() const { return drag_ != nullptr; }
 
+  // ---- MDI ----
+  // Makes this form an MDI parent: its children live in the client area to
+  // the right of `client_left` twips (where an aligned panel ends).
+  void set_mdi_client(double client_left);
+  bool is_mdi_parent() const { return mdi_area_ != nullptr; }
+  // Makes this form a child window inside `parent`'s client area.
+  void set_mdi_parent(Form& parent);
+  Form* mdi_parent() const { return mdi_parent_; }
+  // 0 normal, 1 minimised, 2 maximised (a child then fills the client area).
+  int window_state() const { return window_state_; }
+  void set_window_state(int state);
+  // Gives the form the focus: an MDI child becomes the active child (its
+  // on_activate runs when it was not active), a top-level window is raised.
+  void set_focus();
+  // The parent's active child: the last child shown or focused that is still
+  // shown; null when none.
+  Form* active_form() const;
+  // The client area of an MDI parent in twips (its width and height).
+  double mdi_client_width() const;
+  double mdi_client_height() const;
+
   // Events.
   std::function<void()> on_load;
   std::function<void()> on_unload;
@@ -189,6 +213,9 @@ class Form : public Container {
   // Before a keyed window is mapped: the server is to paint its content
   // itself at the map, so its first frame is never empty or stale.
   void ready_keyed_for_map();
+  void layout_mdi_area();
+  void mdi_child_shown(Form* child);
+  void mdi_child_gone(Form* child);
 
   Toolkit& toolkit_;
   std::string name_;
@@ -217,6 +244,14 @@ class Form : public Container {
   QEventLoop* modal_loop_ = nullptr;
   QPointF last_mouse_global_;
   std::unique_ptr<Drag> drag_;
+  // MDI: the parent's client area and its children (last = active), or the
+  // child's parent.
+  QWidget* mdi_area_ = nullptr;
+  double mdi_client_left_ = 0;
+  std::vector<Form*> mdi_children_;
+  std::vector<Form*> mdi_order_;
+  Form* mdi_parent_ = nullptr;
+  int window_state_ = 0;
 };
 
 }  // namespace platform::forms

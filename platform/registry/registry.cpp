@@ -187,6 +187,7 @@ class RegistryImpl final : public Registry {
     }
     auto raw = encode(name, type, value);
     if (!raw) return kInvalidData;
+    if (writes_failing_) return kIoFailed;
     return to_status(storage_->put_value(root, key, detail::fold(name), *raw, false));
   }
 
@@ -286,7 +287,7 @@ class RegistryImpl final : public Registry {
       return false;
     }
     auto raw = encode(t->name, code, value);
-    if (!raw) return false;
+    if (!raw || writes_failing_) return false;
     return storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true) ==
            StoreStatus::ok;
   }
@@ -303,10 +304,12 @@ class RegistryImpl final : public Registry {
 
   bool shell_available() const override { return !shell_failing_; }
   void set_shell_failing(bool failing) override { shell_failing_ = failing; }
+  void set_writes_failing(bool failing) override { writes_failing_ = failing; }
 
  private:
   std::unique_ptr<Storage> storage_;
   bool shell_failing_ = false;
+  bool writes_failing_ = false;
 };
 
 }  // namespace

@@ -135,6 +135,9 @@ class Registry {
   virtual bool shell_available() const = 0;
   // The test switch: makes the shell path unavailable.
   virtual void set_shell_failing(bool failing) = 0;
+  // The test switch of a store that cannot be written: every value write
+  // on either path fails (kIoFailed / false) and stores nothing.
+  virtual void set_writes_failing(bool failing) = 0;
 };
 
 // The per-user store file: $ZORVIA_REGISTRY, else

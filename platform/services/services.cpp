@@ -48,6 +48,7 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
   s->desktop_ = desktop::make_desktop();
   s->sound_ = sound::make_sdl_sound();
   s->toolkit_ = forms::make_qt_toolkit(*s->scheduler_);
+  s->net_ = net::make_native_net();
   return s;
 }
 
@@ -95,6 +96,9 @@ FakeServices::FakeServices(bool with_database) {
   fake_boxes_ = fake_toolkit.message_boxes;
   fake_dialogs_ = fake_toolkit.dialogs;
   toolkit_ = std::move(fake_toolkit.toolkit);
+  auto scripted = std::make_unique<net::ScriptedNet>();
+  fake_net_ = scripted.get();
+  net_ = std::move(scripted);
 
   database_options_.busy_timeout = std::chrono::milliseconds(200);
   if (with_database && !install_folder_.empty()) {

@@ -16,6 +16,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/toolkit.h"
+#include "platform/net/net.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/sound/fake_sound.h"
@@ -52,6 +53,7 @@ class Services {
   desktop::Desktop& desktop() { return *desktop_; }
   sound::Sound& sound() { return *sound_; }
   forms::Toolkit& toolkit() { return *toolkit_; }
+  net::Net& net() { return *net_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -81,6 +83,7 @@ class Services {
   std::unique_ptr<desktop::Desktop> desktop_;
   std::unique_ptr<sound::Sound> sound_;
   std::unique_ptr<forms::Toolkit> toolkit_;
+  std::unique_ptr<net::Net> net_;
   database::Options database_options_;
 };
 
@@ -107,6 +110,9 @@ class FakeServices : public Services {
   sound::FakeSound& fake_sound() { return *fake_sound_; }
   forms::FakeMessageBoxes& fake_message_boxes() { return *fake_boxes_; }
   forms::FakeCommonDialogs& fake_dialogs() { return *fake_dialogs_; }
+  // Scripted: it reaches no network unless a test routes it to its own
+  // server on 127.0.0.1 (`through`).
+  net::ScriptedNet& fake_net() { return *fake_net_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
 
@@ -121,6 +127,7 @@ class FakeServices : public Services {
   sound::FakeSound* fake_sound_ = nullptr;
   forms::FakeMessageBoxes* fake_boxes_ = nullptr;
   forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
+  net::ScriptedNet* fake_net_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// The help and web launchers of the settings program.
+
+#include <string_view>
+
+#include "platform/services/services.h"
+
+namespace settings {
+
+// Opens the help's start page (Zorvia.chm/index.htm of the install folder)
+// with the desktop's viewer; a missing help folder is reported.
+void open_help(platform::Services& s);
+
+// Opens a file, folder or web address with the desktop's opener; an empty
+// target opens nothing.
+void open_explorer(platform::Services& s, std::string_view target);
+
+}  // namespace settings

@@ -1,0 +1,37 @@
+#pragma once
+// The settings program's side of the clock settings record: the 24 values
+// under HKEY_CURRENT_USER\Velmora, read, stored and removed as a whole, each
+// through the scripting host first and through the registry API when any
+// value of that pass failed. The clock reads the same values with its own
+// reader (common/mod_Setting.h).
+
+#include "common/mod_Setting.h"
+#include "platform/services/services.h"
+
+namespace settings {
+
+using common::ClockSettings;
+
+// What the settings program takes when no usable record is stored.
+ClockSettings load_defaults();
+// What "restore" stores.
+ClockSettings restore_defaults();
+
+// Reads the 24 values into `record`. A value that fails to read keeps what
+// the caller had; after a failed scripting-host pass a stored `checkvalue` of
+// fewer than 19 characters gives the load defaults as a whole.
+void load_all_settings(platform::Services& s, ClockSettings& record);
+
+// Stores the 24 values; true when every value was stored by one of the two
+// passes.
+[[nodiscard]] bool save_all_settings(platform::Services& s, const ClockSettings& record);
+
+// A settings page's store: true when the record was stored; otherwise the
+// user is told, and the page stays open with its entries.
+[[nodiscard]] bool save_page_settings(platform::Services& s, const ClockSettings& record);
+
+// Removes the record, the values older versions kept beside it, the show's
+// two open flags and the add-in's copy of the record.
+void delete_all_settings(platform::Services& s);
+
+}  // namespace settings
