@@ -1,0 +1,79 @@
+#pragma once
+// What the auxiliary windows of the clock program share (the per-slide
+// window, the interactive timer, the page indicator, the reminder banners):
+// a borderless, topmost tool window that is built before the controller and
+// attached to it afterwards, reads the shared run state and settings through
+// it, re-asserts its place on top unless the user's handling holds that off,
+// and knows the primary screen's size in twips. Until attached, its
+// handlers do nothing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/forms/colors.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/picture_box.h"
+#include "platform/services/services.h"
+
+namespace common {
+struct ClockRunState;
+struct ClockSettings;
+}  // namespace common
+
+namespace tavrel {
+
+class Frmclock;
+
+class AuxWindow {
+ public:
+  AuxWindow(platform::Services& s, std::string_view name);
+  virtual ~AuxWindow() = default;
+  AuxWindow(const AuxWindow&) = delete;
+  AuxWindow& operator=(const AuxWindow&) = delete;
+
+  void attach(Frmclock& controller) { ctl_ = &controller; }
+  bool attached() const { return ctl_ != nullptr; }
+
+  platform::forms::Form form;
+
+ protected:
+  common::ClockRunState& run();
+  common::ClockSettings& settings();
+  // keep_on_top for this window.
+  void keep_window_on_top();
+  // The primary screen's full-screen client size, in twips.
+  std::int32_t screen_w() const;
+  std::int32_t screen_h() const;
+  // Lets pending window events and due timers run.
+  void do_events();
+  // The window's rectangle as whole twips.
+  std::int32_t whole_width() const;
+  std::int32_t whole_height() const;
+
+  platform::Services& s_;
+  Frmclock* ctl_ = nullptr;
+};
+
+// The key colour that makes the background of a digit window transparent
+// for a digit colour of the palette: next to the digits' colour, never the
+// same. The windows differ only in the key of sky blue (0xFFC0C0).
+platform::forms::Color digit_key_color(platform::forms::Color text_color, platform::forms::Color sky_blue_key);
+
+// The digit font check of the counting windows: when the measuring label
+// does not show `font` at about `size` points, the font comes from the
+// install folder's font/ files ("Arial Black.ttf", else "trebuc.ttf" as
+// "Trebuchet MS"), and if that fails too Trebuchet MS is taken. Returns the
+// font name the window then uses.
+std::string check_digit_font(platform::Services& s, platform::forms::Label& measure,
+                             platform::forms::PictureBox& surface, std::string font, int size);
+
+// Prints `text` centred on the surface at `size` points, into its
+// persistent image. False when a size is not a finite number.
+bool print_centred(platform::forms::PictureBox& surface, std::string_view text, int size);
+
+// Character n (from 1) of a packed flag text is "1".
+inline bool flag_on(std::string_view packed, std::size_t n) { return n >= 1 && n <= packed.size() && packed[n - 1] == '1'; }
+
+}  // namespace tavrel
