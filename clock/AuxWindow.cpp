@@ -38,10 +38,13 @@ AuxWindow::AuxWindow(platform::Services& s, std::string_view name) : form(s.tool
 common::ClockRunState& AuxWindow::run() { return ctl_->run; }
 common::ClockSettings& AuxWindow::settings() { return ctl_->current_settings; }
 
-void AuxWindow::keep_window_on_top() {
-  if (!ctl_) return;
+void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form) {
   FormTopmost top(form);
-  common::keep_on_top(ctl_->run, top);
+  common::keep_on_top(run, top);
+}
+
+void AuxWindow::keep_window_on_top() {
+  if (ctl_) keep_form_on_top(ctl_->run, form);
 }
 
 std::int32_t AuxWindow::screen_w() const {
@@ -113,7 +116,13 @@ std::string check_digit_font(platform::Services& s, platform::forms::Label& meas
   return font;
 }
 
-bool print_centred(platform::forms::PictureBox& surface, std::string_view text, int size) {
+bool fit_and_print(platform::forms::Form& form, platform::forms::PictureBox& surface,
+                   const platform::forms::Label& measure, std::string_view text, int size) {
+  const double w = measure.width() + 100, h = measure.height() + 20;
+  if (!std::isfinite(w) || !std::isfinite(h)) return false;
+  surface.set_width(w);
+  surface.set_height(h);
+  form.move(form.left(), form.top(), surface.width(), surface.height());
   surface.set_auto_redraw(true);
   surface.cls();
   surface.set_font_size(size);

@@ -69,9 +69,15 @@ platform::forms::Color digit_key_color(platform::forms::Color text_color, platfo
 std::string check_digit_font(platform::Services& s, platform::forms::Label& measure,
                              platform::forms::PictureBox& surface, std::string font, int size);
 
-// Prints `text` centred on the surface at `size` points, into its
-// persistent image. False when a size is not a finite number.
-bool print_centred(platform::forms::PictureBox& surface, std::string_view text, int size);
+// keep_on_top for any window of the clock program.
+void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
+
+// The drawing of the counting windows: the surface takes the measuring
+// label's size plus 100 by 20 twips, the window the surface's, and `text`
+// is printed centred on the surface at `size` points into its persistent
+// image. False when a size is not a finite number (nothing is printed).
+bool fit_and_print(platform::forms::Form& form, platform::forms::PictureBox& surface,
+                   const platform::forms::Label& measure, std::string_view text, int size);
 
 // Character n (from 1) of a packed flag text is "1".
 inline bool flag_on(std::string_view packed, std::size_t n) { return n >= 1 && n <= packed.size() && packed[n - 1] == '1'; }

@@ -1,23 +1,10 @@
 #include "clock/Frm_black.h"
 
+#include "clock/AuxWindow.h"
 #include "common/ClockRunState.h"
-#include "common/fun_ml_clock.h"
 #include "platform/forms/toolkit.h"
 
 namespace tavrel {
-
-namespace {
-
-class FormTopmost final : public common::TopmostWindow {
- public:
-  explicit FormTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
-}  // namespace
 
 Frm_black::Frm_black(platform::Services& s, common::ClockRunState& run)
     : form(s.toolkit(), "Frm_black"), s_(s), run_(run) {
@@ -35,8 +22,7 @@ Frm_black::~Frm_black() { unload(); }
 
 void Frm_black::Form_Load() {
   run_.topmost_holdoff = 0;
-  FormTopmost top(form);
-  common::keep_on_top(run_, top);
+  keep_form_on_top(run_, form);
   form.set_alpha(10);
   const QSize full = s_.toolkit().full_screen_size_px();
   run_.full_screen_width = full.width();

@@ -1,23 +1,10 @@
 #include "clock/Frm_exit.h"
 
+#include "clock/AuxWindow.h"
 #include "clock/Frm_black.h"
 #include "clock/Frmclock.h"
-#include "common/fun_ml_clock.h"
 
 namespace tavrel {
-
-namespace {
-
-class FormTopmost final : public common::TopmostWindow {
- public:
-  explicit FormTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
-}  // namespace
 
 Frm_exit::Window::Window(platform::Services& s) : form(s.toolkit(), "Frm_exit") {
   form.set_border_style(platform::forms::BorderStyle::FixedDialog);
@@ -78,8 +65,7 @@ void Frm_exit::Form_Activate() {
 }
 
 void Frm_exit::keep_message_on_top() {
-  FormTopmost top(window_->form);
-  common::keep_on_top(ctl_->run, top);
+  keep_form_on_top(ctl_->run, window_->form);
 }
 
 // The button, the close box or any other unloading: the message goes, then

@@ -258,15 +258,7 @@ void Frm_hudong::changcolor(platform::forms::Color nowcolor) {
 }
 
 void Frm_hudong::ShowStatue(std::string_view text, int fontsize) {
-  const double w = Label8.width() + 100, h = Label8.height() + 20;
-  if (!std::isfinite(w) || !std::isfinite(h)) {
-    for (int d = 1; d <= 6; ++d) set_timer(d, false);
-    return;
-  }
-  Picture4.set_width(w);
-  Picture4.set_height(h);
-  form.move(form.left(), form.top(), Picture4.width(), Picture4.height());
-  if (!print_centred(Picture4, text, fontsize)) {
+  if (!fit_and_print(form, Picture4, Label8, text, fontsize)) {
     for (int d = 1; d <= 6; ++d) set_timer(d, false);
     return;
   }

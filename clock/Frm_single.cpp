@@ -265,15 +265,7 @@ void Frm_single::changcolor(platform::forms::Color nowcolor) {
 }
 
 void Frm_single::ShowStatue(std::string_view text, int fontsize) {
-  const double w = Label1.width() + 100, h = Label1.height() + 20;
-  if (!std::isfinite(w) || !std::isfinite(h)) {
-    timers_off(5);
-    return;
-  }
-  Picture1.set_width(w);
-  Picture1.set_height(h);
-  form.move(form.left(), form.top(), Picture1.width(), Picture1.height());
-  if (!print_centred(Picture1, text, fontsize)) {
+  if (!fit_and_print(form, Picture1, Label1, text, fontsize)) {
     timers_off(5);
     return;
   }

@@ -11,20 +11,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-WORK=$(mktemp -d)
-XVFB_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-rm -rf "$OUT" && mkdir -p "$OUT"
+show_test_init "$OUT"
 
 # 24 s with reminders at 20, 12 and 6 s left; each banner stays 3 s
 # (tellShowtime), so it is gone well before the next one. checkvalue digits
@@ -87,14 +74,5 @@ done
 
 show_end
 sleep 0.5
-reg_del "$VELMORA" clockopen
-for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$TAVREL_PID" 2>/dev/null; then
-  fail "tavrel still runs 5 s after clockopen was deleted"
-else
-  wait "$TAVREL_PID"; rc=$?; TAVREL_PID=
-  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
-fi
-
-echo "screenshots and log: $OUT"
-[ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$OUT/tavrel.log"; exit 1; }
+show_test_quit
+show_test_finish "$OUT"

@@ -12,20 +12,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-WORK=$(mktemp -d)
-XVFB_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-rm -rf "$OUT" && mkdir -p "$OUT"
+show_test_init "$OUT"
 
 NAME="Quarterly review.pptx"
 show_make_home "$WORK"
@@ -56,8 +43,7 @@ single_on() {
 }
 page() { reg_dword "$RIR" currentpage "$1"; }
 
-show_begin "$NAME"
-reg_dword "$RIR" currentcount 3
+show_begin "$NAME" 3
 seen=
 for _ in $(seq 60); do single_on && { seen=1; break; }; sleep 0.05; done
 [ -n "$seen" ] && pass "the per-slide window is on screen for slide 1" || fail "the per-slide window on screen for slide 1"
@@ -98,14 +84,5 @@ case $second in
   *) fail "slide 2: use and overtime (got: $second)" ;;
 esac
 
-reg_del "$VELMORA" clockopen
-for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$TAVREL_PID" 2>/dev/null; then
-  fail "tavrel still runs 5 s after clockopen was deleted"
-else
-  wait "$TAVREL_PID"; rc=$?; TAVREL_PID=
-  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
-fi
-
-echo "screenshots and log: $OUT"
-[ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$OUT/tavrel.log"; exit 1; }
+show_test_quit
+show_test_finish "$OUT"
