@@ -47,6 +47,9 @@ Frm_hudong::Frm_hudong(platform::Services& s) : AuxWindow(s, "Frm_hudong") {
   timeup_timer.on_timer = [this] { timeup_timer_Timer(); };
   Picture4.on_mouse_down = [this](int button, int, double, double) { Picture4_MouseDown(button); };
   Picture4.on_mouse_move = [this](int button, int, double, double) { Picture4_MouseMove(button); };
+  Picture4.on_dbl_click = [this] {
+    if (ctl_) ctl_->popup_menu(ctl_->ppt_hudong);
+  };
 }
 
 platform::forms::Timer* Frm_hudong::timer(int digit) {

@@ -101,6 +101,17 @@ TEST_F(HudongTest, TheEndOfTheShowStopsTheCount) {
   EXPECT_LT(hudong.form.top(), 0);
 }
 
+TEST_F(HudongTest, RightButtonOrDoubleClickOpensTheControllersMenu) {
+  std::vector<std::string> popped;
+  s.toolkit().set_popup_runner([&](platform::forms::Menu& m, QPoint) { popped.push_back(m.name()); });
+  hudong.Picture4_MouseDown(platform::forms::kLeftButton);
+  EXPECT_TRUE(popped.empty());
+  EXPECT_EQ(frm->run.topmost_holdoff, 200);
+  hudong.Picture4_MouseDown(platform::forms::kRightButton);
+  hudong.Picture4.on_dbl_click();
+  EXPECT_EQ(popped, (std::vector<std::string>{"ppt_hudong", "ppt_hudong"}));
+}
+
 TEST_F(HudongTest, LongPresetsCountTheirFullTime) {
   start_preset("59:59", "11111", "5");
   EXPECT_EQ(hudong.hd_total_ms, 3599000);
