@@ -276,6 +276,28 @@ TEST_F(SlideTest, RecordedTimesRoundHalfToEvenAndCapAtADay) {
   }
 }
 
+// Each time base measures the slide from its start, across midnight too.
+TEST_F(SlideTest, EveryTimeBaseCountsAcrossMidnight) {
+  for (std::int16_t base : {0, 1, 2}) {
+    SCOPED_TRACE(base);
+    frm->run.time_source = base;
+    s.vclock().set_local({2026, 3, 2, 23, 59, 58, 0, 1});
+    single.slide_total_ms = 60000;
+    single.end_action = "0";
+    single.page_flags = "00001";
+    single.slide_font = "Trebuchet MS";
+    single.slide_size = 40;
+    single.setup_timer_Timer();
+    s.advance(4000);
+    const std::int32_t counted = single.remaintime("Timer1");
+    EXPECT_GE(counted, 3000);
+    EXPECT_LE(counted, 5000);
+    EXPECT_EQ(single.tick_timer.interval(), 200);
+    EXPECT_EQ(single.remaintime("Timer3"), 0);
+    single.stop_slide_timers();
+  }
+}
+
 TEST_F(SlideTest, TimeOfDaySlideShowsTheClockAndNeverSignals) {
   add_pages("deck.pptx", {{1, "00:00:02", "00:00:00", "00000", "3", ""}});
   single.start_slide_watch();
