@@ -1,5 +1,6 @@
 #include "clock/AuxWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "clock/Frmclock.h"
@@ -37,6 +38,21 @@ AuxWindow::AuxWindow(platform::Services& s, std::string_view name) : form(s.tool
 
 common::ClockRunState& AuxWindow::run() { return ctl_->run; }
 common::ClockSettings& AuxWindow::settings() { return ctl_->current_settings; }
+
+void key_window(platform::forms::Form& form, platform::forms::PictureBox* surface, platform::forms::Color key) {
+  if (surface) surface->set_back_color(key);
+  form.set_back_color(key);
+  form.set_color_key(key);
+}
+
+std::int32_t ms_result(std::int64_t ms) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, INT32_MIN, INT32_MAX)); }
+
+std::string two_digits(int v) { return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v); }
+
+std::int64_t cell_number(const platform::forms::Label& cell) {
+  const double v = std::floor(platform::convert::leading_number(cell.caption()));
+  return std::isfinite(v) ? static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18)) : 0;
+}
 
 void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form) {
   FormTopmost top(form);

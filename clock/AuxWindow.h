@@ -69,6 +69,21 @@ platform::forms::Color digit_key_color(platform::forms::Color text_color, platfo
 std::string check_digit_font(platform::Services& s, platform::forms::Label& measure,
                              platform::forms::PictureBox& surface, std::string font, int size);
 
+// Paints the window (and the surface the digits are printed on, if any)
+// in the key colour and makes that colour transparent.
+void key_window(platform::forms::Form& form, platform::forms::PictureBox* surface, platform::forms::Color key);
+
+// Added to a count that went negative over midnight (time bases 1 and 2).
+inline constexpr std::int64_t kDayMs = 86'400'000;
+
+// A count in milliseconds as the windows' 32-bit results hold it.
+std::int32_t ms_result(std::int64_t ms);
+
+// v with at least two digits ("05").
+std::string two_digits(int v);
+// The number at the start of a cell's text, rounded down.
+std::int64_t cell_number(const platform::forms::Label& cell);
+
 // keep_on_top for any window of the clock program.
 void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
 

@@ -17,14 +17,7 @@ namespace convert = platform::convert;
 
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
 constexpr platform::forms::Color kRed = 0x0000FF;
-
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-
-std::int64_t cell_number(const platform::forms::Label& l) {
-  return static_cast<std::int64_t>(std::floor(convert::leading_number(l.caption())));
-}
 
 }  // namespace
 
@@ -141,7 +134,7 @@ void Frm_hudong::setup_timer_Timer() {
 
   const Look l = look();
   Label3.set_caption("");
-  Label8.set_caption(std::to_string(t.minute()) + ":" + two(t.second()));
+  Label8.set_caption(std::to_string(t.minute()) + ":" + two_digits(t.second()));
   Label8.set_font_name(l.font);
   Label8.set_font_size(l.size);
   Picture4.set_font_name(l.font);
@@ -206,7 +199,7 @@ void Frm_hudong::tick_timer_Timer() {
 
 void Frm_hudong::show_time_text() {
   const std::int64_t s = std::max<std::int64_t>(cell_number(Label5) / 1000, 0);
-  const std::string text = std::to_string(s % 3600 / 60) + ":" + two(static_cast<int>(s % 60));
+  const std::string text = std::to_string(s % 3600 / 60) + ":" + two_digits(static_cast<int>(s % 60));
   Label8.set_caption(text);
   ShowStatue(text, look().size);
 }
@@ -250,14 +243,11 @@ std::int32_t Frm_hudong::remaintime(std::string_view timername) {
   }
   std::int64_t result = *now - run().hudong_segment_start + cell_number(Label9[0]);
   if (mode != 0 && result < 0) result += kDayMs;
-  return convert::to_int32(static_cast<double>(result)).value_or(result < 0 ? INT32_MIN : INT32_MAX);
+  return ms_result(result);
 }
 
 void Frm_hudong::changcolor(platform::forms::Color nowcolor) {
-  const platform::forms::Color key = digit_key_color(nowcolor, 0xFF8080);
-  Picture4.set_back_color(key);
-  form.set_back_color(key);
-  form.set_color_key(key);
+  key_window(form, &Picture4, digit_key_color(nowcolor, 0xFF8080));
 }
 
 void Frm_hudong::ShowStatue(std::string_view text, int fontsize) {

@@ -52,9 +52,7 @@ void Frm_page::Form_Load() {
 }
 
 void Frm_page::changcolor(platform::forms::Color nowcolor) {
-  const platform::forms::Color key = digit_key_color(nowcolor, 0xFF8090);
-  form.set_back_color(key);
-  form.set_color_key(key);
+  key_window(form, nullptr, digit_key_color(nowcolor, 0xFF8090));
 }
 
 void Frm_page::refresh_timer_Timer() {

@@ -15,16 +15,14 @@ constexpr double kLabelLeft = 240;
 constexpr double kLabelTop = 120;
 constexpr platform::forms::Color kRed = 0x0000FF;
 
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-
 }  // namespace
 
 std::string RemainingText(std::int32_t s) {
   if (s <= 60) return std::to_string(s) + "秒";
   const auto t = common::seconds_to_time(s);
   if (!t) return std::to_string(s) + "秒";
-  if (s < 3600) return std::to_string(t->minute()) + "分" + two(t->second()) + "秒";
-  return std::to_string(t->hour()) + "时" + two(t->minute()) + "分" + two(t->second()) + "秒";
+  if (s < 3600) return std::to_string(t->minute()) + "分" + two_digits(t->second()) + "秒";
+  return std::to_string(t->hour()) + "时" + two_digits(t->minute()) + "分" + two_digits(t->second()) + "秒";
 }
 
 Frm_process::Frm_process(platform::Services& s, std::string_view name) : AuxWindow(s, name) {

@@ -17,19 +17,11 @@ namespace convert = platform::convert;
 
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
-
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-
 // "m:ss" of a count of whole seconds: the minutes within the hour, so the
 // text keeps wrapping each hour however long the count runs.
 std::string minutes_seconds(std::int64_t s) {
   if (s < 0) s = 0;
-  return std::to_string(s % 3600 / 60) + ":" + two(static_cast<int>(s % 60));
-}
-
-std::int64_t cell_number(const platform::forms::Label& l) {
-  return static_cast<std::int64_t>(std::floor(convert::leading_number(l.caption())));
+  return std::to_string(s % 3600 / 60) + ":" + two_digits(static_cast<int>(s % 60));
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ void Frm_single::timers_off(int n) {
 
 std::string Frm_single::clock_text() const {
   const auto t = *convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds());
-  return std::to_string(t.hour()) + ":" + two(t.minute()) + ":" + two(t.second());
+  return std::to_string(t.hour()) + ":" + two_digits(t.minute()) + ":" + two_digits(t.second());
 }
 
 bool Frm_single::time_of_day_slide() const { return convert::leading_number(end_action) >= 3; }
@@ -100,7 +92,7 @@ void Frm_single::setup_timer_Timer() {
     Label1.set_caption(clock_text());
   } else {
     const convert::TimeValue t = *convert::TimeValue::from_seconds(slide_time.minute() * 60 + slide_time.second());
-    const std::string text = std::to_string(t.minute()) + ":" + two(t.second());
+    const std::string text = std::to_string(t.minute()) + ":" + two_digits(t.second());
     Label1.set_caption(text);
     Label5.set_caption(text);
     slide_time = t;
@@ -254,14 +246,11 @@ std::int32_t Frm_single::remaintime(std::string_view timername) {
     common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{mode + 1},
                                common::REG_DWORD);
   }
-  return convert::to_int32(static_cast<double>(result)).value_or(result < 0 ? INT32_MIN : INT32_MAX);
+  return ms_result(result);
 }
 
 void Frm_single::changcolor(platform::forms::Color nowcolor) {
-  const platform::forms::Color key = digit_key_color(nowcolor, 0xFF8080);
-  Picture1.set_back_color(key);
-  form.set_back_color(key);
-  form.set_color_key(key);
+  key_window(form, &Picture1, digit_key_color(nowcolor, 0xFF8080));
 }
 
 void Frm_single::ShowStatue(std::string_view text, int fontsize) {
