@@ -6,6 +6,12 @@
 
 #include <cstdio>
 
+#include "clock/Frm_process.h"
+#include "clock/Frm_process_two.h"
+#include "clock/Frm_exit.h"
+#include "clock/Frm_hudong.h"
+#include "clock/Frm_page.h"
+#include "clock/Frm_single.h"
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
 #include "clock/time_glasstwo.h"
@@ -32,12 +38,34 @@ int main(int argc, char** argv) {
   windows.progress = &progress;
   windows.glass = &glass;
   windows.glasstwo = &glasstwo;
+  // The auxiliary windows: banners, per-slide window, interactive timer,
+  // page indicator and the time's-up message.
+  tavrel::Frm_process process(*services);
+  tavrel::Frm_process_two process_two(*services);
+  windows.process = &process;
+  windows.process_two = &process_two;
+  tavrel::Frm_single single(*services);
+  windows.single = &single;
+  tavrel::Frm_hudong hudong(*services);
+  windows.hudong = &hudong;
+  tavrel::Frm_page page(*services);
+  windows.page = &page;
+  tavrel::Frm_exit exit_message(*services);
   tavrel::Frmclock frm(*services, windows);
   glass.set_twin(&glasstwo);
   glass.attach(frm);
   glasstwo.attach(frm);
   crystal.attach(frm);
   progress.attach(frm);
+  process.attach(frm);
+  process_two.attach(frm);
+  single.attach(frm);
+  hudong.attach(frm);
+  page.attach(frm);
+  exit_message.attach(frm);
+  glass.set_times_up(&exit_message);
+  crystal.set_times_up(&exit_message);
+  progress.set_times_up(&exit_message);
   frm.run.startup_done = false;
   bool ended_in_loop = false;
   frm.on_end_program = [&] {

@@ -128,15 +128,16 @@ show_write_default_settings() {
   reg_dword "$VELMORA" handmode 1
 }
 
-# show_begin NAME: what the add-in writes at slide-show begin, in its order;
+# show_begin NAME [COUNT]: what the add-in writes at slide-show begin, in its
+# order (slide 1 of COUNT, default 12);
 # `pptname` last, because the clock starts the run when it sees it.
 # SHOW_PPTNAME_MS is the moment (show_now_ms) the pptname write began.
 show_begin() {
-  local name=$1
+  local name=$1 count=${2:-12}
   reg_sz "$VELMORA" handname "$name"
   reg_sz "$RIR" currentppt "$name"
   reg_dword "$RIR" currentpage 1
-  reg_dword "$RIR" currentcount 12
+  reg_dword "$RIR" currentcount "$count"
   reg_dword "$VELMORA" exitpptpd 1
   reg_dword "$VELMORA" exitpagepd 1
   SHOW_PPTNAME_MS=$(show_now_ms)
@@ -254,3 +255,45 @@ show_now_ms() { date +%s%3N; }
 
 # show_shot FILE: a screenshot of the whole desktop.
 show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
+
+# ---- end-to-end tests -------------------------------------------------------------
+
+# show_test_init OUT_DIR: an empty output folder, a scratch folder WORK, the
+# failure count, and at exit the clock and the X server ended and WORK gone.
+show_test_init() {
+  failures=0
+  WORK=$(mktemp -d)
+  XVFB_PID=
+  TAVREL_PID=
+  trap show_test_cleanup EXIT
+  rm -rf "$1" && mkdir -p "$1"
+}
+show_test_cleanup() {
+  [ -n "${TAVREL_PID:-}" ] && kill "$TAVREL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# show_test_quit: deletes clockopen; the clock must end with status 0 within 5 s.
+show_test_quit() {
+  reg_del "$VELMORA" clockopen
+  local _
+  for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$TAVREL_PID" 2>/dev/null; then
+    fail "tavrel still runs 5 s after clockopen was deleted"
+    return
+  fi
+  wait "$TAVREL_PID"
+  local rc=$?
+  TAVREL_PID=
+  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
+}
+
+# show_test_finish OUT_DIR: names the output folder; after a failed check
+# shows the clock's log and fails.
+show_test_finish() {
+  echo "screenshots and log: $1"
+  [ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$1/tavrel.log"; exit 1; }
+}

@@ -58,6 +58,11 @@ class UnavailableDesktop final : public Desktop {
 
 }  // namespace
 
+std::unique_ptr<InputCover> Desktop::cover_input(const Rect&, Status* status) {
+  if (status) *status = Status::not_available;
+  return nullptr;
+}
+
 std::unique_ptr<Desktop> make_unavailable_desktop() { return std::make_unique<UnavailableDesktop>(); }
 
 }  // namespace platform::desktop

@@ -73,6 +73,14 @@ inline constexpr int key_numpad(int digit) { return 96 + digit; }
 inline constexpr int key_f(int n) { return 111 + n; }
 bool is_hotkey_key(int key);
 
+// A cover that takes every pointer event over a rectangle of the display
+// and shows nothing: clicks there reach no window underneath. Windows mapped
+// or raised after it lie above it. It goes when destroyed.
+class InputCover {
+ public:
+  virtual ~InputCover() = default;
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -117,6 +125,12 @@ class Desktop {
   // Switching the keyboard layout of the program itself; layout is the
   // caller's layout name (e.g. "00000409").
   virtual Status switch_keyboard_layout(std::string_view layout) = 0;
+  // Whether a compositing manager runs, so that a translucent window blends
+  // with what lies beneath it instead of being drawn opaque.
+  virtual bool has_compositor() const { return false; }
+  // An input-only cover over `area` (pixels of the desktop). Without a
+  // display: nullptr, with not_available in `status`.
+  virtual std::unique_ptr<InputCover> cover_input(const Rect& area, Status* status = nullptr);
 };
 
 // The desktop of the display the program runs on: X11 when there is an X

@@ -170,4 +170,42 @@ FakeDesktop::Entry* FakeDesktop::find(WindowId id) {
   return nullptr;
 }
 
+namespace {
+
+class FakeCover final : public InputCover {
+ public:
+  FakeCover(std::shared_ptr<std::vector<std::pair<int, Rect>>> covers, int id) : covers_(std::move(covers)), id_(id) {}
+  ~FakeCover() override { std::erase_if(*covers_, [&](const auto& c) { return c.first == id_; }); }
+
+ private:
+  std::shared_ptr<std::vector<std::pair<int, Rect>>> covers_;
+  int id_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputCover> FakeDesktop::cover_input(const Rect& area, Status* status) {
+  if (!available_) {
+    if (status) *status = Status::not_available;
+    return nullptr;
+  }
+  if (status) *status = Status::ok;
+  const int id = next_cover_++;
+  covers_->emplace_back(id, area);
+  return std::make_unique<FakeCover>(covers_, id);
+}
+
+std::vector<Rect> FakeDesktop::input_covers() const {
+  std::vector<Rect> out;
+  for (const auto& c : *covers_) out.push_back(c.second);
+  return out;
+}
+
+bool FakeDesktop::click_taken(int x, int y) const {
+  for (const auto& [id, r] : *covers_) {
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
+  }
+  return false;
+}
+
 }  // namespace platform::desktop

@@ -4,6 +4,7 @@
 // what the code under test asked of the desktop.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -56,6 +57,11 @@ class FakeDesktop final : public Desktop {
   const std::set<WindowId>& hidden_docks() const { return hidden_docks_; }
   const std::vector<std::string>& keyboard_layouts() const { return keyboard_layouts_; }
   void clear_records();
+  // Input covers: whether a compositor runs, the areas covered now, and
+  // whether a click at a point would be taken by a cover.
+  void set_compositor(bool on) { compositor_ = on; }
+  std::vector<Rect> input_covers() const;
+  bool click_taken(int x, int y) const;
 
   // --- Desktop
   bool available() const override { return available_; }
@@ -70,6 +76,8 @@ class FakeDesktop final : public Desktop {
   Status hide_taskbar() override;
   Status restore_taskbar() override;
   Status switch_keyboard_layout(std::string_view layout) override;
+  bool has_compositor() const override { return available_ && compositor_; }
+  std::unique_ptr<InputCover> cover_input(const Rect& area, Status* status = nullptr) override;
 
  private:
   struct Entry {
@@ -94,6 +102,10 @@ class FakeDesktop final : public Desktop {
   std::vector<std::string> taskbar_calls_;
   std::set<WindowId> hidden_docks_;
   std::vector<std::string> keyboard_layouts_;
+  bool compositor_ = false;
+  // Shared with the covers, which take their area out when destroyed.
+  std::shared_ptr<std::vector<std::pair<int, Rect>>> covers_ = std::make_shared<std::vector<std::pair<int, Rect>>>();
+  int next_cover_ = 1;
 };
 
 }  // namespace platform::desktop

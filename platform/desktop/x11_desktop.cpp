@@ -121,7 +121,7 @@ struct Property {
 
 class X11Desktop final : public Desktop {
  public:
-  X11Desktop(xcb_connection_t* conn, int screen_number) : conn_(conn) {
+  X11Desktop(xcb_connection_t* conn, int screen_number) : conn_(conn), screen_number_(screen_number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; i < screen_number && it.rem > 0; ++i) xcb_screen_next(&it);
     screen_ = it.data;
@@ -377,6 +377,44 @@ class X11Desktop final : public Desktop {
     return result;
   }
 
+  bool has_compositor() const override {
+    if (!alive()) return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen_number_);
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        conn_, xcb_intern_atom(conn_, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, atom->atom), nullptr));
+    return owner && owner->owner != XCB_NONE;
+  }
+
+  // An InputOnly window: it has no pixels at all, so it shows nothing
+  // whatever the display can blend, and it takes the pointer events over
+  // its area. Override-redirect keeps window managers from framing it.
+  std::unique_ptr<InputCover> cover_input(const Rect& area, Status* status) override {
+    const auto report = [&](Status st) {
+      if (status) *status = st;
+    };
+    if (!alive() || area.width <= 0 || area.height <= 0) {
+      report(alive() ? Status::invalid : Status::not_available);
+      return nullptr;
+    }
+    const xcb_window_t w = xcb_generate_id(conn_);
+    const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    Status st = check(xcb_create_window_checked(
+        conn_, 0, w, root_, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+        static_cast<std::uint16_t>(std::min(area.width, 65535)), static_cast<std::uint16_t>(std::min(area.height, 65535)),
+        0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values));
+    if (st == Status::ok) st = check(xcb_map_window_checked(conn_, w));
+    report(st);
+    if (st != Status::ok) {
+      xcb_destroy_window(conn_, w);
+      xcb_flush(conn_);
+      return nullptr;
+    }
+    return std::make_unique<X11Cover>(conn_, w);
+  }
+
   Status switch_keyboard_layout(std::string_view) override {
     // The layout request only ever concerned the clock's own input; on X11
     // the layout is the user's choice for the whole session, so we leave it.
@@ -390,6 +428,22 @@ class X11Desktop final : public Desktop {
     xcb_keycode_t keycode = 0;
     std::uint16_t x_modifiers = 0;
     std::vector<std::uint16_t> locks;
+  };
+
+  class X11Cover final : public InputCover {
+   public:
+    X11Cover(xcb_connection_t* conn, xcb_window_t w) : conn_(conn), w_(w) {}
+    ~X11Cover() override {
+      // The connection lives as long as the desktop, which outlives what the
+      // program covers with it.
+      if (xcb_connection_has_error(conn_) != 0) return;
+      xcb_destroy_window(conn_, w_);
+      xcb_flush(conn_);
+    }
+
+   private:
+    xcb_connection_t* conn_;
+    xcb_window_t w_;
   };
 
   bool alive() const { return xcb_connection_has_error(conn_) == 0; }
@@ -682,6 +736,7 @@ class X11Desktop final : public Desktop {
   }
 
   xcb_connection_t* conn_;
+  int screen_number_ = 0;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = XCB_NONE;
   std::array<xcb_atom_t, A_COUNT> atoms_{};

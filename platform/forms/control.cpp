@@ -31,6 +31,9 @@ class MouseRelay final : public QObject {
         }
         return false;
       }
+      case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) detail::invoke(control_.on_dbl_click);
+        return false;
       default:
         return false;
     }

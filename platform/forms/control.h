@@ -98,6 +98,8 @@ class Control {
   MouseHandler on_mouse_down;
   MouseHandler on_mouse_move;
   MouseHandler on_mouse_up;
+  // A double click with the left button (the controls that have mouse events).
+  std::function<void()> on_dbl_click;
 
   // The Qt widget; null for controls without one (timers).
   QWidget* widget() const { return widget_; }

@@ -596,6 +596,47 @@ TEST_F(X11DesktopTest, ClassicXineramaScreensGiveTheExtendedScreen) {
   EXPECT_EQ(s.extended->height, 600);
 }
 
+// The window under a point of the root window, as the server finds it for a
+// click there.
+xcb_window_t window_at(OtherClient& c, int x, int y) {
+  std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> r(xcb_translate_coordinates_reply(
+      c.conn(), xcb_translate_coordinates(c.conn(), c.root(), c.root(), static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y)),
+      nullptr));
+  return r ? r->child : XCB_NONE;
+}
+
+// An input cover lies over what was there before and takes the clicks in
+// its area, and only there; it is gone once destroyed. A compositor is seen
+// by the owner of its selection.
+TEST_F(X11DesktopTest, InputCoverTakesClicksOverItsAreaUntilDestroyed) {
+  const xcb_window_t below = other.create_window(true, XCB_EVENT_MASK_BUTTON_PRESS);
+  other.sync();
+  ASSERT_EQ(window_at(other, 20, 20), below);
+  Status st = Status::failed;
+  auto cover = desktop->cover_input({0, 0, 400, 300}, &st);
+  ASSERT_EQ(st, Status::ok);
+  ASSERT_NE(cover, nullptr);
+  other.sync();
+  const xcb_window_t at = window_at(other, 20, 20);
+  EXPECT_NE(at, below);
+  EXPECT_NE(at, static_cast<xcb_window_t>(XCB_NONE));
+  EXPECT_NE(window_at(other, 450, 350), at);
+  cover.reset();
+  other.sync();
+  EXPECT_EQ(window_at(other, 20, 20), below);
+  EXPECT_EQ(desktop->cover_input({0, 0, 0, 10}, &st), nullptr);
+  EXPECT_EQ(st, Status::invalid);
+
+  EXPECT_FALSE(desktop->has_compositor());
+  const xcb_window_t owner = other.create_window(false);
+  xcb_set_selection_owner(other.conn(), owner, other.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+  other.sync();
+  EXPECT_TRUE(desktop->has_compositor());
+  other.destroy(owner);
+  other.destroy(below);
+}
+
 TEST_F(X11DesktopTest, LostServerMakesEveryCallNotAvailable) {
   auto server = std::make_unique<OwnXvfb>(std::vector<std::string>{"-screen", "0", "640x480x24"});
   ASSERT_FALSE(server->display().empty());

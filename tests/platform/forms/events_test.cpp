@@ -3,6 +3,7 @@
 // holds fires nothing.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
@@ -200,6 +201,22 @@ TEST_F(FormsTest, KeyPressHandlerFiltersTypedCharacters) {
   };
   type(Qt::Key_X, "x");
   EXPECT_EQ(d.Text1.text(), "19");
+}
+
+// A double click with the left button reaches the control's handler; one
+// with another button does not.
+TEST_F(FormsTest, DoubleClickReachesItsHandler) {
+  Form f(toolkit, "F");
+  PictureBox p(&f, "Picture1");
+  int dbl = 0;
+  p.on_dbl_click = [&] { ++dbl; };
+  const auto double_click = [&](Qt::MouseButton b) {
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), b, b, Qt::NoModifier);
+    QCoreApplication::sendEvent(p.container_widget(), &e);
+  };
+  double_click(Qt::LeftButton);
+  double_click(Qt::RightButton);
+  EXPECT_EQ(dbl, 1);
 }
 
 }  // namespace

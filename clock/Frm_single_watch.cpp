@@ -1,0 +1,173 @@
+// The per-slide window's slide watch: every 300 ms it follows the slide the
+// add-in reports, publishes it for the page indicator, starts the chaining
+// of a clock sequence at its slide, and on a change of slide records the
+// slide timed so far, looks the new one up in table `page` and sets its
+// count up.
+
+#include <optional>
+
+#include "clock/Frm_single.h"
+#include "clock/Frmclock.h"
+#include "common/fun_ml.h"
+#include "common/play_misic.h"
+#include "common/ppt_open_check.h"
+#include "common/zhucebiao.h"
+
+namespace tavrel {
+
+namespace convert = platform::convert;
+
+namespace {
+
+// What the add-in reports of the shown slide.
+struct Reported {
+  std::string ppt;
+  std::int16_t page = 0;
+  std::int16_t count = 0;
+};
+
+Reported read_reported(platform::Services& s) {
+  Reported r;
+  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+    r = {};
+    ops.read_text(common::kRIRorividez, "currentppt", r.ppt);
+    ops.read_int16(common::kRIRorividez, "currentpage", r.page);
+    ops.read_int16(common::kRIRorividez, "currentcount", r.count);
+  });
+  common::trim_line_end(r.ppt);
+  return r;
+}
+
+std::int16_t read_exitpagepd(platform::Services& s) {
+  std::int16_t v = 0;
+  if (!common::regfallback(s.registry(), [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpagepd", v); })) {
+    v = 0;
+  }
+  return v;
+}
+
+// "00:mm:ss" as stored by the per-slide editor.
+std::optional<convert::TimeValue> stored_time(const platform::database::Value& v) {
+  return convert::time_from_text(v.text());
+}
+
+}  // namespace
+
+void Frm_single::wake_page_indicator() {
+  if (auto* page = dynamic_cast<PageRefresher*>(ctl_->clock_windows().page)) page->refresh_page();
+}
+
+void Frm_single::slide_watch_timer_Timer() {
+  if (!ctl_) return;
+  common::ClockRunState& r = run();
+  const common::ClockSettings& cur = settings();
+
+  const std::int16_t mode = common::read_handmode(s_);
+  std::int16_t exitpagepd = 0;
+  if (mode == 1) {
+    // Slide-show windows are followed by their titles: no slides to time.
+    timers_off(5);
+    park_up(5000);
+    r.page_count = 0;
+    r.page_no = 0;
+    wake_page_indicator();
+    return;
+  }
+  if (mode == 0) exitpagepd = read_exitpagepd(s_);
+
+  const Reported rep = read_reported(s_);
+  const auto stop_sound = [&] { common::stop_sound(s_, slide_sound); };
+
+  if (exitpagepd == 0) {
+    timers_off(5);
+    stop_sound();
+    park_up(20000);
+    if (rep.page <= rep.count) save_page_sum();
+    r.page_count = 0;
+    r.page_no = 0;
+    wake_page_indicator();
+    return;
+  }
+  if (rep.ppt.empty() && rep.page == 0 && rep.count == 0) {
+    timers_off(4);
+    stop_sound();
+    park_up(20000);
+    r.page_count = 0;
+    r.page_no = 0;
+    wake_page_indicator();
+    return;
+  }
+  do_events();
+
+  // A sequence of clocks chains at its slide, or at the last slide when
+  // that comes first.
+  if (rep.ppt == r.show_name && !cur.checkvalue.empty() && cur.checkvalue[0] == '0' && cur.EndEvent == 3) {
+    ctl_->second_clock_timer.set_enabled(false);
+    if (rep.page == cur.chain_slide()) ctl_->clock_end_timer.set_enabled(true);
+    if (rep.page == rep.count && rep.count < cur.chain_slide()) ctl_->clock_end_timer.set_enabled(true);
+  }
+
+  if (rep.ppt.empty() || rep.page == 0) return;
+  if (r.page_count == rep.count && r.page_no == rep.page && r.page_file == rep.ppt) return;
+
+  if (rep.count > 0) r.page_count = rep.count;
+  if (rep.page > 0) r.page_no = rep.page;
+  if (!rep.ppt.empty()) r.page_file = rep.ppt;
+  wake_page_indicator();
+
+  save_page_sum();
+
+  if (rep.page > rep.count) {
+    timers_off(4);
+    park_up(5000);
+    return;
+  }
+  if (!look_up_slide(rep.ppt, rep.page)) {
+    timers_off(4);
+    park_up(5000);
+  }
+}
+
+bool Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
+  blink_on = false;
+  auto db = s_.open_database(common::db_connection_text(s_), /*create_if_missing=*/false);
+  if (!db) return false;
+  auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?", {ppt, std::int64_t{page}});
+  if (!rows) return false;
+
+  if (rows->rows.empty()) {
+    timers_off(4);
+    park_up(5000);
+    Label4[0].set_caption("00:00:00");
+    for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
+    Label4[4].set_caption(ppt);
+    Label4[5].set_caption("0");
+    return true;
+  }
+
+  const platform::database::Row& row = rows->rows.front();
+  const auto colour = convert::to_int16(convert::leading_number(row[6].text()));
+  const auto size = convert::to_int16(row[7].text());
+  const auto all = stored_time(row[3]);
+  const auto remind = stored_time(row[4]);
+  if (!colour || !size || !all || !remind) return false;
+
+  slide_font = row[5].text();
+  slide_colour = *colour;
+  slide_size = *size;
+  slide_time = *all;
+  flash_s = remind->minute() * 60 + remind->second();
+  slide_sound = row[8].text();
+  page_flags = row[11].text();
+  end_action = row[12].text();
+  save_page_setting(row[9].text(), row[10].text(), page_flags, end_action);
+
+  Label4[0].set_caption(convert::time_text(slide_time));
+  for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
+  Label4[4].set_caption(ppt);
+  Label4[5].set_caption(std::to_string(page));
+  setup_timer.set_enabled(true);
+  return true;
+}
+
+}  // namespace tavrel

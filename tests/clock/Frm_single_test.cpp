@@ -1,0 +1,312 @@
+// The per-slide window over a show: the slide watch follows the reported
+// slide, each slide with a row in `page` is counted and recorded once in
+// `pagesum`, its end settings and end signal reach the add-in, and slides
+// without a row, beyond the count or after the show park the window.
+
+#include <vector>
+
+#include "tests/clock/windows_fixture.h"
+
+namespace windows_test {
+namespace {
+
+struct PageRow {
+  int no;
+  const char* all;
+  const char* remind;
+  const char* check;
+  const char* end_event;
+  const char* title;
+};
+
+struct SumRow {
+  std::int64_t id;
+  std::string set_time, use_time, out_time, pause_time, file;
+};
+
+int seconds_of(const std::string& hms) {
+  const auto t = platform::convert::time_from_text(hms);
+  return t ? t->seconds_of_day() : -1;
+}
+
+class SlideTest : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    set_dword(common::kVelmora, "Page_Record", 1);
+    set_dword(common::kVelmora, "exitpagepd", 1);
+    write_sound("ding.wav");
+  }
+
+  void add_pages(const std::string& file, const std::vector<PageRow>& rows) {
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db);
+    int id = 1;
+    for (const PageRow& r : rows) {
+      ASSERT_TRUE(db->append("page", {{"id", platform::database::Value(id++)},
+                                      {"pagename", file},
+                                      {"pageno", platform::database::Value(r.no)},
+                                      {"pagealltime", r.all},
+                                      {"pageremaintime", r.remind},
+                                      {"pageclock", "Trebuchet MS"},
+                                      {"pagecolour", platform::database::Value(1)},
+                                      {"clocksize", "40"},
+                                      {"pagesound", "ding.wav"},
+                                      {"pagetitle", r.title},
+                                      {"pageword", "下一页"},
+                                      {"pagecheck", r.check},
+                                      {"pageendevent", r.end_event}}));
+    }
+  }
+
+  // What the add-in writes when the shown slide changes.
+  void report(const std::string& ppt, int page, int count) {
+    set_sz(common::kRIRorividez, "currentppt", ppt);
+    set_dword(common::kRIRorividez, "currentpage", page);
+    set_dword(common::kRIRorividez, "currentcount", count);
+  }
+
+  std::vector<SumRow> sums() {
+    std::vector<SumRow> out;
+    auto db = s.open_database(s.connection_text());
+    if (!db) return out;
+    auto rows = db->query("SELECT ID, set_time, use_time, out_time, pause_time, filename FROM pagesum ORDER BY ID_auto");
+    if (!rows) return out;
+    for (const auto& r : rows->rows) {
+      out.push_back({r[0].integer().value_or(-1), r[1].text(), r[2].text(), r[3].text(), r[4].text(), r[5].text()});
+    }
+    return out;
+  }
+
+  bool on_screen() const { return single.form.top() >= 0 && single.form.top() < kScreenHTwips; }
+};
+
+// Three slides with budgets of 10, 20 and 5 seconds; the second one runs 5 s
+// past its end and counts on upwards; going back to the first times it
+// again; the end of the show records the last slide.
+TEST_F(SlideTest, ShowTimesEachSlideAndRecordsItOnce) {
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "11100", "0", "第一页"},
+                          {2, "00:00:20", "00:00:05", "00100", "0", ""},
+                          {3, "00:00:05", "00:00:00", "00000", "2", "末页"}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 3);
+  s.advance(500);
+  EXPECT_EQ(single.Label1.caption(), "0:10");
+  EXPECT_TRUE(on_screen());
+  EXPECT_EQ(frm->run.page_no, 1);
+  EXPECT_EQ(frm->run.page_count, 3);
+  EXPECT_EQ(reg_text(common::kRIRorividez, "pagetitle"), "第一页");
+  EXPECT_EQ(reg_text(common::kRIRorividez, "pagecheck"), "11100");
+  EXPECT_EQ(ini("RIRorividez", "pageendevent"), "0");
+  s.advance(1500);
+  EXPECT_EQ(single.Label1.caption(), "0:09");
+  s.advance(2000);
+
+  report("deck.pptx", 2, 3);
+  s.advance(25000);
+  EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "True");
+  EXPECT_EQ(ini("pagetime", "pagetime"), "True");
+  EXPECT_TRUE(single.overtime_timer.enabled());
+  EXPECT_EQ(reg_text(common::kRIRorividez, "pagetitle"), "");
+
+  report("deck.pptx", 3, 3);
+  s.advance(400);
+  EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "");  // cleared at the slide's setup
+  EXPECT_EQ(reg_text(common::kRIRorividez, "pageendevent"), "2");
+  s.advance(2600);
+
+  report("deck.pptx", 1, 3);  // back to the first slide: timed again
+  s.advance(400);
+  EXPECT_EQ(single.Label1.caption(), "0:10");
+  s.advance(1600);
+  common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, "exitpagepd");
+  s.advance(400);
+  EXPECT_FALSE(on_screen());
+  EXPECT_EQ(frm->run.page_no, 0);
+  EXPECT_FALSE(single.slide_watch_timer.enabled());
+
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 4u);
+  const struct {
+    std::int64_t id;
+    const char* set;
+    int use_lo, use_hi, out_lo, out_hi;
+  } want[] = {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 20, 20, 4, 5}, {3, "00:00:05", 2, 3, 0, 0}, {1, "00:00:10", 1, 2, 0, 0}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].id, want[i].id);
+    EXPECT_EQ(rows[i].set_time, want[i].set);
+    EXPECT_GE(seconds_of(rows[i].use_time), want[i].use_lo);
+    EXPECT_LE(seconds_of(rows[i].use_time), want[i].use_hi);
+    EXPECT_GE(seconds_of(rows[i].out_time), want[i].out_lo);
+    EXPECT_LE(seconds_of(rows[i].out_time), want[i].out_hi);
+    EXPECT_EQ(rows[i].pause_time, "00:00:00");
+    EXPECT_EQ(rows[i].file, "deck.pptx");
+  }
+}
+
+TEST_F(SlideTest, SlidesWithoutARowOrBeyondTheCountParkAndRecordNothing) {
+  add_pages("deck.pptx", {{2, "00:00:10", "00:00:00", "00000", "0", ""}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 3);
+  s.advance(600);
+  EXPECT_FALSE(on_screen());
+  report("other.pptx", 2, 3);  // same slide number, another presentation
+  s.advance(600);
+  EXPECT_FALSE(on_screen());
+  report("deck.pptx", 2, 3);
+  s.advance(600);
+  EXPECT_TRUE(on_screen());
+  report("deck.pptx", 5, 3);  // a stale count
+  s.advance(600);
+  EXPECT_FALSE(on_screen());
+  report("deck.pptx", 3, 3);
+  s.advance(600);
+  common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, "exitpagepd");
+  s.advance(600);
+  ASSERT_EQ(sums().size(), 1u);
+  EXPECT_EQ(sums()[0].id, 2);
+}
+
+// Blink at the reminder point: ten quarter-second ticks, lit and dark in
+// turn, ending lit; the slide's sound plays at the point and at the end.
+TEST_F(SlideTest, ReminderBlinksInTurnAndSounds) {
+  add_pages("deck.pptx", {{1, "00:00:06", "00:00:04", "11000", "1", ""}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 1);
+  std::vector<bool> visible;
+  for (int t = 0; t < 9000; t += 50) {
+    s.advance(50);
+    if (single.blink_timer.enabled() || !visible.empty()) visible.push_back(single.Picture1.visible());
+  }
+  int flips = 0;
+  for (std::size_t i = 1; i < visible.size(); ++i) flips += visible[i] != visible[i - 1];
+  std::string seq;
+  for (bool v : visible) seq += v ? '1' : '0';
+  EXPECT_EQ(flips, 10) << seq;
+  EXPECT_TRUE(single.Picture1.visible());
+  int plays = 0;
+  for (const auto& c : s.fake_sound().calls()) plays += c.file.filename() == "ding.wav" && c.op == platform::sound::FakeSound::Op::play_wav;
+  EXPECT_EQ(plays, 2);
+  EXPECT_FALSE(on_screen());  // end action "1": hidden at the end
+}
+
+// The controller clears the slide number once no show runs; a slide whose
+// end the slide watch has not seen yet is recorded first, once.
+TEST_F(SlideTest, ClearingTheRecordAfterTheShowKeepsTheLastSlide) {
+  add_pages("deck.pptx", {{4, "00:01:00", "00:00:00", "00000", "0", ""}});
+  single.start_slide_watch();
+  report("deck.pptx", 4, 4);
+  s.advance(3000);
+  single.set_record_page("0");
+  common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, "exitpagepd");
+  s.advance(600);
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, 4);
+  EXPECT_GE(seconds_of(rows[0].use_time), 2);
+}
+
+TEST_F(SlideTest, HandModeSwitchesTheWatchOff) {
+  set_dword(common::kVelmora, "handmode", 1);
+  single.start_slide_watch();
+  report("deck.pptx", 1, 3);
+  s.advance(400);
+  EXPECT_FALSE(single.slide_watch_timer.enabled());
+  EXPECT_EQ(frm->run.page_no, 0);
+}
+
+TEST_F(SlideTest, ASequenceChainsAtItsSlideOrAtTheLastSlide) {
+  auto& cur = frm->current_settings;
+  cur.checkvalue = "01110000011011101111111110";
+  cur.EndEvent = 3;
+  cur.chain_slide() = 5;
+  single.start_slide_watch();
+  report("deck.pptx", 4, 9);
+  s.advance(400);
+  EXPECT_FALSE(frm->clock_end_timer.enabled());
+  report("deck.pptx", 5, 9);
+  s.advance(300);
+  EXPECT_TRUE(frm->clock_end_timer.enabled());
+  frm->clock_end_timer.set_enabled(false);
+  report("deck.pptx", 4, 4);  // the last slide comes first
+  s.advance(300);
+  EXPECT_TRUE(frm->clock_end_timer.enabled());
+  frm->clock_end_timer.set_enabled(false);
+}
+
+TEST_F(SlideTest, RecordingOffWritesNoRowAndShowsNothing) {
+  set_dword(common::kVelmora, "Page_Record", 0);
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:00", "00000", "0", ""}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 2);
+  s.advance(1000);
+  report("deck.pptx", 2, 2);
+  s.advance(400);
+  EXPECT_TRUE(sums().empty());
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
+}
+
+// Counts are rounded half to even; a count of a day or more keeps its row.
+TEST_F(SlideTest, RecordedTimesRoundHalfToEvenAndCapAtADay) {
+  const struct {
+    const char* elapsed;
+    const char* over;
+    const char* use;
+    const char* out;
+  } cases[] = {{"4500", "0", "00:00:04", "00:00:00"},
+               {"5500", "20000", "00:00:06", "00:00:20"},
+               {"0", "90000000", "00:00:00", "23:59:59"}};
+  for (const auto& c : cases) {
+    single.Label4[0].set_caption("00:01:00");
+    single.Label4[1].set_caption(c.elapsed);
+    single.Label4[2].set_caption(c.over);
+    single.Label4[3].set_caption("0");
+    single.Label4[4].set_caption("deck.pptx");
+    single.Label4[5].set_caption("7");
+    single.save_page_sum();
+    EXPECT_EQ(single.Label4[5].caption(), "0");
+    single.save_page_sum();  // recorded once
+  }
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].use_time, cases[i].use);
+    EXPECT_EQ(rows[i].out_time, cases[i].out);
+  }
+}
+
+// Each time base measures the slide from its start, across midnight too.
+TEST_F(SlideTest, EveryTimeBaseCountsAcrossMidnight) {
+  for (std::int16_t base : {0, 1, 2}) {
+    SCOPED_TRACE(base);
+    frm->run.time_source = base;
+    s.vclock().set_local({2026, 3, 2, 23, 59, 58, 0, 1});
+    single.slide_total_ms = 60000;
+    single.end_action = "0";
+    single.page_flags = "00001";
+    single.slide_font = "Trebuchet MS";
+    single.slide_size = 40;
+    single.setup_timer_Timer();
+    s.advance(4000);
+    const std::int32_t counted = single.remaintime("Timer1");
+    EXPECT_GE(counted, 3000);
+    EXPECT_LE(counted, 5000);
+    EXPECT_EQ(single.tick_timer.interval(), 200);
+    EXPECT_EQ(single.remaintime("Timer3"), 0);
+    single.stop_slide_timers();
+  }
+}
+
+TEST_F(SlideTest, TimeOfDaySlideShowsTheClockAndNeverSignals) {
+  add_pages("deck.pptx", {{1, "00:00:02", "00:00:00", "00000", "3", ""}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 1);
+  s.advance(5000);
+  EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "");
+  EXPECT_TRUE(single.overtime_timer.enabled());
+  EXPECT_TRUE(on_screen());
+}
+
+}  // namespace
+}  // namespace windows_test

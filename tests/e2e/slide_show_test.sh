@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Per-slide timing through the real clock program: rows in table `page`
+# for three slides as the per-slide editor stores them, the slides reported
+# as the add-in reports them; the per-slide window counts each slide at the
+# top centre of the primary screen and one `pagesum` row per slide is left
+# after the show.
+#   slide_show_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-slide-show
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+show_test_init "$OUT"
+
+NAME="Quarterly review.pptx"
+show_make_home "$WORK"
+show_write_settings 600 300 200 100 0
+reg_dword "$VELMORA" Page_Record 1
+db=$ZORVIA_HOME/testData.db
+# The per-slide editor's rows: duration and reminder "00:mm:ss", font,
+# colour index, size, sound, title, text, five flags, end action.
+sqlite3 "$db" "CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
+  pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
+  pageword TEXT, pagecheck TEXT, pageendevent INTEGER);
+  INSERT INTO page VALUES (1, '$NAME', 1, '00:00:30', '00:00:05', 'Trebuchet MS', 1, '60', 'Timeout.wav', '', '', '00000', 0);
+  INSERT INTO page VALUES (2, '$NAME', 2, '00:00:03', '00:00:01', 'Trebuchet MS', 8, '60', 'Timeout.wav', '超时', '请翻页', '11100', 0);
+  INSERT INTO page VALUES (3, '$NAME', 3, '00:01:00', '00:00:10', 'Trebuchet MS', 5, '60', 'Timeout.wav', '', '', '00000', 1);" \
+  || { echo "cannot write the page rows"; exit 1; }
+
+show_start_xvfb || exit 1
+show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
+reg_sz "$VELMORA" dllname 32
+sleep 0.5
+
+# single_on: a window of tavrel centred on the primary screen at its top
+# (the per-slide window's Top is 200 twips, 13 px).
+single_on() {
+  show_visible_windows | awk '
+    $3 > 40 && $4 > 20 && $2 >= 0 && $2 <= 30 && ($1 + $3 / 2 - 640) ^ 2 <= 1600 {found = 1}
+    END {exit !found}'
+}
+page() { reg_dword "$RIR" currentpage "$1"; }
+
+show_begin "$NAME" 3
+seen=
+for _ in $(seq 60); do single_on && { seen=1; break; }; sleep 0.05; done
+[ -n "$seen" ] && pass "the per-slide window is on screen for slide 1" || fail "the per-slide window on screen for slide 1"
+sleep 0.3
+show_shot "$OUT/slide-1a.png"
+sleep 1.2
+show_shot "$OUT/slide-1b.png"
+show_visible_windows >"$OUT/slide-1-windows.txt"
+diff_px=$(compare -metric AE -extract 400x120+440+0 "$OUT/slide-1a.png" "$OUT/slide-1b.png" null: 2>&1 >/dev/null | cut -d' ' -f1)
+if [ -n "$diff_px" ] && [ "${diff_px%.*}" -gt 0 ] 2>/dev/null; then
+  pass "the slide's digits changed within a second ($diff_px pixels)"
+else
+  fail "the slide's digits changed within a second (differing pixels: ${diff_px:-none})"
+fi
+
+page 2
+sleep 5  # 3 s of its time and 2 s counted on past its end
+show_shot "$OUT/slide-2-overtime.png"
+[ "$(reg_get "$VELMORA" pagetime)" = "True" ] && pass "the slide's end was signalled" || fail "pagetime not raised"
+[ "$(reg_get "$RIR" pagetitle)" = "超时" ] && pass "the slide's end message went to the add-in" || fail "pagetitle: $(reg_get "$RIR" pagetitle)"
+page 3
+sleep 2
+show_shot "$OUT/slide-3.png"
+show_end
+sleep 1
+single_on && fail "the per-slide window still shown after the show" || pass "the per-slide window parked after the show"
+
+rows=$(sqlite3 "$db" "select count(*) from pagesum" 2>/dev/null || echo 0)
+sqlite3 "$db" "select ID, set_time, use_time, out_time, pause_time, filename from pagesum order by ID_auto" >"$OUT/pagesum.txt" 2>&1
+[ "$rows" = 3 ] && pass "three pagesum rows" || fail "three pagesum rows (rows: $rows)"
+ids=$(sqlite3 "$db" "select group_concat(ID) from pagesum order by ID_auto" 2>/dev/null)
+[ "$ids" = "1,2,3" ] && pass "rows for slides 1, 2, 3" || fail "rows for slides 1, 2, 3 (got: $ids)"
+second=$(sqlite3 "$db" "select use_time || ' ' || out_time from pagesum where ID = 2" 2>/dev/null)
+# Its 3 s used up, then counted on until slide 3 was reported (about 2 s;
+# more when the machine is busy).
+case $second in
+  "00:00:03 00:00:0"[1-9]) pass "slide 2: its time used and counted on ($second)" ;;
+  *) fail "slide 2: use and overtime (got: $second)" ;;
+esac
+
+show_test_quit
+show_test_finish "$OUT"
