@@ -268,28 +268,13 @@ SavedPosition FaceClock::read_saved_position() {
 
 // ---- ClockFace ------------------------------------------------------------------------
 
-platform::forms::Timer* FaceClock::timer(int digit) {
-  switch (digit) {
-    case 1:
-      return &tick_timer;
-    case 2:
-      return &place_timer;
-    case 3:
-      return &blink_timer;
-    case 4:
-      return &overtime_timer;
-    case 5:
-      return &setup_timer;
-    default:
-      return nullptr;
-  }
-}
+platform::forms::Timer* FaceClock::timer(int digit) { return face_timer(*this, digit); }
 
 void FaceClock::set_timer(int digit, bool on) {
   if (platform::forms::Timer* t = timer(digit)) t->set_enabled(on);
 }
 bool FaceClock::timer_on(int digit) const {
-  const platform::forms::Timer* t = const_cast<FaceClock*>(this)->timer(digit);
+  const platform::forms::Timer* t = face_timer(*this, digit);
   return t && t->enabled();
 }
 

@@ -283,23 +283,27 @@ bool GlassFace::shared_place_step(std::string_view state) {
 void GlassFace::load_window() { form.show(); }
 void GlassFace::unload_window() { form.unload(); }
 
-platform::forms::Timer* GlassFace::timer(int digit) {
-  return const_cast<platform::forms::Timer*>(static_cast<const GlassFace*>(this)->timer(digit));
-}
-const platform::forms::Timer* GlassFace::timer(int digit) const {
-  switch (digit) {
-    case 1:
-      return &tick_timer;
-    case 2:
-      return &place_timer;
-    case 3:
-      return &blink_timer;
-    case 4:
-      return &overtime_timer;
-    case 5:
-      return &setup_timer;
+platform::forms::Timer* GlassFace::timer(int digit) { return face_timer(*this, digit); }
+const platform::forms::Timer* GlassFace::timer(int digit) const { return face_timer(*this, digit); }
+
+void park_beyond_corner(platform::forms::Form& form, char position, double W, double H) {
+  const double w = form.width(), h = form.height();
+  switch (position) {
+    case '0':
+      form.move(W + w, -h - 5000);
+      break;
+    case '1':
+      form.move(W + w, H + h + 5000);
+      break;
+    case '2':
+    case '4':
+      form.move(-w, -h - 5000);
+      break;
+    case '3':
+      form.move(-w, H + h + 5000);
+      break;
     default:
-      return nullptr;
+      break;
   }
 }
 

@@ -41,6 +41,32 @@ class StageBanner {
   virtual void show_stage(std::string_view stage) = 0;
 };
 
+// A face's timer by the digit the run state uses for it (1 count, 2 place,
+// 3 blink, 4 overtime, 5 set-up); null for any other digit. Every face names
+// its five timers alike.
+template <class Face>
+auto face_timer(Face& face, int digit) -> decltype(&face.tick_timer) {
+  switch (digit) {
+    case 1:
+      return &face.tick_timer;
+    case 2:
+      return &face.place_timer;
+    case 3:
+      return &face.blink_timer;
+    case 4:
+      return &face.overtime_timer;
+    case 5:
+      return &face.setup_timer;
+    default:
+      return nullptr;
+  }
+}
+
+// Moves a face beyond the screen corner that position digit `position`
+// ("0" top right .. "3" bottom left, "4" top left) brings it in from;
+// any other digit leaves it where it is. W and H are the screen's size.
+void park_beyond_corner(platform::forms::Form& form, char position, double W, double H);
+
 // The time's-up message (Frm_exit): shown modal; returns when closed.
 class TimesUpMessage {
  public:

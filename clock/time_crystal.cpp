@@ -127,25 +127,7 @@ void time_crystal::setup_look() {
   lay_out_row();
   form.set_color_key(kWhite);
   // Parked beyond the corner it comes to.
-  const double W = screen_w(), H = screen_h();
-  const double w = form.width(), h = form.height();
-  switch (setting_digit(ctl_->current_settings.Fontselect, 3)) {
-    case '0':
-      form.move(W + w, -h - 5000);
-      break;
-    case '1':
-      form.move(W + w, H + h + 5000);
-      break;
-    case '2':
-    case '4':
-      form.move(-w, -h - 5000);
-      break;
-    case '3':
-      form.move(-w, H + h + 5000);
-      break;
-    default:
-      break;
-  }
+  park_beyond_corner(form, setting_digit(ctl_->current_settings.Fontselect, 3), screen_w(), screen_h());
   lay_out_row();
 }
 

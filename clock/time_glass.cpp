@@ -237,27 +237,9 @@ void time_glass::setup_timer_Timer() {
   paint_background();
 
   // Parked beside its corner, so it comes in from there.
-  const int W = screen_w(), H = screen_h();
-  const double w = form.width(), h = form.height();
   char p = digit(cur.Fontselect, 3);
   if (p < '0' || p > '9') p = '0';
-  switch (p) {
-    case '0':
-      form.move(W + w, -h - 5000);
-      break;
-    case '1':
-      form.move(W + w, H + h + 5000);
-      break;
-    case '2':
-    case '4':
-      form.move(-w, -h - 5000);
-      break;
-    case '3':
-      form.move(-w, H + h + 5000);
-      break;
-    default:
-      break;
-  }
+  park_beyond_corner(form, p, screen_w(), screen_h());
 
   if (auto now = time_source_now()) run.segment_start = *now;
   Label16.set_caption(time_of_day_text());
