@@ -12,9 +12,11 @@ show_init() {
   WORK=$(mktemp -d)
   XVFB_PID=
   TAVREL_PID=
+  HOST_PID=
   trap show_cleanup EXIT
 }
 show_cleanup() {
+  [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
   [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"

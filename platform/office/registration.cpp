@@ -77,6 +77,29 @@ bool delete_addin_key(reg::Registry& r, reg::Root root, std::string_view key, st
   return delete_tree(r, root, join(key, progid));
 }
 
+std::int32_t register_server(const ServerSite* site, std::int32_t built_for, const ServerRegistration& s,
+                             const void* anchor) {
+  if (!site || !site->registry) return kInvalidArgument;
+  if (site->interface_version != built_for) return kInterfaceMismatch;
+  const auto self = module_file(anchor);
+  if (!self) return kFail;
+  auto& r = *site->registry;
+  bool ok = true;
+  for (const auto& [progid, clsid] : s.classes) ok = register_class(r, {progid, clsid, *self}) && ok;
+  ok = write_addin_key(r, s.addin) && ok;
+  return ok ? kOk : kFail;
+}
+
+std::int32_t unregister_server(const ServerSite* site, std::int32_t built_for, const ServerRegistration& s) {
+  if (!site || !site->registry) return kInvalidArgument;
+  if (site->interface_version != built_for) return kInterfaceMismatch;
+  auto& r = *site->registry;
+  bool ok = true;
+  for (const auto& [progid, clsid] : s.classes) ok = unregister_class(r, progid, clsid) && ok;
+  ok = delete_addin_key(r, s.addin.root, s.addin.key, s.addin.progid) && ok;
+  return ok ? kOk : kFail;
+}
+
 std::optional<std::filesystem::path> registered_library(reg::Registry& r, std::string_view progid) {
   if (progid.empty()) return std::nullopt;
   const auto clsid = read_text(r, reg::kClassesRoot, join(progid, "CLSID"), "");

@@ -54,6 +54,21 @@ bool unregister_class(registry::Registry& reg, std::string_view progid, std::str
 bool write_addin_key(registry::Registry& reg, const AddinKey& key);
 bool delete_addin_key(registry::Registry& reg, registry::Root root, std::string_view key, std::string_view progid);
 
+struct ServerSite;
+
+// A library's whole self-registration: its classes (each mapped to the
+// library that holds `anchor`) and its add-in key. The result of the entry
+// point: kOk, kInvalidArgument or kInterfaceMismatch for a bad site (checked
+// against `built_for`), kFail when the library or a write failed.
+struct ServerRegistration {
+  std::vector<std::pair<std::string, std::string>> classes;  // ProgID, class id
+  AddinKey addin;
+};
+std::int32_t register_server(const ServerSite* site, std::int32_t built_for, const ServerRegistration& r,
+                             const void* anchor);
+// Removes exactly what register_server wrote.
+std::int32_t unregister_server(const ServerSite* site, std::int32_t built_for, const ServerRegistration& r);
+
 // The library registered for a ProgID; nothing when the ProgID, its class or
 // the class's library entry is missing.
 std::optional<std::filesystem::path> registered_library(registry::Registry& reg, std::string_view progid);

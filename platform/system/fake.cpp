@@ -72,6 +72,29 @@ bool FakeInstanceLocks::is_running(std::string_view program) {
   return state_->elsewhere.count(name) > 0 || state_->here.count(name) > 0;
 }
 
+Status FakeInstanceLocks::end_holder(std::string_view program) {
+  const std::string name = lower_ascii(program);
+  if (state_->elsewhere.erase(name) == 0) return Status::failure(std::string(program) + " is not held elsewhere");
+  ended.push_back(name);
+  return Status::success();
+}
+
+std::vector<std::int64_t> FakeProcessList::processes_of(const fs::path& executable) {
+  const auto it = executables.find(executable.lexically_normal());
+  return it == executables.end() ? std::vector<std::int64_t>{} : it->second;
+}
+
+Status FakeProcessList::end_process(std::int64_t pid) {
+  for (auto& [exe, pids] : executables) {
+    const auto it = std::find(pids.begin(), pids.end(), pid);
+    if (it == pids.end()) continue;
+    pids.erase(it);
+    ended.push_back(pid);
+    return Status::success();
+  }
+  return Status::failure("no such process");
+}
+
 // ---- launcher ----
 
 fs::path RecordingLauncher::resolve(const fs::path& program) const {

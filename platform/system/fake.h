@@ -41,6 +41,10 @@ class FakeInstanceLocks final : public InstanceLocks {
 
   LockResult try_acquire(std::string_view program) override;
   bool is_running(std::string_view program) override;
+  // Ends another process's hold (as that process ending would) and records
+  // the program's name in `ended`.
+  Status end_holder(std::string_view program) override;
+  std::vector<std::string> ended;
 
  private:
   struct State {
@@ -83,7 +87,13 @@ class RecordingLauncher final : public Launcher {
 class FakeProcessList final : public ProcessList {
  public:
   std::vector<std::string> running_process_names() override { return names; }
+  std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) override;
+  // Removes the process from `executables` and records it in `ended`.
+  Status end_process(std::int64_t pid) override;
   std::vector<std::string> names;
+  // The test's processes: executable -> process ids.
+  std::map<std::filesystem::path, std::vector<std::int64_t>> executables;
+  std::vector<std::int64_t> ended;
 };
 
 class FakeFileSystem final : public FileSystem {

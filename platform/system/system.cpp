@@ -103,6 +103,13 @@ Status private_folder(const fs::path& dir) {
   return Status::success();
 }
 
+std::string read_small_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class FileLock final : public InstanceLock {
  public:
   explicit FileLock(int fd) : fd_(fd) {}
@@ -136,6 +143,12 @@ class SystemInstanceLocks final : public InstanceLocks {
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      // The holder's process id, so another program can end this one by
+      // its lock rather than by its name.
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The lock still holds; only ending the holder by its lock fails.
+      }
       out.state = LockState::acquired;
       out.lock = std::make_unique<FileLock>(fd);
       return out;
@@ -161,6 +174,22 @@ class SystemInstanceLocks final : public InstanceLocks {
     const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     ::close(fd);
     return held;
+  }
+
+  Status end_holder(std::string_view program) override {
+    fs::path file;
+    if (Status s = lock_file(program, file); !s) return s;
+    if (!is_running(program)) return Status::failure(std::string(program) + " is not running");
+    std::string text = read_small_file(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        text.size() > 9) {
+      return Status::failure("the lock of " + std::string(program) + " names no process");
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(text));
+    if (pid <= 1 || pid == ::getpid()) return Status::failure("the lock of " + std::string(program) + " names no other process");
+    if (::kill(pid, SIGTERM) != 0) return Status::failure("cannot end process " + text + ": " + errno_text(errno));
+    return Status::success();
   }
 
  private:
@@ -281,13 +310,6 @@ class SystemLauncher final : public Launcher {
 
 // ---- processes ----
 
-std::string read_small_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class SystemProcessList final : public ProcessList {
  public:
   std::vector<std::string> running_process_names() override {
@@ -315,6 +337,37 @@ class SystemProcessList final : public ProcessList {
     }
     ::closedir(d);
     return names;
+  }
+
+  std::vector<std::int64_t> processes_of(const fs::path& executable) override {
+    std::vector<std::int64_t> pids;
+    DIR* d = ::opendir("/proc");
+    if (!d) return pids;
+    const uid_t me = ::getuid();
+    while (dirent* e = ::readdir(d)) {
+      std::string_view pid(e->d_name);
+      if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      const fs::path base = fs::path("/proc") / pid;
+      struct stat st {};
+      if (::stat(base.c_str(), &st) != 0 || st.st_uid != me) continue;
+      char buf[4096];
+      const std::string exe_link = (base / "exe").string();
+      ssize_t n = ::readlink(exe_link.c_str(), buf, sizeof buf - 1);
+      if (n <= 0) continue;
+      if (fs::path(strip_deleted(std::string(buf, static_cast<std::size_t>(n)))) == executable.lexically_normal()) {
+        pids.push_back(std::stoll(std::string(pid)));
+      }
+    }
+    ::closedir(d);
+    return pids;
+  }
+
+  Status end_process(std::int64_t pid) override {
+    if (pid <= 1 || pid == ::getpid()) return Status::failure("not a process to end");
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) return Status::failure(errno_text(errno));
+    return Status::success();
   }
 };
 

@@ -82,6 +82,9 @@ class InstanceLocks {
   // True while some process holds the lock of `program`. Only looks: a
   // program starting at the same moment still gets its lock.
   virtual bool is_running(std::string_view program) = 0;
+  // Ends the process that holds the lock of `program` (the lock records its
+  // holder's process id). Fails when no process holds it.
+  virtual Status end_holder(std::string_view program) = 0;
 };
 
 // Lock files live in $XDG_RUNTIME_DIR/zorvia, or, without it, in
@@ -128,6 +131,11 @@ class ProcessList {
   // can be read and differs, the file name of its executable. Callers compare
   // against these themselves.
   virtual std::vector<std::string> running_process_names() = 0;
+  // The current user's processes whose executable is exactly `executable`
+  // (an absolute path), by process id.
+  virtual std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) = 0;
+  // Asks one process to end (it may take a moment).
+  virtual Status end_process(std::int64_t pid) = 0;
 };
 
 std::unique_ptr<ProcessList> make_system_process_list();

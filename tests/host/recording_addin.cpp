@@ -189,32 +189,24 @@ class Factory final : public office::ClassObject {
 Factory factory32(kProgId32);
 Factory factoryV8(kProgIdV8);
 
+// What the library's self-registration writes: both classes and the
+// PowerPoint add-in key of Quorin.Quorin32.
+office::ServerRegistration registration() {
+  return {{{kProgId32, kClsid32}, {kProgIdV8, kClsidV8}},
+          {reg::kLocalMachine, std::string(office::kPowerPointAddinsKey), kProgId32, "Zorvia", "用于PPT演示时倒计时",
+           office::kLoadAtStartup, 1}};
+}
+
 }  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t DllRegisterServer(const office::ServerSite* site) {
-  if (!site || !site->registry) return office::kInvalidArgument;
-  if (site->interface_version != kBuiltFor) return office::kInterfaceMismatch;
-  const auto self = office::module_file(reinterpret_cast<const void*>(&DllRegisterServer));
-  if (!self) return office::kFail;
-  auto& r = *site->registry;
-  bool ok = office::register_class(r, {kProgId32, kClsid32, *self});
-  ok = office::register_class(r, {kProgIdV8, kClsidV8, *self}) && ok;
-  ok = office::write_addin_key(r, {reg::kLocalMachine, std::string(office::kPowerPointAddinsKey), kProgId32, "Zorvia",
-                                   "用于PPT演示时倒计时", office::kLoadAtStartup, 1}) &&
-       ok;
-  return ok ? office::kOk : office::kFail;
+  return office::register_server(site, kBuiltFor, registration(), reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 __attribute__((visibility("default"))) std::int32_t DllUnregisterServer(const office::ServerSite* site) {
-  if (!site || !site->registry) return office::kInvalidArgument;
-  if (site->interface_version != kBuiltFor) return office::kInterfaceMismatch;
-  auto& r = *site->registry;
-  bool ok = office::unregister_class(r, kProgId32, kClsid32);
-  ok = office::unregister_class(r, kProgIdV8, kClsidV8) && ok;
-  ok = office::delete_addin_key(r, reg::kLocalMachine, office::kPowerPointAddinsKey, kProgId32) && ok;
-  return ok ? office::kOk : office::kFail;
+  return office::unregister_server(site, kBuiltFor, registration());
 }
 
 __attribute__((visibility("default"))) std::int32_t DllCanUnloadNow() {

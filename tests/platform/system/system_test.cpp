@@ -183,6 +183,30 @@ TEST_F(InstanceLockTest, AHolderThatEndsGivesTheLockBack) {
   EXPECT_EQ(locks->try_acquire("tavrel").state, LockState::acquired);
 }
 
+TEST_F(InstanceLockTest, TheHolderIsEndedThroughItsLockAndFoundByItsExecutable) {
+  const fs::path ready = runtime.path() / "ready";
+  pid_t holder = spawn_helper({"hold", runtime.path().string(), "Mernoc", ready.string()});
+  ASSERT_GT(holder, 0);
+  ASSERT_TRUE(wait_for_file(ready));
+  auto processes = make_system_process_list();
+  const auto found = processes->processes_of(fs::canonical(helper()));
+  EXPECT_NE(std::find(found.begin(), found.end(), holder), found.end());
+  EXPECT_TRUE(processes->processes_of("/no/such/program").empty());
+
+  // No one holds "tavrel": nothing to end.
+  EXPECT_FALSE(locks->end_holder("tavrel"));
+  ASSERT_TRUE(locks->end_holder("Mernoc"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(locks->is_running("Mernoc"));
+
+  // This process's own lock is never ended through it.
+  LockResult mine = locks->try_acquire("Mernoc");
+  ASSERT_EQ(mine.state, LockState::acquired);
+  EXPECT_FALSE(locks->end_holder("Mernoc"));
+}
+
 TEST_F(InstanceLockTest, LookingNeverMakesAStartingProgramGiveUp) {
   std::atomic<bool> stop{false};
   std::thread looker([&] {
@@ -417,3 +441,4 @@ TEST(FakesTest, FileSystemWritesCanFail) {
 
 }  // namespace
 }  // namespace platform::system
+

@@ -1,0 +1,46 @@
+#include "addin/Module.h"
+
+#include "addin/AutoPPT.h"
+#include "addin/Frm_tixing.h"
+#include "addin/cbEvents.h"
+
+namespace quorin {
+
+Module::Module(platform::Services& s, office::RunningObjects& running, std::filesystem::path f)
+    : services(s), running_objects(running), folder(std::move(f)) {}
+
+Module::~Module() {
+  // Receivers go before the forms, the forms before the services they use.
+  cb_binding.reset();
+  cb_events.reset();
+  auto_ppt.reset();
+  wpsv9.reset();
+  for (auto& f : forms_) f.reset();
+}
+
+TimerForm& Module::form(FormKind kind) {
+  auto& slot = forms_[static_cast<int>(kind)];
+  if (!slot) slot = std::make_unique<TimerForm>(*this, kind);
+  if (!slot->loaded()) slot->load();
+  return *slot;
+}
+
+void Module::unload_form(FormKind kind) {
+  if (auto* f = existing_form(kind); f && f->loaded()) f->unload();
+}
+
+office::Application& app_of(office::Application* app) {
+  if (!app) throw office::Error("no application object");
+  return *app;
+}
+
+bool is_wps(office::Application* app) {
+  if (!app) return false;
+  try {
+    return app->Path().find("WPS") != std::string::npos;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace quorin

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The road of real shows through the add-in: zorvia-host loads
+# libQuorin32.so from its registration, plays shows by script, the add-in
+# starts tavrel from its own folder and publishes each show, the face comes
+# up within a second of the begin, ending the show clears the run values, and
+# quitting the host disconnects the add-in, after which tavrel ends.
+#   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+AS=$2
+SHOWS=$3
+OUT=${4:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-addin-$AS
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+WORK=$(mktemp -d)
+XVFB_PID=
+HOST_PID=
+TAVREL_PID=
+cleanup() {
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
+  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+rm -rf "$OUT" && mkdir -p "$OUT"
+
+show_make_home "$WORK"
+# The add-in starts the clock from its own folder.
+cp "$BIN/libQuorin32.so" "$ZORVIA_HOME/"
+ln -s "$BIN/tavrel" "$ZORVIA_HOME/tavrel"
+show_write_settings 30 4 3 2 0
+reg_dword "$VELMORA" handmode 0
+"$BIN/zorvia-regsvr" /s "$ZORVIA_HOME/libQuorin32.so" || { fail "registration"; exit 1; }
+[ "$AS" = wps9 ] && reg_sz 'HKCU\Software\Kingsoft\Office\WPP\AddinsWL' Quorin.Quorin32 ""
+printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
+
+{
+  echo "open $WORK/deck.txt"
+  echo "wait 2500"
+  for _ in $(seq "$SHOWS"); do
+    echo "show"; echo "wait 2500"; echo "next"; echo "wait 700"; echo "next"; echo "wait 1000"
+    echo "end"; echo "wait 5000"
+  done
+  echo "quit"
+} >"$WORK/script.txt"
+
+show_start_xvfb || exit 1
+START_MS=$(show_now_ms)
+QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as "$AS" --script "$WORK/script.txt" >"$OUT/host.log" 2>&1 &
+HOST_PID=$!
+
+# The add-in's connection starts the clock.
+for _ in $(seq 100); do
+  TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
+  [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && break
+  sleep 0.1
+done
+[ -n "$TAVREL_PID" ] && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
+[ "$(reg_get "$VELMORA" dllname)" = 32 ] && pass "dllname 32" || fail "dllname 32"
+
+times=()
+for i in $(seq "$SHOWS"); do
+  t0=
+  deadline=$(( $(show_now_ms) + 20000 ))
+  while [ "$(show_now_ms)" -lt "$deadline" ]; do
+    # The poll itself takes a while: count from the start of the read that
+    # first saw the value.
+    # (pptname itself lives only until the clock takes it up.)
+    before=$(show_now_ms)
+    [ -n "$(reg_get "$VELMORA" exitpptpd)" ] && { t0=$before; break; }
+  done
+  [ -n "$t0" ] || { fail "show $i published"; break; }
+  [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
+  echo "show $i published at $(( t0 - START_MS )) ms"
+  appeared=
+  while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
+    if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
+    sleep 0.01
+  done
+  if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
+  [ "$i" = 1 ] && { sleep 0.3; show_shot "$OUT/show.png"; }
+  [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
+  # The end clears the run values.
+  gone=
+  deadline=$(( $(show_now_ms) + 20000 ))
+  while [ "$(show_now_ms)" -lt "$deadline" ]; do
+    [ -z "$(reg_get "$VELMORA" pptname)" ] && [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && { gone=1; break; }
+    sleep 0.05
+  done
+  [ -n "$gone" ] || fail "run values gone after show $i"
+  echo "show $i ended by $(( $(show_now_ms) - START_MS )) ms"
+  [ "$(reg_get "$VELMORA" handname)" = 1 ] || fail "handname 1 after show $i"
+done
+if [ "${#times[@]}" = "$SHOWS" ]; then
+  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}')
+  worst=$(echo "$sorted" | tail -1)
+  pass "face within 1 s of each of $SHOWS shows (ms from the show published: median $median, worst $worst)"
+  echo "begin-to-face ms: ${times[*]}" >"$OUT/times.txt"
+fi
+
+# Quitting the host disconnects the add-in: clockopen goes, tavrel ends.
+ended=
+for _ in $(seq 300); do
+  kill -0 "$HOST_PID" 2>/dev/null || { ended=1; break; }
+  sleep 0.05
+done
+[ -n "$ended" ] && pass "the host quit" || fail "the host quit"
+wait "$HOST_PID" 2>/dev/null; HOST_PID=
+tavrel_gone=
+for _ in $(seq 100); do
+  kill -0 "$TAVREL_PID" 2>/dev/null || { tavrel_gone=1; break; }
+  sleep 0.05
+done
+[ -n "$tavrel_gone" ] && { pass "tavrel ended"; TAVREL_PID=; } || fail "tavrel ended after the host quit"
+[ -z "$(reg_get "$VELMORA" clockopen)" ] && pass "clockopen deleted" || fail "clockopen deleted"
+
+[ "$failures" = 0 ] && echo "all passed" || echo "$failures failed"
+exit "$failures"
