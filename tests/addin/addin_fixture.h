@@ -53,6 +53,9 @@ class RecordingRegistry final : public reg::Registry {
   std::int32_t enum_values(reg::Root r, std::string_view p, std::vector<reg::RawValue>& v) override {
     return inner_->enum_values(r, p, v);
   }
+  std::int32_t enum_subkey(reg::Root r, std::string_view p, std::uint32_t i, std::string& n) override {
+    return inner_->enum_subkey(r, p, i, n);
+  }
   std::int32_t query_raw_value(reg::Root r, std::string_view p, std::string_view n, reg::RawValue& v) override {
     return inner_->query_raw_value(r, p, n, v);
   }
@@ -73,6 +76,7 @@ class RecordingRegistry final : public reg::Registry {
   }
   bool shell_available() const override { return inner_->shell_available(); }
   void set_shell_failing(bool failing) override { inner_->set_shell_failing(failing); }
+  void set_writes_failing(bool failing) override { inner_->set_writes_failing(failing); }
 
  private:
   void note_set(std::string_view name, const reg::Value& v) {
