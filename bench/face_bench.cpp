@@ -18,6 +18,29 @@
 
 namespace {
 
+// A 23-hour run on a full-HD screen, so the count never ends while measured.
+void prepare_long_run(tavrel::Frmclock& frm) {
+  frm.run.full_screen_width = 1920;
+  frm.run.full_screen_height = 1040;
+  frm.run.show_name = "deck.pptx";
+  frm.current_settings = common::default_clock_settings();
+  frm.current_settings.Time_all = *platform::convert::TimeValue::from_seconds(23 * 3600);
+  frm.run.run_set_time = "23:00:00";
+}
+
+// Sets the face up, then times its counting ticks 100 ms apart.
+template <class FaceT>
+void count_ticks(benchmark::State& state, platform::FakeServices& s, FaceT& face) {
+  face.load_window();
+  face.start_setup();
+  s.advance(1000);  // set up and placed
+  for (auto _ : state) {
+    s.vclock().move(100);
+    face.tick_timer_Timer();
+  }
+  if (!face.tick_timer.enabled()) state.SkipWithError("the face stopped counting");
+}
+
 template <class FaceT>
 void run_ticks(benchmark::State& state, int face_kind, const char* media) {
   platform::FakeServices s;
@@ -38,21 +61,9 @@ void run_ticks(benchmark::State& state, int face_kind, const char* media) {
   }
   tavrel::Frmclock frm(s, set);
   face.attach(frm);
-  frm.run.full_screen_width = 1920;
-  frm.run.full_screen_height = 1040;
-  frm.run.show_name = "deck.pptx";
-  frm.current_settings = common::default_clock_settings();
+  prepare_long_run(frm);
   frm.current_settings.Fontselect[0] = static_cast<char>('0' + face_kind);
-  frm.current_settings.Time_all = *platform::convert::TimeValue::from_seconds(23 * 3600);
-  frm.run.run_set_time = "23:00:00";
-  face.load_window();
-  face.start_setup();
-  s.advance(1000);  // set up and placed
-  for (auto _ : state) {
-    s.vclock().move(100);
-    face.tick_timer_Timer();
-  }
-  if (!face.tick_timer.enabled()) state.SkipWithError("the face stopped counting");
+  count_ticks(state, s, face);
 }
 
 void BM_CrystalTick(benchmark::State& state) { run_ticks<tavrel::time_crystal>(state, 0, ZORVIA_BENCH_MEDIA); }
@@ -82,23 +93,11 @@ void BM_GlassTick(benchmark::State& state) {
   set.glass = &glass;
   tavrel::Frmclock frm(s, set);
   glass.attach(frm);
-  frm.run.full_screen_width = 1920;
-  frm.run.full_screen_height = 1040;
-  frm.run.show_name = "deck.pptx";
+  prepare_long_run(frm);
   frm.run.active_face = common::FaceCode::glass;
-  frm.current_settings = common::default_clock_settings();
   frm.current_settings.Fontselect = "110081";
-  frm.current_settings.Time_all = *platform::convert::TimeValue::from_seconds(23 * 3600);
-  frm.run.run_set_time = "23:00:00";
-  glass.load_window();
-  glass.start_setup();
-  s.advance(1000);  // set up and placed
-  for (auto _ : state) {
-    s.vclock().move(100);
-    glass.tick_timer_Timer();
-  }
+  count_ticks(state, s, glass);
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(time_data));
-  if (!glass.tick_timer.enabled()) state.SkipWithError("the face stopped counting");
 }
 BENCHMARK(BM_GlassTick)
     ->Arg(2 * 1024)
