@@ -1,40 +1,22 @@
 // The controller's two polls against the real registry store (SQLite in a
 // temporary file) and the real INI files: the idle poll runs every 200 ms
-// for as long as the clock waits, the show poll every 300 ms during a show.
+// for as long as the clock waits, the show poll every 300 ms during a show;
+// and the run start's INI writes.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_services.h"
 #include "clock/Frmclock.h"
+#include "common/iniset.h"
+#include "common/menu_ml.h"
 #include "common/zhucebiao.h"
-#include "platform/registry/registry.h"
-#include "platform/services/services.h"
 
 namespace {
 
-// The test bundle with the native registry store in place of the in-memory one.
-class BenchServices : public platform::FakeServices {
- public:
-  BenchServices() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-clock-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    registry_ = platform::registry::make_native_registry(dir_ / "registry.db");
-    common::reg_create_key(registry(), common::kHkcu, common::kVelmora);
-    common::reg_create_key(registry(), common::kHkcu, common::kRIRorividez);
-    fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});
-  }
-  ~BenchServices() {
-    registry_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
-};
+using bench::BenchServices;
 
 void BM_IdlePollTick(benchmark::State& state) {
   BenchServices s;
@@ -59,6 +41,28 @@ void BM_ShowPollTick(benchmark::State& state) {
   for (auto _ : state) s.advance(300);
 }
 BENCHMARK(BM_ShowPollTick)->Unit(benchmark::kMicrosecond);
+
+// The run start's changes of TimeData.db: the settings copied for the add-in
+// and the clean-up of the last run's values, each file replaced once.
+void BM_RunStartIniWrites(benchmark::State& state) {
+  BenchServices s;
+  common::ClockSettings cur = common::default_clock_settings();
+  const auto time_data = s.install_file(common::kTimeData);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // What the last run left: its remaining time and page times.
+    s.profile().write(time_data, "time", "time", "1234");
+    s.profile().write(time_data, "pagetime", "1", "00:00:10");
+    cur.EndEvent = static_cast<std::int16_t>(cur.EndEvent == 1 ? 2 : 1);  // a changed copy each time
+    state.ResumeTiming();
+    common::copy_setting_for_addin(s, cur);
+    const platform::profile::Edit clean_up[] = {platform::profile::Edit::remove_section("time"),
+                                                 platform::profile::Edit::remove_section("timer"),
+                                                 platform::profile::Edit::remove_section("pagetime")};
+    s.profile().apply(time_data, clean_up);
+  }
+}
+BENCHMARK(BM_RunStartIniWrites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -88,8 +88,7 @@ void FaceClock::publish_remaining(std::int64_t rest) {
   const std::int64_t s = floor_div(rest, 1000);
   if (rest < 1 || (s % 2 != 0 && s >= 10)) return;
   const std::string text = std::to_string(rest);
-  common::ini_access(s_, "write", common::kTimeData, "time", "time", text);
-  common::reg_fallback_write(s_.registry(), common::kVelmora, "time", text, common::REG_SZ);
+  common::publish_remaining_time(s_, text);
 }
 
 void FaceClock::stage_actions(int k) {

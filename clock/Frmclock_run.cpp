@@ -2,6 +2,7 @@
 // and the end of a clock with the chaining to the next one.
 
 #include <array>
+#include <vector>
 
 #include "clock/Frmclock.h"
 #include "clock/preset_row.h"
@@ -146,6 +147,8 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
   auto& reg = s_.registry();
   auto& cur = current_settings;
   const bool timing_on = flag_at(cur.checkvalue, 1) == '1';
+  using platform::profile::Edit;
+  std::vector<Edit> ini_edits;
   if (timing_on) {
     // S14
     run.topmost_holdoff = 0;
@@ -163,20 +166,22 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
     hidetimes.set_visible(true);
     if (variant != RunVariant::chained) common::reg_delete_both(reg, kVelmora, "pptname");
     common::reg_delete_both(reg, kRIRorividez, "secondclockstart");
-    common::ini_access(s_, "delpart", common::kTimeData, "RIRorividez", "secondclockstart", "");
+    ini_edits.push_back(Edit::remove_key("RIRorividez", "secondclockstart"));
   } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
     // S15
     if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
     common::regfallback(reg, [](common::RegOps& ops) {
       for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
     });
-    common::ini_access(s_, "delall", common::kTimeData, "time", "", "");
-    common::ini_access(s_, "delall", common::kTimeData, "timer", "", "");
+    ini_edits.push_back(Edit::remove_section("time"));
+    ini_edits.push_back(Edit::remove_section("timer"));
   }
 
   // S16
   common::reg_delete_both(reg, kVelmora, "EndEventclose");
-  common::ini_access(s_, "delall", common::kTimeData, "pagetime", "", "");
+  ini_edits.push_back(Edit::remove_section("pagetime"));
+  // The run start's changes of TimeData.db replace the file once.
+  s_.profile().apply(s_.install_file(common::kTimeData), ini_edits);
   common::reg_delete_both(reg, kVelmora, "pagetime");
 
   // S17
@@ -233,8 +238,7 @@ void Frmclock::menu_pause_Click() {
 
 void Frmclock::pause_save_tick() {
   const std::string ms = std::to_string(static_cast<std::int32_t>(run.count_ms));
-  common::ini_access(s_, "write", common::kTimeData, "time", "time", ms);
-  common::reg_fallback_write(s_.registry(), kVelmora, "time", ms, common::REG_SZ);
+  common::publish_remaining_time(s_, ms);
   // While paused the faces do not draw; this tick honours the add-in's
   // request to show the clock.
   const std::string hidden_before = run.face_hidden;

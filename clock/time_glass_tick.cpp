@@ -132,8 +132,7 @@ void time_glass::tick_timer_Timer() {
   const std::int64_t n = floor_div(R, 1000);
   if (R > 0 && !(n % 2 != 0 && n >= 10)) {
     const std::string text = std::to_string(R);
-    common::ini_access(s_, "write", common::kTimeData, "time", "time", text);
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "time", text, common::REG_SZ);
+    common::publish_remaining_time(s_, text);
   }
 
   if (common::text_length(run.show_name) < 3) {

@@ -1,5 +1,6 @@
 #include "common/fun_ml_clock.h"
 
+#include "common/iniset.h"
 #include "common/play_misic.h"
 #include "common/zhucebiao.h"
 
@@ -68,6 +69,11 @@ std::int16_t read_second_screen(platform::Services& s) {
 std::int16_t read_second_record(platform::Services& s) {
   const std::int16_t record = read_switch(s, "second_Record");
   return record < 0 || record > 2 ? 1 : record;
+}
+
+void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
+  s.profile().write(s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
+  reg_fallback_write(s.registry(), kVelmora, "time", std::string(ms_text), REG_SZ);
 }
 
 }  // namespace common

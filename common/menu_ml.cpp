@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/fun_ml.h"
 #include "common/iniset.h"
@@ -206,8 +207,15 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
       {"lastpage", std::to_string(lastpage)},
       {"secondtimer", std::string(secondtimer)},
   };
-  ini_access(s, "delall", kTimeData, kCopySection, "", "");
-  for (const auto& [key, text] : ini_keys) ini_access(s, "write", kTimeData, kCopySection, key, text);
+  // One replacement of the file: the add-in never reads a half-copied set.
+  std::vector<platform::profile::Edit> edits{platform::profile::Edit::remove_section(kCopySection)};
+  for (const auto& [key, text] : ini_keys) {
+    // A text the file cannot hold stays out, as a single write would refuse it.
+    if (platform::profile::Profile::storable_value(text) == text) {
+      edits.push_back(platform::profile::Edit::set(kCopySection, key, text));
+    }
+  }
+  s.profile().apply(s.install_file(kTimeData), edits);
 
   auto& reg = s.registry();
   reg_create_key(reg, kHkcu, kRIRorividez);

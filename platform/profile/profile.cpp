@@ -1,5 +1,7 @@
 #include "platform/profile/profile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -128,14 +130,24 @@ void remove_stale_temps(const std::filesystem::path& file) {
 
 // Writes bytes to a temporary file beside file and renames it over file, so
 // a reader sees the old or the new content and never a part of it.
-bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+std::atomic<std::uint64_t> g_synced_replacements{0};
+
+bool sync_if_durable(int fd, Durability durability) {
+  if (durability != Durability::durable) return true;
+  if (::fsync(fd) != 0) return false;
+  g_synced_replacements.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode, Durability durability) {
   std::string name = file.string();
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-                       ::fsync(fd.get()) == 0 && fd.reset() && ::rename(name.c_str(), file.c_str()) == 0;
+                       sync_if_durable(fd.get(), durability) && fd.reset() &&
+                       ::rename(name.c_str(), file.c_str()) == 0;
   if (!written) ::unlink(name.c_str());
   return written;
 }
@@ -163,8 +175,9 @@ class WriteLock {
 enum class Change { done, unchanged, failed };
 
 // Read-modify-write of one file under its lock.
-template <typename Edit>
-bool modify(const std::filesystem::path& file, bool create, Edit edit) {
+template <typename EditFn>
+bool modify(const std::filesystem::path& file, bool create, EditFn edit,
+            Durability durability = Durability::durable) {
   if (!create) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
@@ -185,7 +198,20 @@ bool modify(const std::filesystem::path& file, bool create, Edit edit) {
       break;
   }
   remove_stale_temps(file);
-  return replace_file(file, doc.bytes_to_store(), content.mode);
+  return replace_file(file, doc.bytes_to_store(), content.mode, durability);
+}
+
+bool valid_edit(const Edit& e) {
+  if (!valid_section(e.section)) return false;
+  switch (e.kind) {
+    case Edit::Kind::set:
+      return valid_key(e.key) && valid_value(e.value);
+    case Edit::Kind::delete_key:
+      return valid_key(e.key);
+    case Edit::Kind::delete_section:
+      return true;
+  }
+  return false;
 }
 
 std::string_view strip_quotes(std::string_view value) {
@@ -225,28 +251,52 @@ std::vector<Entry> Profile::read_section(const std::filesystem::path& file, std:
 }
 
 bool Profile::write(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                    std::string_view value) const {
-  if (!valid_section(section) || !valid_key(key) || !valid_value(value)) return false;
-  return modify(file, true, [&](IniDocument& doc) {
-    const auto changed = doc.set(section, key, value);
-    if (!changed) return Change::failed;
-    return *changed ? Change::done : Change::unchanged;
-  });
+                    std::string_view value, Durability durability) const {
+  const Edit edit = Edit::set(section, key, value);
+  return apply(file, std::span<const Edit>(&edit, 1), durability);
 }
+
+bool Profile::apply(const std::filesystem::path& file, std::span<const Edit> edits, Durability durability) const {
+  if (!std::all_of(edits.begin(), edits.end(), valid_edit)) return false;
+  const bool create =
+      std::any_of(edits.begin(), edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::set; });
+  if (edits.empty()) return true;
+  return modify(
+      file, create,
+      [&](IniDocument& doc) {
+        bool any = false;
+        for (const Edit& e : edits) {
+          switch (e.kind) {
+            case Edit::Kind::set: {
+              const auto changed = doc.set(e.section, e.key, e.value);
+              if (!changed) return Change::failed;
+              any = any || *changed;
+              break;
+            }
+            case Edit::Kind::delete_key:
+              any = doc.remove_key(e.section, e.key) || any;
+              break;
+            case Edit::Kind::delete_section:
+              any = doc.remove_section(e.section) || any;
+              break;
+          }
+        }
+        return any ? Change::done : Change::unchanged;
+      },
+      durability);
+}
+
+std::uint64_t Profile::synced_replacements() { return g_synced_replacements.load(std::memory_order_relaxed); }
 
 bool Profile::delete_key(const std::filesystem::path& file, std::string_view section,
                          std::string_view key) const {
-  if (!valid_section(section) || !valid_key(key)) return false;
-  return modify(file, false, [&](IniDocument& doc) {
-    return doc.remove_key(section, key) ? Change::done : Change::unchanged;
-  });
+  const Edit edit = Edit::remove_key(section, key);
+  return apply(file, std::span<const Edit>(&edit, 1));
 }
 
 bool Profile::delete_section(const std::filesystem::path& file, std::string_view section) const {
-  if (!valid_section(section)) return false;
-  return modify(file, false, [&](IniDocument& doc) {
-    return doc.remove_section(section) ? Change::done : Change::unchanged;
-  });
+  const Edit edit = Edit::remove_section(section);
+  return apply(file, std::span<const Edit>(&edit, 1));
 }
 
 }  // namespace platform::profile

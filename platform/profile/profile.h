@@ -21,18 +21,50 @@
 // "<file>.lock" beside the file) and replace the file atomically (temporary
 // file "<file>.tmp-XXXXXX" in the same folder, fsync, rename), so writers in
 // different processes lose nothing and a reader sees either the old or the
-// new file; a writer also removes the temporary files of changes to the same
+// new file (a run-time write skips the fsync, see Durability); a change that
+// leaves every line as it was does not replace the file at all; a writer also removes the temporary files of changes to the same
 // file that a crash cut short. A new file is readable by its owner only; an
 // existing file keeps its mode. Reads take no lock. A change that cannot be
 // made returns false and leaves the file as it was. Nothing throws.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::profile {
+
+// How far a change must have reached the disk when the call returns.
+enum class Durability {
+  // Settings and records: the new file is synced before it replaces the old.
+  durable,
+  // Values rewritten many times a second while a clock counts, which lose
+  // nothing if a crash brings back an earlier one: no sync, so the caller
+  // does not wait for the disk. The file is still replaced whole.
+  run_time,
+};
+
+// One change of a batch (see Profile::apply).
+struct Edit {
+  enum class Kind { set, delete_key, delete_section };
+  Kind kind = Kind::set;
+  std::string section;
+  std::string key;    // unused by delete_section
+  std::string value;  // used by set only
+
+  static Edit set(std::string_view section, std::string_view key, std::string_view value) {
+    return {Kind::set, std::string(section), std::string(key), std::string(value)};
+  }
+  static Edit remove_key(std::string_view section, std::string_view key) {
+    return {Kind::delete_key, std::string(section), std::string(key), {}};
+  }
+  static Edit remove_section(std::string_view section) {
+    return {Kind::delete_section, std::string(section), {}, {}};
+  }
+};
 
 struct Entry {
   std::string key;    // as the file spells it
@@ -60,7 +92,14 @@ class Profile {
   // or ";"; a value holding a line break or NUL or not UTF-8 (none of them
   // would read back as written). The folder must exist.
   bool write(const std::filesystem::path& file, std::string_view section, std::string_view key,
-             std::string_view value) const;
+             std::string_view value, Durability durability = Durability::durable) const;
+
+  // Applies the edits in order under one lock and replaces the file once, so
+  // a reader sees all of them or none. Each edit is checked as the single
+  // calls check it; one refused edit refuses the whole batch and leaves the
+  // file as it was. A batch of deletions only does not create the file.
+  bool apply(const std::filesystem::path& file, std::span<const Edit> edits,
+             Durability durability = Durability::durable) const;
 
   // The nearest value that write accepts: line breaks and NULs become
   // blanks, bytes that are not UTF-8 become U+FFFD.
@@ -73,6 +112,10 @@ class Profile {
   // Removes every section of that name with all its lines. A missing file or
   // section is no error.
   bool delete_section(const std::filesystem::path& file, std::string_view section) const;
+
+  // How many times, in this process, a changed file was synced to the disk
+  // before it replaced the old one.
+  static std::uint64_t synced_replacements();
 };
 
 }  // namespace platform::profile

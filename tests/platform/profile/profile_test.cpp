@@ -678,5 +678,154 @@ TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWrite) {
   EXPECT_EQ(entries[1], (Entry{"after", "1"}));
 }
 
+// The file's identity and last change, to tell a replacement from none.
+struct FileStamp {
+  ino_t inode = 0;
+  std::int64_t mtime_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stamp(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+TEST_F(ProfileTest, EqualValueLeavesTheFileUntouched) {
+  const fs::path ini = file();
+  put(ini, "; kept\n[time]\ntime=12345\n[other]\nx=1\n");
+  const FileStamp before = stamp(ini);
+  const std::uint64_t synced = Profile::synced_replacements();
+  for (Durability d : {Durability::durable, Durability::run_time}) {
+    EXPECT_TRUE(profile_.write(ini, "time", "time", "12345", d));
+    EXPECT_TRUE(profile_.write(ini, "TIME", " time ", "12345", d));  // names fold and trim
+    EXPECT_TRUE(profile_.apply(ini, std::vector<Edit>{Edit::set("other", "x", "1"), Edit::remove_key("none", "k"),
+                                                        Edit::remove_section("none")},
+                               d));
+  }
+  EXPECT_EQ(stamp(ini), before);
+  EXPECT_EQ(Profile::synced_replacements(), synced);
+  EXPECT_EQ(get(ini), "; kept\n[time]\ntime=12345\n[other]\nx=1\n");
+}
+
+TEST_F(ProfileTest, RunTimeWriteIsReadByOthersAndOnlyDurableWritesSync) {
+  const fs::path ini = file();
+  ASSERT_TRUE(profile_.write(ini, "clocksite", "use_time", "00:01:00"));
+  std::uint64_t synced = Profile::synced_replacements();
+
+  ASSERT_TRUE(profile_.write(ini, "time", "time", "599900", Durability::run_time));
+  EXPECT_EQ(Profile::synced_replacements(), synced);
+  EXPECT_EQ(Profile().read(ini, "time", "time"), "599900");
+  EXPECT_EQ(Profile().read(ini, "clocksite", "use_time"), "00:01:00");
+
+  // Another process sees the value at once.
+  Child reader([ini] { return Profile().read(ini, "time", "time") == "599900"; });
+  ASSERT_TRUE(reader.started());
+  EXPECT_EQ(reader.finish(), 0);
+
+  ASSERT_TRUE(profile_.write(ini, "clocksite", "use_time", "00:02:00"));
+  EXPECT_EQ(Profile::synced_replacements(), synced + 1);
+  ASSERT_TRUE(profile_.delete_key(ini, "clocksite", "use_time"));
+  EXPECT_EQ(Profile::synced_replacements(), synced + 2);
+
+  // No temporary file is left beside it.
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) ADD_FAILURE() << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the file and its lock
+}
+
+TEST_F(ProfileTest, BatchReplacesTheFileOnceAndKeepsOtherLines) {
+  const fs::path ini = file();
+  const std::string head = "\xEF\xBB\xBF; comment\r\n[keep]\r\na=1\r\n";
+  put(ini, head + "[copy]\r\nold=1\r\nTime_all=00:01:00\r\n[time]\r\ntime=5\r\n[pagetime]\r\np=1\r\n");
+  const std::uint64_t synced = Profile::synced_replacements();
+  ASSERT_TRUE(profile_.apply(ini, std::vector<Edit>{
+                                      Edit::remove_section("copy"),
+                                      Edit::set("copy", "Time_all", "00:20:00"),
+                                      Edit::set("copy", "EndEvent", "1"),
+                                      Edit::remove_section("time"),
+                                      Edit::remove_key("pagetime", "p"),
+                                      Edit::set("copy", "EndEvent", "2"),  // later edits win
+                                  }));
+  EXPECT_EQ(Profile::synced_replacements(), synced + 1);
+  EXPECT_EQ(get(ini), head + "[pagetime]\r\n[copy]\r\nTime_all=00:20:00\r\nEndEvent=2\r\n");
+
+  // One refused edit refuses the batch: nothing of it is written.
+  const std::string before = get(ini);
+  const FileStamp before_stamp = stamp(ini);
+  struct Refused {
+    const char* why;
+    Edit edit;
+  };
+  const Refused refused[] = {
+      {"line break in value", Edit::set("copy", "tellShowtext", "a\nb")},
+      {"empty key", Edit::set("copy", "", "1")},
+      {"bracket in section", Edit::remove_section("a]b")},
+      {"not UTF-8", Edit::set("copy", "k", "\xff")},
+      {"equals in key", Edit::remove_key("copy", "a=b")},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(profile_.apply(ini, std::vector<Edit>{Edit::remove_section("copy"), Edit::set("keep", "a", "2"),
+                                                         r.edit}))
+        << r.why;
+    EXPECT_EQ(get(ini), before) << r.why;
+    EXPECT_EQ(stamp(ini), before_stamp) << r.why;
+  }
+
+  // Deletions alone create no file.
+  const fs::path missing = file("Config.ini");
+  EXPECT_TRUE(profile_.apply(missing, std::vector<Edit>{Edit::remove_section("time"), Edit::remove_key("a", "b")}));
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(profile_.apply(missing, std::vector<Edit>{Edit::remove_section("time"), Edit::set("a", "b", "c")}));
+  EXPECT_EQ(get(missing), "[a]\nb=c\n");
+}
+
+TEST_F(ProfileTest, ReaderSeesARunTimeBatchWholeOrNotAtAll) {
+  constexpr int kBatches = 300;
+  const fs::path ini = file();
+  const std::string tail = "[z]\nend=1\n";
+  put(ini, "[a]\nn=0\n[b]\nn=0\n" + tail);
+  Child writer([ini] {
+    const Profile profile;
+    for (int i = 1; i <= kBatches; ++i) {
+      const std::string n = std::to_string(i);
+      const std::vector<Edit> edits{Edit::set("a", "n", n), Edit::set("b", "n", n),
+                                    Edit::set("a", "pad", std::string(static_cast<std::size_t>(i % 97), 'v'))};
+      if (!profile.apply(ini, edits, Durability::run_time)) return false;
+    }
+    return true;
+  });
+  ASSERT_TRUE(writer.started());
+
+  int last = 0;
+  bool writer_done = false;
+  while (!writer_done) {
+    const int code = writer.finish(false);
+    writer_done = code != -2;
+    if (writer_done) {
+      EXPECT_EQ(code, 0);
+    }
+    const std::string bytes = get(ini);
+    ASSERT_GE(bytes.size(), tail.size());
+    ASSERT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    // One look at one version of the file: both sections carry one batch.
+    auto value_after = [&bytes](std::string_view head) {
+      const auto at = bytes.find(head);
+      if (at == std::string::npos) return std::string("missing");
+      const auto begin = at + head.size();
+      return bytes.substr(begin, bytes.find('\n', begin) - begin);
+    };
+    const std::string a = value_after("[a]\nn=");
+    ASSERT_EQ(value_after("[b]\nn="), a);
+    const int n = std::stoi(a);
+    ASSERT_GE(n, last);
+    last = n;
+  }
+  EXPECT_EQ(last, kBatches);
+}
+
 }  // namespace
 }  // namespace platform::profile
