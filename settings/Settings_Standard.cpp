@@ -264,7 +264,12 @@ void Settings_Standard::design_sections() {
     Text1[i].set_locked(true);
   }
   Text1[5].set_locked(true);
-  for (int i : {7, 12, 17}) Label1[i].set_font_bold(true);
+  // Section titles sit on their frame's top line, covering it.
+  for (int i : {7, 12, 17}) {
+    Label1[i].set_font_bold(true);
+    Label1[i].set_back_style(1);
+    Label1[i].set_back_color(back_color());
+  }
 }
 
 void Settings_Standard::design_bottom() {

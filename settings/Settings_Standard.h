@@ -109,7 +109,9 @@ class Settings_Standard : public platform::forms::Form {
 
   // Focus frames of the text boxes and the fixed borders.
   platform::forms::ControlArray<platform::forms::Shape> Shape1{
-      this, "Shape1", {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17}};
+      "Shape1", {{0, this},       {1, this},       {2, &Picture2}, {3, &Picture5}, {4, &Picture5}, {5, &Picture6},
+                 {6, &Picture6},  {7, this},       {10, this},     {11, this},     {12, this},     {13, this},
+                 {14, this},      {15, this},      {16, this},     {17, this}}};
   platform::forms::ControlArray<platform::forms::Shape> Shape2{
       "Shape2", {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Picture1}, {5, &Picture4}, {6, &Picture3},
                  {7, &Picture2}}};
