@@ -299,3 +299,37 @@ show_test_finish() {
   echo "screenshots and log: $1"
   [ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$1/tavrel.log"; exit 1; }
 }
+
+# ---- the settings program under Xvfb --------------------------------------------
+
+# mernoc_test_init OUT_DIR: show_test_init, then a private install folder
+# $home holding the settings program's data, with its own registry store and
+# runtime folder; at exit the settings program is ended too.
+mernoc_test_init() {
+  show_test_init "$1"
+  MERNOC_PID=
+  trap 'mernoc_test_cleanup' EXIT
+  home=$WORK/home
+  mkdir -p "$home" "$WORK/run"
+  chmod 700 "$WORK/run"
+  local item
+  for item in Config.ini Zorvia.chm resources; do cp -r "$BIN/$item" "$home/"; done
+  export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
+}
+mernoc_test_cleanup() {
+  [ -n "${MERNOC_PID:-}" ] && kill "$MERNOC_PID" 2>/dev/null
+  show_test_cleanup
+}
+
+# wait_for SECONDS COMMAND...: until the command succeeds; false at the end.
+wait_for() {
+  local end=$(( $(date +%s) + $1 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+# The first visible window whose title matches; has_window tests for one.
+window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_of "$1")" ]; }

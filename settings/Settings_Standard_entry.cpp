@@ -66,21 +66,10 @@ void Settings_Standard::Command3_Click(int index) {
   forms::TextBox& box = Text1[index == 0 ? 3 : 5];
   box.set_text("");
   const Picked picked = pick_into_folder(s_, kPictureFilter, "picture");
-  switch (picked.outcome) {
-    case Pick::cancelled:
-      page_message(s_, "没有加载图片", forms::kQuestion);
-      apply_hide_time_rule();
-      return;
-    case Pick::several:
-      timed_message(s_, "请只选择一个文件", 800);
-      return;
-    case Pick::skipped:
-      return;
-    case Pick::failed:
-      timed_message(s_, "没有进行选择", 800);
-      return;
-    case Pick::placed:
-      break;
+  if (!report_pick(s_, picked, "没有加载图片")) {
+    // Cancelled: the background box may have lost its picture.
+    if (picked.outcome == Pick::cancelled) apply_hide_time_rule();
+    return;
   }
   box.set_text(picked.name);
   if (index == 1) {
@@ -93,21 +82,7 @@ void Settings_Standard::Command3_Click(int index) {
 void Settings_Standard::Command4_Click(int index) {
   Text4[index].set_text("");
   const Picked picked = pick_into_folder(s_, kSoundFilter, "sounds");
-  switch (picked.outcome) {
-    case Pick::cancelled:
-      page_message(s_, "没有选择文件", forms::kQuestion);
-      return;
-    case Pick::several:
-      timed_message(s_, "请只选择一个文件", 800);
-      return;
-    case Pick::skipped:
-      return;
-    case Pick::failed:
-      timed_message(s_, "没有进行选择", 800);
-      return;
-    case Pick::placed:
-      break;
-  }
+  if (!report_pick(s_, picked, "没有选择文件")) return;
   Text4[index].set_text(picked.name);
   toolkit().do_events();
 }

@@ -149,6 +149,25 @@ Picked pick_into_folder(platform::Services& s, std::string_view filter, std::str
   return {Pick::placed, name};
 }
 
+bool report_pick(platform::Services& s, const Picked& picked, std::string_view nothing_chosen) {
+  switch (picked.outcome) {
+    case Pick::cancelled:
+      page_message(s, nothing_chosen, forms::kQuestion);
+      return false;
+    case Pick::several:
+      timed_message(s, "请只选择一个文件", 800);
+      return false;
+    case Pick::failed:
+      timed_message(s, "没有进行选择", 800);
+      return false;
+    case Pick::skipped:
+      return false;
+    case Pick::placed:
+      return true;
+  }
+  return false;
+}
+
 void open_help_topic(platform::Services& s, std::string_view topic) {
   const std::filesystem::path page = s.install_file("Zorvia.chm") / std::string(topic);
   if (s.files().is_file(page) && s.launcher().open_with_desktop(page.string())) return;

@@ -118,6 +118,12 @@ struct Picked {
 };
 Picked pick_into_folder(platform::Services& s, std::string_view filter, std::string_view folder_name);
 
+// Tells the user what came of a pick that placed nothing: `nothing_chosen`
+// (a modal box with the question icon) when cancelled, "请只选择一个文件"
+// or "没有进行选择" (timed, 800 ms) when several were chosen or the copy
+// failed, nothing for "lnk". True when the file is placed.
+bool report_pick(platform::Services& s, const Picked& picked, std::string_view nothing_chosen);
+
 // Opens a topic of the help folder Zorvia.chm ("4.4、标准设置.htm") with the
 // desktop's viewer; a topic that is missing or cannot be opened gives
 // "无法打开帮助文件！".
