@@ -1,5 +1,7 @@
 #include "settings/preset_library.h"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -384,6 +386,92 @@ TEST_F(PresetLibraryTest, SecondTimingEndModeReadsOutOfRangeAsJump) {
     EXPECT_EQ(lib.second_record(), shown);
   }
   EXPECT_EQ(velmora("second_Record"), "0");
+}
+
+TEST_F(PresetLibraryTest, ChosenPresetIsAppliedOrNamedByTab) {
+  ASSERT_TRUE(store_preset("讲课"));
+  struct Case {
+    int tab;
+    bool selected;
+    bool row;  // a 26-column row comes back
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {0, false, false, {"请选择待加载时钟名称"}},
+      {0, true, true, {}},
+      {1, true, false, {}},
+      {2, true, false, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tab);
+    s.fake_message_boxes().clear();
+    lib.List1.selected.assign(1, k.selected);
+    auto row = lib.Cmd_load_Click(k.tab);
+    EXPECT_EQ(row.has_value(), k.row);
+    if (row) {
+      EXPECT_EQ((*row)[1].text(), "讲课");
+    }
+    EXPECT_EQ(messages(), k.messages);
+  }
+  EXPECT_EQ(lib.Text2[2], "讲课");
+  EXPECT_EQ(lib.Text5[2], "讲课");
+  // A name the table no longer holds cannot be applied; its name is still
+  // taken on the other tabs.
+  exec("delete from clocksetting");
+  s.fake_message_boxes().clear();
+  EXPECT_FALSE(lib.Cmd_load_Click(0));
+  EXPECT_THAT(messages(), ElementsAre("请保持文件的完整性，使用新版本的全部文件"));
+  lib.List1.clear();
+  s.fake_message_boxes().clear();
+  EXPECT_FALSE(lib.Cmd_load_Click(0));
+  EXPECT_THAT(messages(), ElementsAre("没有录入时钟名称"));
+}
+
+TEST_F(PresetLibraryTest, WithoutTheDatabaseNothingIsWritten) {
+  std::filesystem::remove(s.install_file("testData.db"));
+  const std::string missing = "testData.db文件不存在，请保存程序的完整性";
+  lib.Text1[1] = "x";
+  lib.Cmd_save_Click([](common::ClockSettings&) { return Capture::captured; });
+  lib.Text2[1] = "a.pptx";
+  lib.Text2[2] = "x";
+  lib.Command1_Click(0);
+  lib.current_list = "List1";
+  lib.Cmd_del_Click();
+  EXPECT_THAT(messages(), ElementsAre(missing, missing, missing));
+  EXPECT_FALSE(std::filesystem::exists(s.install_file("testData.db")));
+  PresetLibrary fresh(s);
+  s.fake_message_boxes().clear();
+  fresh.Form_Load();
+  EXPECT_THAT(messages(), ElementsAre(missing));
+  EXPECT_EQ(fresh.Text1[0], "1");
+  EXPECT_EQ(fresh.Text2[0], "1");
+}
+
+TEST_F(PresetLibraryTest, SearchNeedsACurrentListAndClickingMovesTheSelection) {
+  for (const char* n : {"a", "b"}) ASSERT_TRUE(store_preset(n));
+  exec("insert into file_list values (1, 'f.pptx', 'a', '')");
+  lib.Form_Load();
+  lib.Check1_Click(true);
+  lib.Text4_Change("a");
+  EXPECT_THAT(messages(), ElementsAre("请先选中【时钟名称/特殊计时/二次计时】文件列表"));
+  EXPECT_EQ(lib.Text4, "");
+  EXPECT_EQ(lib.List1.size(), 2u);
+
+  // A click in another list clears what the current list shows selected.
+  lib.List1.selected = {true, true};
+  lib.list_click("List1", 1);
+  lib.List2.selected = {true};
+  lib.list_click("List2", 0);
+  EXPECT_THAT(lib.List1.selected, ElementsAre(false, false));
+  EXPECT_EQ(lib.current_list, "List2");
+  EXPECT_EQ(lib.current_row, "0");
+
+  // Turning the search off fills every list again from its table.
+  lib.Text4_Change("zzz");
+  EXPECT_EQ(lib.List2.size(), 0u);
+  lib.Check1_Click(false);
+  EXPECT_EQ(lib.List2.size(), 1u);
+  EXPECT_EQ(lib.List2.rows[0].text, "001   f.pptx\ta\t");
 }
 
 TEST_F(PresetLibraryTest, ExportRowsCoverTheWholeTableInItsOrder) {
