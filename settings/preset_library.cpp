@@ -10,6 +10,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
+#include "settings/library_text.h"
 
 namespace settings {
 
@@ -17,8 +18,6 @@ namespace db = platform::database;
 
 namespace {
 
-constexpr const char* kMissingDb = "testData.db文件不存在，请保存程序的完整性";
-constexpr const char* kRestricted = "受限制或操作系统是精简版本，不支持本功能";
 
 constexpr std::string_view kList1Query = "select ID,clockname,setdate,remark from clocksetting order by ID ASC";
 constexpr std::string_view kList2Query = "select * from file_list order by ID ASC";
@@ -96,51 +95,39 @@ LibraryList* PresetLibrary::list_named(std::string_view name) {
 
 // ---- loading ---------------------------------------------------------------
 
-bool PresetLibrary::fill_list1(db::Connection& c) {
-  auto rows = c.query(kList1Query);
+// A list row from its table row (ID, name, second field, remark). The
+// loaded lists number their rows 1 to n; List3 and search results show the
+// stored ID.
+LibraryRow PresetLibrary::make_row(const LibraryList& list, const db::Row& r, double number) const {
+  LibraryRow row{number, r[1].text(), r[2].text(), r[3].text(), {}};
+  if (&list == &List1) row.second = date_text(row.second);
+  if (&list == &List2) row.name = cut(row.name);
+  row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
+  return row;
+}
+
+bool PresetLibrary::fill_list(db::Connection& c, LibraryList& list) {
+  auto rows = c.query(&list == &List1 ? kList1Query : &list == &List2 ? kList2Query : kList3Query);
   if (!rows) return false;
-  List1.clear();
+  list.clear();
+  list.rows.reserve(rows->size());
   int n = 0;
   for (const db::Row& r : *rows) {
-    LibraryRow row{static_cast<double>(++n), r[1].text(), date_text(r[2].text()), r[3].text(), {}};
-    row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
-    List1.add(std::move(row));
+    ++n;
+    list.add(make_row(list, r, &list == &List3 ? r[0].number().value_or(0) : n));
   }
   return true;
 }
 
-bool PresetLibrary::fill_list2(db::Connection& c) {
-  auto rows = c.query(kList2Query);
-  if (!rows) return false;
-  List2.clear();
-  int n = 0;
-  for (const db::Row& r : *rows) {
-    LibraryRow row{static_cast<double>(++n), cut(r[1].text()), r[2].text(), r[3].text(), {}};
-    row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
-    List2.add(std::move(row));
-  }
-  return true;
-}
-
-bool PresetLibrary::fill_list3(db::Connection& c) {
-  auto rows = c.query(kList3Query);
-  if (!rows) return false;
-  List3.clear();
-  for (const db::Row& r : *rows) {
-    LibraryRow row{r[0].number().value_or(0), r[1].text(), r[2].text(), r[3].text(), {}};
-    row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
-    List3.add(std::move(row));
-  }
-  return true;
-}
+bool PresetLibrary::fill_all(db::Connection& c) { return fill_list(c, List1) && fill_list(c, List2) && fill_list(c, List3); }
 
 bool PresetLibrary::Form_Load() {
   bool ok = true;
   if (database_exists()) {
     auto c = connect();
-    ok = c && fill_list1(*c) && fill_list2(*c) && fill_list3(*c);
+    ok = c && fill_all(*c);
   } else {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
   }
   Text1[0] = std::to_string(List1.size() + 1);
   Text1[1].clear();
@@ -157,11 +144,11 @@ bool PresetLibrary::Form_Load() {
 
 bool PresetLibrary::reload_all() {
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     return false;
   }
   auto c = connect();
-  const bool ok = c && fill_list1(*c) && fill_list2(*c) && fill_list3(*c);
+  const bool ok = c && fill_all(*c);
   Text1[0] = std::to_string(List1.size() + 1);
   Text1[2] = today();
   if (!ok) modal(kRestricted);
@@ -203,13 +190,7 @@ void PresetLibrary::Text4_Change(std::string text) {
   }
   list->clear();
   if (!rows) return;
-  for (const db::Row& r : *rows) {
-    LibraryRow row{r[0].number().value_or(0), r[1].text(), r[2].text(), r[3].text(), {}};
-    if (list == &List1) row.second = date_text(row.second);
-    if (list == &List2) row.name = cut(row.name);
-    row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
-    list->add(std::move(row));
-  }
+  for (const db::Row& r : *rows) list->add(make_row(*list, r, r[0].number().value_or(0)));
 }
 
 void PresetLibrary::list_click(std::string_view name, int index) {

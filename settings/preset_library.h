@@ -155,9 +155,9 @@ class PresetLibrary {
  private:
   LibraryList* list_named(std::string_view name);
   platform::database::Result<platform::database::Connection> connect() const;
-  bool fill_list1(platform::database::Connection& c);
-  bool fill_list2(platform::database::Connection& c);
-  bool fill_list3(platform::database::Connection& c);
+  LibraryRow make_row(const LibraryList& list, const platform::database::Row& r, double number) const;
+  bool fill_list(platform::database::Connection& c, LibraryList& list);
+  bool fill_all(platform::database::Connection& c);
   bool reload_all();
   std::string today() const;
   enum class Renumbered { done, not_found, failed, no_database };

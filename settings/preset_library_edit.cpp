@@ -7,6 +7,7 @@
 #include "common/iniset.h"
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
+#include "settings/library_text.h"
 #include "settings/preset_library.h"
 
 namespace settings {
@@ -15,22 +16,9 @@ namespace db = platform::database;
 
 namespace {
 
-constexpr const char* kMissingDb = "testData.db文件不存在，请保存程序的完整性";
-constexpr const char* kRestricted = "受限制或操作系统是精简版本，不支持本功能";
 constexpr const char* kUseNewest = "请使用最新版本的程序";
 
 std::string cut(std::string text) { return trim_line_end(text); }
-
-std::vector<std::string> split(std::string_view text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(sep, start);
-    out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
-}
 
 }  // namespace
 
@@ -38,7 +26,7 @@ std::vector<std::string> split(std::string_view text, char sep) {
 
 void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     return;
   }
   const std::string name = Text1[1];
@@ -113,7 +101,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
 
 std::optional<db::Row> PresetLibrary::Cmd_load_Click(int tab) {
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     return std::nullopt;
   }
   if (List1.size() == 0) {
@@ -150,7 +138,7 @@ std::optional<db::Row> PresetLibrary::Cmd_load_Click(int tab) {
 
 void PresetLibrary::Command1_Click(int index) {
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     return;
   }
   // New IDs follow the whole table, not a search result.
@@ -230,7 +218,7 @@ void PresetLibrary::savetodatabase(std::string_view files, std::string_view cloc
     timed("受账户权限限制只能调用，保存数据需管理员权限", 2000);
     return;
   }
-  for (const std::string& name : split(files, '\\')) {
+  for (const std::string& name : split_at(files, '\\')) {
     if (text_width(name) > 14) timed("建议文件名控制在14个字符以内", 1500);
     const std::optional<bool> fresh = filenotexist(name);
     const std::optional<bool> no_second = twoclocknotexist(name, 0);
@@ -260,7 +248,7 @@ void PresetLibrary::getTimeData(std::string_view mode, std::string& list) {
   list.clear();
   const bool rebuild = mode == "write" || mode == "del";
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     if (rebuild) common::ini_access(s_, "write", common::kTimeData, "flieall", "file", "");
     return;
   }
@@ -298,7 +286,7 @@ std::optional<std::string> PresetLibrary::used_by(std::string_view sql, std::str
 
 void PresetLibrary::Cmd_del_Click() {
   if (!database_exists()) {
-    modal(kMissingDb);
+    modal(kMissingDatabase);
     return;
   }
   LibraryList* list = list_named(current_list);

@@ -9,6 +9,7 @@
 #include "platform/convert/convert.h"
 #include "platform/forms/dialogs.h"
 #include "settings/fun_ml.h"
+#include "settings/library_text.h"
 
 namespace settings {
 
@@ -34,17 +35,6 @@ std::optional<std::string> minutes_seconds(std::string_view stored) {
   auto t = convert::time_from_text(stored);
   if (!t) return std::nullopt;
   return two_digits(t->minute()) + ":" + two_digits(t->second());
-}
-
-std::vector<std::string> split_dash(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find('-', start);
-    out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
 }
 
 std::string plain(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
@@ -186,7 +176,7 @@ void SlideTimingEditor::savepagedata(int pageno) {
 
 void SlideTimingEditor::slide_box_lost_focus() {
   std::string& box = Text2[1];
-  std::vector<std::string> pieces = split_dash(box);
+  std::vector<std::string> pieces = split_at(box, '-');
   if (pieces.size() >= 3) {
     s_.toolkit().message_boxes().timed_message(box + "最多只能两个数据", "Mernoc", 1200);
     box = pieces[0] + "-" + pieces[1];
@@ -204,7 +194,7 @@ void SlideTimingEditor::slide_box_lost_focus() {
   // The box's change rule then judges what the focus rule left ("-3" gives
   // the range message and "1").
   if (box.empty() || box.back() == '-') return;
-  for (const std::string& piece : split_dash(box)) {
+  for (const std::string& piece : split_at(box, '-')) {
     const double v = convert::leading_number(piece);
     if (v < 1 || v > 999) {
       timed("单页计时最小页为1，最大页为999", 1000);
@@ -228,7 +218,7 @@ void SlideTimingEditor::Command1_Click() {
       return;
     }
   }
-  const std::vector<std::string> parts = split_dash(Text2[1]);
+  const std::vector<std::string> parts = split_at(Text2[1], '-');
   // Every slide goes to the number column as a whole number; a part that
   // is none stores nothing.
   const auto a = convert::to_int32(parts[0]);
@@ -250,7 +240,7 @@ void SlideTimingEditor::Command1_Click() {
 
 void SlideTimingEditor::List1_DblClick() {
   if (!database_exists()) {
-    modal("testData.db文件不存在，请保存程序的完整性");
+    modal(kMissingDatabase);
     return;
   }
   if (List1.empty()) return;
