@@ -263,29 +263,25 @@ void PresetLibrary::Combo1_Click(int index) {
 
 // ---- duplicate tests -------------------------------------------------------
 
-std::optional<bool> PresetLibrary::clocknotexist(std::string_view name) {
+std::optional<bool> PresetLibrary::no_rows(std::string_view sql, const db::Params& params) {
   auto c = connect();
   if (!c) return std::nullopt;
-  auto r = c->query("select clockname from clocksetting where clockname = ?", {name});
+  auto r = c->query(sql, params);
   if (!r) return std::nullopt;
   return r->empty();
+}
+
+std::optional<bool> PresetLibrary::clocknotexist(std::string_view name) {
+  return no_rows("select clockname from clocksetting where clockname = ?", {name});
 }
 
 std::optional<bool> PresetLibrary::filenotexist(std::string_view name) {
-  auto c = connect();
-  if (!c) return std::nullopt;
-  auto r = c->query("select fliename from file_list where fliename = ?", {name});
-  if (!r) return std::nullopt;
-  return r->empty();
+  return no_rows("select fliename from file_list where fliename = ?", {name});
 }
 
 std::optional<bool> PresetLibrary::twoclocknotexist(std::string_view name, int slide) {
-  auto c = connect();
-  if (!c) return std::nullopt;
-  auto r = slide == 0 ? c->query("select filename from twoclock where filename = ?", {name})
-                      : c->query("select filename from twoclock where ID = ? and filename = ?", {slide, name});
-  if (!r) return std::nullopt;
-  return r->empty();
+  return slide == 0 ? no_rows("select filename from twoclock where filename = ?", {name})
+                    : no_rows("select filename from twoclock where ID = ? and filename = ?", {slide, name});
 }
 
 // ---- export ----------------------------------------------------------------

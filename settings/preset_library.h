@@ -165,6 +165,8 @@ class PresetLibrary {
   void move(int step);
   std::optional<std::string> used_by(std::string_view sql, std::string_view name, bool every_ppt);
   void raise_reload_flag();
+  // True when the query returns no row; nothing when it cannot run.
+  std::optional<bool> no_rows(std::string_view sql, const platform::database::Params& params);
   void timed(const std::string& text, int ms, const std::string& title = "Zorvia");
   int modal(const std::string& text, int flags = 0, const std::string& title = "Zorvia");
 
