@@ -202,15 +202,65 @@ Result<int> create_private_file(const std::filesystem::path& file) {
   return 0;
 }
 
-// Checks what the file holds and adds the tables that are missing.
+bool is_number_column(const ColumnSpec& c) { return c.type == kInteger; }
+
+std::string guard_name(const TableSpec& t, std::string_view event) {
+  return lower_ascii(t.name) + "_whole_numbers_" + std::string(event);
+}
+
+// The columns of a table as the file declares them (an older file may lack
+// some of ours).
+std::set<std::string> file_columns(sqlite3* db, std::string_view table) {
+  std::set<std::string> out;
+  Result<Stmt> stmt = prepare(db, "SELECT name FROM pragma_table_info(?)", {Value(table)});
+  if (!stmt) return out;
+  while (sqlite3_step(stmt.value().get()) == SQLITE_ROW) {
+    const auto* p = sqlite3_column_text(stmt.value().get(), 0);
+    out.insert(lower_ascii(p ? reinterpret_cast<const char*>(p) : ""));
+  }
+  return out;
+}
+
+// SQLite keeps any text in an INTEGER column, where the programs count on a
+// number column refusing it (an empty slide box must not become a slide).
+// The triggers see the value after the column's affinity made a number of
+// what spells one, so a whole number, or a text that spells one, is stored
+// as that integer and anything else fails as a constraint.
+std::vector<std::string> number_guards(sqlite3* db, const TableSpec& t) {
+  std::set<std::string> present = file_columns(db, t.name);
+  std::string refused;
+  std::string columns;
+  for (const ColumnSpec& c : t.columns) {
+    if (!is_number_column(c) || !present.count(lower_ascii(c.name))) continue;
+    const std::string col = "new." + quote_identifier(c.name);
+    if (!refused.empty()) {
+      refused += " OR ";
+      columns += ", ";
+    }
+    refused += "typeof(" + col + ") NOT IN ('integer', 'null')";
+    columns += quote_identifier(c.name);
+  }
+  if (refused.empty()) return {};
+  const std::string body = " WHEN " + refused +
+                           " BEGIN SELECT RAISE(ABORT, 'a number column of " + std::string(t.name) +
+                           " refuses a value that is not a whole number'); END";
+  return {"CREATE TRIGGER IF NOT EXISTS " + quote_identifier(guard_name(t, "insert")) +
+              " BEFORE INSERT ON " + quote_identifier(t.name) + body,
+          "CREATE TRIGGER IF NOT EXISTS " + quote_identifier(guard_name(t, "update")) +
+              " BEFORE UPDATE OF " + columns + " ON " + quote_identifier(t.name) + body};
+}
+
+// Checks what the file holds and adds the tables and guards that are missing.
 Result<int> prepare_schema(sqlite3* db) {
-  Result<Stmt> stmt = prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'", {});
+  Result<Stmt> stmt =
+      prepare(db, "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'trigger')", {});
   if (!stmt) {
     Error e = stmt.error();
     if (e.kind == ErrorKind::not_a_database) e.message = "not a database file (" + e.message + ")";
     return e;
   }
   std::set<std::string> present;
+  std::set<std::string> triggers;
   std::size_t others = 0;
   for (;;) {
     int rc = sqlite3_step(stmt.value().get());
@@ -221,6 +271,11 @@ Result<int> prepare_schema(sqlite3* db) {
     }
     const auto* p = sqlite3_column_text(stmt.value().get(), 0);
     std::string name = lower_ascii(p ? reinterpret_cast<const char*>(p) : "");
+    const auto* kind = sqlite3_column_text(stmt.value().get(), 1);
+    if (kind && std::string_view(reinterpret_cast<const char*>(kind)) == "trigger") {
+      triggers.insert(name);
+      continue;
+    }
     if (name.rfind("sqlite_", 0) == 0) continue;
     bool ours = std::any_of(schema().begin(), schema().end(),
                             [&](const TableSpec& t) { return iequals(t.name, name); });
@@ -240,19 +295,38 @@ Result<int> prepare_schema(sqlite3* db) {
   // edits), so readers must not block writers.
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
-  if (present.size() == schema().size()) return 0;
-  if (auto r = run_simple(db, "BEGIN IMMEDIATE"); !r) return r;
-  for (const TableSpec& t : schema()) {
-    if (present.count(lower_ascii(t.name))) continue;
-    if (auto r = run_simple(db, create_statement(t).c_str()); !r) {
+  auto guarded = [&](const TableSpec& t) {
+    return triggers.count(guard_name(t, "insert")) && triggers.count(guard_name(t, "update"));
+  };
+  if (present.size() != schema().size()) {
+    if (auto r = run_simple(db, "BEGIN IMMEDIATE"); !r) return r;
+    for (const TableSpec& t : schema()) {
+      if (present.count(lower_ascii(t.name))) continue;
+      if (auto r = run_simple(db, create_statement(t).c_str()); !r) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+      }
+    }
+    if (auto r = run_simple(db, "COMMIT"); !r) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return r;
     }
   }
-  if (auto r = run_simple(db, "COMMIT"); !r) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return r;
+  if (std::all_of(schema().begin(), schema().end(), guarded)) return 0;
+  // The guards are added once per file. A file that cannot be written (read
+  // only, or held by a writer past the timeout) is still opened: it will be
+  // guarded by the next connection that can write it.
+  if (!run_simple(db, "BEGIN IMMEDIATE")) return 0;
+  for (const TableSpec& t : schema()) {
+    if (guarded(t)) continue;
+    for (const std::string& sql : number_guards(db, t)) {
+      if (!run_simple(db, sql.c_str())) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+      }
+    }
   }
+  if (!run_simple(db, "COMMIT")) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return 0;
 }
 

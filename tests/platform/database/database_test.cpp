@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/database/testing.h"
+#include "platform/database/transaction.h"
 
 namespace platform::database {
 namespace {
@@ -520,6 +521,110 @@ TEST_F(DatabaseTest, RowsGiveCellsByPositionAndByName) {
   EXPECT_TRUE(row[99].is_null());
   EXPECT_EQ(row[1].type(), Value::Type::text);
   EXPECT_EQ(row[0].type(), Value::Type::integer);
+}
+
+}  // namespace
+}  // namespace platform::database
+
+// ---- number columns and transactions --------------------------------------
+
+namespace platform::database {
+namespace {
+
+struct NumberCase {
+  Value given;
+  std::optional<std::int64_t> stored;  // nothing: refused as a constraint
+};
+
+TEST_F(DatabaseTest, NumberColumnsStoreWholeNumbersAndRefuseOtherTexts) {
+  const NumberCase cases[] = {
+      {Value(7), 7},           {Value("12"), 12},     {Value(" 12 "), 12}, {Value("007"), 7},
+      {Value("-3"), -3},       {Value(3.0), 3},       {Value(""), std::nullopt},
+      {Value(" "), std::nullopt}, {Value("x"), std::nullopt}, {Value("3.5"), std::nullopt},
+      {Value(3.5), std::nullopt}, {Value("1-3"), std::nullopt}, {Value("七"), std::nullopt},
+  };
+  Connection c = connect();
+  for (const NumberCase& k : cases) {
+    SCOPED_TRACE("given " + k.given.text());
+    ASSERT_TRUE(c.execute("delete from twoclock").ok());
+    Result<std::int64_t> r =
+        c.append("twoclock", {{"ID", k.given}, {"filename", "a.pptx"}, {"clockname", "n"}, {"remark", ""}});
+    Result<Rows> rows = c.query("select ID, typeof(ID) from twoclock");
+    ASSERT_TRUE(rows.ok());
+    if (k.stored) {
+      ASSERT_TRUE(r.ok()) << r.message();
+      ASSERT_EQ(rows->size(), 1u);
+      EXPECT_EQ((*rows)[0][0].integer(), k.stored);
+      EXPECT_EQ((*rows)[0][1].text(), "integer");
+    } else {
+      EXPECT_EQ(r.kind(), ErrorKind::constraint);
+      EXPECT_TRUE(rows->empty());
+    }
+  }
+  // Updates are held to the same rule, and a Null stays allowed.
+  ASSERT_TRUE(c.append("page", {{"pagename", "d.pptx"}, {"pageno", 3}}).ok());
+  EXPECT_EQ(c.execute("update page set pageno = ? where pagename = ?", {"", "d.pptx"}).kind(),
+            ErrorKind::constraint);
+  EXPECT_EQ(c.execute("update page set pagecolour = 'red'").kind(), ErrorKind::constraint);
+  EXPECT_TRUE(c.execute("update page set pageno = ' 4 ', pagecolour = null").ok());
+  Result<Rows> page = c.query("select pageno from page");
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ((*page)[0][0].integer(), 4);
+  // Text columns keep any text.
+  EXPECT_TRUE(c.execute("update page set clocksize = 'x'").ok());
+}
+
+TEST(DatabaseFileTest, AnOlderFileGetsTheNumberRuleOnItsOwnColumns) {
+  TempInstallFolder folder;
+  ASSERT_TRUE(folder.ok());
+  std::filesystem::path p = folder.path() / "old.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE twoclock (ID INTEGER, filename TEXT);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  Result<Connection> c = Connection::open_file(p);
+  ASSERT_TRUE(c.ok()) << c.message();
+  EXPECT_EQ(c->append("twoclock", {{"ID", ""}, {"filename", "a"}}).kind(), ErrorKind::constraint);
+  EXPECT_TRUE(c->append("twoclock", {{"ID", "5"}, {"filename", "a"}}).ok());
+  c->close();
+  // A second open finds the rule in place and adds nothing twice.
+  Result<Connection> again = Connection::open_file(p);
+  ASSERT_TRUE(again.ok()) << again.message();
+  Result<Rows> t = again->query("select count(*) from sqlite_master where type = 'trigger'");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ((*t)[0][0].integer(), 2 * static_cast<std::int64_t>(schema().size()));
+}
+
+TEST_F(DatabaseTest, TransactionIsAllOrNothing) {
+  Connection c = connect();
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(c.append("file_list", {{"ID", i}, {"fliename", "f" + std::to_string(i)}}).ok());
+  }
+  auto ids = [&] {
+    std::vector<std::int64_t> out;
+    Result<Rows> rows = c.query("select ID from file_list order by fliename");
+    for (const Row& r : *rows) out.push_back(*r[0].integer());
+    return out;
+  };
+  {
+    Result<Transaction> t = Transaction::begin(c);
+    ASSERT_TRUE(t.ok()) << t.message();
+    ASSERT_TRUE(c.execute("update file_list set ID = 9 where fliename = 'f1'").ok());
+    EXPECT_EQ(c.execute("update file_list set ID = '' where fliename = 'f2'").kind(), ErrorKind::constraint);
+    // Goes without commit: the first update is undone too.
+  }
+  EXPECT_THAT(ids(), ElementsAre(1, 2, 3));
+  {
+    Result<Transaction> t = Transaction::begin(c);
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(c.execute("update file_list set ID = 3 where fliename = 'f1'").ok());
+    ASSERT_TRUE(c.execute("update file_list set ID = 1 where fliename = 'f3'").ok());
+    ASSERT_TRUE(t->commit().ok());
+    EXPECT_EQ(t->commit().kind(), ErrorKind::closed);
+  }
+  EXPECT_THAT(ids(), ElementsAre(3, 2, 1));
 }
 
 }  // namespace
