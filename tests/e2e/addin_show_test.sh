@@ -2,8 +2,9 @@
 # The road of real shows through the add-in: zorvia-host loads
 # libQuorin32.so from its registration, plays shows by script, the add-in
 # starts tavrel from its own folder and publishes each show, the face comes
-# up within a second of the begin, ending the show clears the run values, and
-# quitting the host disconnects the add-in, after which tavrel ends.
+# up within a second of the begin, moving slides updates currentpage, ending
+# the show clears the run values, and quitting the host disconnects the
+# add-in, after which tavrel ends.
 #   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -31,14 +32,9 @@ cleanup() {
 trap cleanup EXIT
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-show_make_home "$WORK"
-# The add-in starts the clock from its own folder.
-cp "$BIN/libQuorin32.so" "$ZORVIA_HOME/"
-ln -s "$BIN/tavrel" "$ZORVIA_HOME/tavrel"
+show_addin_home "$WORK" "$AS" || { fail "registration"; exit 1; }
 show_write_settings 30 4 3 2 0
 reg_dword "$VELMORA" handmode 0
-"$BIN/zorvia-regsvr" /s "$ZORVIA_HOME/libQuorin32.so" || { fail "registration"; exit 1; }
-[ "$AS" = wps9 ] && reg_sz 'HKCU\Software\Kingsoft\Office\WPP\AddinsWL' Quorin.Quorin32 ""
 printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
 
 {
@@ -57,12 +53,7 @@ QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as "$AS" --script "$WORK/script.txt" >"
 HOST_PID=$!
 
 # The add-in's connection starts the clock.
-for _ in $(seq 100); do
-  TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
-  [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && break
-  sleep 0.1
-done
-[ -n "$TAVREL_PID" ] && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
+show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
 [ "$(reg_get "$VELMORA" dllname)" = 32 ] && pass "dllname 32" || fail "dllname 32"
 
 times=()
@@ -78,6 +69,7 @@ for i in $(seq "$SHOWS"); do
   done
   [ -n "$t0" ] || { fail "show $i published"; break; }
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
+  [ "$(( $(reg_get "$RIR" currentpage) ))" = 1 ] || fail "currentpage 1 at the begin of show $i"
   echo "show $i published at $(( t0 - START_MS )) ms"
   appeared=
   while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
@@ -87,14 +79,21 @@ for i in $(seq "$SHOWS"); do
   if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
   [ "$i" = 1 ] && { sleep 0.3; show_shot "$OUT/show.png"; }
   [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
-  # The end clears the run values.
+  # Moving slides updates currentpage; the end clears the run values.
+  pages=
   gone=
   deadline=$(( $(show_now_ms) + 20000 ))
   while [ "$(show_now_ms)" -lt "$deadline" ]; do
+    page=$(( $(reg_get "$RIR" currentpage) ))
+    [ "$page" = "${pages##* }" ] || pages="$pages $page"
     [ -z "$(reg_get "$VELMORA" pptname)" ] && [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && { gone=1; break; }
     sleep 0.05
   done
   [ -n "$gone" ] || fail "run values gone after show $i"
+  case "$pages " in
+    *" 2 "*" 3 "*) pass "currentpage followed the slides of show $i:$pages" ;;
+    *) fail "currentpage followed the slides of show $i (seen:$pages)" ;;
+  esac
   echo "show $i ended by $(( $(show_now_ms) - START_MS )) ms"
   [ "$(reg_get "$VELMORA" handname)" = 1 ] || fail "handname 1 after show $i"
 done
