@@ -88,7 +88,9 @@ class TimerForm final : public platform::forms::Form {
   void publish_slide(const SlideSnapshot& snap);
   // A plain modal box with OK only.
   void show_box(const std::string& text, const std::string& title);
-  void write_endeventclose();
+  // No countdown: its timers and the slide timers off, the design values back.
+  void stop_countdown();
+  void end_box_then_signal();
   bool clock_running() const;
   // Character `position` (1-based) of checkvalue is "1".
   bool setting_flag(std::size_t position) const;

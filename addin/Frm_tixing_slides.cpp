@@ -105,21 +105,12 @@ void TimerForm::slide_watch() {
 
 void TimerForm::second_clock_start() {
   Module& m = module_;
-  const auto& s = m.settings;
-  countdown_total.clear();
-  Timer1.set_enabled(false);
-  Timer2.set_enabled(false);
-  Timer5.set_enabled(false);
-  Timer6.set_enabled(false);
-  total_s = 150;
-  remain_ms = 150000;
+  stop_countdown();
   common::reg_fallback_write(m.services.registry(), kRIRorividez, "secondclockstart", std::string("True"),
                              common::REG_SZ);
   write_ini(m, "secondclockstart", "True");
   if (setting_flag(1) && setting_flag(20) && !end_box_shown) {
-    show_box(s.tellShowtext, s.tellShowtittle);
-    end_box_shown = true;
-    write_endeventclose();
+    end_box_then_signal();
     write_ini(m, "EndEventclose", "True");
   }
   // With countdown_total empty the next tick starts the following clock.

@@ -20,7 +20,21 @@ bool TimerForm::clock_running() const {
   return module_.services.files().is_file(clock) && file_inuse(module_, clock);
 }
 
-void TimerForm::write_endeventclose() {
+void TimerForm::stop_countdown() {
+  countdown_total.clear();
+  Timer1.set_enabled(false);
+  Timer2.set_enabled(false);
+  Timer5.set_enabled(false);
+  Timer6.set_enabled(false);
+  total_s = 150;
+  remain_ms = 150000;
+}
+
+// The end box of this countdown; once the user has closed it the clock may
+// chain to its next clock.
+void TimerForm::end_box_then_signal() {
+  show_box(module_.settings.tellShowtext, module_.settings.tellShowtittle);
+  end_box_shown = true;
   common::reg_fallback_write(module_.services.registry(), kVelmora, "EndEventclose", std::string("True"),
                              common::REG_SZ);
 }
@@ -51,13 +65,7 @@ void TimerForm::timeout_watch() {
 
   // 3. Without the clock program there is nothing to keep in step with.
   if (!clock_running()) {
-    countdown_total.clear();
-    Timer1.set_enabled(false);
-    Timer2.set_enabled(false);
-    Timer5.set_enabled(false);
-    Timer6.set_enabled(false);
-    total_s = 150;
-    remain_ms = 150000;
+    stop_countdown();
     return;
   }
 
@@ -73,13 +81,7 @@ void TimerForm::timeout_watch() {
   if (secs > 0) return;
 
   // 7. Time-out.
-  countdown_total.clear();
-  Timer1.set_enabled(false);
-  Timer2.set_enabled(false);
-  Timer5.set_enabled(false);
-  Timer6.set_enabled(false);
-  total_s = 150;
-  remain_ms = 150000;
+  stop_countdown();
 
   // 8. The part of the end action that needs the presentation program.
   const bool box = setting_flag(1) && setting_flag(20);
@@ -107,11 +109,7 @@ void TimerForm::timeout_watch() {
       if (kind_ == FormKind::tixing) timeout_cleanup();
       return;
     case 1:
-      if (box) {
-        show_box(s.tellShowtext, s.tellShowtittle);
-        end_box_shown = true;
-        write_endeventclose();
-      }
+      if (box) end_box_then_signal();
       if (s.lastpage > 0) {
         guarded([&] {
           auto& presentation = app_of(host()).ActivePresentation();
@@ -129,11 +127,7 @@ void TimerForm::timeout_watch() {
       if (kind_ == FormKind::tixing_v9) timeout_cleanup();
       return;
     case 2:
-      if (box) {
-        show_box(s.tellShowtext, s.tellShowtittle);
-        end_box_shown = true;
-        write_endeventclose();
-      }
+      if (box) end_box_then_signal();
       // The next stage's countdown starts at the next tick.
       Timer1.set_enabled(true);
       Timer5.set_enabled(true);

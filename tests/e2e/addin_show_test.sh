@@ -40,8 +40,9 @@ printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
 {
   echo "open $WORK/deck.txt"
   echo "wait 2500"
+  # Each slide stays long enough for the currentpage poll to see it.
   for _ in $(seq "$SHOWS"); do
-    echo "show"; echo "wait 2500"; echo "next"; echo "wait 700"; echo "next"; echo "wait 1000"
+    echo "show"; echo "wait 2500"; echo "next"; echo "wait 2000"; echo "next"; echo "wait 2000"
     echo "end"; echo "wait 5000"
   done
   echo "quit"
@@ -51,6 +52,17 @@ show_start_xvfb || exit 1
 START_MS=$(show_now_ms)
 QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as "$AS" --script "$WORK/script.txt" >"$OUT/host.log" 2>&1 &
 HOST_PID=$!
+# Every change of currentpage while the host runs, taken by a poll of its
+# own so that the checks below neither slow it down nor miss a slide.
+(
+  last=
+  while kill -0 "$HOST_PID" 2>/dev/null; do
+    page=$(( $(reg_get "$RIR" currentpage) ))
+    [ "$page" = "$last" ] || { echo "$page"; last=$page; }
+    sleep 0.25
+  done
+) >"$OUT/pages.txt" &
+PAGES_PID=$!
 
 # The add-in's connection starts the clock.
 show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
@@ -79,21 +91,14 @@ for i in $(seq "$SHOWS"); do
   if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
   [ "$i" = 1 ] && { sleep 0.3; show_shot "$OUT/show.png"; }
   [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
-  # Moving slides updates currentpage; the end clears the run values.
-  pages=
+  # The end clears the run values.
   gone=
   deadline=$(( $(show_now_ms) + 20000 ))
   while [ "$(show_now_ms)" -lt "$deadline" ]; do
-    page=$(( $(reg_get "$RIR" currentpage) ))
-    [ "$page" = "${pages##* }" ] || pages="$pages $page"
     [ -z "$(reg_get "$VELMORA" pptname)" ] && [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && { gone=1; break; }
     sleep 0.05
   done
   [ -n "$gone" ] || fail "run values gone after show $i"
-  case "$pages " in
-    *" 2 "*" 3 "*) pass "currentpage followed the slides of show $i:$pages" ;;
-    *) fail "currentpage followed the slides of show $i (seen:$pages)" ;;
-  esac
   echo "show $i ended by $(( $(show_now_ms) - START_MS )) ms"
   [ "$(reg_get "$VELMORA" handname)" = 1 ] || fail "handname 1 after show $i"
 done
@@ -113,6 +118,12 @@ for _ in $(seq 300); do
 done
 [ -n "$ended" ] && pass "the host quit" || fail "the host quit"
 wait "$HOST_PID" 2>/dev/null; HOST_PID=
+# Moving slides updated currentpage: 1, 2, 3 in every show.
+wait "$PAGES_PID"
+pages=$(tr '\n' ' ' <"$OUT/pages.txt")
+followed=$(grep -o "1 2 3 " <<<"$pages" | wc -l)
+[ "$followed" = "$SHOWS" ] && pass "currentpage followed the slides of each show" ||
+  fail "currentpage followed the slides of each show (seen: $pages)"
 tavrel_gone=
 for _ in $(seq 100); do
   kill -0 "$TAVREL_PID" 2>/dev/null || { tavrel_gone=1; break; }

@@ -14,17 +14,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../scripts/show-lib.sh"
 
 failures=0
-WORK=$(mktemp -d)
-XVFB_PID=
-HOST_PID=
-TAVREL_PID=
-cleanup() {
-  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
-  [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
 # wait_for SECONDS COMMAND...: true as soon as the command succeeds.
