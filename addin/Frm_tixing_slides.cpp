@@ -48,9 +48,13 @@ void TimerForm::publish_slide(const SlideSnapshot& snap) {
     ops.write(kRIRorividez, "currentpage", std::int32_t{snap.position}, common::REG_DWORD);
     ops.write(kRIRorividez, "currentcount", std::int32_t{snap.count}, common::REG_DWORD);
   });
-  write_ini(module_, "currentppt", snap.name);
-  write_ini(module_, "currentpage", std::to_string(snap.position));
-  write_ini(module_, "currentcount", std::to_string(snap.count));
+  // One replacement of the file, not synced: the clock reads these while it
+  // starts its run, and a crash loses nothing a new slide does not rewrite.
+  using platform::profile::Edit;
+  const Edit edits[] = {Edit::set("RIRorividez", "currentppt", platform::profile::Profile::storable_value(snap.name)),
+                        Edit::set("RIRorividez", "currentpage", std::to_string(snap.position)),
+                        Edit::set("RIRorividez", "currentcount", std::to_string(snap.count))};
+  module_.services.profile().apply(module_.file(kTimeData), edits, platform::profile::Durability::run_time);
 }
 
 void TimerForm::slide_watch() {
