@@ -59,7 +59,7 @@ HOST_PID=$!
   while kill -0 "$HOST_PID" 2>/dev/null; do
     page=$(( $(reg_get "$RIR" currentpage) ))
     [ "$page" = "$last" ] || { echo "$page"; last=$page; }
-    sleep 0.25
+    sleep 0.5
   done
 ) >"$OUT/pages.txt" &
 PAGES_PID=$!
