@@ -34,11 +34,14 @@ class WPSV9 final : public office::ApplicationEvents {
   explicit WPSV9(Module& m) : m_(m), WPPV9(m.host_app_v9) {
     if (WPPV9) guarded([&] { binding_ = WPPV9->Advise(*this); });
   }
+  // The form first: loading it anew binds host_app_v9 again.
   void SlideShowBegin(office::SlideShowWindow& Wn) override {
-    show_begin_timing(m_, ShowCopy::wps9_event, m_.host_app_v9, m_.Frm_tixing_V9(), &Wn);
+    auto& form = m_.Frm_tixing_V9();
+    show_begin_timing(m_, ShowCopy::wps9_event, m_.host_app_v9, form, &Wn);
   }
   void SlideShowEnd(office::Presentation&) override {
-    show_end_timing(m_, ShowCopy::wps9_event, m_.host_app_v9, m_.Frm_tixing_V9());
+    auto& form = m_.Frm_tixing_V9();
+    show_end_timing(m_, ShowCopy::wps9_event, m_.host_app_v9, form);
   }
 
  private:

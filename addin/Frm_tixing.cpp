@@ -1,9 +1,18 @@
 #include "addin/Frm_tixing.h"
 
+#include "addin/addin_setting.h"
 #include "addin/show_timing.h"
+#include "common/fun_ml.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+#include "platform/forms/dialogs.h"
 #include "platform/services/services.h"
 
 namespace quorin {
+
+using common::kVelmora;
+using common::RegOps;
 
 namespace {
 
@@ -31,8 +40,15 @@ TimerForm::TimerForm(Module& module, FormKind kind)
       module_(module),
       kind_(kind) {
   set_visible(false);
-  on_load = [this] { form_loaded(); };
-  on_unload = [this] { form_unloaded(); };
+  on_load = [this] { Form_Load(); };
+  on_unload = [this] { Form_Unload(); };
+  Timer1.on_timer = [this] { countdown_tick(); };
+  Timer2.on_timer = [this] { timeout_watch(); };
+  Timer3.on_timer = [this] { showend_clean(); };
+  Timer4.on_timer = [this] { quit_host(); };
+  Timer5.on_timer = [this] { page_timeout(); };
+  Timer6.on_timer = [this] { slide_watch(); };
+  Timer7.on_timer = [this] { meeting_watch(); };
   if (kind_ == FormKind::tixing_v9) Timer8.on_timer = [this] { show_poll(); };
 }
 
@@ -40,36 +56,124 @@ TimerForm::~TimerForm() {
   if (loaded()) unload();
 }
 
-void TimerForm::form_loaded() {
-  countdown_total_seconds = 150;
-  remaining_ms = 150000;
-  countdown_flag = 0;
+office::Application* TimerForm::host() const {
+  switch (kind_) {
+    case FormKind::tixing: return module_.host_app;
+    case FormKind::tixing_v9: return module_.host_app_v9;
+    case FormKind::tixing_v8: return host_app_v8;
+  }
+  return nullptr;
+}
+
+void TimerForm::Form_Load() {
+  total_s = 150;
+  remain_ms = 150000;
+  end_box_shown = false;
+  // The running application of the path; without one the reference stays.
   if (kind_ == FormKind::tixing_v9) {
-    // The running WPS 9 application; without one the reference stays.
     if (auto* app = module_.running_objects.find(office::application_progid(office::HostPath::wps9))) {
       module_.host_app_v9 = app;
     }
   } else if (kind_ == FormKind::tixing_v8) {
-    host_app_v8 = module_.running_objects.find(office::application_progid(office::HostPath::wps8));
+    if (auto* app = module_.running_objects.find(office::application_progid(office::HostPath::wps8))) {
+      host_app_v8 = app;
+    }
   }
 }
 
-void TimerForm::form_unloaded() {
-  for (auto* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7, &Timer8}) t->set_enabled(false);
+void TimerForm::Form_Unload() {
   if (kind_ == FormKind::tixing_v9) module_.host_app_v9 = nullptr;
   if (kind_ == FormKind::tixing_v8) host_app_v8 = nullptr;
 }
 
-// Follows the host's slide-show window count: a rise is a show begun, a fall
-// a show ended.
-void TimerForm::show_poll() {
-  int count = 0;
-  try {
-    count = app_of(module_.host_app_v9).SlideShowWindows().Count();
-  } catch (const std::exception&) {
+std::int32_t TimerForm::cell_number(const std::string& text) {
+  return platform::convert::to_int32(text).value_or(0);
+}
+
+bool TimerForm::setting_flag(std::size_t position) const {
+  const std::string& cv = module_.settings.checkvalue;
+  return cv.size() >= position && cv[position - 1] == '1';
+}
+
+void TimerForm::show_box(const std::string& text, const std::string& title) {
+  guarded([&] { module_.services.toolkit().message_boxes().show(text, platform::forms::kOkOnly, title); });
+}
+
+// ---- the in-step countdown -------------------------------------------------------
+
+void TimerForm::countdown_tick() {
+  Timer1.set_interval(500);
+  if (!countdown_total.empty()) {
+    countdown_step();
     return;
   }
-  const int seen = std::atoi(show_count.c_str());
+  Module& m = module_;
+  load_addin_setting(m);
+  auto& reg = m.services.registry();
+  if (setting_flag(1)) {
+    total_s = m.settings.Time_all < 0 || m.settings.Time_all > 86399 ? 0 : m.settings.Time_all;
+    remain_ms = total_s * 1000;
+    countdown_total = std::to_string(total_s);
+    common::regfallback(reg, [](RegOps& ops) { ops.remove(kVelmora, "EndEventclose"); });
+    end_box_shown = false;
+    Timer2.set_enabled(true);
+    Timer6.set_enabled(true);
+    return;
+  }
+  // No time limit for this show: only the slides are followed.
+  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "False");
+  const bool keep_pptname = m.settings.EndEvent == 3;
+  common::regfallback(reg, [&](RegOps& ops) {
+    ops.write(kVelmora, "timershow", std::string("False"), common::REG_SZ);
+    if (!keep_pptname) ops.remove(kVelmora, "pptname");
+  });
+  Timer1.set_enabled(false);
+  Timer2.set_enabled(false);
+  Timer3.set_enabled(false);
+  Timer5.set_enabled(true);
+  Timer6.set_enabled(true);
+  countdown_total.clear();
+}
+
+void TimerForm::countdown_step() {
+  // Run out: timeout_watch, still running, takes the time-out.
+  if (remain_ms <= 899) {
+    Timer1.set_enabled(false);
+    return;
+  }
+  remain_ms -= 500;
+  Timer2.set_enabled(true);
+
+  // What the clock program has left, as it publishes it.
+  auto& reg = module_.services.registry();
+  std::string published;
+  const bool by_shell = common::run_shell_path(reg, [&](RegOps& ops) { ops.read_text(kVelmora, "time", published); });
+  if (!by_shell) published = common::value_text(common::reg_read(reg, common::kHkcu, kVelmora, "time"));
+  std::int32_t t = cell_number(common::trim_line_end(published));
+  // PowerPoint keeps a value it may take again until the clock publishes the
+  // next; the WPS forms take each value once.
+  if (kind_ != FormKind::tixing || t < 1000) {
+    if (!by_shell || !common::run_shell_path(reg, [](RegOps& ops) { ops.remove(kVelmora, "time"); })) {
+      common::reg_delete(reg, common::kHkcu, kVelmora, "time");
+    }
+  }
+  if (t < 500) {
+    const auto& profile = module_.services.profile();
+    const auto file = module_.file(kTimeData);
+    std::string ini = common::ini_access(profile, "readpart", file, "time", "time", "0");
+    t = cell_number(ini);
+    common::ini_access(profile, "delall", file, "time", "", "");
+  }
+  if (t > 1000) remain_ms = t;
+}
+
+// ---- the WPS 9 slide-show poll ------------------------------------------------------
+
+void TimerForm::show_poll() {
+  // A count that cannot be read is no window at all.
+  int count = 0;
+  guarded([&] { count = app_of(module_.host_app_v9).SlideShowWindows().Count(); });
+  const int seen = cell_number(show_count);
   if (count > seen) {
     show_count = std::to_string(count);
     show_begin_timing(module_, ShowCopy::wps9_poll, module_.host_app_v9, *this, nullptr);

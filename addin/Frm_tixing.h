@@ -1,11 +1,12 @@
 #pragma once
 // The hidden timer forms of the three host paths (Frm_tixing on PowerPoint,
-// Frm_tixing_V9 on WPS 9, Frm_tixing_V8 on WPS 8): invisible forms whose
-// timers the slide-show handling switches and whose cells it writes. What
-// the timers do in the show (countdown, end-of-time actions, page reminders,
-// slide tracking, quitting the host) comes with the forms' own work; here
-// they carry their design intervals and states, and Frm_tixing_V9's window
-// count poll stands in for the host's slide-show events until the first one.
+// Frm_tixing_V9 on WPS 9, Frm_tixing_V8 on WPS 8): one invisible design in
+// three copies whose timers fire on the host's user-interface thread. They
+// keep a countdown in step with the clock program and do, through the host's
+// object model, what only the presentation program can: go to a slide, show
+// the end and page-end boxes, end the show, quit the host, and publish the
+// slide on screen. The slide-show begin and end handling switches their
+// timers and writes their cells; nothing else calls into them.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,8 @@ class TimerForm final : public platform::forms::Form {
   ~TimerForm() override;
 
   FormKind kind() const { return kind_; }
+  // The host object of all of this form's host calls; nothing when unset.
+  office::Application* host() const;
 
   platform::forms::Timer Timer1;  // countdown_tick
   platform::forms::Timer Timer2;  // timeout_watch
@@ -32,27 +35,67 @@ class TimerForm final : public platform::forms::Form {
   platform::forms::Timer Timer7;  // meeting_watch
   platform::forms::Timer Timer8;  // show_poll (Frm_tixing_V9 only; never enabled elsewhere)
 
-  // Empty: the in-process countdown has not started; else its total in seconds.
+  // Empty: no countdown started yet (the next countdown_tick starts one);
+  // else the total seconds of the running countdown.
   std::string countdown_total;
-  // The slide position slide_watch saw last; "0": none yet.
+  // The slide position slide_watch published last; "0": none yet.
   std::string seen_page = "0";
-  // The slide position meeting_watch published last; "0": publish at the next tick.
+  // The slide position meeting_watch published last.
   std::string meeting_page = "0";
+  // The presentation slide_watch published last.
+  std::string seen_ppt = "0";
   // The slide-show window count show_poll saw last.
   std::string show_count = "0";
 
-  // The countdown state set at load.
-  std::int32_t countdown_total_seconds = 0;
-  std::int64_t remaining_ms = 0;
-  int countdown_flag = 0;
+  // The add-in's own countdown: its total, what is left of it, and whether
+  // its end box was shown (or its end already handled).
+  std::int32_t total_s = 150;
+  std::int32_t remain_ms = 150000;
+  bool end_box_shown = false;
 
   // Frm_tixing_V8's own reference to the running WPS 8 application.
   office::Application* host_app_v8 = nullptr;
 
  private:
-  void form_loaded();
-  void form_unloaded();
+  void Form_Load();
+  void Form_Unload();
+
+  // The in-step countdown.
+  void countdown_tick();
+  void countdown_step();
+  // The time-out watch and the end-of-time actions.
+  void timeout_watch();
+  void end_every_show();
+  void timeout_cleanup();
+  // After a show's end.
+  void showend_clean();
+  void quit_host();
+  // The slide on screen and the last-page rules.
+  void slide_watch();
+  void second_clock_start();
+  void meeting_watch();
+  // The clock's page end.
+  void page_timeout();
+  // Frm_tixing_V9's stand-in for slide-show events the host does not raise.
   void show_poll();
+
+  struct SlideSnapshot {
+    std::int16_t count = 0;
+    std::int16_t position = 0;
+    std::string name;
+  };
+  SlideSnapshot slide_snapshot() const;
+  void publish_slide(const SlideSnapshot& snap);
+  // A plain modal box with OK only.
+  void show_box(const std::string& text, const std::string& title);
+  // No countdown: its timers and the slide timers off, the design values back.
+  void stop_countdown();
+  void end_box_then_signal();
+  bool clock_running() const;
+  // Character `position` (1-based) of checkvalue is "1".
+  bool setting_flag(std::size_t position) const;
+  // A cell or published value as a whole number; any other text is 0.
+  static std::int32_t cell_number(const std::string& text);
 
   Module& module_;
   FormKind kind_;

@@ -16,12 +16,21 @@ Module::~Module() {
   auto_ppt.reset();
   wpsv9.reset();
   for (auto& f : forms_) f.reset();
+  retired_forms_.clear();
 }
 
 TimerForm& Module::form(FormKind kind) {
   auto& slot = forms_[static_cast<int>(kind)];
-  if (!slot) slot = std::make_unique<TimerForm>(*this, kind);
-  if (!slot->loaded()) slot->load();
+  if (slot && !slot->loaded()) {
+    // An unloaded form comes back in its design state. The old one may still
+    // be inside its own timer's handler (quit_host unloads from there), so it
+    // is kept until the module goes.
+    retired_forms_.push_back(std::move(slot));
+  }
+  if (!slot) {
+    slot = std::make_unique<TimerForm>(*this, kind);
+    slot->load();
+  }
   return *slot;
 }
 

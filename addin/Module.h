@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/office/office.h"
 
@@ -72,7 +73,7 @@ class Module {
   AddinSettings settings;
 
   // A hidden timer form through its global instance: touching one that is
-  // not loaded loads it.
+  // not loaded loads it anew.
   TimerForm& form(FormKind kind);
   TimerForm& Frm_tixing() { return form(FormKind::tixing); }
   TimerForm& Frm_tixing_V9() { return form(FormKind::tixing_v9); }
@@ -83,6 +84,7 @@ class Module {
 
  private:
   std::unique_ptr<TimerForm> forms_[3];
+  std::vector<std::unique_ptr<TimerForm>> retired_forms_;
 };
 
 // Runs one statement of a procedure whose statements are each guarded: a

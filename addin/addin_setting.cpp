@@ -108,6 +108,14 @@ std::int16_t is_handmode(Module& m) {
   return handmode;
 }
 
+std::int16_t read_second_record(Module& m) {
+  std::int16_t record = 0;
+  if (!common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, "second_Record", record); })) {
+    return 0;
+  }
+  return record < 0 || record > 2 ? 1 : record;
+}
+
 std::string addin_version_text() {
   // Built from the whole numbers, so no locale can turn the point into a comma.
   const int major = common::kVersionMajor + common::kVersionMinor / 10;

@@ -34,6 +34,9 @@ std::int16_t is_handmode(Module& m);
 bool check_version(Module& m);
 // The add-in's settings version as text: "9.4", whatever the locale.
 std::string addin_version_text();
+// The end of a second timing (`second_Record`): 0 count up, 1 jump on
+// overtime, 2 next stage; below 0 or above 2 gives 1, unreadable gives 0.
+std::int16_t read_second_record(Module& m);
 // Widens a text for a message box.
 std::string pad_text(std::string_view s);
 

@@ -465,6 +465,12 @@ void Host::script_failed(int line, const std::string& why) {
 
 void Host::run_script_step() {
   if (finishing_ || script_next_ >= script_.size()) return;
+  // A modal box (an add-in's message) holds the script as it holds a user:
+  // nothing is clicked or quit under it.
+  if (QApplication::activeModalWidget()) {
+    services_.scheduler().start_single_shot(100, [this] { run_script_step(); });
+    return;
+  }
   const ScriptCommand& c = script_[script_next_++];
   std::string error;
   bool ok = false;

@@ -46,6 +46,30 @@ show_make_home() {
   export XDG_RUNTIME_DIR=$dir/run
 }
 
+# show_addin_home DIR AS: show_make_home with the add-in in the install folder,
+# the clock beside it (the add-in starts it from its own folder), and the
+# add-in registered for the host path AS.
+show_addin_home() {
+  show_make_home "$1"
+  cp "$BIN/libQuorin32.so" "$ZORVIA_HOME/"
+  ln -s "$BIN/tavrel" "$ZORVIA_HOME/tavrel"
+  "$BIN/zorvia-regsvr" /s "$ZORVIA_HOME/libQuorin32.so" || return 1
+  [ "$2" = wps9 ] && reg_sz 'HKCU\Software\Kingsoft\Office\WPP\AddinsWL' Quorin.Quorin32 ""
+  return 0
+}
+
+# show_addin_clock: waits up to 10 s for the tavrel the add-in started;
+# exports TAVREL_PID.
+show_addin_clock() {
+  local _
+  for _ in $(seq 100); do
+    TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
+    [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 reg_sz() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
 reg_dword() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
 reg_del() { "$BIN/zorvia-reg" delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }

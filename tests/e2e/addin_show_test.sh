@@ -2,8 +2,9 @@
 # The road of real shows through the add-in: zorvia-host loads
 # libQuorin32.so from its registration, plays shows by script, the add-in
 # starts tavrel from its own folder and publishes each show, the face comes
-# up within a second of the begin, ending the show clears the run values, and
-# quitting the host disconnects the add-in, after which tavrel ends.
+# up within a second of the begin, moving slides updates currentpage, ending
+# the show clears the run values, and quitting the host disconnects the
+# add-in, after which tavrel ends.
 #   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -31,21 +32,17 @@ cleanup() {
 trap cleanup EXIT
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-show_make_home "$WORK"
-# The add-in starts the clock from its own folder.
-cp "$BIN/libQuorin32.so" "$ZORVIA_HOME/"
-ln -s "$BIN/tavrel" "$ZORVIA_HOME/tavrel"
+show_addin_home "$WORK" "$AS" || { fail "registration"; exit 1; }
 show_write_settings 30 4 3 2 0
 reg_dword "$VELMORA" handmode 0
-"$BIN/zorvia-regsvr" /s "$ZORVIA_HOME/libQuorin32.so" || { fail "registration"; exit 1; }
-[ "$AS" = wps9 ] && reg_sz 'HKCU\Software\Kingsoft\Office\WPP\AddinsWL' Quorin.Quorin32 ""
 printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
 
 {
   echo "open $WORK/deck.txt"
   echo "wait 2500"
+  # Each slide stays long enough for the currentpage poll to see it.
   for _ in $(seq "$SHOWS"); do
-    echo "show"; echo "wait 2500"; echo "next"; echo "wait 700"; echo "next"; echo "wait 1000"
+    echo "show"; echo "wait 2500"; echo "next"; echo "wait 2000"; echo "next"; echo "wait 2000"
     echo "end"; echo "wait 5000"
   done
   echo "quit"
@@ -55,14 +52,20 @@ show_start_xvfb || exit 1
 START_MS=$(show_now_ms)
 QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as "$AS" --script "$WORK/script.txt" >"$OUT/host.log" 2>&1 &
 HOST_PID=$!
+# Every change of currentpage while the host runs, taken by a poll of its
+# own so that the checks below neither slow it down nor miss a slide.
+(
+  last=
+  while kill -0 "$HOST_PID" 2>/dev/null; do
+    page=$(( $(reg_get "$RIR" currentpage) ))
+    [ "$page" = "$last" ] || { echo "$page"; last=$page; }
+    sleep 0.5
+  done
+) >"$OUT/pages.txt" &
+PAGES_PID=$!
 
 # The add-in's connection starts the clock.
-for _ in $(seq 100); do
-  TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
-  [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && break
-  sleep 0.1
-done
-[ -n "$TAVREL_PID" ] && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
+show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
 [ "$(reg_get "$VELMORA" dllname)" = 32 ] && pass "dllname 32" || fail "dllname 32"
 
 times=()
@@ -78,6 +81,7 @@ for i in $(seq "$SHOWS"); do
   done
   [ -n "$t0" ] || { fail "show $i published"; break; }
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
+  [ "$(( $(reg_get "$RIR" currentpage) ))" = 1 ] || fail "currentpage 1 at the begin of show $i"
   echo "show $i published at $(( t0 - START_MS )) ms"
   appeared=
   while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
@@ -114,6 +118,12 @@ for _ in $(seq 300); do
 done
 [ -n "$ended" ] && pass "the host quit" || fail "the host quit"
 wait "$HOST_PID" 2>/dev/null; HOST_PID=
+# Moving slides updated currentpage: 1, 2, 3 in every show.
+wait "$PAGES_PID"
+pages=$(tr '\n' ' ' <"$OUT/pages.txt")
+followed=$(grep -o "1 2 3 " <<<"$pages" | wc -l)
+[ "$followed" = "$SHOWS" ] && pass "currentpage followed the slides of each show" ||
+  fail "currentpage followed the slides of each show (seen: $pages)"
 tavrel_gone=
 for _ in $(seq 100); do
   kill -0 "$TAVREL_PID" 2>/dev/null || { tavrel_gone=1; break; }

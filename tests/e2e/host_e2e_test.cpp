@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,13 @@ class HostE2E : public ::testing::Test {
     host.setWorkingDirectory(dir.path());
     host.start(ZORVIA_HOST, QStringList(args) << "--script" << dir.filePath("show.txt"));
     ASSERT_TRUE(host.waitForStarted(10000));
+    host_pid = host.processId();
+  }
+  // Whether this test's own host process runs (other zorvia-host processes
+  // on the machine do not count).
+  bool host_running() {
+    const auto pids = services->processes().processes_of(ZORVIA_HOST);
+    return std::find(pids.begin(), pids.end(), host_pid) != pids.end();
   }
   // Waits for the host to end; its exit status and everything it printed.
   int finish_host(std::string& printed) {
@@ -135,6 +143,7 @@ class HostE2E : public ::testing::Test {
   QProcessEnvironment env;
   std::unique_ptr<platform::Services> services;
   QProcess host;
+  std::int64_t host_pid = 0;
 };
 
 struct PathCase {
@@ -176,6 +185,7 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   screenshot(QString("%1-document.png").arg(c.as));
   EXPECT_TRUE(common::is_presentation_open(*services));
   EXPECT_TRUE(common::is_process_running(*services, c.process));
+  EXPECT_TRUE(host_running());
   EXPECT_EQ(common::is_slideshow_open(*services), 0);
 
   // The show: found by its window's title in emergency mode.
@@ -210,7 +220,7 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
                              "OnDisconnection mode=0"}));
   EXPECT_EQ(count_of(log, "GetCustomUI"), c.ribbon ? 1 : 0) << log;
   EXPECT_FALSE(common::is_presentation_open(*services));
-  EXPECT_FALSE(common::is_process_running(*services, c.process));
+  EXPECT_FALSE(host_running());
   // A WPS host records its version where the settings program looks for WPS.
   const auto wps_version = r.shell_read("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\Common\\Version");
   if (std::string(c.as) == "powerpoint") {

@@ -1,0 +1,214 @@
+// The hidden timer forms at the end of a countdown and of a show: the
+// time-out watch with its end-of-time actions, the clean-up after a show's
+// end, and quitting the host.
+
+#include "addin/Frm_tixing.h"
+#include "addin/addin_setting.h"
+#include "common/fun_ml.h"
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/services/services.h"
+
+namespace quorin {
+
+using common::kRIRorividez;
+using common::kVelmora;
+using common::RegOps;
+
+bool TimerForm::clock_running() const {
+  const auto clock = module_.file(kClockProgram);
+  return module_.services.files().is_file(clock) && file_inuse(module_, clock);
+}
+
+void TimerForm::stop_countdown() {
+  countdown_total.clear();
+  Timer1.set_enabled(false);
+  Timer2.set_enabled(false);
+  Timer5.set_enabled(false);
+  Timer6.set_enabled(false);
+  total_s = 150;
+  remain_ms = 150000;
+}
+
+// The end box of this countdown; once the user has closed it the clock may
+// chain to its next clock.
+void TimerForm::end_box_then_signal() {
+  show_box(module_.settings.tellShowtext, module_.settings.tellShowtittle);
+  end_box_shown = true;
+  common::reg_fallback_write(module_.services.registry(), kVelmora, "EndEventclose", std::string("True"),
+                             common::REG_SZ);
+}
+
+void TimerForm::timeout_watch() {
+  Module& m = module_;
+  auto& reg = m.services.registry();
+  auto& s = m.settings;
+
+  // 1. Whether the show is still reported, and the third alarm as it is now
+  // (a value that cannot be read is 0).
+  std::int16_t exitpptpd = 0;
+  std::int32_t time_three = 0;
+  common::regfallback(reg, [&](RegOps& ops) {
+    ops.read_int16(kVelmora, "exitpptpd", exitpptpd);
+    ops.read_int(kRIRorividez, "Time_three", time_three);
+  });
+  s.Time_three = time_three;
+
+  // 2. The show has ended: the countdown counts as run out.
+  if (exitpptpd == 0) {
+    Timer1.set_enabled(false);
+    Timer2.set_enabled(false);
+    total_s = 150;
+    remain_ms = 0;
+    end_box_shown = true;
+  }
+
+  // 3. Without the clock program there is nothing to keep in step with.
+  if (!clock_running()) {
+    stop_countdown();
+    return;
+  }
+
+  // 4.-6. The warning point holds only while seconds are left, so a third
+  // alarm of 0 never holds the time-out back.
+  const std::int32_t secs = remain_ms >= 0 ? remain_ms / 1000 : (remain_ms - 999) / 1000;
+  if (secs > 0 && secs == s.Time_three) {
+    if (setting_flag(1) && setting_flag(4) && setting_flag(5) && s.EndEvent < 3) {
+      guarded([&] { app_of(host()).ActivePresentation().SlideShowWindow().View().Last(); });
+    }
+    return;
+  }
+  if (secs > 0) return;
+
+  // 7. Time-out.
+  stop_countdown();
+
+  // 8. The part of the end action that needs the presentation program.
+  const bool box = setting_flag(1) && setting_flag(20);
+  switch (s.EndEvent) {
+    case 0:  // count up: the slides are still followed
+      Timer5.set_enabled(true);
+      Timer6.set_enabled(true);
+      timeout_cleanup();
+      return;
+    case 1:  // end the show
+    case 2:  // quit the presentation program (when the ended show's end event comes)
+      if (box) show_box(s.tellShowtext, s.tellShowtittle);
+      end_every_show();
+      timeout_cleanup();
+      return;
+    case 3: break;
+    default: return;
+  }
+
+  // Chained clocks.
+  switch (read_second_record(m)) {
+    case 0:
+      Timer5.set_enabled(true);
+      Timer6.set_enabled(true);
+      if (kind_ == FormKind::tixing) timeout_cleanup();
+      return;
+    case 1:
+      if (box) end_box_then_signal();
+      if (s.lastpage > 0) {
+        guarded([&] {
+          auto& presentation = app_of(host()).ActivePresentation();
+          const int n = presentation.SlidesCount();
+          presentation.SlideShowWindow().View().GotoSlide(s.lastpage < n ? s.lastpage : n, true);
+        });
+      }
+      countdown_total.clear();
+      Timer1.set_enabled(false);
+      Timer2.set_enabled(false);
+      m.services.scheduler().sleep_ms(100);
+      m.services.toolkit().do_events();
+      Timer5.set_enabled(true);
+      Timer6.set_enabled(true);
+      if (kind_ == FormKind::tixing_v9) timeout_cleanup();
+      return;
+    case 2:
+      if (box) end_box_then_signal();
+      // The next stage's countdown starts at the next tick.
+      Timer1.set_enabled(true);
+      Timer5.set_enabled(true);
+      Timer6.set_enabled(true);
+      return;
+    default: return;
+  }
+}
+
+// Ends the shows from the last window to the first; in meeting mode the
+// meeting's own show stays.
+void TimerForm::end_every_show() {
+  auto& reg = module_.services.registry();
+  std::int16_t meeting = 0;
+  common::regfallback(reg, [&](RegOps& ops) { ops.read_int16(kVelmora, "meeting", meeting); });
+  std::string meetname;
+  if (meeting != 0) {
+    common::regfallback(reg, [&](RegOps& ops) { ops.read_text(kVelmora, "meetname", meetname); });
+    common::trim_line_end(meetname);
+  }
+  int n = 0;
+  guarded([&] { n = app_of(host()).SlideShowWindows().Count(); });
+  for (int i = n; i >= 1; --i) {
+    guarded([&] {
+      auto& window = app_of(host()).SlideShowWindows().Item(i);
+      if (meeting != 0 && window.Presentation().Name() == meetname) return;
+      window.View().Exit();
+    });
+  }
+}
+
+void TimerForm::timeout_cleanup() {
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
+  common::regfallback(module_.services.registry(), [](RegOps& ops) { ops.remove(kVelmora, "time"); });
+  countdown_total.clear();
+  Timer1.set_enabled(false);
+  Timer2.set_enabled(false);
+}
+
+// ---- after the show's end ---------------------------------------------------------
+
+void TimerForm::showend_clean() {
+  auto& reg = module_.services.registry();
+  std::int16_t exitpptpd = 0;
+  common::regfallback(reg, [&](RegOps& ops) { ops.read_int16(kVelmora, "exitpptpd", exitpptpd); });
+  if (exitpptpd == 0) {
+    Timer3.set_enabled(false);
+    return;
+  }
+  // Values that reappear after the end are removed again at the next tick.
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
+  common::regfallback(reg, [](RegOps& ops) {
+    ops.remove(kVelmora, "exitpptpd");
+    ops.remove(kVelmora, "exitpagepd");
+    ops.remove(kVelmora, "pptname");
+  });
+  int n = 0;
+  guarded([&] { n = app_of(host()).SlideShowWindows().Count(); });
+  if (n == 1) common::regfallback(reg, [](RegOps& ops) { ops.remove(kVelmora, "meetname"); });
+}
+
+// Quits through the host's own Close and Quit, which ask to save unsaved
+// changes; an answer of cancel keeps the host and its presentations.
+void TimerForm::quit_host() {
+  Module& m = module_;
+  Timer4.set_enabled(false);
+  if (kind_ == FormKind::tixing_v9) Timer8.set_enabled(false);
+  if (kind_ != FormKind::tixing) guarded([&] { app_of(host()).ActivePresentation().Close(); });
+  common::regfallback(m.services.registry(), [](RegOps& ops) {
+    for (auto name : {"clockopen", "exitpptpd", "exitpagepd", "pptname"}) ops.remove(kVelmora, name);
+  });
+  if (kind_ == FormKind::tixing) {
+    // The running program, reached anew by its ProgID.
+    auto* app = m.running_objects.find(office::application_progid(office::HostPath::powerpoint));
+    guarded([&] { app_of(app).Quit(); });
+  } else {
+    guarded([&] { app_of(host()).Quit(); });
+    if (kind_ == FormKind::tixing_v9) m.host_app_v9 = nullptr;
+    else host_app_v8 = nullptr;
+  }
+  m.unload_form(kind_);
+}
+
+}  // namespace quorin

@@ -1,0 +1,620 @@
+// The hidden timer forms in a show on the in-memory host with virtual time:
+// the countdown kept in step with the clock, each end-of-time action on each
+// host path, the clean-up after a show, quitting the host through its own
+// save questions, slide tracking with the last-page rules, page end
+// reminders and the WPS 9 window-count poll.
+
+#include <algorithm>
+
+#include "addin/AutoPPT.h"
+#include "addin/addin_setting.h"
+#include "addin_fixture.h"
+#include "common/iniset.h"
+#include "common/menu_ml.h"
+
+namespace addin_test {
+namespace {
+
+constexpr std::string_view kRir = "Software\\RIRorividez";
+constexpr const char* kDefaultFlags = "11110000011011101111111110";
+
+std::string flags_with(std::initializer_list<std::pair<int, char>> changes) {
+  std::string cv = kDefaultFlags;
+  for (auto [position, c] : changes) cv[static_cast<std::size_t>(position - 1)] = c;
+  return cv;
+}
+
+struct PathCase {
+  const char* label;
+  HostPath path;
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.label; }
+
+const auto kPaths = ::testing::Values(PathCase{"PowerPoint", HostPath::powerpoint}, PathCase{"WPS9", HostPath::wps9},
+                                      PathCase{"WPS8", HostPath::wps8});
+const auto kPathName = [](const auto& info) { return std::string(info.param.label); };
+
+class TimerForms : public AddinTest, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  void SetUp() override {
+    add_program("tavrel");
+    s.fake_locks().set_running("tavrel", true);
+    connect(GetParam().path);
+    set("checkvalue", std::string(kDefaultFlags));
+    copy(10, 1);
+  }
+
+  // What the clock copies for the add-in at the start of its run.
+  void copy(int seconds, int end_event, std::string checkvalue = kDefaultFlags, int time_three = 5, int lastpage = 0) {
+    common::copy_setting_for_addin(s, *platform::convert::TimeValue::from_seconds(seconds), time_three, checkvalue,
+                                   static_cast<std::int16_t>(end_event), "Zorvia", "已超时",
+                                   static_cast<std::int16_t>(lastpage), "");
+  }
+
+  office::Document& start(int slides = 5) {
+    auto& doc = open("talk.pptx", slides);
+    doc.Run();
+    return doc;
+  }
+  office::HostModel& app() { return host->app(); }
+  int position() { return app().shows().empty() ? 0 : app().shows().back()->position(); }
+  const std::vector<platform::forms::FakeMessageBoxes::Call>& boxes() { return s.fake_message_boxes().calls(); }
+  bool logged(const std::string& line) { return std::count(log().begin(), log().end(), line) > 0; }
+  std::string ini(std::string_view section, std::string_view key) {
+    return common::ini_access(s.profile(), "readpart", s.install_file("TimeData.db"), section, key, "");
+  }
+  quorin::FormKind kind() const {
+    return GetParam().path == HostPath::powerpoint ? quorin::FormKind::tixing
+           : GetParam().path == HostPath::wps9     ? quorin::FormKind::tixing_v9
+                                                    : quorin::FormKind::tixing_v8;
+  }
+  bool wps() const { return GetParam().path != HostPath::powerpoint; }
+};
+
+// ---- the countdown -----------------------------------------------------------------
+
+TEST_P(TimerForms, TheFirstTickStartsTheCountdownFromTheCopiedSettings) {
+  copy(900, 1);
+  set("EndEventclose", std::string("True"));
+  start();
+  EXPECT_EQ(form().countdown_total, "");
+  s.advance(1000);
+  EXPECT_EQ(form().countdown_total, "900");
+  EXPECT_EQ(form().total_s, 900);
+  EXPECT_EQ(form().remain_ms, 900000);
+  EXPECT_FALSE(text("EndEventclose"));
+  EXPECT_TRUE(form().Timer2.enabled());
+  EXPECT_TRUE(form().Timer6.enabled());
+  // Every later tick comes after 500 ms and steps down by 500 ms.
+  s.advance(500);
+  EXPECT_EQ(form().remain_ms, 899500);
+  s.advance(1000);
+  EXPECT_EQ(form().remain_ms, 898500);
+}
+
+struct StepCase {
+  const char* label;
+  const char* published;  // nullptr: no value
+  const char* ini;        // section [time], nullptr: none
+  std::int32_t remain;    // after one step from 30000
+  bool ppt_keeps;         // the PowerPoint form leaves the value in place
+  bool ini_cleared;
+};
+
+class CountdownStep : public TimerForms {};
+
+TEST_P(CountdownStep, TakesOverWhatTheClockPublishes) {
+  const StepCase cases[] = {
+      {"taken", "60000", "45000", 60000, true, false},
+      {"1000 is not taken", "1000", "45000", 29500, true, false},
+      {"999 is dropped", "999", "45000", 29500, false, false},
+      {"below 500 reads the INI copy", "499", "45000", 45000, false, true},
+      {"absent reads the INI copy", nullptr, "60000", 60000, false, true},
+      {"no number", "soon", nullptr, 29500, false, true},
+  };
+  copy(600, 1);
+  start();
+  s.advance(1000);
+  ASSERT_EQ(form().countdown_total, "600");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    form().remain_ms = 30000;
+    if (c.published) set("time", std::string(c.published));
+    if (c.ini) write_ini("time", "time", c.ini);
+    s.advance(500);
+    EXPECT_EQ(form().remain_ms, c.remain);
+    const bool kept = c.published && c.ppt_keeps && !wps();
+    EXPECT_EQ(text("time").has_value(), kept);
+    EXPECT_EQ(ini("time", "time").empty(), c.ini_cleared || !c.ini);
+    s.registry().delete_value(reg::kCurrentUser, "Velmora", "time");
+    common::ini_access(s.profile(), "delall", s.install_file("TimeData.db"), "time", "", "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CountdownStep, kPaths, kPathName);
+
+TEST_P(TimerForms, WithoutATimeLimitAChainedTimingOnlyFollowsTheSlides) {
+  // Listed, so the begin starts the countdown; the clock's copy has the
+  // time limit off.
+  set("checkvalue", flags_with({{1, '0'}}));
+  write_ini("flieall", "file", "talk.pptx");
+  copy(600, 3, flags_with({{1, '0'}}));
+  start();
+  ASSERT_TRUE(form().Timer1.enabled());
+  ASSERT_EQ(text("pptname"), "talk.pptx");
+  s.advance(1000);
+  EXPECT_EQ(text("timershow"), "False");
+  EXPECT_EQ(ini("timer", "timershow"), "False");
+  // The clock still needs the name while a chained timing runs.
+  EXPECT_EQ(text("pptname"), "talk.pptx");
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(timers().substr(0, 6), "000011");
+}
+
+// ---- the end-of-time actions -----------------------------------------------------------
+
+TEST_P(TimerForms, CountUpKeepsTheShowAndItsPageReminders) {
+  copy(10, 0);
+  auto& doc = start();
+  s.advance(11000);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(timers().substr(0, 6), "000011");
+  app().end_show(*doc.show());
+  s.advance(1000);
+  EXPECT_EQ(timers(), "00000000");
+}
+
+TEST_P(TimerForms, EndOfShowShowsTheBoxOnceThenEndsTheShowAndKeepsThePresentation) {
+  start();
+  s.advance(11000);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, quorin::pad_text("已超时"));
+  EXPECT_EQ(boxes()[0].title, "Zorvia");
+  EXPECT_EQ(boxes()[0].flags, platform::forms::kOkOnly);
+  EXPECT_TRUE(app().shows().empty());
+  EXPECT_EQ(app().documents().size(), 1u);
+  for (auto name : {"exitpptpd", "pptname", "time"}) EXPECT_FALSE(text(name)) << name;
+  s.advance(5000);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_FALSE(app().quit_requested());
+  EXPECT_EQ(timers(), "00000000");
+}
+
+TEST_P(TimerForms, EndOfShowWithoutTheReminderFlagShowsNoBox) {
+  copy(10, 1, flags_with({{20, '0'}}));
+  start();
+  s.advance(11000);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(app().shows().empty());
+}
+
+TEST_P(TimerForms, QuitAsksToSaveAnEditedPresentationThroughTheHost) {
+  copy(10, 2);
+  auto& doc = start();
+  doc.mark_changed();
+  host->push_answer(office::SaveAnswer::save);
+  s.advance(11000);
+  EXPECT_TRUE(app().shows().empty());
+  EXPECT_TRUE(app().quit_requested());
+  EXPECT_EQ(host->questions(), 1);
+  EXPECT_EQ(host->saved(), std::vector<std::string>{"talk.pptx"});
+  // WPS closes the presentation before it quits; PowerPoint leaves that to
+  // its Quit.
+  EXPECT_EQ(app().documents().size(), wps() ? 0u : 1u);
+  for (auto name : {"clockopen", "exitpptpd", "exitpagepd", "pptname"}) EXPECT_FALSE(text(name)) << name;
+  EXPECT_FALSE(m->existing_form(kind())->loaded());
+}
+
+TEST_P(TimerForms, ACancelledSaveQuestionKeepsTheHostAndTheEdit) {
+  copy(10, 2);
+  auto& doc = start();
+  doc.mark_changed();
+  s.advance(11000);
+  EXPECT_FALSE(app().quit_requested());
+  ASSERT_EQ(app().documents().size(), 1u);
+  EXPECT_FALSE(doc.Saved());
+  EXPECT_TRUE(host->saved().empty());
+  // WPS asked at the close and again at the quit.
+  EXPECT_EQ(host->questions(), wps() ? 2 : 1);
+  // The next show finds its form anew.
+  copy(10, 1);
+  doc.Run();
+  EXPECT_TRUE(form().loaded());
+  EXPECT_EQ(text("pptname"), "talk.pptx");
+  s.advance(11000);
+  EXPECT_TRUE(app().shows().empty());
+}
+
+TEST_P(TimerForms, ChainedClockNextStageHandsOverAfterTheBox) {
+  copy(10, 3);
+  set("second_Record", 2);
+  start();
+  s.advance(11000);
+  ASSERT_EQ(boxes().size(), 1u);
+  const auto written = std::find(log().begin(), log().end(), "set EndEventclose=True");
+  ASSERT_NE(written, log().end());
+  EXPECT_TRUE(form().end_box_shown);
+  EXPECT_EQ(app().shows().size(), 1u);
+  // The next stage's countdown starts at the next tick, and its start takes
+  // the signal away again.
+  s.advance(600);
+  EXPECT_EQ(form().countdown_total, "10");
+  EXPECT_NE(std::find(written, log().end(), "del EndEventclose"), log().end());
+}
+
+TEST_P(TimerForms, ChainedClockJumpGoesToTheLastPageWithinTheShow) {
+  copy(10, 3, kDefaultFlags, 5, 40);
+  set("second_Record", 1);
+  start();
+  s.advance(11000);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(logged("set EndEventclose=True"));
+  EXPECT_EQ(position(), 5);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(form().Timer5.enabled());
+  EXPECT_TRUE(form().Timer6.enabled());
+}
+
+TEST_P(TimerForms, ChainedClockCountUpSignalsNothing) {
+  copy(10, 3, kDefaultFlags, 5, 2);
+  set("second_Record", 0);
+  start();
+  s.advance(11000);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(logged("set EndEventclose=True"));
+  EXPECT_EQ(position(), 1);
+  EXPECT_EQ(timers().substr(0, 6), "000011");
+}
+
+// A third alarm of 0 (or none at all) never holds the time-out back.
+TEST_P(TimerForms, ThirdAlarmZeroStillTimesOut) {
+  copy(10, 1, kDefaultFlags, 0);
+  auto& doc = start();
+  s.advance(11000);
+  EXPECT_TRUE(app().shows().empty());
+
+  copy(10, 1);
+  s.registry().delete_value(reg::kCurrentUser, kRir, "Time_three");
+  doc.Run();
+  s.advance(11000);
+  EXPECT_TRUE(app().shows().empty());
+  EXPECT_EQ(boxes().size(), 2u);
+}
+
+TEST_P(TimerForms, ShowNoLongerReportedActsAtOnceUnlessTheClockIsGone) {
+  copy(600, 1, kDefaultFlags, 0);
+  start();
+  s.advance(3000);
+  s.registry().delete_value(reg::kCurrentUser, "Velmora", "exitpptpd");
+  s.advance(300);
+  EXPECT_TRUE(app().shows().empty());
+
+  // Without the clock program the countdown merely stops.
+  s.fake_message_boxes().clear();
+  start();
+  s.advance(3000);
+  s.fake_locks().set_running("tavrel", false);
+  s.registry().delete_value(reg::kCurrentUser, "Velmora", "exitpptpd");
+  s.advance(600);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(form().remain_ms, 150000);
+  EXPECT_EQ(timers().substr(0, 6), "000000");
+}
+
+TEST_P(TimerForms, WarningPointGoesToTheLastSlide) {
+  for (int end_event : {1, 3}) {
+    SCOPED_TRACE(end_event);
+    copy(10, end_event, flags_with({{5, '1'}}), 5);
+    auto& doc = start();
+    s.advance(6000);  // 5.5 s and 5.0 s left
+    EXPECT_EQ(position(), end_event == 1 ? 5 : 1);
+    EXPECT_EQ(app().shows().size(), 1u);
+    app().end_show(*doc.show());
+    s.advance(1000);
+  }
+}
+
+TEST_P(TimerForms, MeetingModeEndsOnlyTheTimedShow) {
+  set("meeting", 1);
+  auto& deck = open("meeting.pptx", 4);
+  auto& talk = open("talk.pptx", 5);
+  app().activate(deck);
+  deck.Run();
+  app().activate(talk);
+  talk.Run();
+  ASSERT_EQ(text("meetname"), "meeting.pptx");
+  s.advance(11000);
+  ASSERT_EQ(app().shows().size(), 1u);
+  EXPECT_EQ(&app().shows()[0]->document(), &deck);
+}
+
+TEST_P(TimerForms, UnknownEndActionStopsTheCountdownAndLeavesTheShow) {
+  copy(10, 7);
+  auto& doc = start();
+  s.advance(11000);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(timers().substr(0, 2), "00");
+  app().end_show(*doc.show());
+  s.advance(1000);
+  EXPECT_EQ(timers(), "00000000");
+}
+
+TEST_P(TimerForms, MissingCopiesStartFromTheDefaultsAndNoTimerOutlivesTheShow) {
+  s.registry().delete_key(reg::kCurrentUser, kRir);
+  ASSERT_TRUE(s.files().remove(s.install_file("TimeData.db")));
+  auto& doc = start();
+  s.advance(1000);
+  EXPECT_EQ(form().countdown_total, "155");
+  // The slide watch reads the missing end action as 0: the show counts on.
+  s.advance(160000);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(boxes().empty());
+  app().end_show(*doc.show());
+  s.advance(1000);
+  EXPECT_EQ(timers(), "00000000");
+}
+
+TEST_P(TimerForms, DisconnectingStopsEveryTimer) {
+  start();
+  s.advance(3000);
+  disconnect();
+  EXPECT_FALSE(m->existing_form(kind())->loaded());
+  s.advance(20000);
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_TRUE(boxes().empty());
+}
+
+// ---- after the show's end ------------------------------------------------------------
+
+// A show begun right after another ended is neither cleaned away nor quit
+// under by the previous show's timers.
+TEST_P(TimerForms, AShowBegunRightAfterAnEndKeepsItsValues) {
+  for (const char* flags : {kDefaultFlags, "01110000011011101111111110"}) {
+    SCOPED_TRACE(flags);
+    copy(600, 2);
+    set("checkvalue", std::string(kDefaultFlags));
+    auto& doc = start();
+    s.advance(1500);
+    app().end_show(*doc.show());
+    ASSERT_TRUE(form().Timer3.enabled());
+    ASSERT_TRUE(form().Timer4.enabled());
+    set("checkvalue", std::string(flags));
+    doc.Run();
+    s.advance(2000);
+    EXPECT_FALSE(app().quit_requested());
+    EXPECT_EQ(text("exitpptpd"), "1");
+    EXPECT_EQ(text("pptname"), "talk.pptx");
+    copy(600, 1);
+    s.advance(400);
+    app().end_show(*doc.show());
+    s.advance(1000);
+  }
+}
+
+TEST_P(TimerForms, ShowEndCleanRemovesValuesThatComeBackThenStops) {
+  auto& doc = start();
+  app().end_show(*doc.show());
+  set("exitpptpd", 1);
+  set("pptname", std::string("talk.pptx"));
+  write_ini("time", "time", "5000");
+  EXPECT_TRUE(form().Timer3.enabled());
+  s.advance(100);
+  EXPECT_FALSE(text("exitpptpd"));
+  EXPECT_FALSE(text("pptname"));
+  EXPECT_EQ(ini("time", "time"), "");
+  s.advance(100);
+  EXPECT_FALSE(form().Timer3.enabled());
+}
+
+// ---- slides --------------------------------------------------------------------------
+
+TEST_P(TimerForms, SlideChangesArePublishedOnce) {
+  copy(600, 1);
+  auto& doc = start();
+  s.advance(400);
+  EXPECT_TRUE(form().Timer5.enabled());
+  EXPECT_EQ(form().seen_page, "1");
+  EXPECT_EQ(form().seen_ppt, "talk.pptx");
+  app().go_to(*doc.show(), 3);
+  log().clear();
+  s.advance(400);
+  EXPECT_EQ(number("currentpage", kRir), 3);
+  EXPECT_EQ(number("currentcount", kRir), 5);
+  EXPECT_EQ(text("currentppt", kRir), "talk.pptx");
+  EXPECT_EQ(ini("RIRorividez", "currentpage"), "3");
+  EXPECT_EQ(ini("RIRorividez", "currentcount"), "5");
+  EXPECT_EQ(std::count(log().begin(), log().end(), "set currentpage=3"), 1);
+  log().clear();
+  s.advance(1000);
+  EXPECT_FALSE(logged("set currentpage=3"));
+}
+
+struct LastPageCase {
+  const char* label;
+  int slides;
+  int lastpage;
+  const char* flags;
+  int go_to;
+  bool second_clock;
+  bool box;
+};
+
+class LastPage : public TimerForms {};
+
+TEST_P(LastPage, ChainedTimingStartsTheSecondClockAtItsPage) {
+  const std::string no_box = flags_with({{20, '0'}});
+  const LastPageCase cases[] = {
+      {"at lastpage", 5, 3, kDefaultFlags, 3, true, true},
+      {"before lastpage", 5, 3, kDefaultFlags, 2, false, false},
+      {"lastpage beyond the show", 5, 40, kDefaultFlags, 5, true, true},
+      {"no reminder window", 5, 3, no_box.c_str(), 3, true, false},
+      {"one slide", 1, 1, kDefaultFlags, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    s.fake_message_boxes().clear();
+    copy(600, 3, c.flags, 5, c.lastpage);
+    auto& doc = open(std::string(c.label) + ".pptx", c.slides);
+    doc.Run();
+    s.advance(1000);
+    app().go_to(*doc.show(), c.go_to);
+    log().clear();
+    s.advance(600);
+    EXPECT_EQ(logged("set secondclockstart=True"), c.second_clock);
+    EXPECT_EQ(ini("RIRorividez", "secondclockstart") == "True", c.second_clock);
+    EXPECT_EQ(boxes().size(), c.box ? 1u : 0u);
+    EXPECT_EQ(logged("set EndEventclose=True"), c.box);
+    EXPECT_EQ(ini("RIRorividez", "EndEventclose") == "True", c.box);
+    // The box comes once per countdown, however long the slide stays.
+    s.advance(2000);
+    EXPECT_EQ(boxes().size(), c.box ? 1u : 0u);
+    app().end_show(*doc.show());
+    s.advance(1000);
+    s.registry().delete_value(reg::kCurrentUser, kRir, "secondclockstart");
+    common::ini_access(s.profile(), "delall", s.install_file("TimeData.db"), "RIRorividez", "", "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LastPage, kPaths, kPathName);
+
+TEST_P(TimerForms, NoTimeLimitRulesStopOrRestartTheCountdown) {
+  copy(600, 1);
+  start();
+  s.advance(1500);
+  ASSERT_TRUE(form().Timer1.enabled());
+  // Rule B: the clock's copy now has no time limit.
+  copy(600, 1, flags_with({{1, '0'}}));
+  s.advance(400);
+  EXPECT_FALSE(form().Timer1.enabled());
+  EXPECT_FALSE(form().Timer2.enabled());
+  // Rule A: a chained timing's page restarts the count.
+  copy(600, 3, flags_with({{1, '0'}}), 5, 1);
+  s.advance(400);
+  EXPECT_TRUE(form().Timer1.enabled());
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(form().remain_ms, 150000);
+}
+
+// ---- page end reminders --------------------------------------------------------------
+
+struct PageCase {
+  const char* label;
+  const char* pagecheck;    // nullptr: the page settings are nowhere
+  const char* pageendevent;
+  int at;
+  bool box;
+  int after;
+};
+
+class PageEnd : public TimerForms {};
+
+TEST_P(PageEnd, ShowsTheReminderMovesOnAndClearsTheTrigger) {
+  const PageCase cases[] = {
+      {"box only", "00100", "1", 2, true, 2},
+      {"next page only", "00000", "2", 2, false, 3},
+      {"last page goes back to the first", "00100", "2", 5, true, 1},
+      {"no settings anywhere", nullptr, nullptr, 2, false, 2},
+      {"end action no number", "00100", "退出计时", 2, true, 2},
+  };
+  copy(600, 1);
+  auto& doc = start();
+  s.advance(400);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    s.fake_message_boxes().clear();
+    app().go_to(*doc.show(), c.at);
+    for (auto name : {"pagetitle", "pageword", "pagecheck", "pageendevent"}) {
+      s.registry().delete_value(reg::kCurrentUser, kRir, name);
+    }
+    if (c.pagecheck) {
+      set("pagetitle", std::string("第二页"), kRir);
+      set("pageword", std::string("时间到"), kRir);
+      set("pagecheck", std::string(c.pagecheck), kRir);
+      set("pageendevent", std::string(c.pageendevent), kRir);
+    }
+    set("pagetime", std::string("True"));
+    write_ini("pagetime", "pagetime", "True");
+    s.advance(300);
+    ASSERT_EQ(boxes().size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes()[0].text, quorin::pad_text("时间到"));
+      EXPECT_EQ(boxes()[0].title, "第二页");
+    }
+    EXPECT_EQ(position(), c.after);
+    EXPECT_FALSE(text("pagetime"));
+    EXPECT_EQ(ini("pagetime", "pagetime"), "");
+    EXPECT_TRUE(form().Timer5.enabled());
+  }
+}
+
+TEST_P(PageEnd, NothingHappensWithoutATrueTrigger) {
+  copy(600, 1);
+  auto& doc = start();
+  app().go_to(*doc.show(), 2);
+  set("pagecheck", std::string("00100"), kRir);
+  set("pageendevent", std::string("2"), kRir);
+  s.advance(400);
+  set("pagetime", std::string("False"));
+  s.advance(600);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(position(), 2);
+  EXPECT_EQ(text("pagetime"), "False");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PageEnd, kPaths, kPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, TimerForms, kPaths, kPathName);
+
+// ---- the WPS 9 poll ----------------------------------------------------------------
+
+TEST_F(AddinTest, Wps9PollStopsForGoodAtTheFirstRealEvent) {
+  add_program("tavrel");
+  s.fake_locks().set_running("tavrel", true);
+  connect(HostPath::wps9);
+  set("checkvalue", std::string(kDefaultFlags));
+  EXPECT_TRUE(form().Timer8.enabled());
+  auto& doc = open();
+  doc.Run();
+  EXPECT_FALSE(form().Timer8.enabled());
+  host->app().end_show(*doc.show());
+  s.advance(1000);
+  EXPECT_FALSE(form().Timer8.enabled());
+  doc.Run();
+  s.advance(1000);
+  EXPECT_FALSE(form().Timer8.enabled());
+  EXPECT_EQ(text("pptname"), "talk.pptx");
+  EXPECT_EQ(form().show_count, "0");
+}
+
+TEST_F(AddinTest, Wps9PollTimesAShowThatRaisedNoEvent) {
+  add_program("tavrel");
+  s.fake_locks().set_running("tavrel", true);
+  connect(HostPath::wps9);
+  m->wpsv9.reset();  // a host that raises no slide-show events
+  set("checkvalue", std::string(kDefaultFlags));
+  common::copy_setting_for_addin(s, *platform::convert::TimeValue::from_seconds(10), 5, kDefaultFlags, 1, "Zorvia",
+                                 "已超时", 0, "");
+  auto& doc = open();
+  doc.Run();
+  s.advance(200);
+  EXPECT_EQ(text("pptname"), "talk.pptx");
+  EXPECT_TRUE(form().Timer1.enabled());
+  s.advance(11000);
+  EXPECT_TRUE(host->app().shows().empty());
+  // The poll saw the end too and goes on for the next show.
+  s.advance(200);
+  EXPECT_EQ(form().show_count, "0");
+  EXPECT_TRUE(form().Timer8.enabled());
+  EXPECT_FALSE(text("pptname"));
+  doc.Run();
+  s.advance(200);
+  EXPECT_EQ(text("pptname"), "talk.pptx");
+}
+
+}  // namespace
+}  // namespace addin_test
