@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include "settings/Frm_data_sum.h"
 #include "settings/Main.h"
+#include "settings/talk_list_two.h"
+#include "settings/talk_number.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,5 +20,9 @@ int main(int argc, char** argv) {
   settings::Program program;
   if (settings::Main(*services, program) != settings::StartOutcome::shown) return 0;
   program.window->on_end_program = [] { QApplication::exit(0); };
+  // The drawing pages and the statistics page.
+  program.window->set_page(0, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_number>(m); });
+  program.window->set_page(1, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_list_two>(m); });
+  program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
   return QApplication::exec();
 }

@@ -76,23 +76,29 @@ std::optional<T> next(std::deque<std::optional<T>>& q) {
 }  // namespace
 
 std::optional<std::string> FakeCommonDialogs::open_file(const FileRequest& request) {
-  calls_.push_back(Call{Kind::OpenFile, request, 0, {}});
+  calls_.push_back(Call{Kind::OpenFile, request, 0, {}, {}, {}});
   return next(open_answers);
 }
 
 std::optional<std::string> FakeCommonDialogs::save_file(const FileRequest& request) {
-  calls_.push_back(Call{Kind::SaveFile, request, 0, {}});
+  calls_.push_back(Call{Kind::SaveFile, request, 0, {}, {}, {}});
   return next(save_answers);
 }
 
 std::optional<Color> FakeCommonDialogs::choose_color(Color initial) {
-  calls_.push_back(Call{Kind::Color, {}, initial, {}});
+  calls_.push_back(Call{Kind::Color, {}, initial, {}, {}, {}});
   return next(color_answers);
 }
 
 std::optional<FontChoice> FakeCommonDialogs::choose_font(const FontChoice& initial) {
-  calls_.push_back(Call{Kind::Font, {}, 0, initial});
+  calls_.push_back(Call{Kind::Font, {}, 0, initial, {}, {}});
   return next(font_answers);
+}
+
+std::string FakeCommonDialogs::input_box(const std::string& prompt, const std::string& title,
+                                         const std::string& default_text) {
+  calls_.push_back(Call{Kind::Input, FileRequest{title, {}, {}, {}}, 0, {}, prompt, default_text});
+  return next(input_answers).value_or(std::string());
 }
 
 }  // namespace platform::forms

@@ -7,6 +7,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/fonts.h"
 #include "platform/forms/form.h"
+#include "platform/forms/list_box.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/pictures.h"
