@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The program ends through its own close path; a message box or file
+  // dialog closing while no form counts as a window must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {

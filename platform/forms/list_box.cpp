@@ -21,6 +21,14 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 const ListBox::RowData kNoData;
 
+// The average character width as dialog units measure it: the mean advance
+// of the 52 Latin letters (a font's own average may be that of its wide CJK
+// glyphs).
+double average_char_width(const QFont& font) {
+  static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return QFontMetricsF(font).horizontalAdvance(letters) / 52.0;
+}
+
 }  // namespace
 
 // Every input that can move the selection or the focus row goes through
@@ -103,7 +111,7 @@ class ListBoxDelegate final : public QStyledItemDelegate {
     QList<QTextOption::Tab> tabs;
     for (double px : box_.tab_stop_pixels()) tabs.append(QTextOption::Tab(px, QTextOption::LeftTab));
     if (tabs.isEmpty()) {
-      to.setTabStopDistance(8 * QFontMetricsF(opt.font).averageCharWidth());
+      to.setTabStopDistance(8 * average_char_width(opt.font));
     } else {
       to.setTabs(tabs);
     }
@@ -233,7 +241,7 @@ void ListBox::set_tab_stops(std::vector<int> quarters) {
 }
 
 std::vector<double> ListBox::tab_stop_pixels() const {
-  const double quarter = QFontMetricsF(qfont()).averageCharWidth() / 4.0;
+  const double quarter = average_char_width(qfont()) / 4.0;
   std::vector<double> px;
   px.reserve(tab_stops_.size());
   for (int t : tab_stops_) px.push_back(t * quarter);

@@ -2,6 +2,7 @@
 // right-button press that changes nothing, records that follow their rows,
 // and text drawn at the tab stops.
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -220,8 +221,8 @@ TEST_F(ListBoxTest, TextAfterATabStartsAtTheTabStop) {
   f.List1.set_tab_stops({160});
   const std::vector<double> px = f.List1.tab_stop_pixels();
   ASSERT_EQ(px.size(), 1u);
-  const double quarter = QFontMetricsF(f.List1.qfont()).averageCharWidth() / 4.0;
-  EXPECT_DOUBLE_EQ(px[0], 160 * quarter);
+  const double letters = QFontMetricsF(f.List1.qfont()).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  EXPECT_DOUBLE_EQ(px[0], 160 * letters / 52 / 4);
 
   const QRect row = view().visualItemRect(view().item(0));
   const QImage shot = view().viewport()->grab().toImage();
