@@ -198,6 +198,14 @@ std::optional<std::string> in_child(const std::function<std::string()>& work) {
   return out;
 }
 
+// The result and the item count that open a child's answer; `in` is left
+// at the items. False when there is no answer or it is cut short.
+bool answer_head(const std::optional<std::string>& bytes, std::string_view& in, ReadResult& r, std::uint32_t& count) {
+  if (!bytes) return false;
+  in = *bytes;
+  return get_result(in, r) && get_u32(in, count);
+}
+
 ReadResult reader_failed() { return {false, 4, "not a readable .xls workbook: the reader stopped on it"}; }
 
 }  // namespace
@@ -214,11 +222,10 @@ ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::s
     for (const std::string& n : found) put_text(out, n);
     return out;
   });
-  if (!bytes) return reader_failed();
-  std::string_view in(*bytes);
+  std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!get_result(in, r) || !get_u32(in, count)) return reader_failed();
+  if (!answer_head(bytes, in, r, count)) return reader_failed();
   std::vector<std::string> found;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string n;
@@ -243,11 +250,10 @@ ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view na
     }
     return out;
   });
-  if (!bytes) return reader_failed();
-  std::string_view in(*bytes);
+  std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!get_result(in, r) || !get_u32(in, count)) return reader_failed();
+  if (!answer_head(bytes, in, r, count)) return reader_failed();
   SheetCells cells;
   for (std::uint32_t i = 0; i < count; ++i) {
     CellText c;
