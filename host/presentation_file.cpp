@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/zip_memory.h"
+#include "platform/xml/xml.h"
 #include "platform/profile/text_encoding.h"
 
 namespace zorvia_host {
@@ -22,7 +23,6 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a presentation we read is this large; a bigger one is taken for
 // a damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
-constexpr char kSep = '|';
 
 // ---- the package in memory ------------------------------------------------------
 
@@ -64,47 +64,8 @@ class Package {
 
 // ---- XML ----------------------------------------------------------------------------
 
-std::pair<std::string_view, std::string_view> split_name(const XML_Char* qname) {
-  const std::string_view full(qname);
-  const auto bar = full.rfind(kSep);
-  if (bar == std::string_view::npos) return {{}, full};
-  return {full.substr(0, bar), full.substr(bar + 1)};
-}
-
-std::string attr(const XML_Char** attrs, std::string_view ns, std::string_view local) {
-  for (int i = 0; attrs[i]; i += 2) {
-    const auto [a_ns, a_local] = split_name(attrs[i]);
-    if (a_ns == ns && a_local == local) return attrs[i + 1];
-  }
-  return {};
-}
-
-// Parses one part with the handler object H (on_start/on_end/on_text).
-template <class H>
-bool parse_xml(std::string_view xml, H& handler) {
-  XML_Parser p = XML_ParserCreateNS("UTF-8", kSep);
-  if (!p) return false;
-  XML_SetUserData(p, &handler);
-  XML_SetElementHandler(
-      p,
-      [](void* d, const XML_Char* n, const XML_Char** a) { static_cast<H*>(d)->on_start(split_name(n), a); },
-      [](void* d, const XML_Char* n) { static_cast<H*>(d)->on_end(split_name(n)); });
-  XML_SetCharacterDataHandler(p, [](void* d, const XML_Char* s, int len) {
-    static_cast<H*>(d)->on_text(std::string_view(s, static_cast<std::size_t>(len)));
-  });
-  bool ok = true;
-  // Parts of a presentation are small; feed them in one piece, in int-sized steps.
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(xml.size() - at, 1 << 30);
-    ok = XML_Parse(p, xml.data() + at, static_cast<int>(n), at + n == xml.size()) == XML_STATUS_OK;
-    at += n;
-  } while (ok && at < xml.size());
-  XML_ParserFree(p);
-  return ok;
-}
-
-using Name = std::pair<std::string_view, std::string_view>;
+using platform::xml::attr;
+using platform::xml::Name;
 
 struct SlideList {
   std::vector<std::string> ids;
@@ -202,12 +163,12 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
     case Package::Part::ok: break;
   }
   SlideList list;
-  if (!parse_xml(xml, list) || !list.is_presentation) {
+  if (!platform::xml::parse(xml, list) || !list.is_presentation) {
     return fail(who + " is damaged: its presentation part is not a valid presentation.");
   }
   Relationships rels;
   if (!list.ids.empty()) {
-    if (package.read("ppt/_rels/presentation.xml.rels", xml) != Package::Part::ok || !parse_xml(xml, rels)) {
+    if (package.read("ppt/_rels/presentation.xml.rels", xml) != Package::Part::ok || !platform::xml::parse(xml, rels)) {
       return fail(who + " is damaged: the list of its slides cannot be read.");
     }
   }
@@ -221,7 +182,7 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     SlideTitle title;
-    if (!parse_xml(xml, title)) {
+    if (!platform::xml::parse(xml, title)) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
     }
     content.titles.push_back(title.title.value_or(""));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/convert/convert.h"
+#include "platform/forms/control.h"
 #include "platform/services/services.h"
 
 namespace settings {
@@ -62,5 +63,8 @@ std::string host_of(std::string_view url);
 // for 9.0, whatever the locale; `tenths` is major * 10 + minor.
 std::string version_text(int tenths);
 int program_version_tenths();
+
+// Moves a frame round a control: 15 twips out on every side.
+void place_focus_frame(platform::forms::Control& frame, const platform::forms::Control& control);
 
 }  // namespace settings

@@ -4,11 +4,17 @@
 
 #include <cstdio>
 
+#include "settings/Frm_data_sum.h"
 #include "settings/Main.h"
 #include "settings/Settings_Standard.h"
+#include "settings/talk_list_two.h"
+#include "settings/talk_number.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The program ends through its own close path; a message box or file
+  // dialog closing while no form counts as a window must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {
@@ -19,5 +25,9 @@ int main(int argc, char** argv) {
   if (settings::Main(*services, program) != settings::StartOutcome::shown) return 0;
   program.window->on_end_program = [] { QApplication::exit(0); };
   program.window->set_page(2, [](settings::Frm_set_center& m) { return std::make_unique<settings::Settings_Standard>(m); });
+  // The drawing pages and the statistics page.
+  program.window->set_page(0, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_number>(m); });
+  program.window->set_page(1, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_list_two>(m); });
+  program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
   return QApplication::exec();
 }

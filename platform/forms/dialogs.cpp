@@ -76,23 +76,41 @@ std::optional<T> next(std::deque<std::optional<T>>& q) {
 }  // namespace
 
 std::optional<std::string> FakeCommonDialogs::open_file(const FileRequest& request) {
-  calls_.push_back(Call{Kind::OpenFile, request, 0, {}});
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::OpenFile;
+  c.request = request;
   return next(open_answers);
 }
 
 std::optional<std::string> FakeCommonDialogs::save_file(const FileRequest& request) {
-  calls_.push_back(Call{Kind::SaveFile, request, 0, {}});
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::SaveFile;
+  c.request = request;
   return next(save_answers);
 }
 
 std::optional<Color> FakeCommonDialogs::choose_color(Color initial) {
-  calls_.push_back(Call{Kind::Color, {}, initial, {}});
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::Color;
+  c.initial_color = initial;
   return next(color_answers);
 }
 
 std::optional<FontChoice> FakeCommonDialogs::choose_font(const FontChoice& initial) {
-  calls_.push_back(Call{Kind::Font, {}, 0, initial});
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::Font;
+  c.initial_font = initial;
   return next(font_answers);
+}
+
+std::string FakeCommonDialogs::input_box(const std::string& prompt, const std::string& title,
+                                         const std::string& default_text) {
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::Input;
+  c.request.title = title;
+  c.prompt = prompt;
+  c.default_text = default_text;
+  return next(input_answers).value_or(std::string());
 }
 
 }  // namespace platform::forms

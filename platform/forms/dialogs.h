@@ -119,24 +119,31 @@ class CommonDialogs {
   virtual std::optional<std::string> save_file(const FileRequest& request) = 0;
   virtual std::optional<Color> choose_color(Color initial) = 0;
   virtual std::optional<FontChoice> choose_font(const FontChoice& initial) = 0;
+  // A one-line input box with a prompt, a title and a proposed text;
+  // returns the text typed, or "" when the user cancels.
+  virtual std::string input_box(const std::string& prompt, const std::string& title,
+                                const std::string& default_text) = 0;
 };
 
 std::unique_ptr<CommonDialogs> make_qt_common_dialogs();
 
 class FakeCommonDialogs final : public CommonDialogs {
  public:
-  enum class Kind { OpenFile, SaveFile, Color, Font };
+  enum class Kind { OpenFile, SaveFile, Color, Font, Input };
   struct Call {
     Kind kind;
-    FileRequest request;  // file dialogs
+    FileRequest request;  // file dialogs; an input box's title
     Color initial_color = 0;
     FontChoice initial_font;
+    std::string prompt;        // input box
+    std::string default_text;  // input box
   };
 
   std::optional<std::string> open_file(const FileRequest& request) override;
   std::optional<std::string> save_file(const FileRequest& request) override;
   std::optional<Color> choose_color(Color initial) override;
   std::optional<FontChoice> choose_font(const FontChoice& initial) override;
+  std::string input_box(const std::string& prompt, const std::string& title, const std::string& default_text) override;
 
   // Scripted answers per kind; nothing queued (or a queued nullopt) means
   // the user cancelled.
@@ -144,6 +151,8 @@ class FakeCommonDialogs final : public CommonDialogs {
   std::deque<std::optional<std::string>> save_answers;
   std::deque<std::optional<Color>> color_answers;
   std::deque<std::optional<FontChoice>> font_answers;
+  // An input box's answers: a text typed, or nullopt (cancel).
+  std::deque<std::optional<std::string>> input_answers;
 
   const std::vector<Call>& calls() const { return calls_; }
 

@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -89,6 +90,14 @@ class QtCommonDialogs final : public CommonDialogs {
     const QString f = QFileDialog::getSaveFileName(nullptr, q(r.title), start_path(r), qt_file_filter(r.filter));
     if (f.isEmpty()) return std::nullopt;
     return f.toStdString();
+  }
+
+  std::string input_box(const std::string& prompt, const std::string& title,
+                        const std::string& default_text) override {
+    bool ok = false;
+    const QString t = QInputDialog::getText(nullptr, q(title), message_display_text(prompt), QLineEdit::Normal,
+                                            q(default_text), &ok);
+    return ok ? t.toStdString() : std::string();
   }
 
   std::optional<Color> choose_color(Color initial) override {

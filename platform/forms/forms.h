@@ -9,6 +9,7 @@
 #include "platform/forms/font_list.h"
 #include "platform/forms/fonts.h"
 #include "platform/forms/form.h"
+#include "platform/forms/list_box.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/pictures.h"

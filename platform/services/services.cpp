@@ -49,6 +49,7 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
   s->sound_ = sound::make_sdl_sound();
   s->toolkit_ = forms::make_qt_toolkit(*s->scheduler_);
   s->net_ = net::make_native_net();
+  s->random_ = random::make_system_random();
   return s;
 }
 
@@ -99,6 +100,9 @@ FakeServices::FakeServices(bool with_database) {
   auto scripted = std::make_unique<net::ScriptedNet>();
   fake_net_ = scripted.get();
   net_ = std::move(scripted);
+  auto rnd = std::make_unique<random::ScriptedRandom>();
+  fake_random_ = rnd.get();
+  random_ = std::move(rnd);
 
   database_options_.busy_timeout = std::chrono::milliseconds(200);
   if (with_database && !install_folder_.empty()) {

@@ -18,6 +18,7 @@
 #include "platform/forms/toolkit.h"
 #include "platform/net/net.h"
 #include "platform/profile/profile.h"
+#include "platform/random/random.h"
 #include "platform/registry/registry.h"
 #include "platform/sound/fake_sound.h"
 #include "platform/sound/sound.h"
@@ -54,6 +55,8 @@ class Services {
   sound::Sound& sound() { return *sound_; }
   forms::Toolkit& toolkit() { return *toolkit_; }
   net::Net& net() { return *net_; }
+  // Uniform values in [0, 1), seeded once per process.
+  random::Random& random() { return *random_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -84,6 +87,7 @@ class Services {
   std::unique_ptr<sound::Sound> sound_;
   std::unique_ptr<forms::Toolkit> toolkit_;
   std::unique_ptr<net::Net> net_;
+  std::unique_ptr<random::Random> random_;
   database::Options database_options_;
 };
 
@@ -113,6 +117,8 @@ class FakeServices : public Services {
   // Scripted: it reaches no network unless a test routes it to its own
   // server on 127.0.0.1 (`through`).
   net::ScriptedNet& fake_net() { return *fake_net_; }
+  // Scripted values first, then a fixed-seed sequence.
+  random::ScriptedRandom& fake_random() { return *fake_random_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
 
@@ -128,6 +134,7 @@ class FakeServices : public Services {
   forms::FakeMessageBoxes* fake_boxes_ = nullptr;
   forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
   net::ScriptedNet* fake_net_ = nullptr;
+  random::ScriptedRandom* fake_random_ = nullptr;
 };
 
 }  // namespace platform

@@ -71,10 +71,13 @@ class RecordingLauncher final : public Launcher {
   StartResult start_program(const std::filesystem::path& program,
                             const std::vector<std::string>& args) override;
   Status open_with_desktop(std::string_view target) override;
+  bool has_application_for(std::string_view mime_type) override { return applications.count(std::string(mime_type)) != 0; }
 
   std::vector<StartRecord> starts;   // successful starts, in order
   std::vector<std::string> opens;    // successful opens, in order
   bool fail_opens = false;
+  // The MIME types the desktop has an application for.
+  std::set<std::string> applications;
   std::function<void(const StartRecord&)> on_start;
 
  private:

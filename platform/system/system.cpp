@@ -267,6 +267,41 @@ StartResult spawn(const std::string& file, const std::vector<std::string>& argv_
   return out;
 }
 
+// Runs a program found on PATH to its end and collects what it writes to
+// its standard output (up to 64 KiB); false when it cannot start or fails.
+bool run_for_output(const std::string& file, const std::vector<std::string>& argv_text, std::string& out) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (out.size() < 65536) out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class SystemLauncher final : public Launcher {
  public:
   SystemLauncher(fs::path install_folder, std::string opener)
@@ -301,6 +336,14 @@ class SystemLauncher final : public Launcher {
     if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
     StartResult r = spawn(opener_, {opener_, std::string(target)}, true);
     return r.ok ? Status::success() : Status::failure(r.message);
+  }
+
+  bool has_application_for(std::string_view mime_type) override {
+    // The opener's own query names the desktop file of the default
+    // application, or nothing.
+    std::string out;
+    if (!run_for_output("xdg-mime", {"xdg-mime", "query", "default", std::string(mime_type)}, out)) return false;
+    return out.find(".desktop") != std::string::npos;
   }
 
  private:

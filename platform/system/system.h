@@ -115,6 +115,12 @@ class Launcher {
   // argument. A target starting with "-" is refused, so it can never be taken
   // for an option.
   virtual Status open_with_desktop(std::string_view target) = 0;
+  // Whether the desktop has an application that opens files of this MIME
+  // type (nothing is opened). Without a way to ask: false.
+  virtual bool has_application_for(std::string_view mime_type) {
+    (void)mime_type;
+    return false;
+  }
 };
 
 // `opener` is the program that opens documents (found on PATH).

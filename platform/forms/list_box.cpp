@@ -1,0 +1,267 @@
+#include "platform/forms/list_box.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+#include <cmath>
+
+#include "platform/forms/form.h"
+#include "platform/forms/units.h"
+
+namespace platform::forms {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const ListBox::RowData kNoData;
+
+// The average character width as dialog units measure it: the mean advance
+// of the 52 Latin letters (a font's own average may be that of its wide CJK
+// glyphs).
+double average_char_width(const QFont& font) {
+  static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return QFontMetricsF(font).horizontalAdvance(letters) / 52.0;
+}
+
+}  // namespace
+
+// Every input that can move the selection or the focus row goes through
+// here, so a press that moves both runs Click once.
+class ListBoxWidget final : public QListWidget {
+ public:
+  ListBoxWidget(ListBox& box, QWidget* parent) : QListWidget(parent), box_(box) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    // The right button is for a pop-up menu: it leaves the selection and
+    // the focus row alone (its MouseDown has already been relayed).
+    if (e->button() == Qt::RightButton) {
+      e->accept();
+      return;
+    }
+    user([&] {
+      QListWidget::mousePressEvent(e);
+      // Qt leaves a plain press on a row of a larger selection for the
+      // release (it could start a drag); a list box selects on the press.
+      const QModelIndex at = indexAt(e->position().toPoint());
+      if (e->button() == Qt::LeftButton && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+          at.isValid() && selectionModel()->selectedRows().size() > 1) {
+        selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+      }
+    });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (e->buttons() & Qt::RightButton) {
+      e->accept();
+      return;
+    }
+    user([&] { QListWidget::mouseMoveEvent(e); });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton) {
+      e->accept();
+      return;
+    }
+    user([&] { QListWidget::mouseReleaseEvent(e); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton) {
+      e->accept();
+      return;
+    }
+    user([&] { QListWidget::mouseDoubleClickEvent(e); });
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    user([&] { QListWidget::keyPressEvent(e); });
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
+
+ private:
+  template <class F>
+  void user(F&& f) {
+    box_.begin_user_action();
+    f();
+    box_.end_user_action();
+  }
+  ListBox& box_;
+};
+
+// Draws a row's text with its TABs at the list's tab stops.
+class ListBoxDelegate final : public QStyledItemDelegate {
+ public:
+  explicit ListBoxDelegate(ListBox& box) : box_(box) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    QWidget* w = box_.widget();
+    QStyle* style = w ? w->style() : nullptr;
+    if (style) style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+
+    QTextOption to;
+    to.setWrapMode(QTextOption::NoWrap);
+    QList<QTextOption::Tab> tabs;
+    for (double px : box_.tab_stop_pixels()) tabs.append(QTextOption::Tab(px, QTextOption::LeftTab));
+    if (tabs.isEmpty()) {
+      to.setTabStopDistance(8 * average_char_width(opt.font));
+    } else {
+      to.setTabs(tabs);
+    }
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRectF r = style ? QRectF(style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w)) : QRectF(opt.rect);
+    painter->drawText(r, text, to);
+    painter->restore();
+  }
+
+ private:
+  ListBox& box_;
+};
+
+ListBox::ListBox(Container* parent, std::string_view name, int index) : Control(parent, name, index) {
+  list_ = new ListBoxWidget(*this, parent_widget());
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setUniformItemSizes(true);
+  list_->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* delegate = new ListBoxDelegate(*this);
+  delegate_.reset(delegate);
+  list_->setItemDelegate(delegate);
+  set_back_color(kWindowBackgroundColor);
+  set_fore_color(kWindowTextColor);
+  set_widget(list_);
+  relay_mouse(list_->viewport());
+  QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { changed(); });
+  QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { changed(); });
+}
+
+ListBox::~ListBox() {
+  // The widget goes with the control; its delegate must outlive it.
+  if (widget()) list_->setItemDelegate(nullptr);
+}
+
+void ListBox::changed() {
+  if (adding_ > 0) return;
+  if (user_depth_ > 0) {
+    user_changed_ = true;
+    return;
+  }
+  detail::invoke(on_click);
+}
+
+void ListBox::begin_user_action() {
+  if (user_depth_++ == 0) user_changed_ = false;
+}
+
+void ListBox::end_user_action() {
+  if (--user_depth_ > 0 || !user_changed_) return;
+  user_changed_ = false;
+  detail::invoke(on_click);
+}
+
+void ListBox::add_item(std::string_view text, RowData data, int at) {
+  const int n = list_count();
+  const int pos = at < 0 || at > n ? n : at;
+  ++adding_;
+  list_->insertItem(pos, q(text));
+  --adding_;
+  data_.insert(data_.begin() + pos, std::move(data));
+}
+
+bool ListBox::remove_item(int i) {
+  if (i < 0 || i >= list_count()) return false;
+  ++adding_;
+  delete list_->takeItem(i);
+  --adding_;
+  data_.erase(data_.begin() + i);
+  return true;
+}
+
+void ListBox::clear() {
+  ++adding_;
+  list_->clear();
+  --adding_;
+  data_.clear();
+}
+
+int ListBox::list_count() const { return list_->count(); }
+
+std::string ListBox::list(int i) const {
+  const QListWidgetItem* item = list_->item(i);
+  return item ? item->text().toStdString() : std::string();
+}
+
+const ListBox::RowData& ListBox::item_data(int i) const {
+  if (i < 0 || i >= list_count()) return kNoData;
+  return data_[static_cast<std::size_t>(i)];
+}
+
+bool ListBox::set_item_data(int i, RowData data) {
+  if (i < 0 || i >= list_count()) return false;
+  data_[static_cast<std::size_t>(i)] = std::move(data);
+  return true;
+}
+
+int ListBox::list_index() const { return list_->currentRow(); }
+
+bool ListBox::set_list_index(int i) {
+  if (i < -1 || i >= list_count()) return false;
+  if (i == list_->currentRow()) return true;
+  // NoUpdate: the focus row moves, the selection stays as it is.
+  list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+  return true;
+}
+
+bool ListBox::selected(int i) const {
+  const QListWidgetItem* item = list_->item(i);
+  return item && item->isSelected();
+}
+
+bool ListBox::set_selected(int i, bool on) {
+  QListWidgetItem* item = list_->item(i);
+  if (!item) return false;
+  if (item->isSelected() != on) item->setSelected(on);
+  return true;
+}
+
+int ListBox::sel_count() const { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
+
+void ListBox::set_tab_stops(std::vector<int> quarters) {
+  tab_stops_ = std::move(quarters);
+  list_->viewport()->update();
+}
+
+std::vector<double> ListBox::tab_stop_pixels() const {
+  const double quarter = average_char_width(qfont()) / 4.0;
+  std::vector<double> px;
+  px.reserve(tab_stops_.size());
+  for (int t : tab_stops_) px.push_back(t * quarter);
+  return px;
+}
+
+double ListBox::text_width(std::string_view text) const {
+  return px_to_twips(QFontMetricsF(qfont()).horizontalAdvance(q(text)));
+}
+
+void ListBox::apply_font(const QFont& f) {
+  list_->setFont(f);
+  list_->viewport()->update();
+}
+
+void ListBox::apply_colors() {
+  QPalette p = list_->palette();
+  if (const auto c = to_qcolor(back_color())) p.setColor(QPalette::Base, *c);
+  if (const auto c = to_qcolor(fore_color())) p.setColor(QPalette::Text, *c);
+  list_->setPalette(p);
+}
+
+}  // namespace platform::forms

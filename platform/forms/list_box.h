@@ -1,0 +1,96 @@
+#pragma once
+// A list box with extended multiple selection: a focus row (ListIndex) kept
+// apart from the selected rows, text columns at tab stops, and a record of
+// fields kept beside each row's text.
+//
+// Click runs once for every change of the selection or of the focus row,
+// whether the user made it (a click, a shift- or ctrl-click, a drag, a key)
+// or code did (set_list_index, set_selected); adding, removing and clearing
+// rows never run it. A right-button press changes neither the selection nor
+// the focus row; it only reaches on_mouse_down.
+//
+// Rows are counted with int: lists of far more than 32,767 rows (recorded
+// slides, for ever) are listed, selected and removed like short ones.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/control.h"
+
+namespace platform::forms {
+
+class ListBoxWidget;
+
+class ListBox final : public Control {
+ public:
+  // The fields a row keeps beside its text (its record), read back in place
+  // of cutting the text apart.
+  using RowData = std::vector<std::string>;
+
+  ListBox(Container* parent, std::string_view name, int index = -1);
+  ~ListBox() override;
+
+  // Appends the row, or inserts it at `at` (0 to list_count()); the focus
+  // row and the selection stay on the rows they were on.
+  void add_item(std::string_view text, RowData data = {}, int at = -1);
+  // False when there is no row i.
+  bool remove_item(int i);
+  void clear();
+
+  int list_count() const;
+  // The text of row i; empty when there is none.
+  std::string list(int i) const;
+  // The record of row i; empty when there is none.
+  const RowData& item_data(int i) const;
+  bool set_item_data(int i, RowData data);
+
+  // The focus row; -1 when there is none.
+  int list_index() const;
+  // -1 takes the focus row away; indexes outside the list are refused
+  // (false, nothing changes). The selection does not change.
+  bool set_list_index(int i);
+
+  bool selected(int i) const;
+  // False for a row that is not there. Setting the state a row already
+  // has changes nothing and runs nothing.
+  bool set_selected(int i, bool on);
+  int sel_count() const;
+
+  // Tab stops in quarters of the average character width of the list's
+  // font, left to right; a TAB in a row's text moves to the next stop
+  // (without stops, to every eighth average character).
+  const std::vector<int>& tab_stops() const { return tab_stops_; }
+  void set_tab_stops(std::vector<int> quarters);
+  // The pixel position of each tab stop in the current font.
+  std::vector<double> tab_stop_pixels() const;
+  // The width of a text in the list's font, in twips.
+  double text_width(std::string_view text) const;
+
+  // The selection or the focus row changed (the user or code).
+  std::function<void()> on_click;
+
+ protected:
+  void apply_font(const QFont& f) override;
+  void apply_colors() override;
+
+ private:
+  friend class ListBoxWidget;
+  friend class ListBoxDelegate;
+  // A user action may move the focus row and the selection at once; it runs
+  // Click once, at its end.
+  void begin_user_action();
+  void end_user_action();
+  void changed();
+
+  ListBoxWidget* list_;
+  std::unique_ptr<QObject> delegate_;
+  std::vector<RowData> data_;
+  std::vector<int> tab_stops_;
+  int adding_ = 0;
+  int user_depth_ = 0;
+  bool user_changed_ = false;
+};
+
+}  // namespace platform::forms

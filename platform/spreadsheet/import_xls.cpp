@@ -1,0 +1,299 @@
+// .xls (BIFF8) workbooks with freexl, and the choice of reader by extension.
+#include <fcntl.h>
+#include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/spreadsheet/export.h"
+#include "platform/spreadsheet/import.h"
+#include "platform/spreadsheet/import_detail.h"
+
+namespace platform::spreadsheet {
+
+namespace {
+
+class XlsFile {
+ public:
+  explicit XlsFile(const std::filesystem::path& path) : rc_(freexl_open(path.c_str(), &handle_)) {}
+  ~XlsFile() {
+    if (handle_) freexl_close(handle_);
+  }
+  XlsFile(const XlsFile&) = delete;
+  XlsFile& operator=(const XlsFile&) = delete;
+
+  ReadResult status() const {
+    if (rc_ == FREEXL_OK) return {};
+    return {false, rc_, "not a readable .xls workbook (freexl error " + std::to_string(rc_) + ")"};
+  }
+  const void* handle() const { return handle_; }
+
+ private:
+  const void* handle_ = nullptr;
+  int rc_;
+};
+
+ReadResult failed(int rc, const char* what) {
+  return {false, rc, std::string("not a readable .xls workbook: ") + what + " (freexl error " + std::to_string(rc) + ")"};
+}
+
+// ---- the reading itself, run in a child process ----
+
+ReadResult sheet_names_here(const std::filesystem::path& path, std::vector<std::string>& names) {
+  XlsFile xls(path);
+  if (ReadResult r = xls.status(); !r) return r;
+  unsigned int count = 0;
+  if (const int rc = freexl_get_info(xls.handle(), FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK) {
+    return failed(rc, "no worksheets");
+  }
+  names.clear();
+  for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
+    const char* name = nullptr;
+    if (const int rc = freexl_get_worksheet_name(xls.handle(), static_cast<unsigned short>(i), &name); rc != FREEXL_OK) {
+      return failed(rc, "a worksheet name");
+    }
+    names.emplace_back(name ? name : "");
+  }
+  return {};
+}
+
+ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  XlsFile xls(path);
+  if (ReadResult r = xls.status(); !r) return r;
+  std::vector<std::string> names;
+  if (ReadResult r = sheet_names_here(path, names); !r) return r;
+  const auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return {false, 2, "no worksheet " + std::string(name)};
+  const auto index = static_cast<unsigned short>(it - names.begin());
+  if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "the worksheet");
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  if (const int rc = freexl_worksheet_dimensions(xls.handle(), &rows, &columns); rc != FREEXL_OK) {
+    return failed(rc, "the worksheet's size");
+  }
+  sheet.cells.clear();
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      FreeXL_CellValue v{};
+      if (const int rc = freexl_get_cell_value(xls.handle(), r, c, &v); rc != FREEXL_OK) return failed(rc, "a cell");
+      std::string text;
+      switch (v.type) {
+        case FREEXL_CELL_INT:
+          text = std::to_string(v.value.int_value);
+          break;
+        case FREEXL_CELL_DOUBLE:
+          text = number_text(v.value.double_value);
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+          text = v.value.text_value ? v.value.text_value : "";
+          break;
+        default:
+          break;
+      }
+      if (!text.empty()) sheet.cells.push_back({r, c, std::move(text)});
+    }
+  }
+  return {};
+}
+
+// ---- the child process ----
+// freexl reads outside its own buffers on some damaged files; it runs in a
+// child process, so such a file costs a failed read, never the program.
+
+void put_u32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+bool get_u32(std::string_view& in, std::uint32_t& v) {
+  if (in.size() < sizeof v) return false;
+  std::memcpy(&v, in.data(), sizeof v);
+  in.remove_prefix(sizeof v);
+  return true;
+}
+void put_text(std::string& out, std::string_view t) {
+  put_u32(out, static_cast<std::uint32_t>(t.size()));
+  out.append(t);
+}
+bool get_text(std::string_view& in, std::string& t) {
+  std::uint32_t n = 0;
+  if (!get_u32(in, n) || in.size() < n) return false;
+  t.assign(in.substr(0, n));
+  in.remove_prefix(n);
+  return true;
+}
+
+void put_result(std::string& out, const ReadResult& r) {
+  put_u32(out, r.ok ? 1 : 0);
+  put_u32(out, static_cast<std::uint32_t>(r.code));
+  put_text(out, r.description);
+}
+bool get_result(std::string_view& in, ReadResult& r) {
+  std::uint32_t ok = 0;
+  std::uint32_t code = 0;
+  if (!get_u32(in, ok) || !get_u32(in, code) || !get_text(in, r.description)) return false;
+  r.ok = ok == 1;
+  r.code = static_cast<int>(code);
+  return true;
+}
+
+constexpr int kChildTimeoutMs = 20000;
+
+// Runs `work` in a child process; its bytes, or nothing when the child did
+// not end normally within the time limit.
+std::optional<std::string> in_child(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string bytes = work();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ::_exit(2);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  bool timed_out = false;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, kChildTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timed_out = true;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (timed_out) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+// The result and the item count that open a child's answer; `in` is left
+// at the items. False when there is no answer or it is cut short.
+bool answer_head(const std::optional<std::string>& bytes, std::string_view& in, ReadResult& r, std::uint32_t& count) {
+  if (!bytes) return false;
+  in = *bytes;
+  return get_result(in, r) && get_u32(in, count);
+}
+
+ReadResult reader_failed() { return {false, 4, "not a readable .xls workbook: the reader stopped on it"}; }
+
+}  // namespace
+
+namespace detail {
+
+ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+  const auto bytes = in_child([&] {
+    std::vector<std::string> found;
+    const ReadResult r = sheet_names_here(path, found);
+    std::string out;
+    put_result(out, r);
+    put_u32(out, static_cast<std::uint32_t>(found.size()));
+    for (const std::string& n : found) put_text(out, n);
+    return out;
+  });
+  std::string_view in;
+  ReadResult r;
+  std::uint32_t count = 0;
+  if (!answer_head(bytes, in, r, count)) return reader_failed();
+  std::vector<std::string> found;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string n;
+    if (!get_text(in, n)) return reader_failed();
+    found.push_back(std::move(n));
+  }
+  if (r) names = std::move(found);
+  return r;
+}
+
+ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  const auto bytes = in_child([&] {
+    SheetCells cells;
+    const ReadResult r = read_sheet_here(path, name, cells);
+    std::string out;
+    put_result(out, r);
+    put_u32(out, static_cast<std::uint32_t>(cells.cells.size()));
+    for (const CellText& c : cells.cells) {
+      put_u32(out, c.row);
+      put_u32(out, c.column);
+      put_text(out, c.text);
+    }
+    return out;
+  });
+  std::string_view in;
+  ReadResult r;
+  std::uint32_t count = 0;
+  if (!answer_head(bytes, in, r, count)) return reader_failed();
+  SheetCells cells;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CellText c;
+    if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, c.text)) return reader_failed();
+    cells.cells.push_back(std::move(c));
+  }
+  if (r) sheet = std::move(cells);
+  return r;
+}
+
+}  // namespace detail
+
+WorkbookKind workbook_kind(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".xlsx") return WorkbookKind::xlsx;
+  if (ext == ".xls") return WorkbookKind::xls;
+  return WorkbookKind::other;
+}
+
+ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+  switch (workbook_kind(path)) {
+    case WorkbookKind::xlsx:
+      return detail::xlsx_sheet_names(path, names);
+    case WorkbookKind::xls:
+      return detail::xls_sheet_names(path, names);
+    default:
+      return {false, 3, "not a workbook: " + path.filename().string()};
+  }
+}
+
+ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  switch (workbook_kind(path)) {
+    case WorkbookKind::xlsx:
+      return detail::xlsx_read_sheet(path, name, sheet);
+    case WorkbookKind::xls:
+      return detail::xls_read_sheet(path, name, sheet);
+    default:
+      return {false, 3, "not a workbook: " + path.filename().string()};
+  }
+}
+
+}  // namespace platform::spreadsheet

@@ -1,0 +1,386 @@
+// .xlsx workbooks: the zip package with minizip, its parts with expat.
+#include <unzip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/export.h"
+#include "platform/spreadsheet/import.h"
+#include "platform/spreadsheet/import_detail.h"
+#include "platform/xml/xml.h"
+
+namespace platform::spreadsheet {
+
+namespace {
+
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+// No part of a name list comes near this; a larger one is taken for a
+// damaged or hostile package rather than inflated.
+constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxColumns = 16384;
+
+ReadResult damaged(std::string why) { return {false, 1, "not a readable workbook: " + std::move(why)}; }
+
+class Package {
+ public:
+  explicit Package(const std::filesystem::path& path) : zip_(unzOpen64(path.c_str())) {}
+  ~Package() {
+    if (zip_) unzClose(zip_);
+  }
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+  bool valid() const { return zip_ != nullptr; }
+
+  // The part's bytes; false when it is missing or damaged. Part names
+  // compare without regard to case, as the package format says.
+  bool read(const std::string& name, std::string& out) {
+    if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (info.uncompressed_size > kMaxPartBytes) return false;
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return false;
+    out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
+    const int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
+    char extra = 0;
+    const int more = unzReadCurrentFile(zip_, &extra, 1);
+    const int closed = unzCloseCurrentFile(zip_);  // reports a CRC mismatch
+    return got >= 0 && static_cast<std::size_t>(got) == out.size() && more == 0 && closed == UNZ_OK;
+  }
+
+ private:
+  unzFile zip_;
+};
+
+using platform::xml::attr;
+using platform::xml::Name;
+
+// A part through the handler; false when it is not well-formed or the
+// handler found it unusable.
+template <class H>
+bool parse_xml(std::string_view text, H& handler) {
+  return platform::xml::parse(text, handler) && !handler.failed;
+}
+
+struct Relationships {
+  bool failed = false;
+  std::map<std::string, std::string> targets;  // Id -> Target
+  std::map<std::string, std::string> types;    // Id -> Type
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first != kPackageRelNs || n.second != "Relationship") return;
+    const std::string id = attr(a, {}, "Id");
+    targets[id] = attr(a, {}, "Target");
+    types[id] = attr(a, {}, "Type");
+  }
+  void on_end(Name) {}
+  void on_text(std::string_view) {}
+};
+
+struct SheetList {
+  bool failed = false;
+  std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first == kMainNs && n.second == "sheet") sheets.emplace_back(attr(a, {}, "name"), attr(a, kRelNs, "id"));
+  }
+  void on_end(Name) {}
+  void on_text(std::string_view) {}
+};
+
+// Text runs of a string item (shared or inline), without phonetic runs.
+struct TextCollector {
+  int in_t = 0;
+  int in_phonetic = 0;
+  std::string text;
+  void start(Name n) {
+    if (n.first != kMainNs) return;
+    if (n.second == "rPh") ++in_phonetic;
+    if (n.second == "t" && in_phonetic == 0) ++in_t;
+  }
+  void end(Name n) {
+    if (n.first != kMainNs) return;
+    if (n.second == "rPh" && in_phonetic > 0) --in_phonetic;
+    if (n.second == "t" && in_t > 0 && in_phonetic == 0) --in_t;
+  }
+  void add(std::string_view s) {
+    if (in_t > 0) text.append(s);
+  }
+};
+
+struct SharedStrings {
+  bool failed = false;
+  std::vector<std::string> items;
+  bool in_si = false;
+  TextCollector t;
+  void on_start(Name n, const XML_Char**) {
+    if (n.first == kMainNs && n.second == "si") {
+      in_si = true;
+      t = {};
+      return;
+    }
+    if (in_si) t.start(n);
+  }
+  void on_end(Name n) {
+    if (n.first == kMainNs && n.second == "si") {
+      in_si = false;
+      items.push_back(detail::decode_xstring(t.text));
+      return;
+    }
+    if (in_si) t.end(n);
+  }
+  void on_text(std::string_view s) {
+    if (in_si) t.add(s);
+  }
+};
+
+// "AB12" -> column 27, row 11 (from 0); false for anything else.
+bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& column) {
+  std::size_t i = 0;
+  std::uint32_t col = 0;
+  while (i < r.size() && std::isalpha(static_cast<unsigned char>(r[i]))) {
+    col = col * 26 + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(r[i])) - 'A' + 1);
+    if (col > kMaxColumns || ++i > 3) return false;
+  }
+  if (col == 0 || i == r.size()) return false;
+  std::uint32_t rw = 0;
+  for (; i < r.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(r[i]))) return false;
+    rw = rw * 10 + static_cast<std::uint32_t>(r[i] - '0');
+    if (rw > kMaxRows) return false;
+  }
+  if (rw == 0) return false;
+  row = rw - 1;
+  column = col - 1;
+  return true;
+}
+
+struct SheetReader {
+  bool failed = false;
+  const std::vector<std::string>* shared = nullptr;
+  std::vector<CellText> cells;
+  // The cell being read.
+  bool in_cell = false;
+  bool in_v = false;
+  bool in_is = false;
+  std::string type;
+  std::string value;
+  TextCollector inline_text;
+  std::uint32_t row = 0;
+  std::uint32_t column = 0;
+  std::uint32_t next_row = 0;     // a <row> without r follows the last
+  std::uint32_t next_column = 0;  // a <c> without r follows the last
+
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first != kMainNs || failed) return;
+    if (n.second == "row") {
+      const std::string r = attr(a, {}, "r");
+      if (!r.empty()) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(r.c_str(), &end, 10);
+        if (*end != '\0' || v == 0 || v > kMaxRows) {
+          failed = true;
+          return;
+        }
+        next_row = static_cast<std::uint32_t>(v - 1);
+      }
+      row = next_row++;
+      next_column = 0;
+    } else if (n.second == "c") {
+      const std::string r = attr(a, {}, "r");
+      std::uint32_t rr = row;
+      std::uint32_t cc = next_column;
+      if (!r.empty() && !parse_reference(r, rr, cc)) {
+        failed = true;
+        return;
+      }
+      if (cc >= kMaxColumns) {
+        failed = true;
+        return;
+      }
+      column = cc;
+      next_column = cc + 1;
+      row = rr;
+      in_cell = true;
+      type = attr(a, {}, "t");
+      value.clear();
+      inline_text = {};
+    } else if (in_cell && n.second == "v") {
+      in_v = true;
+    } else if (in_cell && n.second == "is") {
+      in_is = true;
+    } else if (in_is) {
+      inline_text.start(n);
+    }
+  }
+
+  void on_end(Name n) {
+    if (n.first != kMainNs || failed) return;
+    if (n.second == "v") {
+      in_v = false;
+    } else if (n.second == "is") {
+      in_is = false;
+    } else if (in_is) {
+      inline_text.end(n);
+    } else if (n.second == "c" && in_cell) {
+      in_cell = false;
+      std::string text;
+      if (!cell_text(text)) return;
+      if (!text.empty()) cells.push_back({row, column, std::move(text)});
+    }
+  }
+
+  void on_text(std::string_view s) {
+    if (in_v) value.append(s);
+    if (in_is) inline_text.add(s);
+  }
+
+  bool cell_text(std::string& text) {
+    if (type == "inlineStr") {
+      text = detail::decode_xstring(inline_text.text);
+    } else if (type == "s") {
+      char* end = nullptr;
+      const unsigned long i = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || !shared || i >= shared->size()) {
+        failed = true;
+        return false;
+      }
+      text = (*shared)[i];
+    } else if (type == "str" || type == "e" || type == "d") {
+      text = detail::decode_xstring(value);
+    } else if (type == "b") {
+      text = value == "1" ? "True" : value.empty() ? "" : "False";
+    } else {
+      // A number, shown with plain digits.
+      char* end = nullptr;
+      const double d = std::strtod(value.c_str(), &end);
+      text = value.empty() || *end != '\0' ? value : number_text(d);
+    }
+    return true;
+  }
+};
+
+// A relationship target relative to the folder of the part that holds it.
+std::string resolve(std::string_view folder, std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
+  std::vector<std::string> parts;
+  auto push = [&](std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', at), path.size());
+      const std::string_view piece = path.substr(at, slash - at);
+      if (piece == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!piece.empty() && piece != ".") {
+        parts.emplace_back(piece);
+      }
+      at = slash + 1;
+    }
+  };
+  push(folder);
+  push(target);
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+struct Book {
+  std::vector<std::pair<std::string, std::string>> sheets;  // name, part name
+  std::string shared_strings;                               // part name, empty when none
+};
+
+ReadResult open_book(Package& zip, Book& book) {
+  if (!zip.valid()) return damaged("not a zip package");
+  std::string xml;
+  std::string workbook_part = "xl/workbook.xml";
+  if (zip.read("_rels/.rels", xml)) {
+    Relationships rels;
+    if (parse_xml(xml, rels)) {
+      for (const auto& [id, type] : rels.types) {
+        if (type.size() >= 15 && type.compare(type.size() - 15, 15, "/officeDocument") == 0) {
+          workbook_part = resolve("", rels.targets[id]);
+        }
+      }
+    }
+  }
+  if (!zip.read(workbook_part, xml)) return damaged("no workbook part");
+  SheetList list;
+  if (!parse_xml(xml, list)) return damaged("the workbook part is not well-formed");
+  const std::string folder = workbook_part.substr(0, workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/'));
+  const std::string rels_part = (folder.empty() ? "" : folder + "/") + "_rels/" +
+                                workbook_part.substr(workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/') + 1) + ".rels";
+  Relationships rels;
+  if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("no workbook relationships");
+  for (const auto& [id, type] : rels.types) {
+    if (type.size() >= 14 && type.compare(type.size() - 14, 14, "/sharedStrings") == 0) {
+      book.shared_strings = resolve(folder, rels.targets[id]);
+    }
+  }
+  for (const auto& [name, id] : list.sheets) {
+    const auto t = rels.targets.find(id);
+    if (t == rels.targets.end()) return damaged("a worksheet without its part");
+    book.sheets.emplace_back(name, resolve(folder, t->second));
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace detail {
+
+ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+  Package zip(path);
+  Book book;
+  if (ReadResult r = open_book(zip, book); !r) return r;
+  names.clear();
+  for (const auto& s : book.sheets) names.push_back(s.first);
+  return {};
+}
+
+ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  Package zip(path);
+  Book book;
+  if (ReadResult r = open_book(zip, book); !r) return r;
+  const auto it = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const auto& s) { return s.first == name; });
+  if (it == book.sheets.end()) return {false, 2, "no worksheet " + std::string(name)};
+  std::string xml;
+  SharedStrings shared;
+  if (!book.shared_strings.empty()) {
+    if (!zip.read(book.shared_strings, xml) || !parse_xml(xml, shared)) return damaged("the shared strings");
+  }
+  if (!zip.read(it->second, xml)) return damaged("the worksheet part");
+  SheetReader reader;
+  reader.shared = &shared.items;
+  if (!parse_xml(xml, reader)) return damaged("the worksheet part is not well-formed");
+  std::stable_sort(reader.cells.begin(), reader.cells.end(), [](const CellText& a, const CellText& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  sheet.cells = std::move(reader.cells);
+  return {};
+}
+
+std::string decode_xstring(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+        std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i + 2), s.begin() + static_cast<std::ptrdiff_t>(i + 6),
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16));
+      append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+      i += 6;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace detail
+
+}  // namespace platform::spreadsheet

@@ -1,0 +1,343 @@
+#include "settings/Frm_data_sum.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/fun_ml.h"
+#include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
+#include "settings/Frm_about.h"
+#include "settings/Frm_set_center.h"
+#include "settings/list_export.h"
+
+namespace settings {
+
+namespace forms = platform::forms;
+namespace convert = platform::convert;
+
+namespace {
+
+constexpr const char* kTitle = "Zorvia";
+constexpr const char* kLiteSystem = "操作系统是精简版本，不支持本功能";
+constexpr const char* kTables[2] = {"timesum", "pagesum"};
+constexpr const char* kSwitches[2] = {"Time_Record", "Page_Record"};
+constexpr const char* kBoxCaptions[2] = {"整体计时统计", "单页计时统计"};
+constexpr const char* kHeaders[6] = {"页码", "设置时间", "实用时间", "超时时间", "暂停时间", "文件名称"};
+constexpr double kSelectedHeight = 400;
+constexpr double kTabHeight = 375;
+
+std::string hint_text(int tab) {
+  return tab == 0 ? "\r\n整体计时统计未启用\r\n\r\n暂停整体计时数据记录统计"
+                  : "\r\n单页计时统计未启用\r\n\r\n暂停单页计时数据记录统计";
+}
+
+// "000": at least three digits of the rounded number.
+std::string number_field(const platform::database::Value& v) {
+  const auto n = v.number();
+  if (!n) return v.text();
+  const double r = std::round(*n);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, r < 0 ? "-%03.0f" : "%03.0f", std::fabs(r));
+  return buf;
+}
+
+std::string time_field(const platform::database::Value& v, bool two_digit_hours) {
+  const std::string stored = v.text();
+  const auto t = convert::time_from_text(stored);
+  if (!t) return stored;  // 24 hours or more: as the clock stored it
+  if (two_digit_hours) return convert::time_text(*t);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t->hour(), t->minute(), t->second());
+  return buf;
+}
+
+// The column titles over the list: a grey strip with six framed cells.
+QImage header_strip() {
+  QImage img(461, 29, QImage::Format_RGB32);
+  img.fill(QColor(240, 240, 240));
+  QPainter p(&img);
+  p.setPen(QColor(97, 97, 97));
+  p.drawLine(0, 0, 460, 0);
+  p.drawLine(0, 0, 0, 28);
+  p.drawLine(460, 0, 460, 28);
+  p.setPen(QColor(162, 162, 162));
+  p.drawLine(0, 28, 460, 28);
+  const int dividers[] = {43, 104, 165, 226, 287};
+  for (int x : dividers) p.drawLine(x, 1, x, 27);
+  p.setPen(Qt::black);
+  QFont f = p.font();
+  f.setPixelSize(12);
+  p.setFont(f);
+  const int edges[] = {0, 43, 104, 165, 226, 287, 460};
+  for (int i = 0; i < 6; ++i) {
+    p.drawText(QRect(edges[i] + 1, 1, edges[i + 1] - edges[i] - 1, 27), Qt::AlignCenter, QString::fromUtf8(kHeaders[i]));
+  }
+  return img;
+}
+
+}  // namespace
+
+std::vector<std::string> stats_fields(const platform::database::Row& row) {
+  return {number_field(row[0]),      time_field(row[1], true),  time_field(row[2], true),
+          time_field(row[3], false), time_field(row[4], false), row[5].text()};
+}
+
+Frm_data_sum::Frm_data_sum(Frm_set_center& main) : Form(main.toolkit(), "Frm_data_sum"), main_(main), s_(main.services()) {
+  set_caption("计时统计");
+  move(0, 0, 7140, 7530);
+  Label6[0].move(502, 142, 720, 180);
+  Label6[1].move(1742, 142, 720, 180);
+  for (int i = 0; i < 2; ++i) {
+    Image1[i].set_stretch(true);
+    Label6[i].set_back_style(0);
+    Label6[i].set_auto_size(true);
+    Label6[i].set_caption(i == 0 ? "整体计时" : "单页计时");
+    Image1[i].on_click = [this, i] { Image1_Click(i); };
+    Label6[i].on_click = [this, i] { Image1_Click(i); };
+    Image1[i].on_mouse_move = [this, i](int, int, double, double) { Image1_MouseMove(i); };
+    Label6[i].on_mouse_move = [this, i](int, int, double, double) { Image1_MouseMove(i); };
+  }
+  Picture10.move(40, 412, 7290, 6615);
+  Picture10.set_border_style(0);
+  Picture1.move(50, -22, 6915, 435);
+  Picture1.set_border_style(0);
+  Picture1.on_mouse_move = [this](int, int, double, double) { clear_hover(); };
+  List1.move(100, 410, 6850, 6180);
+  Text1.move(1040, 2040, 3975, 1215);
+  Text1.set_alignment(forms::Alignment::Center);
+  Text1.set_word_wrap(true);
+  Text1.set_back_color(0x008080FFu);  // red 255, green 128, blue 128
+  Text1.set_font_name("宋体");
+  Text1.set_font_size(10.5);
+  Check1.move(240, 7120, 1700, 255);
+  Check1.set_caption(kBoxCaptions[0]);
+  Check1.set_enabled(false);
+  Check1.on_click = [this] { Check1_Click(); };
+  Label3.move(240, 7080, 1215, 180);
+  Label3.set_visible(false);
+  Label3.set_auto_size(true);
+  const struct {
+    forms::CommandButton& button;
+    double left;
+    const char* caption;
+  } buttons[] = {{Command3, 3840, "删除"}, {Command1, 4980, "导出"}, {Command2, 6120, "关闭"}};
+  for (const auto& b : buttons) {
+    b.button.move(b.left, 7080, 850, 375);
+    b.button.set_caption(b.caption);
+  }
+  Command3.on_click = [this] { Command3_Click(); };
+  Command1.on_click = [this] { Command1_Click(); };
+  Command2.on_click = [this] { Command2_Click(); };
+  Timer1.on_timer = [this] { Timer1_Timer(); };
+  on_load = [this] { Form_Load(); };
+  on_mouse_move = [this](int, int, double, double) {
+    clear_hover();
+    main_.clear_panel_highlight();
+  };
+}
+
+bool Frm_data_sum::database_exists() const { return s_.files().is_file(s_.install_file("testData.db")); }
+
+void Frm_data_sum::Form_Load() {
+  // A page opened again starts from its design state.
+  Image1[0].move(240, 45, 1245, kTabHeight);
+  Image1[1].move(1475, 45, 1245, kTabHeight);
+  Check1.set_enabled(false);
+  Check1.set_caption(kBoxCaptions[0]);
+  Text1.set_caption("");
+  Text1.set_visible(true);
+  Timer1.set_enabled(true);
+  mark_tab(0, true);
+  measure_column_gap();
+  lay_out_header();
+  if (!database_exists()) return;
+  if (fill_stats_list(0)) {
+    Check1.set_value(read_switch(0) == 1 ? 1 : 0);  // disabled: nothing is written
+    Check1.set_enabled(true);
+  }
+  Text1.set_caption(hint_text(0));
+  hint_rule();
+}
+
+void Frm_data_sum::measure_column_gap() {
+  Label3.set_caption("001 03:00:00 03:00:00 3:00:00 3:00:00 1234.ppt");
+  int i = 2;
+  for (; i <= 50; ++i) {
+    if (Label3.width() / List1.width() >= 5040.0 / 6850.0) break;
+    Label3.set_caption(Label3.caption() + "     ");
+  }
+  column_gap_ = std::string(static_cast<std::size_t>(i - 1), ' ');
+}
+
+void Frm_data_sum::lay_out_header() {
+  List1.clear();
+  Picture1.move(List1.left() - 25, Picture1.top(), List1.width() + 70, Picture1.height());
+  Picture1.paint_picture(forms::Picture(header_strip()), 0, 0, Picture1.scale_width(), Picture1.scale_height());
+  List1.set_top(Picture1.top() + Picture1.height() - 30);
+}
+
+void Frm_data_sum::mark_tab(int index, bool at_load) {
+  const forms::Picture normal = main_.Image3[1].picture();
+  const forms::Picture selected = main_.Image3[3].picture();
+  for (int i = 0; i < 2; ++i) {
+    if (!at_load) Image1[i].move(Image1[i].left(), 85, Image1[i].width(), kTabHeight);
+    Image1[i].set_picture(normal);
+  }
+  Image1[index].move(Image1[index].left(), at_load ? 20 : 60, Image1[index].width(), kSelectedHeight);
+  Image1[index].set_picture(selected);
+}
+
+int Frm_data_sum::selected_tab() {
+  for (int i = 0; i < 2; ++i) {
+    if (Image1[i].height() == kSelectedHeight) return i;
+  }
+  return -1;
+}
+
+void Frm_data_sum::Image1_MouseMove(int index) {
+  clear_hover();
+  if (Image1[index].height() == kTabHeight) Image1[index].set_picture(main_.Image3[2].picture());
+}
+
+void Frm_data_sum::clear_hover() {
+  for (int i = 0; i < 2; ++i) {
+    if (Image1[i].height() == kTabHeight) Image1[i].set_picture(main_.Image3[1].picture());
+  }
+}
+
+bool Frm_data_sum::fill_stats_list(int tab) {
+  auto db = s_.open_database(common::db_connection_text(s_));
+  if (!db) {
+    s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
+    return false;
+  }
+  const auto rows = db->query(std::string("select * from ") + kTables[tab] + " order by ID_auto ASC");
+  if (!rows) {
+    s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
+    return false;
+  }
+  for (const auto& row : *rows) {
+    std::vector<std::string> record = stats_fields(row);
+    std::string text = record[0];
+    for (std::size_t i = 1; i < record.size(); ++i) text += column_gap_ + record[i];
+    record.push_back(row[kIdAutoField].text());
+    List1.add_item(text, std::move(record));
+  }
+  return true;
+}
+
+void Frm_data_sum::Image1_Click(int index) {
+  mark_tab(index, false);
+  if (!database_exists()) return;
+  List1.clear();
+  Check1.set_caption(kBoxCaptions[index]);
+  Text1.set_caption(hint_text(index));
+  if (!fill_stats_list(index)) return;
+  // A changed state writes itself back (Check1_Click) when the box is enabled.
+  Check1.set_value(read_switch(index) == 1 ? 1 : 0);
+  hint_rule();
+  Timer1.set_enabled(true);
+}
+
+std::int16_t Frm_data_sum::read_switch(int tab) {
+  std::int16_t value = 0;
+  common::regfallback(s_.registry(),
+                      [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, kSwitches[tab], value); });
+  return value;
+}
+
+void Frm_data_sum::Check1_Click() {
+  if (!Check1.enabled()) return;
+  const int tab = selected_tab();
+  if (tab >= 0) {
+    common::reg_fallback_write(s_.registry(), common::kVelmora, kSwitches[tab], common::Value(Check1.value()),
+                               common::REG_DWORD);
+  }
+  hint_rule();
+  Timer1.set_enabled(true);
+}
+
+void Frm_data_sum::hint_rule() { Text1.set_visible(Check1.value() == 0); }
+
+void Frm_data_sum::Timer1_Timer() {
+  Timer1.set_enabled(false);
+  Text1.set_visible(false);
+}
+
+void Frm_data_sum::Command3_Click() {
+  auto& boxes = s_.toolkit().message_boxes();
+  if (List1.list_count() == 0) {
+    boxes.timed_message("没有记录可删除", kTitle, 800);
+    return;
+  }
+  int s = -1;
+  for (int j = List1.list_count() - 1; j >= 0; --j) {
+    if (List1.selected(j)) {
+      s = j;
+      break;
+    }
+  }
+  if (s < 0) {
+    boxes.timed_message("请鼠标选中待删除的行\r\r同时按下shift按钮可连续多选\r\r同时按下Ctrl按钮可间隔多选", kTitle, 5000);
+    return;
+  }
+  if (boxes.show("确定删除数据吗？", forms::kYesNo | forms::kQuestion, "提示") != forms::kAnswerYes) return;
+  const int tab = selected_tab();
+  if (tab < 0 || !database_exists()) return;
+  auto db = s_.open_database(common::db_connection_text(s_));
+  int n = 0;
+  bool failed = !db;
+  const std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto = ?";
+  for (int j = List1.list_count() - 1; j >= 0 && !failed; --j) {
+    if (!List1.selected(j)) continue;
+    const auto key = List1.item_data(j)[kIdAutoField];
+    if (!db->execute(sql, {platform::database::Value(key)})) {
+      failed = true;
+      break;
+    }
+    List1.remove_item(j);
+    ++n;
+  }
+  if (failed) {
+    boxes.timed_message("请使用最新版本的程序", kTitle, 800);
+    return;
+  }
+  if (s - n < 1) {
+    if (List1.list_count() > 0) List1.set_selected(0, true);
+  } else {
+    List1.set_selected(s - n, true);
+  }
+}
+
+void Frm_data_sum::Command1_Click() {
+  const int tab = selected_tab();
+  if (!database_exists()) return;
+  if (List1.list_count() == 0) {
+    s_.toolkit().message_boxes().timed_message("没有记录导出", kTitle, 800);
+    return;
+  }
+  if (const auto sheet = Listdata(tab)) export_to_excel(s_, "sheet1", *sheet);
+}
+
+void Frm_data_sum::Command2_Click() {
+  main_.about().set_focus();
+  unload();
+}
+
+std::optional<platform::spreadsheet::ExportSheet> Frm_data_sum::Listdata(int tab) const {
+  const forms::ListBox& list = List1;
+  if ((tab != 0 && tab != 1) || list.list_count() == 0) return std::nullopt;
+  platform::spreadsheet::ExportSheet sheet(0, 6);
+  sheet.add_row(std::vector<std::string>(std::begin(kHeaders), std::end(kHeaders)));
+  for (int r = 0; r < list.list_count(); ++r) {
+    const auto& record = list.item_data(r);
+    sheet.add_row(record);
+    sheet.at(static_cast<std::size_t>(r) + 1, 0) = convert::leading_number(record.empty() ? "" : record[0]);
+  }
+  return sheet;
+}
+
+}  // namespace settings

@@ -1,0 +1,81 @@
+#pragma once
+// The page "计时统计": the runs (`timesum`) and slides (`pagesum`) the clock
+// recorded, one tab each, with the tab's recording switch, deleting the
+// selected records and exporting the list.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/services/services.h"
+#include "platform/spreadsheet/export.h"
+
+namespace settings {
+
+class Frm_set_center;
+
+// A record's shown fields: the number as "000", the set and used time as
+// "hh:mm:ss", the overtime and paused time as "h:mm:ss", the file name as
+// stored. A time text that is no time of day (24 hours or more) shows as
+// it is stored.
+std::vector<std::string> stats_fields(const platform::database::Row& row);
+
+class Frm_data_sum : public platform::forms::Form {
+ public:
+  explicit Frm_data_sum(Frm_set_center& main);
+
+  // The list's table: the headers, then one row per list row (the number
+  // as a number, the other five fields as texts); nothing when the list is
+  // empty or the tab is not 0 or 1.
+  std::optional<platform::spreadsheet::ExportSheet> Listdata(int tab) const;
+  // The blanks that join a row's fields, measured at load.
+  const std::string& column_gap() const { return column_gap_; }
+  // The selected tab: the first tab image 400 twips high; -1 when none is.
+  int selected_tab();
+
+  platform::forms::ControlArray<platform::forms::Image> Image1{this, "Image1", {0, 1}};
+  platform::forms::ControlArray<platform::forms::Label> Label6{this, "Label6", {0, 1}};
+  platform::forms::PictureBox Picture10{this, "Picture10"};
+  platform::forms::PictureBox Picture1{&Picture10, "Picture1"};
+  // One row per record; each row keeps its six shown fields and `ID_auto`
+  // as its record.
+  platform::forms::ListBox List1{&Picture10, "List1"};
+  // The hint over the list while the tab's recording is off.
+  platform::forms::Label Text1{&Picture10, "Text1"};
+  platform::forms::CheckBox Check1{this, "Check1"};
+  platform::forms::Label Label3{this, "Label3"};
+  platform::forms::CommandButton Command3{this, "Command3"};
+  platform::forms::CommandButton Command1{this, "Command1"};
+  platform::forms::CommandButton Command2{this, "Command2"};
+  platform::forms::Timer Timer1{this, "Timer1", 3000, true};
+
+  // The record field that holds `ID_auto`.
+  static constexpr std::size_t kIdAutoField = 6;
+
+ private:
+  void Form_Load();
+  void Image1_Click(int index);
+  void Image1_MouseMove(int index);
+  void clear_hover();
+  void Check1_Click();
+  void Command3_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void Timer1_Timer();
+  void measure_column_gap();
+  void lay_out_header();
+  void mark_tab(int index, bool at_load);
+  // Fills List1 from the tab's table; false after a failure (reported).
+  bool fill_stats_list(int tab);
+  std::int16_t read_switch(int tab);
+  void hint_rule();
+  bool database_exists() const;
+
+  Frm_set_center& main_;
+  platform::Services& s_;
+  std::string column_gap_ = " ";
+};
+
+}  // namespace settings

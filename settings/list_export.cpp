@@ -1,0 +1,69 @@
+#include "settings/list_export.h"
+
+#include <string>
+
+#include "settings/fun_ml.h"
+#include "settings/talk_ml.h"
+
+namespace settings {
+
+namespace sheet = platform::spreadsheet;
+
+namespace {
+
+constexpr const char* kTitle = "Zorvia";
+
+void report_write_failure(platform::Services& s, const sheet::WriteResult& w) {
+  s.toolkit().message_boxes().show("Error: " + std::to_string(w.code) + "\r\n\r\n" + w.description,
+                                   platform::forms::kInformation, kTitle);
+}
+
+}  // namespace
+
+void show_exported_file(platform::Services& s, const std::filesystem::path& path, std::string_view mime) {
+  if (s.desktop().available() && s.launcher().has_application_for(mime) &&
+      s.launcher().open_with_desktop(path.string())) {
+    return;
+  }
+  s.toolkit().message_boxes().timed_message("已导出：" + path.string(), kTitle, 3000);
+}
+
+bool ListviewToCSV(platform::Services& s, const ExportSheet& table, const std::filesystem::path& path) {
+  const sheet::WriteResult w = sheet::write_new_csv(path, table);
+  if (!w) s.toolkit().message_boxes().show(w.description, platform::forms::kOkOnly, kTitle);
+  return w.ok;
+}
+
+void export_to_excel(platform::Services& s, std::string_view name, const ExportSheet& table) {
+  if (table.rows() <= 1) {
+    s.toolkit().message_boxes().show("没有要导出的数据", platform::forms::kOkOnly, kTitle);
+    return;
+  }
+  const std::filesystem::path folder = s.install_folder();
+  const auto now = s.clock().local_now();
+  const bool workbook = progid_exists(s, "Excel.Sheet\\CurVer", "");
+  if (!workbook || table.rows() > sheet::kWorksheetMaxRows) {
+    if (!workbook) {
+      if (wps_version(s)) {
+        s.toolkit().message_boxes().show(
+            "1)WPS是早期版本，只能导出为csv文件，请升级到最新版本\r\r2)配置工具【兼容设置】要选中WPS Office兼容第三方系统和软件"
+            "\r\r本次导出为csv文件，请升级WPS程序或更新设置",
+            platform::forms::kExclamation, "WPS程序提示");
+      } else {
+        s.toolkit().message_boxes().show("没有安装WPS或Excel程序，导出为.csv文件", platform::forms::kOkOnly, kTitle);
+      }
+    }
+    const std::filesystem::path path = sheet::new_export_path(folder, name, now, ".csv");
+    if (ListviewToCSV(s, table, path)) show_exported_file(s, path, kCsvMime);
+    return;
+  }
+  const std::filesystem::path path = sheet::new_export_path(folder, name, now, ".xlsx");
+  const sheet::WriteResult w = sheet::write_xlsx(path, name, table);
+  if (!w) {
+    report_write_failure(s, w);
+    return;
+  }
+  show_exported_file(s, path, kWorkbookMime);
+}
+
+}  // namespace settings

@@ -1,0 +1,447 @@
+#include "settings/talk_list_two.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/convert/convert.h"
+#include "platform/random/random.h"
+#include "settings/Frm_about.h"
+#include "settings/Frm_set_center.h"
+#include "settings/fun_ml.h"
+#include "settings/list_export.h"
+
+namespace settings {
+
+namespace forms = platform::forms;
+namespace sheet = platform::spreadsheet;
+namespace convert = platform::convert;
+
+namespace {
+
+constexpr const char* kTitle = "Zorvia";
+// One tab stop at 96 pixels per inch, in dialog units.
+constexpr int kResultTabStop = 165;
+
+std::string number_text_of(const std::string& caption) {
+  return std::to_string(static_cast<long long>(convert::round_half_even(convert::leading_number(caption))));
+}
+
+forms::Picture title_picture(const char* title) {
+  QImage img(200, 24, QImage::Format_RGB32);
+  img.fill(QColor(70, 110, 170));
+  QPainter p(&img);
+  p.setPen(Qt::white);
+  p.drawText(img.rect(), Qt::AlignCenter, QString::fromUtf8(title));
+  return forms::Picture(img);
+}
+
+}  // namespace
+
+sheet::ExportSheet result_sheet(const std::vector<DrawResult>& results) {
+  sheet::ExportSheet table(0, 2);
+  table.add_row({"抽签人", "顺序号"});
+  for (const DrawResult& r : results) {
+    table.add_row({r.name, r.number});
+    if (const auto n = convert::to_int32(r.number)) table.at(table.rows() - 1, 1) = static_cast<double>(*n);
+  }
+  return table;
+}
+
+std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
+                                                       const std::vector<DrawResult>& results, std::string* error) {
+  const std::string text = sheet::csv_text(result_sheet(results));
+  const std::string p = imported.string();
+  if (p.size() >= 3 && p.compare(p.size() - 3, 3, "csv") == 0) {
+    // The imported CSV file itself takes the results.
+    if (const auto w = s.files().write_file(imported, text); !w) {
+      if (error) *error = w.message;
+      return std::nullopt;
+    }
+    return imported;
+  }
+  const auto now = s.clock().local_now();
+  const auto target = sheet::new_export_path(imported.parent_path(), imported.stem().string() + "_抽签结果", now, ".csv");
+  if (const auto w = sheet::write_new_csv(target, result_sheet(results)); !w) {
+    if (error) *error = w.description;
+    return std::nullopt;
+  }
+  return target;
+}
+
+talk_list_two::talk_list_two(Frm_set_center& main)
+    : Form(main.toolkit(), "talk_list_two"),
+      main_(main),
+      s_(main.services()),
+      edit_(main.services(), Label4, Text3, Label5, Shape3, "list", kDefaultSentence) {
+  set_caption("名单抽签");
+  move(0, 0, 7140, 7530);
+  Picture1.move(200, 650, 2000, 350);
+  List1.move(245, 1000, 1900, 4700);
+  Picture2.move(2300, 3500, 4600, 350);
+  List2.move(2340, 3850, 4560, 1850);
+  Label4.move(240, 150, 3800, 400);
+  Label4.set_auto_size(true);
+  Label4.set_font(font_spec("宋体", 15.75, false));
+  Label4.set_fore_color(forms::kHighlightColor);
+  Label5.set_auto_size(true);
+  Label5.set_caption("为：");
+  Label5.set_visible(false);
+  Text3.move(1800, 150, 1200, 400);
+  Text3.set_font(font_spec("宋体", 12, false));
+  Text3.set_visible(false);
+  Shape3.set_visible(false);
+  Lab_name.move(2300, 1300, 2600, 1300);
+  Lab_name.set_alignment(forms::Alignment::Center);
+  Lab_name.set_font(font_spec("宋体", 60, true));
+  Lab_name.set_fore_color(0x000000FFu);
+  Lab_No.move(4700, 650, 2300, 2700);
+  Lab_No.set_alignment(forms::Alignment::Center);
+  Lab_No.set_font(font_spec("宋体", 120, true));
+  Lab_No.set_fore_color(0x000000FFu);
+  Text_path.move(240, 5900, 4300, 300);
+  Text_path.set_visible(false);
+  Combo1.move(4700, 5850, 2200, 330);
+  Combo1.set_style(2);
+  const struct {
+    forms::CommandButton& button;
+    const char* caption;
+  } buttons[] = {{Command1, "设置"},  {Com_select, "选择"},       {Comm_chouqian, "抽签"},
+                 {Com_next, "下一个"}, {output_excel, "导回excel"}, {Cmd_exit, "关闭"}};
+  double left = 200;
+  for (const auto& b : buttons) {
+    b.button.move(left, 6500, 1050, 450);
+    b.button.set_caption(b.caption);
+    left += 1130;
+  }
+  Command1.on_click = [this] { edit_.toggle(); };
+  Com_select.on_click = [this] { Com_select_Click(); };
+  Comm_chouqian.on_click = [this] { Comm_chouqian_Click(); };
+  Com_next.on_click = [this] { Com_next_Click(); };
+  output_excel.on_click = [this] { output_excel_Click(); };
+  Cmd_exit.on_click = [this] { Cmd_exit_Click(); };
+  Combo1.on_click = [this] { Combo1_Click(); };
+  List2.on_click = [this] { List2_Click(); };
+  Timer1.on_timer = [this] { Timer1_Timer(); };
+  on_load = [this] { Form_Load(); };
+  on_mouse_move = [this](int, int, double, double) { main_.clear_panel_highlight(); };
+}
+
+void talk_list_two::Form_Load() {
+  // A page opened again starts as new; only the sentence is kept.
+  Timer1.set_enabled(false);
+  List1.clear();
+  List2.clear();
+  Combo1.clear();
+  Lab_name.set_caption("");
+  Lab_No.set_caption("");
+  Text_path.set_caption("");
+  Text_path.set_visible(false);
+  Combo1.set_visible(true);
+  record_request_ = false;
+  sorted_ = false;
+  shown_index_ = 0;
+  step_ = 0;
+  Com_select.set_enabled(true);
+  Cmd_exit.set_enabled(true);
+  Comm_chouqian.set_enabled(false);
+  Com_next.set_enabled(false);
+  output_excel.set_enabled(false);
+  List2.set_tab_stops({kResultTabStop});
+  Label4.set_caption(edit_.stored());
+  Picture1.move(List1.left() - 45, Picture1.top(), List1.width() + 115, Picture1.height());
+  Picture1.paint_picture(title_picture("抽签名单"), 0, 0, Picture1.scale_width(), Picture1.scale_height());
+  List1.set_top(Picture1.top() + Picture1.height() - 35);
+  Picture2.move(List2.left() - 40, Picture2.top(), List2.width() + 78, Picture2.height());
+  Picture2.paint_picture(title_picture("抽签结果"), 0, 0, Picture2.scale_width(), Picture2.scale_height());
+  List2.set_top(Picture2.top() + Picture2.height() - 40);
+}
+
+std::optional<std::vector<DrawResult>> talk_list_two::Listdata() const {
+  if (List2.list_count() == 0) return std::nullopt;
+  std::vector<DrawResult> out;
+  for (int i = 0; i < List2.list_count(); ++i) {
+    const auto& record = List2.item_data(i);
+    out.push_back({record.size() > 0 ? record[0] : "", record.size() > 1 ? record[1] : ""});
+  }
+  return out;
+}
+
+std::vector<int> talk_list_two::FieldNam(int n) const {
+  std::vector<std::string> given;
+  for (int i = 0; i < List2.list_count(); ++i) {
+    const auto& record = List2.item_data(i);
+    given.push_back(record.size() > 1 ? record[1] : "");
+  }
+  return free_numbers(n + List2.list_count(), given);
+}
+
+void talk_list_two::add_result(const std::string& name, const std::string& number) {
+  List2.add_item(name + "\t" + number, {name, number});
+}
+
+void talk_list_two::Comm_chouqian_Click() {
+  edit_.commit();
+  sorted_ = false;
+  // A new roll shows nothing until its first step, so an early "下一个"
+  // becomes a record request instead of recording the last pair again.
+  Lab_name.set_caption("");
+  Lab_No.set_caption("");
+  shown_index_ = 0;
+  step_ = 0;
+  Com_select.set_enabled(false);
+  Comm_chouqian.set_enabled(false);
+  Com_next.set_enabled(true);
+  Cmd_exit.set_enabled(false);
+  Text_path.set_visible(false);
+  Combo1.set_visible(false);
+  Timer1.set_enabled(true);
+}
+
+void talk_list_two::Timer1_Timer() {
+  // One step of a rolling pass per tick: a name picked uniformly among those
+  // not drawn, a number among those not given.
+  const int n = List1.list_count();
+  const std::vector<int> free = FieldNam(n);
+  if (free.empty() || n == 0) {
+    Lab_No.set_caption("");
+    step_ = 0;
+    return;
+  }
+  const double r1 = s_.random().next();
+  const double r2 = s_.random().next();
+  if (Comm_chouqian.enabled()) {
+    Timer1.set_enabled(false);
+    return;
+  }
+  const auto a = static_cast<int>(platform::random::pick(r1, static_cast<std::size_t>(n)));
+  Lab_name.set_caption(List1.list(a));
+  shown_index_ = a;
+  Lab_No.set_caption(std::to_string(free[platform::random::pick(r2, free.size())]));
+  if (++step_ < static_cast<std::size_t>(n)) return;
+  step_ = 0;  // a complete pass: serve a pending record request
+  if (record_request_) {
+    record_request_ = false;
+    Com_next_Click();
+  }
+}
+
+void talk_list_two::back_to_rolling() {
+  Com_select.set_enabled(false);
+  Comm_chouqian.set_enabled(false);
+  Cmd_exit.set_enabled(false);
+  Com_next.set_enabled(true);
+  Text_path.set_visible(false);
+  Combo1.set_visible(false);
+  Timer1.set_enabled(true);
+}
+
+void talk_list_two::Com_next_Click() {
+  edit_.commit();
+  if (List1.list_count() == 0) {
+    Com_next.set_enabled(false);
+    return;
+  }
+  if (Lab_name.caption().empty() || convert::leading_number(Lab_No.caption()) == 0) {
+    record_request_ = true;
+    return;
+  }
+  if (shown_index_ < 0 || shown_index_ >= List1.list_count()) {
+    back_to_rolling();
+    return;
+  }
+  std::string name = Lab_name.caption();
+  trim_line_end(name);
+  const std::string number = number_text_of(Lab_No.caption());
+  Com_select.set_enabled(false);
+  Comm_chouqian.set_enabled(true);
+  Com_next.set_enabled(false);
+  Cmd_exit.set_enabled(true);
+  Timer1.set_enabled(false);
+  List1.remove_item(shown_index_);
+  add_result(name, number);
+  if (List1.list_count() != 1) return;
+  const std::vector<int> free = FieldNam(1);
+  if (free.empty()) {
+    Lab_No.set_caption("");
+    return;
+  }
+  Lab_name.set_caption(List1.list(0));
+  Lab_No.set_caption(std::to_string(free[0]));
+  std::string last = List1.list(0);
+  trim_line_end(last);
+  List1.remove_item(0);
+  add_result(last, std::to_string(free[0]));
+  Com_select.set_enabled(true);
+  Comm_chouqian.set_enabled(false);
+  Com_next.set_enabled(false);
+  output_excel.set_enabled(true);
+}
+
+void talk_list_two::List2_Click() {
+  if (List2.list_count() == 0 || List2.sel_count() == 0 || sorted_) return;
+  int clicked = List2.list_index();
+  if (clicked < 0 || !List2.selected(clicked)) {
+    for (clicked = 0; clicked < List2.list_count() && !List2.selected(clicked); ++clicked) {
+    }
+  }
+  const std::string clicked_number = List2.item_data(clicked)[1];
+  std::vector<DrawResult> table = *Listdata();
+  std::stable_sort(table.begin(), table.end(), [](const DrawResult& a, const DrawResult& b) {
+    return convert::leading_number(a.number) < convert::leading_number(b.number);
+  });
+  int found = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (convert::leading_number(table[i].number) == convert::leading_number(clicked_number)) {
+      found = static_cast<int>(i);
+      break;
+    }
+  }
+  List2.clear();
+  for (const DrawResult& r : table) add_result(r.name, number_text_of(r.number));
+  sorted_ = true;
+  if (List2.list_count() > 1) List2.set_selected(found, true);
+}
+
+void talk_list_two::Cmd_exit_Click() {
+  if (List1.list_count() >= 2 &&
+      s_.toolkit().message_boxes().show("抽签没有完成，确定要退出吗？", forms::kYesNo | forms::kCritical, "提示") !=
+          forms::kAnswerYes) {
+    return;
+  }
+  main_.about().set_focus();
+  unload();
+}
+
+// ---- import -----------------------------------------------------------------
+
+void talk_list_two::Com_select_Click() {
+  edit_.commit();
+  Lab_name.set_caption("");
+  Lab_No.set_caption("");
+  Text_path.set_visible(true);
+  Combo1.set_visible(true);
+  Combo1.clear();
+  List1.clear();
+  List2.clear();
+  // Our readers stand in for a spreadsheet program of version 16.
+  const bool wps = wps_version(s_);
+  forms::FileRequest request;
+  request.title = "导入文件名称";
+  request.filter = "excel文件(*.xls,*.xlsx,*.csv)|*.xls;*.xlsx;*.csv";
+  request.initial_dir = s_.install_folder().string();
+  const auto chosen = s_.toolkit().dialogs().open_file(request);
+  auto& boxes = s_.toolkit().message_boxes();
+  if (!chosen || chosen->empty()) {
+    boxes.show("没有选择文件。", forms::kQuestion, kTitle);
+    return;
+  }
+  const std::string& path = *chosen;
+  if (wps && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) {
+    boxes.show("WPS只能导入扩展名为.csv，.xls文件中数据", forms::kOkOnly, "导入错误提示");
+    return;
+  }
+  Text_path.set_caption(path);
+  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "csv") == 0) {
+    const auto bytes = s_.files().read_file(path);
+    std::vector<std::string> names;
+    if (bytes) names = sheet::csv_names(sheet::decode_csv_text(*bytes));
+    for (const std::string& name : names) List1.add_item(name);
+    if (names.size() >= 2) {
+      Comm_chouqian.set_enabled(true);
+      Com_next.set_enabled(false);
+    }
+    if (!names.empty()) return;
+  } else if (list_workbook(path)) {
+    return;
+  }
+  import_fallback(path);
+}
+
+bool talk_list_two::list_workbook(const std::string& path) {
+  std::vector<std::string> sheets;
+  if (!sheet::read_sheet_names(path, sheets)) return false;
+  for (const std::string& name : sheets) Combo1.add_item(name);
+  if (Combo1.list_count() > 0) Combo1.set_list_index(0);  // loads the sheet
+  return true;
+}
+
+void talk_list_two::import_fallback(const std::string& path) {
+  auto& boxes = s_.toolkit().message_boxes();
+  if (!wps_version(s_)) {
+    boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
+    return;
+  }
+  switch (sheet::workbook_kind(path)) {
+    case sheet::WorkbookKind::xlsx:
+      boxes.show("WPS只能导入扩展名为.xls，.csv数据", forms::kOkOnly, "导入错误提示");
+      break;
+    case sheet::WorkbookKind::xls:
+      (void)list_workbook(path);
+      break;
+    default:
+      break;
+  }
+}
+
+void talk_list_two::Combo1_Click() { loadsheet(); }
+
+void talk_list_two::loadsheet() {
+  List1.clear();
+  List2.clear();
+  auto& boxes = s_.toolkit().message_boxes();
+  const std::string path = Text_path.caption();
+  if (!s_.files().is_file(path)) {
+    boxes.show("文件不存在，请建立并添加名称", forms::kOkOnly, kTitle);
+    return;
+  }
+  const auto kind = sheet::workbook_kind(path);
+  if (wps_version(s_) && kind == sheet::WorkbookKind::xlsx) return;
+  sheet::SheetCells cells;
+  const sheet::ReadResult read = sheet::read_sheet(path, Combo1.text(), cells);
+  std::vector<std::string> names;
+  if (read) names = sheet::sheet_names_column(cells);
+  for (const std::string& name : names) List1.add_item(name);
+  if (names.size() >= 2) {
+    Comm_chouqian.set_enabled(true);
+    Com_next.set_enabled(false);
+  }
+  if (names.empty()) {
+    boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
+    Comm_chouqian.set_enabled(false);
+    Com_next.set_enabled(false);
+    output_excel.set_enabled(false);
+  }
+}
+
+// ---- export -----------------------------------------------------------------
+
+void talk_list_two::output_excel_Click() {
+  edit_.commit();
+  const auto results = Listdata();
+  if (!results) {
+    output_excel.set_enabled(false);
+    return;
+  }
+  const std::filesystem::path imported = Text_path.caption();
+  const auto now = s_.clock().local_now();
+  const std::string stem = imported.stem().string() + "_抽签结果";
+  const std::string sheet_name = Combo1.text().empty() ? "Sheet1" : Combo1.text();
+  const sheet::ExportSheet table = result_sheet(*results);
+  // A new workbook beside the imported file, else in the install folder;
+  // the imported file itself is never written.
+  auto target = sheet::new_export_path(imported.parent_path(), stem, now, ".xlsx");
+  sheet::WriteResult w = sheet::write_xlsx(target, sheet_name, table);
+  if (!w) {
+    target = sheet::new_export_path(s_.install_folder(), stem, now, ".xlsx");
+    w = sheet::write_xlsx(target, sheet_name, table);
+  }
+  if (!w) {
+    s_.toolkit().message_boxes().show(w.description, forms::kOkOnly, kTitle);
+    return;
+  }
+  show_exported_file(s_, target, kWorkbookMime);
+}
+
+}  // namespace settings

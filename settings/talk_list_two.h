@@ -1,0 +1,100 @@
+#pragma once
+// The page "名单抽签": draws a speaking order from an imported name list.
+// Each draw takes one name not drawn yet and an order number not given
+// yet; the results can be written out as a new workbook.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/services/services.h"
+#include "platform/spreadsheet/export.h"
+#include "platform/spreadsheet/import.h"
+#include "settings/talk_draw.h"
+
+namespace settings {
+
+class Frm_set_center;
+
+// One result: the name and its order number as text.
+struct DrawResult {
+  std::string name;
+  std::string number;
+};
+
+// The results as a sheet: "抽签人", "顺序号", then a row per result (the
+// number as a number cell when it spells one).
+platform::spreadsheet::ExportSheet result_sheet(const std::vector<DrawResult>& results);
+
+// Writes the results as CSV the way a list without a spreadsheet program
+// gets them: into `imported` itself when it is the imported CSV file,
+// beside it as `<stem>_抽签结果-<time>.csv` when it is a workbook. Returns the
+// file written.
+std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
+                                                       const std::vector<DrawResult>& results,
+                                                       std::string* error = nullptr);
+
+class talk_list_two : public platform::forms::Form {
+ public:
+  explicit talk_list_two(Frm_set_center& main);
+
+  // The results in List2's order; nothing when there are none.
+  std::optional<std::vector<DrawResult>> Listdata() const;
+  // The order numbers 1 to n + (results) not given yet, ascending.
+  std::vector<int> FieldNam(int n) const;
+
+  platform::forms::Label Label4{this, "Label4"};
+  platform::forms::Label Label5{this, "Label5"};
+  platform::forms::TextBox Text3{this, "Text3"};
+  platform::forms::Shape Shape3{this, "Shape3"};
+  platform::forms::PictureBox Picture1{this, "Picture1"};
+  platform::forms::PictureBox Picture2{this, "Picture2"};
+  // Names not drawn yet, in import order.
+  platform::forms::ListBox List1{this, "List1"};
+  // Results: name TAB number; each row keeps {name, number} as its record.
+  platform::forms::ListBox List2{this, "List2"};
+  platform::forms::Label Lab_name{this, "Lab_name"};
+  platform::forms::Label Lab_No{this, "Lab_No"};
+  platform::forms::Label Text_path{this, "Text_path"};
+  platform::forms::ComboBox Combo1{this, "Combo1"};
+  platform::forms::CommandButton Command1{this, "Command1"};
+  platform::forms::CommandButton Com_select{this, "Com_select"};
+  platform::forms::CommandButton Comm_chouqian{this, "Comm_chouqian"};
+  platform::forms::CommandButton Com_next{this, "Com_next"};
+  platform::forms::CommandButton output_excel{this, "output_excel"};
+  platform::forms::CommandButton Cmd_exit{this, "Cmd_exit"};
+  platform::forms::Timer Timer1{this, "Timer1", 10};
+
+  static constexpr const char* kDefaultSentence = "抽签的PPT演讲顺序为：";
+
+ private:
+  void Form_Load();
+  void Comm_chouqian_Click();
+  void Com_next_Click();
+  void Timer1_Timer();
+  void List2_Click();
+  void Cmd_exit_Click();
+  // Import (选择) and sheet loading.
+  void Com_select_Click();
+  void Combo1_Click();
+  void loadsheet();
+  void import_fallback(const std::string& path);
+  bool list_workbook(const std::string& path);
+  // Export (导回excel).
+  void output_excel_Click();
+  // Back to rolling after a stop that could not be carried out.
+  void back_to_rolling();
+  void add_result(const std::string& name, const std::string& number);
+
+  Frm_set_center& main_;
+  platform::Services& s_;
+  SentenceEdit edit_;
+  bool record_request_ = false;  // "下一个" came before a pair was shown
+  bool sorted_ = false;          // List2 sorted since the last "抽签"
+  int shown_index_ = 0;          // the row of List1 whose name is shown
+  std::size_t step_ = 0;         // the step of the rolling pass
+};
+
+}  // namespace settings

@@ -1,0 +1,241 @@
+// The list box: what runs Click, the focus row apart from the selection, a
+// right-button press that changes nothing, records that follow their rows,
+// and text drawn at the tab stops.
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/forms/forms_fixture.h"
+
+namespace platform::forms::test {
+namespace {
+
+class Lists : public Form {
+ public:
+  explicit Lists(Toolkit& t) : Form(t, "Lists") {
+    move(0, 0, 9000, 6000);
+    List1.move(0, 0, 8000, 4000);
+  }
+  ListBox List1{this, "List1"};
+};
+
+class ListBoxTest : public FormsTest {
+ protected:
+  ListBoxTest() : f(toolkit) {
+    f.load();
+    f.show();
+    for (int i = 0; i < 6; ++i) f.List1.add_item("row " + std::to_string(i), {std::to_string(i)});
+    f.List1.on_click = [this] { ++clicks; };
+    f.List1.on_mouse_down = [this](int button, int, double, double) { downs.push_back(button); };
+  }
+
+  QListWidget& view() { return *qobject_cast<QListWidget*>(f.List1.widget()); }
+
+  void press(int row, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QPointF at = view().visualItemRect(view().item(row)).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, view().viewport()->mapToGlobal(at), button, button, mods);
+    QApplication::sendEvent(view().viewport(), &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, view().viewport()->mapToGlobal(at), button, Qt::NoButton, mods);
+    QApplication::sendEvent(view().viewport(), &up);
+  }
+
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(&view(), &e);
+  }
+
+  std::vector<int> selection() {
+    std::vector<int> rows;
+    for (int i = 0; i < f.List1.list_count(); ++i) {
+      if (f.List1.selected(i)) rows.push_back(i);
+    }
+    return rows;
+  }
+
+  Lists f;
+  int clicks = 0;
+  std::vector<int> downs;
+};
+
+TEST_F(ListBoxTest, CodeChangesRunClickOncePerRealChange) {
+  EXPECT_EQ(f.List1.list_index(), -1);
+  EXPECT_EQ(f.List1.sel_count(), 0);
+
+  // The focus row moves without selecting anything.
+  EXPECT_TRUE(f.List1.set_list_index(3));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(f.List1.sel_count(), 0);
+  EXPECT_TRUE(f.List1.set_list_index(3));
+  EXPECT_EQ(clicks, 1);
+
+  // Selecting does not move the focus row.
+  EXPECT_TRUE(f.List1.set_selected(1, true));
+  EXPECT_TRUE(f.List1.set_selected(4, true));
+  EXPECT_EQ(clicks, 3);
+  EXPECT_TRUE(f.List1.set_selected(4, true));
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(selection(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(f.List1.list_index(), 3);
+  EXPECT_TRUE(f.List1.set_selected(1, false));
+  EXPECT_EQ(clicks, 4);
+
+  // Refused values change nothing and run nothing.
+  EXPECT_FALSE(f.List1.set_list_index(6));
+  EXPECT_FALSE(f.List1.set_list_index(-2));
+  EXPECT_FALSE(f.List1.set_selected(6, true));
+  EXPECT_FALSE(f.List1.set_selected(-1, true));
+  EXPECT_EQ(f.List1.list_index(), 3);
+  EXPECT_EQ(clicks, 4);
+
+  EXPECT_TRUE(f.List1.set_list_index(-1));
+  EXPECT_EQ(f.List1.list_index(), -1);
+  EXPECT_EQ(clicks, 5);
+}
+
+TEST_F(ListBoxTest, AddingRemovingAndClearingRowsRunNoClick) {
+  f.List1.set_list_index(2);
+  f.List1.set_selected(2, true);
+  f.List1.set_selected(5, true);
+  clicks = 0;
+
+  // Rows above shift the focus row and the selection along with their rows.
+  f.List1.add_item("top", {"t"}, 0);
+  EXPECT_EQ(f.List1.list(3), "row 2");
+  EXPECT_EQ(f.List1.list_index(), 3);
+  EXPECT_EQ(selection(), (std::vector<int>{3, 6}));
+  EXPECT_TRUE(f.List1.remove_item(0));
+  EXPECT_EQ(f.List1.list_index(), 2);
+  EXPECT_EQ(selection(), (std::vector<int>{2, 5}));
+  // Removing the focus row and a selected row.
+  EXPECT_TRUE(f.List1.remove_item(5));
+  EXPECT_TRUE(f.List1.remove_item(2));
+  EXPECT_FALSE(f.List1.remove_item(4));
+  EXPECT_EQ(f.List1.sel_count(), 0);
+  f.List1.clear();
+  EXPECT_EQ(f.List1.list_count(), 0);
+  EXPECT_EQ(f.List1.list_index(), -1);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ListBoxTest, RecordsFollowTheirRows) {
+  f.List1.add_item("middle", {"m", "two  blanks"}, 3);
+  EXPECT_EQ(f.List1.item_data(3), (ListBox::RowData{"m", "two  blanks"}));
+  EXPECT_EQ(f.List1.item_data(4), (ListBox::RowData{"3"}));
+  f.List1.remove_item(0);
+  EXPECT_EQ(f.List1.item_data(0), (ListBox::RowData{"1"}));
+  EXPECT_EQ(f.List1.item_data(2), (ListBox::RowData{"m", "two  blanks"}));
+  EXPECT_TRUE(f.List1.set_item_data(2, {"changed"}));
+  EXPECT_EQ(f.List1.item_data(2), (ListBox::RowData{"changed"}));
+  EXPECT_FALSE(f.List1.set_item_data(6, {"x"}));
+  EXPECT_TRUE(f.List1.item_data(6).empty());
+  EXPECT_TRUE(f.List1.item_data(-1).empty());
+  EXPECT_EQ(f.List1.list(6), "");
+}
+
+TEST_F(ListBoxTest, UserClicksSelectExtendedAndRunClickOncePerPress) {
+  press(1, Qt::LeftButton);
+  EXPECT_EQ(selection(), (std::vector<int>{1}));
+  EXPECT_EQ(f.List1.list_index(), 1);
+  EXPECT_EQ(clicks, 1);
+
+  press(3, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(selection(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(f.List1.list_index(), 3);
+  EXPECT_EQ(clicks, 2);
+
+  press(2, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(selection(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(clicks, 3);
+
+  press(5, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(selection(), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(f.List1.list_index(), 5);
+  EXPECT_EQ(clicks, 4);
+
+  // A plain click on a row of the selection keeps that row alone.
+  press(3, Qt::LeftButton);
+  EXPECT_EQ(selection(), (std::vector<int>{3}));
+  EXPECT_EQ(clicks, 5);
+  EXPECT_EQ(downs, (std::vector<int>{kLeftButton, kLeftButton, kLeftButton, kLeftButton, kLeftButton}));
+}
+
+TEST_F(ListBoxTest, RightButtonPressChangesNeitherSelectionNorFocusRow) {
+  press(1, Qt::LeftButton);
+  press(2, Qt::LeftButton, Qt::ControlModifier);
+  clicks = 0;
+  downs.clear();
+  // On an unselected row and on a selected one alike.
+  press(4, Qt::RightButton);
+  press(1, Qt::RightButton);
+  EXPECT_EQ(selection(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(f.List1.list_index(), 2);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(downs, (std::vector<int>{kRightButton, kRightButton}));
+}
+
+TEST_F(ListBoxTest, KeysMoveFocusAndSelectionWithOneClick) {
+  press(1, Qt::LeftButton);
+  clicks = 0;
+  key(Qt::Key_Down);
+  EXPECT_EQ(f.List1.list_index(), 2);
+  EXPECT_EQ(selection(), (std::vector<int>{2}));
+  EXPECT_EQ(clicks, 1);
+  key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selection(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(clicks, 2);
+  // A key that changes nothing runs nothing.
+  key(Qt::Key_F9);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ListBoxTest, LongListsKeepRowsBeyondSixteenBits) {
+  f.List1.clear();
+  for (int i = 0; i < 40000; ++i) f.List1.add_item(std::to_string(i), {std::to_string(i)});
+  EXPECT_EQ(f.List1.list_count(), 40000);
+  EXPECT_TRUE(f.List1.set_list_index(39999));
+  EXPECT_TRUE(f.List1.set_selected(32768, true));
+  EXPECT_TRUE(f.List1.selected(32768));
+  EXPECT_EQ(f.List1.list(39999), "39999");
+  EXPECT_EQ(f.List1.item_data(32768), (ListBox::RowData{"32768"}));
+}
+
+// The first column (from the left) that holds a dark pixel in the row's band.
+int first_ink(const QImage& img, const QRect& row) {
+  for (int x = row.left(); x <= row.right(); ++x) {
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      if (qGray(img.pixel(x, y)) < 128) return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(ListBoxTest, TextAfterATabStartsAtTheTabStop) {
+  f.List1.clear();
+  f.List1.add_item("\tX");
+  f.List1.set_tab_stops({160});
+  const std::vector<double> px = f.List1.tab_stop_pixels();
+  ASSERT_EQ(px.size(), 1u);
+  const double letters = QFontMetricsF(f.List1.qfont()).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  EXPECT_DOUBLE_EQ(px[0], 160 * letters / 52 / 4);
+
+  const QRect row = view().visualItemRect(view().item(0));
+  const QImage shot = view().viewport()->grab().toImage();
+  const int ink = first_ink(shot, row);
+  ASSERT_GE(ink, 0) << "the row shows no text";
+  // The text starts at the stop (plus the item's own margin).
+  EXPECT_GE(ink, row.left() + static_cast<int>(px[0]));
+  EXPECT_LE(ink, row.left() + static_cast<int>(px[0]) + 16);
+
+  f.List1.set_tab_stops({40});
+  const int nearer = first_ink(view().viewport()->grab().toImage(), row);
+  EXPECT_LT(nearer, ink);
+}
+
+}  // namespace
+}  // namespace platform::forms::test

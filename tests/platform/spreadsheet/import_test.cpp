@@ -1,0 +1,176 @@
+// Name lists read from workbooks made by independent writers (openpyxl,
+// xlwt) and by our own export, and from CSV files in every encoding a list
+// arrives in.
+#include "platform/spreadsheet/import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/profile/text_encoding.h"
+#include "platform/spreadsheet/export.h"
+#include "tests/platform/spreadsheet/sheet_fixture.h"
+
+namespace platform::spreadsheet::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Tabs out of alphabetical order; a header in row 1; Chinese names,
+// numbers, an empty and a blank cell, a second column that is not read.
+std::vector<FixtureSheet> several_sheets() {
+  return {
+      {"名单",
+       {{0, 0, std::string("姓名")},
+        {0, 1, std::string("部门")},
+        {1, 0, std::string("张三")},
+        {1, 1, std::string("销售")},
+        {2, 0, 1001.0},
+        {3, 1, std::string("only a second column")},
+        {4, 0, std::string("  ")},
+        {5, 0, std::string("Li Si")},
+        {6, 0, 2.5},
+        {7, 0, std::string("张三")}}},
+      {"Alpha", {{1, 1, std::string("header")}, {2, 1, std::string("王五")}, {3, 2, std::string("right")}}},
+      {"空表", {}},
+  };
+}
+
+class WorkbookImport : public ::testing::TestWithParam<const char*> {
+ protected:
+  fs::path make() {
+    const fs::path p = dir.path() / (std::string("list") + GetParam());
+    make_workbook(p, several_sheets());
+    return p;
+  }
+  TempDir dir;
+};
+
+TEST_P(WorkbookImport, SheetsInTabOrderAndTheirFirstColumnsNames) {
+  const fs::path p = make();
+  Names sheets;
+  ASSERT_TRUE(read_sheet_names(p, sheets));
+  EXPECT_EQ(sheets, (Names{"名单", "Alpha", "空表"}));
+
+  SheetCells cells;
+  ASSERT_TRUE(read_sheet(p, "名单", cells));
+  EXPECT_EQ(sheet_names_column(cells), (Names{"张三", "1001", "Li Si", "2.5", "张三"}));
+  // The used range starts where the sheet's first cell stands.
+  ASSERT_TRUE(read_sheet(p, "Alpha", cells));
+  EXPECT_EQ(sheet_names_column(cells), (Names{"王五"}));
+  ASSERT_TRUE(read_sheet(p, "空表", cells));
+  EXPECT_TRUE(sheet_names_column(cells).empty());
+
+  const ReadResult missing = read_sheet(p, "Sheet9", cells);
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(missing.description.empty());
+}
+
+TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
+  const fs::path good = make();
+  const std::string bytes = slurp(good);
+  const fs::path cut = dir.path() / (std::string("cut") + GetParam());
+  put(cut, bytes.substr(0, bytes.size() / 2));
+  const fs::path text = dir.path() / (std::string("text") + GetParam());
+  put(text, "姓名\r\n张三\r\n");
+  const fs::path empty = dir.path() / (std::string("empty") + GetParam());
+  put(empty, "");
+  for (const fs::path& p : {cut, text, empty, dir.path() / (std::string("absent") + GetParam())}) {
+    Names sheets;
+    SheetCells cells;
+    const ReadResult listed = read_sheet_names(p, sheets);
+    const ReadResult read = read_sheet(p, "名单", cells);
+    EXPECT_FALSE(listed && read) << p;
+    EXPECT_FALSE(listed ? read.description.empty() : listed.description.empty()) << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+TEST(XlsxImport, ReadsOurOwnExportsInlineStringsAndEscapes) {
+  TempDir dir;
+  ExportSheet s(0, 2);
+  s.add_row({"抽签人", "顺序号"});
+  s.add_row({"line1\r\nline2", ""});
+  s.add_row({"=1+1", ""});
+  s.at(1, 1) = 2.0;
+  s.at(2, 1) = 1.0;
+  const fs::path p = dir.path() / "result.xlsx";
+  ASSERT_TRUE(write_xlsx(p, "名单", s));
+  SheetCells cells;
+  ASSERT_TRUE(read_sheet(p, "名单", cells));
+  EXPECT_EQ(cells.cells, (std::vector<CellText>{{0, 0, "抽签人"},
+                                                {0, 1, "顺序号"},
+                                                {1, 0, "line1\r\nline2"},
+                                                {1, 1, "2"},
+                                                {2, 0, "=1+1"},
+                                                {2, 1, "1"}}));
+}
+
+TEST(WorkbookKindTest, ByExtensionInAnyCase) {
+  EXPECT_EQ(workbook_kind("a/名单.XLSX"), WorkbookKind::xlsx);
+  EXPECT_EQ(workbook_kind("b.Xls"), WorkbookKind::xls);
+  EXPECT_EQ(workbook_kind("c.csv"), WorkbookKind::other);
+  EXPECT_EQ(workbook_kind("d.xlsm"), WorkbookKind::other);
+  Names sheets;
+  EXPECT_FALSE(read_sheet_names("d.ods", sheets));
+}
+
+// The same list in every encoding gives the same names.
+TEST(CsvImport, EveryEncodingGivesTheSameNames) {
+  const std::string utf8 = "姓名,备注\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
+  std::string utf16 = "\xFF\xFE";
+  // UTF-16LE by hand: every character of the text as one or two units.
+  const std::u16string wide = u"姓名,备注\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
+  for (char16_t u : wide) {
+    utf16 += static_cast<char>(u & 0xFF);
+    utf16 += static_cast<char>(u >> 8);
+  }
+  const auto gb = profile::detail::utf8_to_gb18030(utf8);
+  ASSERT_TRUE(gb.has_value());
+  ASSERT_FALSE(profile::detail::is_valid_utf8(*gb));
+  const Names expected{"张三", "李, 四", "Wang"};
+  for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8, utf16, *gb}) {
+    EXPECT_EQ(csv_names(decode_csv_text(bytes)), expected) << bytes;
+  }
+}
+
+TEST(CsvImport, LinesFieldsAndQuotes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Names names;
+  };
+  const Case cases[] = {
+      {"duplicates kept, empty lines skipped", "name\r\na\r\n\r\nb\r\na\r\n", {"a", "b", "a"}},
+      {"LF line ends", "name\na\nb", {"a", "b"}},
+      {"header only", "name\r\n", {}},
+      {"empty file", "", {}},
+      {"CR-only line ends are one line", "name\ra\rb\r", {}},
+      {"blank names skipped, blanks kept", "name\n  \n a \n", {" a "}},
+      {"first field only", "name,no\na,b,c\n,d\n", {"a"}},
+      {"unquoted quotes stay", "name\nsay \"hi\",x\n", {"say \"hi\""}},
+      {"quoted field with comma, quote and line break", "name\r\n\"a,\"\"b\"\"\r\nc\",1\r\nd\r\n",
+       {"a,\"b\"\r\nc", "d"}},
+      {"a quoted later field does not end the line", "name,x\r\ne,\"1\r\n2\"\r\nf\r\n", {"e", "f"}},
+      {"the export's apostrophe is dropped", "name\n'=1+1\n'+2\n'-3\n'@x\n'plain\n", {"=1+1", "+2", "-3", "@x", "'plain"}},
+      {"unterminated quote runs to the end", "name\n\"abc\ndef", {"abc\ndef"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_names(c.text), c.names) << c.what;
+}
+
+TEST(CsvImport, ReadsBackOurOwnExportExactly) {
+  ExportSheet s(0, 2);
+  s.add_row({"抽签人", "顺序号"});
+  for (const char* name : {"a,b", "say \"hi\"", "two\r\nlines", "=SUM(A1)", "-1", "@x", "张三", "'kept"}) {
+    s.add_row({name, ""});
+  }
+  Names expected;
+  for (std::size_t r = 1; r < s.rows(); ++r) expected.push_back(std::get<std::string>(s.at(r, 0)));
+  EXPECT_EQ(csv_names(decode_csv_text(csv_text(s))), expected);
+}
+
+}  // namespace
+}  // namespace platform::spreadsheet::test

@@ -1,0 +1,227 @@
+// The statistics page over the clock's run and slide records.
+#include "settings/Frm_data_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/zhucebiao.h"
+#include "platform/spreadsheet/import.h"
+#include "tests/settings/pages_fixture.h"
+
+namespace settings::testing {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+class StatsTest : public PagesTest {
+ protected:
+  void add_run(const char* table, int id, const char* set, const char* use, const char* out, const char* pause,
+               const std::string& file) {
+    auto c = db();
+    ASSERT_TRUE(c.append(table, {{"ID", id}, {"set_time", set}, {"use_time", use}, {"out_time", out},
+                                 {"pause_time", pause}, {"filename", file}}));
+  }
+  void add_runs(const char* table, int n) {
+    auto c = db();
+    ASSERT_TRUE(c.execute("begin"));
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_TRUE(c.append(table, {{"ID", i}, {"set_time", "00:10:00"}, {"use_time", "00:09:59"},
+                                   {"out_time", "00:00:00"}, {"pause_time", "00:00:01"},
+                                   {"filename", "talk" + std::to_string(i) + ".pptx"}}));
+    }
+    ASSERT_TRUE(c.execute("commit"));
+  }
+  int rows(const char* table) {
+    auto r = db().query(std::string("select count(*) from ") + table);
+    return r ? static_cast<int>(*(*r)[0][0].integer()) : -1;
+  }
+  std::vector<std::string> files(const char* table) {
+    std::vector<std::string> out;
+    auto r = db().query(std::string("select filename from ") + table + " order by ID_auto");
+    if (r) {
+      for (const auto& row : *r) out.push_back(row[0].text());
+    }
+    return out;
+  }
+  Frm_data_sum& page() { return open<Frm_data_sum>(6); }
+  std::string velmora(const char* name) {
+    const auto v = s.registry().shell_read(std::string("HKCU\\Velmora\\") + name);
+    return v ? common::value_text(*v) : "<missing>";
+  }
+};
+
+TEST_F(StatsTest, ListsEveryRecordInOrderAsTheClockStoredIt) {
+  add_run("timesum", 1, "00:05:30", "00:04:00", "00:05:30", "00:00:00", "a.pptx");
+  add_run("timesum", 12, "03:00:00", "25:00:00", "24:30:00", "00:01:05", "汇报 稿.pptx");
+  add_run("pagesum", 7, "00:00:30", "00:00:31", "00:00:01", "00:00:00", "slides.pptx");
+  start();
+  Frm_data_sum& p = page();
+  ASSERT_EQ(p.List1.list_count(), 2);
+  const auto& first = p.List1.item_data(0);
+  EXPECT_EQ(Fields(first.begin(), first.begin() + 6), (Fields{"001", "00:05:30", "00:04:00", "0:05:30", "0:00:00", "a.pptx"}));
+  // Times of 24 hours or more show as stored.
+  const auto& second = p.List1.item_data(1);
+  EXPECT_EQ(Fields(second.begin(), second.begin() + 6),
+            (Fields{"012", "03:00:00", "25:00:00", "24:30:00", "0:01:05", "汇报 稿.pptx"}));
+  const std::string& gap = p.column_gap();
+  EXPECT_EQ(p.List1.list(0), "001" + gap + "00:05:30" + gap + "00:04:00" + gap + "0:05:30" + gap + "0:00:00" + gap + "a.pptx");
+  ASSERT_GE(gap.size(), 1u);
+  ASSERT_LE(gap.size(), 50u);
+
+  // The other tab lists the slides.
+  p.Label6[1].on_click();
+  ASSERT_EQ(p.List1.list_count(), 1);
+  EXPECT_EQ(p.List1.item_data(0)[0], "007");
+  EXPECT_EQ(p.Check1.caption(), "单页计时统计");
+  EXPECT_EQ(p.selected_tab(), 1);
+}
+
+TEST_F(StatsTest, ListsFortyThousandRows) {
+  add_runs("pagesum", 40000);
+  start();
+  Frm_data_sum& p = page();
+  p.Image1[1].on_click();
+  ASSERT_EQ(p.List1.list_count(), 40000);
+  EXPECT_EQ(p.List1.item_data(39999)[5], "talk40000.pptx");
+  EXPECT_EQ(p.List1.item_data(32767)[0], "32768");
+}
+
+struct DeleteCase {
+  const char* what;
+  std::vector<int> select;
+  int remaining;
+  int selected_after;  // -1: nothing selected
+};
+
+class StatsDelete : public StatsTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(StatsDelete, DeletesTheSelectedRowsOnlyAndSelectsTheRowAbove) {
+  add_runs("timesum", 10);
+  start();
+  Frm_data_sum& p = page();
+  for (int r : GetParam().select) p.List1.set_selected(r, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  p.Command3.press();
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"确定删除数据吗？"});
+  ASSERT_EQ(p.List1.list_count(), GetParam().remaining);
+  EXPECT_EQ(rows("timesum"), GetParam().remaining);
+  // The list and the table still hold the same records, in order.
+  std::vector<std::string> listed;
+  for (int i = 0; i < p.List1.list_count(); ++i) listed.push_back(p.List1.item_data(i)[5]);
+  EXPECT_EQ(listed, files("timesum"));
+  for (int r : GetParam().select) {
+    const std::string gone = "talk" + std::to_string(r + 1) + ".pptx";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), gone), 0) << gone;
+  }
+  std::vector<int> selected;
+  for (int i = 0; i < p.List1.list_count(); ++i) {
+    if (p.List1.selected(i)) selected.push_back(i);
+  }
+  EXPECT_EQ(selected, GetParam().selected_after < 0 ? std::vector<int>{} : std::vector<int>{GetParam().selected_after});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsDelete,
+    ::testing::Values(DeleteCase{"rows 2 and 5", {2, 5}, 8, 3}, DeleteCase{"row 0", {0}, 9, 0},
+                      DeleteCase{"every row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, -1},
+                      DeleteCase{"the last row", {9}, 9, 8}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(StatsTest, DeleteAsksAndExplainsFirst) {
+  start();
+  Frm_data_sum& p = page();
+  p.Command3.press();
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"没有记录可删除"});
+  p.Command2.press();
+
+  add_runs("timesum", 3);
+  s.fake_message_boxes().clear();
+  Frm_data_sum& again = page();
+  ASSERT_EQ(again.List1.list_count(), 3);
+  again.Command3.press();  // nothing selected
+  ASSERT_EQ(s.fake_message_boxes().calls().size(), 1u);
+  EXPECT_EQ(s.fake_message_boxes().calls()[0].ms, 5000);
+  again.List1.set_selected(1, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerNo);
+  again.Command3.press();
+  EXPECT_EQ(again.List1.list_count(), 3);
+  EXPECT_EQ(rows("timesum"), 3);
+}
+
+TEST_F(StatsTest, ExportsEveryRowAsANewWorkbook) {
+  add_run("timesum", 1, "00:05:30", "00:04:00", "00:00:00", "00:00:00", "name" + std::string(60, ' ') + "with blanks.pptx");
+  add_run("timesum", 2, "00:10:00", "00:09:00", "00:00:00", "00:00:00", "b.pptx");
+  start();
+  Frm_data_sum& p = page();
+  const auto sheet = p.Listdata(0);
+  ASSERT_TRUE(sheet.has_value());
+  ASSERT_EQ(sheet->rows(), 3u);
+  EXPECT_EQ(std::get<double>(sheet->at(1, 0)), 1.0);
+  // A file name holding a run of blanks as long as the gap is kept whole.
+  EXPECT_EQ(std::get<std::string>(sheet->at(1, 5)), "name" + std::string(60, ' ') + "with blanks.pptx");
+  EXPECT_FALSE(p.Listdata(2).has_value());
+
+  p.Command1.press();
+  std::vector<std::filesystem::path> written;
+  for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
+    if (e.path().extension() == ".xlsx") written.push_back(e.path());
+  }
+  ASSERT_EQ(written.size(), 1u);
+  platform::spreadsheet::SheetCells cells;
+  ASSERT_TRUE(platform::spreadsheet::read_sheet(written[0], "sheet1", cells));
+  EXPECT_EQ(cells.cells.size(), 18u);
+  EXPECT_EQ(cells.cells[0].text, "页码");
+  EXPECT_EQ(cells.cells[12].text, "2");
+  EXPECT_EQ(cells.cells[17].text, "b.pptx");
+}
+
+TEST_F(StatsTest, ExportOfAnEmptyListSaysSo) {
+  start();
+  page().Command1.press();
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"没有记录导出"});
+}
+
+TEST_F(StatsTest, RecordingSwitchesFollowTheBoxAndLoadingWritesNothing) {
+  ASSERT_TRUE(s.registry().shell_write("HKCU\\Velmora\\Time_Record", platform::registry::Value(1), "REG_DWORD"));
+  start();
+  Frm_data_sum& p = page();
+  EXPECT_TRUE(p.Check1.enabled());
+  EXPECT_EQ(p.Check1.value(), 1);
+  EXPECT_FALSE(p.Text1.visible());
+  EXPECT_EQ(velmora("Page_Record"), "<missing>");
+
+  // The slide tab's switch is absent: the box clears and writes 0 there.
+  p.Image1[1].on_click();
+  EXPECT_EQ(p.Check1.value(), 0);
+  EXPECT_EQ(velmora("Page_Record"), "0");
+  EXPECT_EQ(velmora("Time_Record"), "1");
+  EXPECT_TRUE(p.Text1.visible());
+  EXPECT_NE(p.Text1.caption().find("单页计时统计未启用"), std::string::npos);
+  // The hint goes after three seconds.
+  s.advance(3000);
+  EXPECT_FALSE(p.Text1.visible());
+
+  p.Check1.set_value(1);
+  EXPECT_EQ(velmora("Page_Record"), "1");
+  EXPECT_FALSE(p.Text1.visible());
+  p.Image1[0].on_click();
+  p.Check1.set_value(0);
+  EXPECT_EQ(velmora("Time_Record"), "0");
+}
+
+TEST_F(StatsTest, WithoutTheDatabaseTheBoxStaysDisabled) {
+  std::filesystem::remove(s.install_file("testData.db"));
+  start();
+  Frm_data_sum& p = page();
+  EXPECT_FALSE(p.Check1.enabled());
+  EXPECT_EQ(p.List1.list_count(), 0);
+  p.Command1.press();
+  EXPECT_TRUE(message_texts().empty());
+}
+
+}  // namespace
+}  // namespace settings::testing

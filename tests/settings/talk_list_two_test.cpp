@@ -1,0 +1,243 @@
+// Drawing from an imported name list: the import of every kind of list,
+// drawing each name once with each number once, and writing the results.
+#include "settings/talk_list_two.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/profile/text_encoding.h"
+#include "platform/spreadsheet/import.h"
+#include "tests/platform/spreadsheet/sheet_fixture.h"
+#include "settings/list_export.h"
+#include "tests/settings/pages_fixture.h"
+
+namespace settings::testing {
+namespace {
+
+namespace sheet = platform::spreadsheet;
+using Names = std::vector<std::string>;
+using sheet::test::FixtureSheet;
+
+class ListDraw : public PagesTest {
+ protected:
+  talk_list_two& page() { return open<talk_list_two>(1); }
+  std::filesystem::path file(const std::string& name) { return s.install_folder() / "lists" / name; }
+  void choose(const std::filesystem::path& p) { s.fake_dialogs().open_answers.push_back(p.string()); }
+  Names names(const platform::forms::ListBox& l) {
+    Names out;
+    for (int i = 0; i < l.list_count(); ++i) out.push_back(l.list(i));
+    return out;
+  }
+  void put(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    sheet::test::put(p, bytes);
+  }
+  void workbook(const std::filesystem::path& p, const std::vector<FixtureSheet>& sheets) {
+    std::filesystem::create_directories(p.parent_path());
+    sheet::test::make_workbook(p, sheets);
+  }
+  // Draws until the round ends, one tick per pick, with the fixed-seed
+  // random sequence.
+  void draw_all(talk_list_two& p) {
+    for (int guard = 0; guard < 1000 && p.List1.list_count() > 0; ++guard) {
+      p.Comm_chouqian.press();
+      s.advance(10);
+      p.Com_next.press();
+    }
+  }
+};
+
+TEST_F(ListDraw, CsvListsInEveryEncodingImportTheSameNames) {
+  const std::string utf8 = "姓名,部门\r\n张三,销售\r\n\"李,四\",研发\r\n\r\n王五\r\n张三\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t u : std::u16string(u"姓名,部门\r\n张三,销售\r\n\"李,四\",研发\r\n\r\n王五\r\n张三\r\n")) {
+    utf16 += static_cast<char>(u & 0xFF);
+    utf16 += static_cast<char>(u >> 8);
+  }
+  const std::string gb = *platform::profile::detail::utf8_to_gb18030(utf8);
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"utf8.csv", utf8}, {"bom.csv", "\xEF\xBB\xBF" + utf8}, {"utf16.csv", utf16}, {"gb18030.csv", gb}};
+  start();
+  for (const auto& [name, bytes] : files) {
+    put(file(name), bytes);
+    talk_list_two& p = page();
+    choose(file(name));
+    p.Com_select.press();
+    EXPECT_EQ(names(p.List1), (Names{"张三", "李,四", "王五", "张三"})) << name;
+    EXPECT_TRUE(p.Comm_chouqian.enabled()) << name;
+    EXPECT_EQ(p.Text_path.caption(), file(name).string());
+    EXPECT_EQ(p.Combo1.list_count(), 0);
+  }
+  EXPECT_TRUE(message_texts().empty());
+}
+
+TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
+  const std::vector<FixtureSheet> sheets = {
+      {"二班", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}, {2, 0, 7.0}, {4, 0, std::string("钱七")}}},
+      {"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("孙八")}, {2, 0, std::string("周九")}}},
+      {"空", {}}};
+  start();
+  for (const char* name : {"list.xlsx", "list.xls"}) {
+    workbook(file(name), sheets);
+    talk_list_two& p = page();
+    choose(file(name));
+    p.Com_select.press();
+    ASSERT_EQ(p.Combo1.list_count(), 3) << name;
+    EXPECT_EQ(p.Combo1.list(0), "二班");
+    EXPECT_EQ(p.Combo1.text(), "二班");
+    EXPECT_EQ(names(p.List1), (Names{"赵六", "7", "钱七"})) << name;
+    EXPECT_TRUE(p.Comm_chouqian.enabled());
+    p.Combo1.set_list_index(1);
+    EXPECT_EQ(names(p.List1), (Names{"孙八", "周九"})) << name;
+    // An empty sheet says so and leaves drawing off.
+    s.fake_message_boxes().clear();
+    p.Combo1.set_list_index(2);
+    EXPECT_TRUE(p.List1.list_count() == 0);
+    EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"}));
+    EXPECT_FALSE(p.Comm_chouqian.enabled());
+    s.fake_message_boxes().clear();
+  }
+}
+
+TEST_F(ListDraw, TruncatedOrForeignFilesImportNothing) {
+  start();
+  workbook(file("good.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}}}});
+  const std::string good = sheet::test::slurp(file("good.xlsx"));
+  put(file("cut.xlsx"), good.substr(0, good.size() / 2));
+  put(file("text.xls"), "not a workbook");
+  put(file("names.txt"), "姓名\n张三\n");
+  put(file("header-only.csv"), "姓名\r\n");
+  put(file("cr-only.csv"), "姓名\r张三\r李四\r");
+  for (const char* name : {"cut.xlsx", "text.xls", "names.txt", "header-only.csv", "cr-only.csv"}) {
+    s.fake_message_boxes().clear();
+    talk_list_two& p = page();
+    choose(file(name));
+    p.Com_select.press();
+    EXPECT_EQ(p.List1.list_count(), 0) << name;
+    EXPECT_FALSE(p.Comm_chouqian.enabled()) << name;
+    EXPECT_EQ(message_texts(), (Names{"程序只能导入扩展名为.csv中数据"})) << name;
+  }
+  // The files are left as they were.
+  EXPECT_EQ(sheet::test::slurp(file("cut.xlsx")), good.substr(0, good.size() / 2));
+}
+
+TEST_F(ListDraw, NoFileChosen) {
+  start();
+  page().Com_select.press();
+  EXPECT_EQ(message_texts(), (Names{"没有选择文件。"}));
+}
+
+TEST_F(ListDraw, EveryNameIsDrawnOnceWithEveryNumberOnce) {
+  start();
+  put(file("class.csv"), "name\na\nb\nc\nb\nd\n");
+  talk_list_two& p = page();
+  choose(file("class.csv"));
+  p.Com_select.press();
+  draw_all(p);
+  EXPECT_EQ(p.List1.list_count(), 0);
+  const auto results = p.Listdata();
+  ASSERT_TRUE(results.has_value());
+  Names drawn;
+  std::set<std::string> numbers;
+  for (const auto& r : *results) {
+    drawn.push_back(r.name);
+    numbers.insert(r.number);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (Names{"a", "b", "b", "c", "d"}));
+  EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_TRUE(p.output_excel.enabled());
+  EXPECT_TRUE(p.Com_select.enabled());
+  EXPECT_FALSE(p.Comm_chouqian.enabled());
+}
+
+TEST_F(ListDraw, ScriptedValuesPickNameAndNumberAndAnEarlyNextWaitsForAPass) {
+  start();
+  put(file("three.csv"), "name\nx\ny\nz\n");
+  talk_list_two& p = page();
+  choose(file("three.csv"));
+  p.Com_select.press();
+  p.Comm_chouqian.press();
+  // Before any pair is shown "下一个" only asks for a record.
+  p.Com_next.press();
+  EXPECT_EQ(p.List2.list_count(), 0);
+  // A pass has three steps; the pair of its last step is recorded.
+  for (double r : {0.0, 0.0, 0.5, 0.5, 0.99, 0.4}) ASSERT_TRUE(s.fake_random().push(r));
+  s.advance(10);
+  EXPECT_EQ(p.Lab_name.caption(), "x");
+  EXPECT_EQ(p.Lab_No.caption(), "1");
+  s.advance(10);
+  EXPECT_EQ(p.Lab_name.caption(), "y");
+  EXPECT_EQ(p.Lab_No.caption(), "2");
+  s.advance(10);
+  ASSERT_EQ(p.List2.list_count(), 1);
+  EXPECT_EQ(p.List2.list(0), "z\t2");
+  EXPECT_EQ(names(p.List1), (Names{"x", "y"}));
+  // Two left: numbers 1 and 3.
+  p.Comm_chouqian.press();
+  for (double r : {0.6, 0.6}) ASSERT_TRUE(s.fake_random().push(r));
+  s.advance(10);
+  p.Com_next.press();
+  EXPECT_EQ(names(p.List2), (Names{"z\t2", "y\t3", "x\t1"}));
+  EXPECT_TRUE(p.output_excel.enabled());
+
+  // A click sorts the results by number once.
+  p.List2.set_selected(1, true);
+  EXPECT_EQ(names(p.List2), (Names{"x\t1", "z\t2", "y\t3"}));
+  EXPECT_TRUE(p.List2.selected(2));
+}
+
+TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
+  start();
+  workbook(file("名单.xlsx"), {{"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}, {2, 0, std::string("李四")}}}});
+  const std::string before = sheet::test::slurp(file("名单.xlsx"));
+  s.vclock().set_local({2026, 6, 1, 8, 30, 0});
+  s.fake_launcher().applications.insert(std::string(kWorkbookMime));
+  talk_list_two& p = page();
+  choose(file("名单.xlsx"));
+  p.Com_select.press();
+  draw_all(p);
+  p.output_excel.press();
+  EXPECT_EQ(sheet::test::slurp(file("名单.xlsx")), before);
+  const std::filesystem::path written = file("名单_抽签结果-20260601-083000.xlsx");
+  ASSERT_TRUE(std::filesystem::exists(written));
+  EXPECT_EQ(s.fake_launcher().opens, (Names{written.string()}));
+  sheet::SheetCells cells;
+  ASSERT_TRUE(sheet::read_sheet(written, "一班", cells));
+  const auto results = *p.Listdata();
+  std::vector<sheet::CellText> expected = {{0, 0, "抽签人"}, {0, 1, "顺序号"}};
+  for (std::uint32_t i = 0; i < results.size(); ++i) {
+    expected.push_back({i + 1, 0, results[i].name});
+    expected.push_back({i + 1, 1, results[i].number});
+  }
+  EXPECT_EQ(cells.cells, expected);
+  // Again: another new file, the first one kept.
+  p.output_excel.press();
+  EXPECT_TRUE(std::filesystem::exists(file("名单_抽签结果-20260601-083000-2.xlsx")));
+}
+
+TEST_F(ListDraw, CsvResultsReplaceOnlyTheImportedCsvAndReadBackExactly) {
+  start();
+  const std::vector<DrawResult> results = {{"a,b", "2"}, {"say \"hi\"", "1"}, {"=cmd", "3"}, {"张三", "4"}};
+  put(file("names.csv"), "name\nold\n");
+  const auto csv = write_results_csv(s, file("names.csv"), results);
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(*csv, file("names.csv"));
+  const std::string text = sheet::decode_csv_text(sheet::test::slurp(*csv));
+  EXPECT_EQ(sheet::csv_names(text), (Names{"a,b", "say \"hi\"", "=cmd", "张三"}));
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "抽签人,顺序号");
+
+  s.vclock().set_local({2026, 6, 1, 8, 30, 0});
+  put(file("names.xls"), "the user's workbook");
+  const auto beside = write_results_csv(s, file("names.xls"), results);
+  ASSERT_TRUE(beside.has_value());
+  EXPECT_EQ(*beside, file("names_抽签结果-20260601-083000.csv"));
+  EXPECT_EQ(sheet::test::slurp(file("names.xls")), "the user's workbook");
+}
+
+}  // namespace
+}  // namespace settings::testing
