@@ -4,16 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/profile/ini_document.h"
+#include "platform/profile/ini_text.h"
 
 namespace {
 
 using platform::profile::detail::IniDocument;
+using platform::profile::detail::IniText;
 namespace detail = platform::profile::detail;
 
 void require(bool condition) {
@@ -38,8 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   IniDocument doc = IniDocument::parse(file);
   require(doc.bytes() == file);
-  (void)doc.find(section, key);
+  const auto found_before = doc.find(section, key);
   (void)doc.entries(section);
+  // The lookup on the bytes of a UTF-8 file answers as the document does.
+  std::optional<IniText> text = IniText::of(file);
+  require(text.has_value() == (doc.encoding() == detail::Encoding::utf8));
+  if (text) {
+    const auto found = text->find(section, key);
+    require(found.has_value() == found_before.has_value());
+    require(!found || *found == *found_before);
+  }
 
   bool changed = false;
   switch (op) {
@@ -51,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changed = *result;
         const auto found = doc.find(section, key);
         require(found && *found == detail::trim(value));
+        // The change made on the bytes writes exactly what the document writes.
+        if (text) {
+          std::string bytes = file;
+          require(text->set(bytes, section, key, value) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
     case 1:
