@@ -77,16 +77,10 @@ FaceClock::FaceClock(platform::Services& s, std::string_view name, int blink_ms,
 
 FaceClock::~FaceClock() = default;
 
-std::int32_t FaceClock::screen_w() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_x() * ctl_->run.full_screen_width : 0;
-}
-std::int32_t FaceClock::screen_h() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_y() * ctl_->run.full_screen_height : 0;
-}
+std::int32_t FaceClock::screen_w() const { return ctl_ ? ctl_->screen_w_twips() : 0; }
+std::int32_t FaceClock::screen_h() const { return ctl_ ? ctl_->screen_h_twips() : 0; }
 
-std::string FaceClock::time_of_day_text() const {
-  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds()));
-}
+std::string FaceClock::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void FaceClock::keep_face_on_top() {
   if (!ctl_) return;

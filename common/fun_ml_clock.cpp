@@ -3,6 +3,7 @@
 #include "common/iniset.h"
 #include "common/play_misic.h"
 #include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
 
 namespace common {
 
@@ -69,6 +70,10 @@ std::int16_t read_second_screen(platform::Services& s) {
 std::int16_t read_second_record(platform::Services& s) {
   const std::int16_t record = read_switch(s, "second_Record");
   return record < 0 || record > 2 ? 1 : record;
+}
+
+std::string time_of_day_text(platform::Services& s) {
+  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s.clock().time_of_day_seconds()));
 }
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/ClockRunState.h"
@@ -59,6 +60,9 @@ std::int16_t read_second_screen(platform::Services& s);
 // The end of a second timing (`second_Record`): 0 count up, 1 jump on
 // overtime, 2 next stage; below 0 or above 2 gives 1, unreadable gives 0.
 std::int16_t read_second_record(platform::Services& s);
+
+// The current time of day as "hh:mm:ss".
+std::string time_of_day_text(platform::Services& s);
 
 // Publishes the remaining time of the count (milliseconds, as text) where the
 // add-in reads it: TimeData.db [time] time and the registry value `time`.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/clock/virtual_time.h"
@@ -17,6 +18,7 @@
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/toolkit.h"
 #include "platform/net/net.h"
+#include "platform/notify/notify.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/sound/fake_sound.h"
@@ -42,6 +44,10 @@ class Services {
   std::optional<std::filesystem::path> data_file(std::string_view folder, std::string_view name) const;
 
   registry::Registry& registry() { return *registry_; }
+  // The files of the registry store (empty for a store in memory), and a
+  // watch that tells when any process changed them.
+  const std::vector<std::filesystem::path>& registry_files() const { return registry_files_; }
+  notify::FileWatch& file_watch() { return *file_watch_; }
   const profile::Profile& profile() const { return profile_; }
   clock::Clock& clock() { return *clock_; }
   clock::Scheduler& scheduler() { return *scheduler_; }
@@ -75,6 +81,8 @@ class Services {
   std::unique_ptr<clock::Clock> clock_;
   std::unique_ptr<clock::Scheduler> scheduler_;
   std::unique_ptr<registry::Registry> registry_;
+  std::vector<std::filesystem::path> registry_files_;
+  std::unique_ptr<notify::FileWatch> file_watch_;
   profile::Profile profile_;
   std::unique_ptr<system::FileSystem> files_;
   std::unique_ptr<system::InstanceLocks> locks_;
@@ -113,6 +121,7 @@ class FakeServices : public Services {
   // Scripted: it reaches no network unless a test routes it to its own
   // server on 127.0.0.1 (`through`).
   net::ScriptedNet& fake_net() { return *fake_net_; }
+  notify::FakeFileWatch& fake_file_watch() { return *fake_file_watch_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
 
@@ -128,6 +137,7 @@ class FakeServices : public Services {
   forms::FakeMessageBoxes* fake_boxes_ = nullptr;
   forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
   net::ScriptedNet* fake_net_ = nullptr;
+  notify::FakeFileWatch* fake_file_watch_ = nullptr;
 };
 
 }  // namespace platform
