@@ -45,7 +45,7 @@ IniText::Line IniText::line_at(std::size_t at) const {
   return line;
 }
 
-std::size_t IniText::find_header(std::size_t from, std::string_view section) const {
+std::size_t IniText::find_header(std::size_t from, std::string_view section, bool any) const {
   // Only a line whose first non-blank character is "[" can be a header, so
   // the search jumps from "[" to "[" rather than looking at every line.
   const char* const data = body_.data();
@@ -63,7 +63,7 @@ std::size_t IniText::find_header(std::size_t from, std::string_view section) con
     }
     const Line line = line_at(begin);
     const LineShape shape = line_shape(line.raw);
-    if (shape.kind == LineShape::Kind::header && names_equal(shape.name, section)) return begin;
+    if (shape.kind == LineShape::Kind::header && (any || names_equal(shape.name, section))) return begin;
     at = line.end;
   }
   return npos;
@@ -125,6 +125,43 @@ bool IniText::set(std::string& bytes, std::string_view section, std::string_view
   bytes.replace(bom_ + from, count, replacement);
   *this = IniText(bytes);
   return true;
+}
+
+void IniText::erase(std::string& bytes, std::size_t from, std::size_t count) {
+  bytes.erase(bom_ + from, count);
+  *this = IniText(bytes);
+}
+
+bool IniText::remove_key(std::string& bytes, std::string_view section, std::string_view key) {
+  key = trim(key);
+  const std::size_t header = find_header(0, trim(section));
+  if (header == npos || key.empty()) return false;
+  // Every copy of the key goes, so a duplicate cannot surface after a delete.
+  bool changed = false;
+  for (std::size_t at = line_at(header).end; at < body_.size();) {
+    const Line line = line_at(at);
+    const LineShape shape = line_shape(line.raw);
+    if (shape.kind == LineShape::Kind::header) break;
+    if (shape.kind == LineShape::Kind::key && names_equal(shape.name, key)) {
+      erase(bytes, line.begin, line.end - line.begin);
+      changed = true;
+      continue;  // the next line now starts at the same offset
+    }
+    at = line.end;
+  }
+  return changed;
+}
+
+bool IniText::remove_section(std::string& bytes, std::string_view section) {
+  section = trim(section);
+  // Every section of that name goes, so a later duplicate cannot surface.
+  bool changed = false;
+  for (std::size_t header = find_header(0, section); header != npos; header = find_header(header, section)) {
+    const std::size_t next = find_header(line_at(header).end, {}, true);
+    erase(bytes, header, (next == npos ? body_.size() : next) - header);
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace platform::profile::detail

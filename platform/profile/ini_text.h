@@ -1,5 +1,5 @@
 #pragma once
-// Reads and sets single keys straight on the bytes of a UTF-8 INI file,
+// Reads, sets and removes single keys and sections straight on the bytes of a UTF-8 INI file,
 // without holding it line by line: the cost of a lookup or of one changed
 // line no longer grows with every line of a large file (the clock sets the
 // remaining time several times a second in a file that also holds years of
@@ -25,6 +25,9 @@ class IniText {
   // text was made of): returns whether they changed. Section, key and value
   // must be what a write accepts. The text then describes the new bytes.
   bool set(std::string& bytes, std::string_view section, std::string_view key, std::string_view value);
+  // As IniDocument::remove_key and remove_section, in the same way.
+  bool remove_key(std::string& bytes, std::string_view section, std::string_view key);
+  bool remove_section(std::string& bytes, std::string_view section);
 
  private:
   explicit IniText(std::string_view bytes);
@@ -38,8 +41,10 @@ class IniText {
   // The line starting at offset at (at < body_.size()).
   Line line_at(std::size_t at) const;
   // Offset of the first line at or after the line start from that is a
-  // header named section; npos when none.
-  std::size_t find_header(std::size_t from, std::string_view section) const;
+  // header named section (any header when any); npos when none.
+  std::size_t find_header(std::size_t from, std::string_view section, bool any = false) const;
+  // Removes body_[from, from + count) from bytes and follows the change.
+  void erase(std::string& bytes, std::size_t from, std::size_t count);
 
   std::size_t bom_ = 0;    // bytes of the byte order mark before body_
   std::string_view body_;  // the bytes after it

@@ -228,16 +228,30 @@ Change apply_to_document(std::string& bytes, std::span<const Edit> edits) {
   return Change::done;
 }
 
-// Settings of keys in a UTF-8 file change only their own lines' bytes,
-// without parsing the whole file: a tick's write then costs little more in a
-// large file than in a small one.
+// A few edits of a UTF-8 file change only their own lines' bytes, without
+// parsing the whole file: a tick's change (or its finding that nothing is
+// to change) then costs little more in a large file than in a small one.
+// Each such edit searches the file anew, so a long batch goes through the
+// parsed document.
+constexpr std::size_t kMostEditsInPlace = 16;
+
 Change apply_edits(std::string& bytes, std::span<const Edit> edits) {
-  const bool sets_only =
-      std::all_of(edits.begin(), edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::set; });
-  std::optional<IniText> text = sets_only ? IniText::of(bytes) : std::nullopt;
+  std::optional<IniText> text = edits.size() <= kMostEditsInPlace ? IniText::of(bytes) : std::nullopt;
   if (!text) return apply_to_document(bytes, edits);
   bool any = false;
-  for (const Edit& e : edits) any = text->set(bytes, e.section, e.key, e.value) || any;
+  for (const Edit& e : edits) {
+    switch (e.kind) {
+      case Edit::Kind::set:
+        any = text->set(bytes, e.section, e.key, e.value) || any;
+        break;
+      case Edit::Kind::delete_key:
+        any = text->remove_key(bytes, e.section, e.key) || any;
+        break;
+      case Edit::Kind::delete_section:
+        any = text->remove_section(bytes, e.section) || any;
+        break;
+    }
+  }
   return any ? Change::done : Change::unchanged;
 }
 

@@ -1,6 +1,7 @@
 // The INI engine on any file and any change: parsing never fails, an
-// untouched file keeps its bytes, and after a change the bytes written back
-// read every value as the changed document does (the changed key included).
+// untouched file keeps its bytes, after a change the bytes written back read
+// every value as the changed document does (the changed key included), and
+// the same change made on the bytes of a UTF-8 file writes the same bytes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changed = *result;
         const auto found = doc.find(section, key);
         require(found && *found == detail::trim(value));
-        // The change made on the bytes writes exactly what the document writes.
+        // A change made on the bytes writes exactly what the document writes.
         if (text) {
           std::string bytes = file;
           require(text->set(bytes, section, key, value) == changed);
@@ -74,12 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (detail::valid_section(section) && detail::valid_key(key)) {
         changed = doc.remove_key(section, key);
         require(!doc.find(section, key));
+        if (text) {
+          std::string bytes = file;
+          require(text->remove_key(bytes, section, key) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
     default:
       if (detail::valid_section(section)) {
         changed = doc.remove_section(section);
         require(doc.entries(section).empty());
+        if (text) {
+          std::string bytes = file;
+          require(text->remove_section(bytes, section) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
   }

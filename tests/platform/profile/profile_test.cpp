@@ -830,10 +830,10 @@ TEST_F(ProfileTest, ReaderSeesARunTimeBatchWholeOrNotAtAll) {
   EXPECT_EQ(last, kBatches);
 }
 
-// A key set on the bytes of a UTF-8 file (the path of every write that only
-// sets keys) must write exactly what the parsed document writes, and a lookup
+// A change made on the bytes of a UTF-8 file (the path of a tick's writes and
+// deletions) must write exactly what the parsed document writes, and a lookup
 // on the bytes must read what the document reads, on every shape of file.
-TEST(IniTextTest, SetAndFindOnTheBytesAgreeWithTheDocument) {
+TEST(IniTextTest, ChangesAndLookupsOnTheBytesAgreeWithTheDocument) {
   const std::string files[] = {
       "",
       "\xEF\xBB\xBF",
@@ -879,6 +879,29 @@ TEST(IniTextTest, SetAndFindOnTheBytesAgreeWithTheDocument) {
       // The text follows its bytes: a second change lands as well.
       ASSERT_TRUE(doc.set("tail", "k", "1"));
       text->set(bytes, "tail", "k", "1");
+      EXPECT_EQ(bytes, doc.bytes());
+    }
+  }
+  // Removals: every copy of a key in the first section of the name, every
+  // section of the name.
+  struct RemoveCase {
+    const char* section;
+    const char* key;  // nullptr: the whole section
+  };
+  const RemoveCase removals[] = {{"time", "time"}, {" TIME", "TIME "}, {"time", "missing"}, {"time", nullptr},
+                                 {"Time", nullptr},  {"配置", "超时"},    {"none", nullptr}, {"records", "r1"}};
+  for (const std::string& file : files) {
+    for (const RemoveCase& c : removals) {
+      SCOPED_TRACE(file + " - [" + c.section + "] " + (c.key ? c.key : "(section)"));
+      detail::IniDocument doc = detail::IniDocument::parse(file);
+      std::optional<detail::IniText> text = detail::IniText::of(file);
+      ASSERT_TRUE(text);
+      std::string bytes = file;
+      if (c.key) {
+        EXPECT_EQ(text->remove_key(bytes, c.section, c.key), doc.remove_key(c.section, c.key));
+      } else {
+        EXPECT_EQ(text->remove_section(bytes, c.section), doc.remove_section(c.section));
+      }
       EXPECT_EQ(bytes, doc.bytes());
     }
   }
