@@ -112,7 +112,7 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
     return 0;
   }
   if (source < 0 || source > 2) return 0;
-  t->set_interval(source == 2 ? 200 : 100);
+  const int step = source == 2 ? 200 : 100;
 
   // Base 0 is a 64-bit monotonic reading whose differences cannot wrap; the
   // bases of the time of day wrap at midnight.
@@ -120,8 +120,12 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
   if (now) {
     std::int64_t r = *now - run.segment_start + base;
     if (source > 0 && r < 0) r += 86'400'000;
-    if (r >= INT32_MIN && r <= INT32_MAX) return static_cast<std::int32_t>(r);
+    if (r >= INT32_MIN && r <= INT32_MAX) {
+      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+      return static_cast<std::int32_t>(r);
+    }
   }
+  t->set_interval(step);
   // The measurement failed: later runs use the next time base.
   if (source < 2) {
     common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},

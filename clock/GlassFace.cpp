@@ -214,10 +214,12 @@ void GlassFace::stop_counting_timers() {
 GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
   common::ClockRunState& run = ctl_->run;
   run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
+  // The timer runs on through the tick (it never re-enters its handler), so
+  // its ticks keep their place on the count; the time-out switches it off.
   keep_face_on_top();
   CountdownTick t;
   t.elapsed_ms = remaintime("Timer1");
+  tick_elapsed_ms_ = t.elapsed_ms;
   t.total_seconds = run.total_ms / 1000;
   t.remaining_ms = t.total_seconds * 1000 + 900 - t.elapsed_ms;
   return t;
