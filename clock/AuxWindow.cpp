@@ -63,12 +63,8 @@ void AuxWindow::keep_window_on_top() {
   if (ctl_) keep_form_on_top(ctl_->run, form);
 }
 
-std::int32_t AuxWindow::screen_w() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_x() * ctl_->run.full_screen_width : 0;
-}
-std::int32_t AuxWindow::screen_h() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_y() * ctl_->run.full_screen_height : 0;
-}
+std::int32_t AuxWindow::screen_w() const { return ctl_ ? ctl_->screen_w_twips() : 0; }
+std::int32_t AuxWindow::screen_h() const { return ctl_ ? ctl_->screen_h_twips() : 0; }
 
 void AuxWindow::do_events() { s_.toolkit().do_events(); }
 

@@ -15,6 +15,32 @@
 
 namespace tavrel {
 
+// A countdown shows what is left with 900 ms of grace, so its drawn second
+// changes whenever the elapsed count passes 900 ms past a whole second; a
+// count up shows the elapsed count itself. optvalue: the display options,
+// the first one on for a countdown.
+inline int drawn_second_at(const std::string& optvalue) {
+  return !optvalue.empty() && optvalue[0] == '1' ? 900 : 0;
+}
+
+// A reminder point acts once: the tick after it comes with the next drawn
+// second, which can still fall in the point's own second.
+class StagePoint {
+ public:
+  // Whether the point of stage second `second`, reached at countdown
+  // elapsed `elapsed_ms`, is a new one (a count that went back is a new run).
+  bool reached(std::int64_t second, std::int64_t elapsed_ms) {
+    const bool same = second == second_ && elapsed_ms >= elapsed_ms_ && elapsed_ms - elapsed_ms_ < 1000;
+    second_ = second;
+    elapsed_ms_ = elapsed_ms;
+    return !same;
+  }
+
+ private:
+  std::int64_t second_ = -1;
+  std::int64_t elapsed_ms_ = 0;
+};
+
 // Every clock window is loaded and shown (parked off-screen by its own load
 // handler) once at start-up and unloaded at the end.
 class ClockWindow {

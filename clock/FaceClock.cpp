@@ -77,16 +77,10 @@ FaceClock::FaceClock(platform::Services& s, std::string_view name, int blink_ms,
 
 FaceClock::~FaceClock() = default;
 
-std::int32_t FaceClock::screen_w() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_x() * ctl_->run.full_screen_width : 0;
-}
-std::int32_t FaceClock::screen_h() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_y() * ctl_->run.full_screen_height : 0;
-}
+std::int32_t FaceClock::screen_w() const { return ctl_ ? ctl_->screen_w_twips() : 0; }
+std::int32_t FaceClock::screen_h() const { return ctl_ ? ctl_->screen_h_twips() : 0; }
 
-std::string FaceClock::time_of_day_text() const {
-  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds()));
-}
+std::string FaceClock::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void FaceClock::keep_face_on_top() {
   if (!ctl_) return;
@@ -118,7 +112,7 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
     return 0;
   }
   if (source < 0 || source > 2) return 0;
-  t->set_interval(source == 2 ? 200 : 100);
+  const int step = source == 2 ? 200 : 100;
 
   // Base 0 is a 64-bit monotonic reading whose differences cannot wrap; the
   // bases of the time of day wrap at midnight.
@@ -126,8 +120,12 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
   if (now) {
     std::int64_t r = *now - run.segment_start + base;
     if (source > 0 && r < 0) r += 86'400'000;
-    if (r >= INT32_MIN && r <= INT32_MAX) return static_cast<std::int32_t>(r);
+    if (r >= INT32_MIN && r <= INT32_MAX) {
+      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+      return static_cast<std::int32_t>(r);
+    }
   }
+  t->set_interval(step);
   // The measurement failed: later runs use the next time base.
   if (source < 2) {
     common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},

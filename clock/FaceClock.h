@@ -183,6 +183,7 @@ class FaceClock : public ClockFace {
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
   TimesUpMessage* times_up_ = nullptr;
+  StagePoint stage_point_;
 
  private:
   void stage_actions(int k);

@@ -4,6 +4,7 @@
 // It runs once per run start, from the face's one-shot setup timer.
 
 #include "clock/FaceClock.h"
+#include "common/fun_ml_clock.h"
 #include "clock/Frmclock.h"
 #include "common/Mod_clock.h"
 #include "common/play_misic.h"
@@ -53,7 +54,7 @@ void FaceClock::setup_timer_Timer() {
 
   setup_look();
 
-  if (auto now = ctl_->clock_now()) run.segment_start = *now;
+  if (auto now = ctl_->clock_now()) run.segment_start = common::take_count_start(run, *now);
   place_timer.set_enabled(true);
   tick_timer.set_enabled(true);
   if (setting_flag(cur.checkvalue, 1) && setting_flag(cur.checkvalue, 21) && !run.quiet_start) {

@@ -32,7 +32,8 @@ void FaceClock::tick_timer_Timer() {
   common::ClockSettings& cur = ctl_->current_settings;
 
   run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
+  // The timer runs on through the tick (it never re-enters its handler), so
+  // its ticks keep their place on the count; the time-out switches it off.
   keep_face_on_top();
   const std::int64_t elapsed = remaintime("Timer1");
   const std::int64_t total_seconds = run.total_ms / 1000;
@@ -69,7 +70,7 @@ void FaceClock::tick_timer_Timer() {
     } else if (seconds_left == cur.Time_three) {
       k = 3;
     }
-    if (k != 0) stage_actions(k);
+    if (k != 0 && stage_point_.reached(seconds_left, elapsed)) stage_actions(k);
     // A blink cut short leaves the face as it was before.
     if (!blink_timer.enabled() && blink_layer_hidden()) restore_look();
   }
@@ -95,8 +96,8 @@ void FaceClock::stage_actions(int k) {
   const common::ClockSettings& cur = ctl_->current_settings;
   const std::string& cv = cur.checkvalue;
   const auto K = static_cast<std::size_t>(k);
-  // The next tick falls in the next second, so the point acts once.
-  tick_timer.set_interval(1000);
+  // The next tick comes with the next drawn second.
+  tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur.optvalue)));
   if (k == 3) count_mode_for_stage_three();
   if (!setting_flag(cv, 1) || !setting_flag(cv, 1 + K)) return;
   if (setting_flag(cv, 12 + K)) blink_flag = true;

@@ -101,7 +101,11 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
 
   on_load = [this] { Form_Load(); };
   on_unload = [this] { Form_Unload(); };
-  idle_poll_timer.on_timer = [this] { idle_poll_tick(); };
+  idle_poll_timer.on_timer = [this] { run_idle_poll(); };
+  store_poll_timer.on_timer = [this] {
+    store_poll_timer.set_enabled(false);
+    if (idle_poll_timer.enabled()) run_idle_poll();
+  };
   show_poll_timer.on_timer = [this] { show_poll_tick(); };
   pause_save_timer.on_timer = [this] { pause_save_tick(); };
   second_clock_timer.on_timer = [this] { second_clock_tick(); };
@@ -131,6 +135,7 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
 }
 
 Frmclock::~Frmclock() {
+  stop_store_watch();
   // The dialog goes first: it works on this window's state.
   frm_set_.reset();
 }
@@ -195,9 +200,20 @@ void Frmclock::Form_Load() {
   run.settings_loaded = false;
   sync_menus();
   idle_poll_timer.set_enabled(true);
+  // The poll's timer stays the floor: without the watch the clock still
+  // sees a show within its interval.
+  watching_store_ = s_.file_watch().watch(s_.registry_files(), [this] { store_changed(); });
 }
 
-void Frmclock::Form_Unload() { hotkey_del(); }
+void Frmclock::Form_Unload() {
+  stop_store_watch();
+  hotkey_del();
+}
+
+void Frmclock::stop_store_watch() {
+  if (watching_store_) s_.file_watch().stop();
+  watching_store_ = false;
+}
 
 void Frmclock::Hotkey_set() {
   start_timer_->Hotkey_set();
@@ -242,8 +258,10 @@ void Frmclock::close_program() {
 void Frmclock::end_program() {
   if (ended_) return;
   ended_ = true;
+  stop_store_watch();
   for (platform::forms::Timer* t : {&popup_slide_timer, &popup_count_timer, &popup_open_timer, &idle_poll_timer,
-                                    &show_poll_timer, &pause_save_timer, &second_clock_timer, &clock_end_timer}) {
+                                    &show_poll_timer, &pause_save_timer, &second_clock_timer, &clock_end_timer,
+                                    &store_poll_timer}) {
     t->set_enabled(false);
   }
   // Whichever way the program ends, the keys it holds and the taskbar it

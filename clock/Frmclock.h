@@ -66,6 +66,9 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   platform::forms::Timer pause_save_timer{this, "Timer6", 300};
   platform::forms::Timer second_clock_timer{this, "Timer8", 1000};
   platform::forms::Timer clock_end_timer{this, "Timer9", 80};
+  // Runs the idle poll soon after another program changed the registry
+  // store; several changes within its interval make one poll.
+  platform::forms::Timer store_poll_timer{this, "store_poll", 10};
 
   // ---- the reminder pop-up's controls --------------------------------------
   platform::forms::Image Image3{this, "Image3"};  // background picture
@@ -157,11 +160,19 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void start_run_S12() override;
   void start_run_S14_to_S17() override;
 
+  // The primary work area's width and height in twips.
+  int screen_w_twips() const;
+  int screen_h_twips() const;
+
   // ---- handlers, public for the program's own tests' readability -------
   void Form_Load();
   void Form_Unload();
 
  private:
+  bool idle_polling_ = false;  // the idle poll runs (it may let events run)
+  bool watching_store_ = false;  // this window holds the store's watch
+  void stop_store_watch();
+
   class ControllerPark;
   class Topmost;
 
@@ -179,10 +190,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void park_banners_at_clock_end();
   void park_primary_banner();
   void park_extended_banner();
-  int screen_w_twips() const;
-  int screen_h_twips() const;
 
   // Frmclock_poll.cpp
+  void run_idle_poll();
+  void store_changed();
   void idle_poll_tick();
   void show_poll_tick();
   void show_ended();

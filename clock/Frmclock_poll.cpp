@@ -38,6 +38,18 @@ ShowValues read_show_values(platform::Services& s, bool with_pptname) {
 
 }  // namespace
 
+void Frmclock::run_idle_poll() {
+  // The early poll and the timer's never run inside each other.
+  if (idle_polling_) return;
+  idle_polling_ = true;
+  idle_poll_tick();
+  idle_polling_ = false;
+}
+
+void Frmclock::store_changed() {
+  if (idle_poll_timer.enabled()) store_poll_timer.set_enabled(true);
+}
+
 void Frmclock::idle_poll_tick() {
   if (!common::check_version(s_)) {
     // Settings of a newer program: end at once, touching no stored value

@@ -41,6 +41,7 @@ int face_kind_of(const common::ClockSettings& s) {
 void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   auto& reg = s_.registry();
   const bool show = variant == RunVariant::show;
+  run.show_reported_at.reset();
 
   // Nothing of an earlier clock may chain into or stop this one.
   second_clock_timer.set_enabled(false);
@@ -51,6 +52,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     // S2 - S5
     run.count_phase = common::CountPhase::countdown;
     run.time_source = common::read_clockmode(s_);
+    run.show_reported_at = clock_now();
     idle_poll_timer.set_enabled(false);
     show_poll_timer.set_enabled(true);
     std::string musicname;

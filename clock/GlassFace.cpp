@@ -76,16 +76,10 @@ GlassFace::~GlassFace() = default;
 
 void GlassFace::attach(Frmclock& controller) { ctl_ = &controller; }
 
-std::int32_t GlassFace::screen_w() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_x() * ctl_->run.full_screen_width : 0;
-}
-std::int32_t GlassFace::screen_h() const {
-  return ctl_ ? platform::forms::Toolkit::twips_per_pixel_y() * ctl_->run.full_screen_height : 0;
-}
+std::int32_t GlassFace::screen_w() const { return ctl_ ? ctl_->screen_w_twips() : 0; }
+std::int32_t GlassFace::screen_h() const { return ctl_ ? ctl_->screen_h_twips() : 0; }
 
-std::string GlassFace::time_of_day_text() const {
-  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds()));
-}
+std::string GlassFace::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void GlassFace::Form_Load() {
   keep_face_on_top();
@@ -220,10 +214,12 @@ void GlassFace::stop_counting_timers() {
 GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
   common::ClockRunState& run = ctl_->run;
   run.count_phase = common::CountPhase::countdown;
-  tick_timer.set_enabled(false);
+  // The timer runs on through the tick (it never re-enters its handler), so
+  // its ticks keep their place on the count; the time-out switches it off.
   keep_face_on_top();
   CountdownTick t;
   t.elapsed_ms = remaintime("Timer1");
+  tick_elapsed_ms_ = t.elapsed_ms;
   t.total_seconds = run.total_ms / 1000;
   t.remaining_ms = t.total_seconds * 1000 + 900 - t.elapsed_ms;
   return t;

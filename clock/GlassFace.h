@@ -239,6 +239,9 @@ class GlassFace : public ClockFace, public TextFace {
 
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
+  StagePoint stage_point_;
+  // The countdown elapsed at this face's last tick.
+  std::int64_t tick_elapsed_ms_ = 0;
 
  private:
   // What the last successful ShowStatue drew and the state it left. A call

@@ -6,6 +6,7 @@
 
 #include "clock/Frmclock.h"
 #include "clock/GlassFace.h"
+#include "common/fun_ml_clock.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 
@@ -192,7 +193,7 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
   } else {
     return 0;
   }
-  t->set_interval(source == 2 ? 200 : 100);
+  const int step = source == 2 ? 200 : 100;
 
   constexpr std::int64_t kDayMs = 86'400'000;
   std::optional<std::int64_t> result;
@@ -210,7 +211,11 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
     if (r < 0) r += kDayMs;
     result = r;
   }
-  if (result && *result >= INT32_MIN && *result <= INT32_MAX) return static_cast<std::int32_t>(*result);
+  if (result && *result >= INT32_MIN && *result <= INT32_MAX) {
+    t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+    return static_cast<std::int32_t>(*result);
+  }
+  t->set_interval(step);
 
   // The measurement failed: later runs use the next time base.
   if (records_failed_measurement() && source < 2) {

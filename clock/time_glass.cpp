@@ -241,7 +241,7 @@ void time_glass::setup_timer_Timer() {
   if (p < '0' || p > '9') p = '0';
   park_beyond_corner(form, p, screen_w(), screen_h());
 
-  if (auto now = time_source_now()) run.segment_start = *now;
+  if (auto now = time_source_now()) run.segment_start = common::take_count_start(run, *now);
   Label16.set_caption(time_of_day_text());
 
   place_timer.set_enabled(true);

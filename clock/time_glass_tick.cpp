@@ -152,7 +152,7 @@ void time_glass::tick_timer_Timer() {
     } else if (S == cur.Time_three) {
       k = 3;
     }
-    if (k != 0) stage_actions(k);
+    if (k != 0 && stage_point_.reached(S, elapsed)) stage_actions(k);
     if (!blink_timer.enabled()) Picture1.set_visible(true);
   } else {
     timeout_actions();
@@ -171,7 +171,8 @@ void time_glass::stage_actions(int k) {
   const common::ClockSettings& cur = ctl_->current_settings;
   const std::string& cv = cur.checkvalue;
   const auto K = static_cast<std::size_t>(k);
-  tick_timer.set_interval(1000);
+  // The next tick comes with the next drawn second.
+  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(cur.optvalue)));
   if (k == 3) {
     Label1[1].set_top(kShownTop);
     Label1[2].set_top(kAsideTop);

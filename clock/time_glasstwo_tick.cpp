@@ -97,7 +97,7 @@ void time_glasstwo::tick_timer_Timer() {
     else if (ws == time_one_s) k = 1;
     else if (ws == time_two_s) k = 2;
     else if (ws == settings.Time_three) k = 3;
-    if (k > 0) stage_actions(k);
+    if (k > 0 && stage_point_.reached(ws, elapsed)) stage_actions(k);
     if (!blink_timer.enabled()) Picture1.set_visible(true);
   } else {
     tick_timer.set_enabled(false);
@@ -115,8 +115,8 @@ void time_glasstwo::stage_actions(int k) {
   const std::size_t alarm_flag = 1 + k;      // 2, 3, 4
   const std::size_t blink_flag = 12 + k;     // 13, 14, 15
   const std::size_t banner_flag = 16 + k;    // 17, 18, 19
-  // One second to the next tick, so the stage fires once.
-  tick_timer.set_interval(1000);
+  // The next tick comes with the next drawn second.
+  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(ctl_->current_settings.optvalue)));
   if (k == 3) {
     Label1(1).set_top(kShownTop);
     Label1(2).set_top(kAsideTop);

@@ -5,6 +5,7 @@
 // reader sees each write at once.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,9 @@ struct ClockRunState {
   std::int64_t count_elapsed_ms = 0;   // countdown elapsed at the face's last tick
   std::int64_t over_elapsed_ms = 0;    // overtime elapsed at the face's last overtime tick
   std::int64_t segment_start = 0;      // time-base reading where the segment or pause began
+  // Time-base reading at which the show was seen reported; the count of its
+  // run starts there, not when the face has been set up.
+  std::optional<std::int64_t> show_reported_at;
   std::string pause_flag{kPauseCaption};   // caption of menu_pause
   bool pause_enabled = true;               // menu_pause visible
   std::string face_hidden{kHideClockCaption};  // caption of hidetimes

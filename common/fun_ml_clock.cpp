@@ -3,6 +3,7 @@
 #include "common/iniset.h"
 #include "common/play_misic.h"
 #include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
 
 namespace common {
 
@@ -69,6 +70,30 @@ std::int16_t read_second_screen(platform::Services& s) {
 std::int16_t read_second_record(platform::Services& s) {
   const std::int16_t record = read_switch(s, "second_Record");
   return record < 0 || record > 2 ? 1 : record;
+}
+
+int count_tick_interval(std::int64_t count_ms, int step, int offset) {
+  // A tick lands 1 ms after its place, so the count it reads has passed it;
+  // one that came up to kSlack ms late is left be.
+  constexpr std::int64_t kLead = 1;
+  constexpr std::int64_t kSlack = 15;
+  if (step <= 0) return step;
+  std::int64_t phase = (count_ms - offset - kLead) % step;
+  if (phase < 0) phase += step;
+  return phase <= kSlack ? step : static_cast<int>(step - phase);
+}
+
+std::int64_t take_count_start(ClockRunState& run, std::int64_t now) {
+  // A report older than this belongs to no set-up running now.
+  constexpr std::int64_t kLongestSetUpMs = 5000;
+  const std::optional<std::int64_t> reported = run.show_reported_at;
+  run.show_reported_at.reset();
+  if (reported && *reported <= now && now - *reported <= kLongestSetUpMs) return *reported;
+  return now;
+}
+
+std::string time_of_day_text(platform::Services& s) {
+  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s.clock().time_of_day_seconds()));
 }
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {

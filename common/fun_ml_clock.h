@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/ClockRunState.h"
@@ -59,6 +60,21 @@ std::int16_t read_second_screen(platform::Services& s);
 // The end of a second timing (`second_Record`): 0 count up, 1 jump on
 // overtime, 2 next stage; below 0 or above 2 gives 1, unreadable gives 0.
 std::int16_t read_second_record(platform::Services& s);
+
+// A count drawn by whole seconds is ticked every step ms. A tick lands best
+// just after the count passes a multiple of step past offset (the count at
+// which the drawn second changes), so the drawn second is never later than
+// the timer's own delay. The interval to the next such landing: step while
+// the tick came within a few ms of its place (the timer runs on unchanged),
+// else the shorter way back onto it.
+int count_tick_interval(std::int64_t count_ms, int step, int offset);
+
+// Where a run's count starts: the moment its show was reported, when that
+// is known and recent, else now. The report is used once.
+std::int64_t take_count_start(ClockRunState& run, std::int64_t now);
+
+// The current time of day as "hh:mm:ss".
+std::string time_of_day_text(platform::Services& s);
 
 // Publishes the remaining time of the count (milliseconds, as text) where the
 // add-in reads it: TimeData.db [time] time and the registry value `time`.

@@ -52,6 +52,30 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
+LineShape line_shape(std::string_view text) {
+  text = trim(text);
+  LineShape shape;
+  if (text.empty()) {
+    shape.kind = LineShape::Kind::blank;
+  } else if (text.front() == ';') {
+    shape.kind = LineShape::Kind::comment;
+  } else if (text.front() == '[') {
+    // A header without "]" is no header; the line is kept as it stands.
+    const std::size_t close = text.find(']');
+    if (close != npos) {
+      shape.kind = LineShape::Kind::header;
+      shape.name = trim(text.substr(1, close - 1));
+    }
+  } else if (const std::size_t eq = text.find('='); eq != npos) {
+    shape.kind = LineShape::Kind::key;
+    shape.name = trim(text.substr(0, eq));
+    shape.value = trim(text.substr(eq + 1));
+  }
+  return shape;
+}
+
+std::string_view value_text(std::string_view value) { return trim(value.substr(0, value.find('\0'))); }
+
 IniDocument::Line IniDocument::classify(std::string raw, std::string eol, Encoding encoding) {
   Line line;
   line.raw = std::move(raw);
@@ -59,24 +83,11 @@ IniDocument::Line IniDocument::classify(std::string raw, std::string eol, Encodi
   // Parse the decoded text: in GB18030 the bytes of "[", "]" can occur inside
   // a Chinese character.
   const std::string decoded = encoding == Encoding::utf8 ? std::string() : gb18030_to_utf8(line.raw);
-  const std::string_view text = trim(encoding == Encoding::utf8 ? std::string_view(line.raw)
-                                                                 : std::string_view(decoded));
-  if (text.empty()) {
-    line.kind = Kind::blank;
-  } else if (text.front() == ';') {
-    line.kind = Kind::comment;
-  } else if (text.front() == '[') {
-    // A header without "]" is no header; the line is kept as it stands.
-    const std::size_t close = text.find(']');
-    if (close != npos) {
-      line.kind = Kind::header;
-      line.name = trim(text.substr(1, close - 1));
-    }
-  } else if (const std::size_t eq = text.find('='); eq != npos) {
-    line.kind = Kind::key;
-    line.name = trim(text.substr(0, eq));
-    line.value = trim(text.substr(eq + 1));
-  }
+  const LineShape shape =
+      line_shape(encoding == Encoding::utf8 ? std::string_view(line.raw) : std::string_view(decoded));
+  line.kind = shape.kind;
+  line.name = shape.name;
+  line.value = shape.value;
   return line;
 }
 
@@ -165,8 +176,7 @@ std::optional<std::string> IniDocument::find(std::string_view section, std::stri
   for (std::size_t i = header + 1; i < end; ++i) {
     const Line& line = lines_[i];
     if (line.kind == Kind::key && names_equal(line.name, key)) {
-      // A value is a C string to the callers: it ends at a NUL.
-      return std::string(trim(std::string_view(line.value).substr(0, line.value.find('\0'))));
+      return std::string(value_text(line.value));
     }
   }
   return std::nullopt;
@@ -180,7 +190,7 @@ std::vector<Entry> IniDocument::entries(std::string_view section) const {
   for (std::size_t i = header + 1; i < end; ++i) {
     const Line& line = lines_[i];
     if (line.kind != Kind::key || line.name.empty()) continue;
-    result.push_back({line.name, std::string(trim(std::string_view(line.value).substr(0, line.value.find('\0'))))});
+    result.push_back({line.name, std::string(value_text(line.value))});
   }
   return result;
 }

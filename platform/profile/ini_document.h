@@ -15,6 +15,23 @@ namespace platform::profile::detail {
 
 enum class Encoding { utf8, gb18030 };
 
+// What one line of decoded text is: blank, a comment (";" first), a section
+// header ("[" first and a "]" after it; a "[" without one makes no header),
+// a key line (holds "="), or anything else. name and value (views into the
+// text) are trimmed: the header's name up to the first "]", or the key's
+// name and the text after the first "=".
+struct LineShape {
+  enum class Kind { blank, comment, header, key, other };
+  Kind kind = Kind::other;
+  std::string_view name;
+  std::string_view value;
+};
+LineShape line_shape(std::string_view text);
+
+// A value as the callers read it: it is a C string to them, so it ends at a
+// NUL, and loses the blanks around it.
+std::string_view value_text(std::string_view value);
+
 class IniDocument {
  public:
   // Never fails: any bytes make a document.
@@ -50,7 +67,7 @@ class IniDocument {
   bool remove_section(std::string_view section);
 
  private:
-  enum class Kind { blank, comment, header, key, other };
+  using Kind = LineShape::Kind;
   struct Line {
     std::string raw;  // bytes as in the file, without the line end
     std::string eol;  // "\n", "\r\n", or "" on a last line without one

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include "platform/profile/ini_document.h"
+#include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
 
 namespace platform::profile {
 namespace {
 
 using detail::IniDocument;
+using detail::IniText;
 using detail::valid_key;
 using detail::valid_section;
 using detail::valid_value;
@@ -174,7 +176,8 @@ class WriteLock {
 
 enum class Change { done, unchanged, failed };
 
-// Read-modify-write of one file under its lock.
+// Read-modify-write of one file under its lock: edit changes the file's
+// bytes in place.
 template <typename EditFn>
 bool modify(const std::filesystem::path& file, bool create, EditFn edit,
             Durability durability = Durability::durable) {
@@ -184,11 +187,10 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
   }
   WriteLock lock(file);
   if (!lock.held()) return false;
-  const FileContent content = read_file(file);
+  FileContent content = read_file(file);
   if (content.state == FileContent::State::failed) return false;
   if (content.state == FileContent::State::missing && !create) return true;
-  IniDocument doc = IniDocument::parse(content.bytes);
-  switch (edit(doc)) {
+  switch (edit(content.bytes)) {
     case Change::failed:
       return false;
     case Change::unchanged:
@@ -198,7 +200,59 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
       break;
   }
   remove_stale_temps(file);
-  return replace_file(file, doc.bytes_to_store(), content.mode, durability);
+  return replace_file(file, content.bytes, content.mode, durability);
+}
+
+// Applies the edits line by line on the parsed document.
+Change apply_to_document(std::string& bytes, std::span<const Edit> edits) {
+  IniDocument doc = IniDocument::parse(bytes);
+  bool any = false;
+  for (const Edit& e : edits) {
+    switch (e.kind) {
+      case Edit::Kind::set: {
+        const auto changed = doc.set(e.section, e.key, e.value);
+        if (!changed) return Change::failed;
+        any = any || *changed;
+        break;
+      }
+      case Edit::Kind::delete_key:
+        any = doc.remove_key(e.section, e.key) || any;
+        break;
+      case Edit::Kind::delete_section:
+        any = doc.remove_section(e.section) || any;
+        break;
+    }
+  }
+  if (!any) return Change::unchanged;
+  bytes = doc.bytes_to_store();
+  return Change::done;
+}
+
+// A few edits of a UTF-8 file change only their own lines' bytes, without
+// parsing the whole file: a tick's change (or its finding that nothing is
+// to change) then costs little more in a large file than in a small one.
+// Each such edit searches the file anew, so a long batch goes through the
+// parsed document.
+constexpr std::size_t kMostEditsInPlace = 16;
+
+Change apply_edits(std::string& bytes, std::span<const Edit> edits) {
+  std::optional<IniText> text = edits.size() <= kMostEditsInPlace ? IniText::of(bytes) : std::nullopt;
+  if (!text) return apply_to_document(bytes, edits);
+  bool any = false;
+  for (const Edit& e : edits) {
+    switch (e.kind) {
+      case Edit::Kind::set:
+        any = text->set(bytes, e.section, e.key, e.value) || any;
+        break;
+      case Edit::Kind::delete_key:
+        any = text->remove_key(bytes, e.section, e.key) || any;
+        break;
+      case Edit::Kind::delete_section:
+        any = text->remove_section(bytes, e.section) || any;
+        break;
+    }
+  }
+  return any ? Change::done : Change::unchanged;
 }
 
 bool valid_edit(const Edit& e) {
@@ -236,7 +290,15 @@ std::string Profile::read(const std::filesystem::path& file, std::string_view se
                           std::string_view default_value) const {
   const FileContent content = read_file(file);
   if (content.state != FileContent::State::present) return std::string(default_value);
-  const auto value = IniDocument::parse(content.bytes).find(section, key);
+  // A UTF-8 file is looked up on its bytes; only GB18030 needs the parse.
+  std::string parsed;
+  std::optional<std::string_view> value;
+  if (const auto text = IniText::of(content.bytes)) {
+    value = text->find(section, key);
+  } else if (auto found = IniDocument::parse(content.bytes).find(section, key)) {
+    parsed = std::move(*found);
+    value = parsed;
+  }
   if (!value) return std::string(default_value);
   std::string_view text = strip_quotes(*value);
   text = text.substr(0, detail::utf8_prefix_length(text, kMaxValueChars));
@@ -262,28 +324,7 @@ bool Profile::apply(const std::filesystem::path& file, std::span<const Edit> edi
       std::any_of(edits.begin(), edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::set; });
   if (edits.empty()) return true;
   return modify(
-      file, create,
-      [&](IniDocument& doc) {
-        bool any = false;
-        for (const Edit& e : edits) {
-          switch (e.kind) {
-            case Edit::Kind::set: {
-              const auto changed = doc.set(e.section, e.key, e.value);
-              if (!changed) return Change::failed;
-              any = any || *changed;
-              break;
-            }
-            case Edit::Kind::delete_key:
-              any = doc.remove_key(e.section, e.key) || any;
-              break;
-            case Edit::Kind::delete_section:
-              any = doc.remove_section(e.section) || any;
-              break;
-          }
-        }
-        return any ? Change::done : Change::unchanged;
-      },
-      durability);
+      file, create, [&](std::string& bytes) { return apply_edits(bytes, edits); }, durability);
 }
 
 std::uint64_t Profile::synced_replacements() { return g_synced_replacements.load(std::memory_order_relaxed); }

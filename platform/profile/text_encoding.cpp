@@ -1,6 +1,8 @@
 #include "platform/profile/text_encoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace platform::profile::detail {
@@ -88,6 +90,14 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, most of any file here, are checked eight bytes at once.
+    std::uint64_t word;
+    while (bytes.size() - i >= sizeof word) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += sizeof word;
+    }
+    if (i == bytes.size()) break;
     const std::size_t length = utf8_sequence_length(bytes, i);
     if (length == 0) return false;
     i += length;

@@ -30,4 +30,8 @@ std::filesystem::path default_store_path() {
   return config / "zorvia" / "registry.db";
 }
 
+std::vector<std::filesystem::path> store_files(const std::filesystem::path& file) {
+  return {file, std::filesystem::path(file.string() + "-wal")};
+}
+
 }  // namespace platform::registry

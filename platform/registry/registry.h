@@ -144,6 +144,10 @@ class Registry {
 // ${XDG_CONFIG_HOME:-$HOME/.config}/zorvia/registry.db.
 std::filesystem::path default_store_path();
 
+// The files that a change of the SQLite store at `file` writes: the file
+// itself and its write-ahead log.
+std::vector<std::filesystem::path> store_files(const std::filesystem::path& file);
+
 // The SQLite store at `file`, created (with its folders) private to the user
 // when missing. nullptr when it cannot be opened; `error` then says why.
 std::unique_ptr<Registry> make_native_registry(const std::filesystem::path& file,

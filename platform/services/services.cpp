@@ -34,11 +34,14 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
   }
   s->install_folder_ = install_folder;
   std::string reg_error;
-  s->registry_ = registry::make_native_registry(registry::default_store_path(), &reg_error);
+  const std::filesystem::path store = registry::default_store_path();
+  s->registry_ = registry::make_native_registry(store, &reg_error);
   if (!s->registry_) {
     if (error) *error = reg_error;
     return nullptr;
   }
+  s->registry_files_ = registry::store_files(store);
+  s->file_watch_ = notify::make_inotify_watch();
   s->clock_ = clock::make_system_clock();
   s->scheduler_ = clock::make_qt_scheduler();
   s->files_ = system::make_system_file_system();
@@ -73,6 +76,9 @@ FakeServices::FakeServices(bool with_database) {
   scheduler_ = std::move(vsched);
 
   registry_ = registry::make_fake_registry();
+  auto watch = std::make_unique<notify::FakeFileWatch>();
+  fake_file_watch_ = watch.get();
+  file_watch_ = std::move(watch);
   // INI files and the database are real files in the private folder, so the
   // file helpers see what the INI engine and the database wrote.
   files_ = system::make_system_file_system();

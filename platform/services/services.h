@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/clock/virtual_time.h"
@@ -17,6 +18,7 @@
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/toolkit.h"
 #include "platform/net/net.h"
+#include "platform/notify/notify.h"
 #include "platform/profile/profile.h"
 #include "platform/random/random.h"
 #include "platform/registry/registry.h"
@@ -43,6 +45,10 @@ class Services {
   std::optional<std::filesystem::path> data_file(std::string_view folder, std::string_view name) const;
 
   registry::Registry& registry() { return *registry_; }
+  // The files of the registry store (empty for a store in memory), and a
+  // watch that tells when any process changed them.
+  const std::vector<std::filesystem::path>& registry_files() const { return registry_files_; }
+  notify::FileWatch& file_watch() { return *file_watch_; }
   const profile::Profile& profile() const { return profile_; }
   clock::Clock& clock() { return *clock_; }
   clock::Scheduler& scheduler() { return *scheduler_; }
@@ -78,6 +84,8 @@ class Services {
   std::unique_ptr<clock::Clock> clock_;
   std::unique_ptr<clock::Scheduler> scheduler_;
   std::unique_ptr<registry::Registry> registry_;
+  std::vector<std::filesystem::path> registry_files_;
+  std::unique_ptr<notify::FileWatch> file_watch_;
   profile::Profile profile_;
   std::unique_ptr<system::FileSystem> files_;
   std::unique_ptr<system::InstanceLocks> locks_;
@@ -119,6 +127,7 @@ class FakeServices : public Services {
   net::ScriptedNet& fake_net() { return *fake_net_; }
   // Scripted values first, then a fixed-seed sequence.
   random::ScriptedRandom& fake_random() { return *fake_random_; }
+  notify::FakeFileWatch& fake_file_watch() { return *fake_file_watch_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
 
@@ -135,6 +144,7 @@ class FakeServices : public Services {
   forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
   net::ScriptedNet* fake_net_ = nullptr;
   random::ScriptedRandom* fake_random_ = nullptr;
+  notify::FakeFileWatch* fake_file_watch_ = nullptr;
 };
 
 }  // namespace platform

@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::sound {
@@ -36,7 +39,14 @@ struct SdlSound::Impl {
   };
   std::map<std::filesystem::path, Mp3> mp3s;
 
-  Impl() { worker = std::thread([this] { run(); }); }
+  // The device closes once nothing has played for this long, so that no
+  // audio thread mixes silence for the rest of a show.
+  const std::chrono::milliseconds close_after;
+  std::optional<std::chrono::steady_clock::time_point> silent_since;
+
+  explicit Impl(std::chrono::milliseconds close_when_silent_for) : close_after(close_when_silent_for) {
+    worker = std::thread([this] { run(); });
+  }
 
   ~Impl() {
     {
@@ -75,18 +85,39 @@ struct SdlSound::Impl {
   }
 
   void run() {
+    const auto ready = [this] { return quitting || !queue.empty(); };
+    // How often an open device is looked at while no request comes.
+    const auto check_every = std::min<std::chrono::milliseconds>(close_after, std::chrono::milliseconds(500));
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return quitting || !queue.empty(); });
+        if (!opened) {
+          wake.wait(lock, ready);
+        } else if (!wake.wait_for(lock, check_every, ready)) {
+          lock.unlock();
+          close_when_silent();
+          continue;
+        }
         if (queue.empty()) break;  // quitting with nothing left to do
         job = std::move(queue.front());
         queue.pop_front();
       }
       job();
+      close_when_silent();
     }
     close_device();
+  }
+
+  void close_when_silent() {
+    if (!opened) return;
+    if (!quiet()) {
+      silent_since.reset();
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!silent_since) silent_since = now;
+    if (now - *silent_since >= close_after) close_device();
   }
 
   bool try_open() {
@@ -145,6 +176,7 @@ struct SdlSound::Impl {
   }
 
   void start_wav(const std::filesystem::path& file, bool looping) {
+    silent_since.reset();
     if (!open_device()) return;
     end_wav();
     Mix_Chunk* chunk = load(file);
@@ -164,6 +196,7 @@ struct SdlSound::Impl {
   }
 
   void start_mp3(const std::filesystem::path& file) {
+    silent_since.reset();
     if (!open_device()) return;
     end_mp3(file);  // played again: from the start
     Mix_Chunk* chunk = load(file);
@@ -188,7 +221,8 @@ struct SdlSound::Impl {
   bool quiet() { return !opened || Mix_Playing(-1) == 0; }
 };
 
-SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {}
+SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for)
+    : impl_(std::make_unique<Impl>(close_when_silent_for)) {}
 SdlSound::~SdlSound() = default;
 
 void SdlSound::play_wav(const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 #pragma once
 // Sound through SDL2_mixer. The audio device opens on the first sound, on
-// the backend's own thread; when no device opens (no sound server, no card)
+// the backend's own thread, and closes again once nothing has played for a
+// few seconds (it opens again with the next sound); when no device opens (no sound server, no card)
 // the backend goes on with SDL's silent "dummy" driver. SDL_AUDIODRIVER
 // chooses the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the
 // output to a file).
@@ -22,7 +23,7 @@ class SdlSound final : public Sound {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
 
-  SdlSound();
+  explicit SdlSound(std::chrono::milliseconds close_when_silent_for = std::chrono::seconds(3));
   ~SdlSound() override;
   SdlSound(const SdlSound&) = delete;
   SdlSound& operator=(const SdlSound&) = delete;

@@ -308,6 +308,47 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
   EXPECT_FALSE(frm->ended());
 }
 
+// A change of the registry store runs the idle poll at once, so a show
+// starts without waiting for the poll's timer; the timer still finds a
+// show when no change is told, and a change told while a show runs polls
+// nothing early.
+TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
+  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  start();
+  EXPECT_TRUE(s.fake_file_watch().watching());
+  s.advance(450);  // settings-loading run
+  s.advance(300);  // back to waiting: the poll's timer restarts its 200 ms
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+
+  s.advance(50);
+  begin_show("deck.pptx");
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  EXPECT_TRUE(s.fake_file_watch().announce_change());  // a burst makes one poll
+  s.advance(9);
+  EXPECT_EQ(glass.setups, 0);
+  s.advance(1);
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_FALSE(frm->idle_poll_timer.enabled());
+
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  s.advance(20);
+  EXPECT_FALSE(frm->store_poll_timer.enabled());
+  EXPECT_TRUE(frm->show_poll_timer.enabled());
+  end_show();
+  s.advance(300);
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+
+  // Untold, the next show is found by the timer within its interval.
+  begin_show("deck.pptx");
+  s.advance(200);
+  EXPECT_EQ(glass.setups, 2);
+
+  frm->unload();
+  EXPECT_FALSE(s.fake_file_watch().watching());
+}
+
 // With AImode 1 the same presentation goes on with the time it has left
 // of the last run ([clocksite] of TimeData.db); no use_time means no time
 // used yet.

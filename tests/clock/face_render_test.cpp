@@ -159,7 +159,8 @@ TEST_F(FaceFixture, TimeBaseWrapsAtMidnightAndAnswersOnlyItsTimers) {
   frm->run.count_base_ms = 1000;
   s.vclock().move(800);  // 00:00:00.300
   EXPECT_EQ(crystal.remaintime("Timer1"), 1800);
-  EXPECT_EQ(crystal.tick_timer.interval(), 100);
+  // Re-armed to land 1 ms after the count's next tenth.
+  EXPECT_EQ(crystal.tick_timer.interval(), 1);
   crystal.tick_timer.set_interval(1000);
   EXPECT_EQ(crystal.remaintime("Timer2"), 0);
   EXPECT_EQ(crystal.tick_timer.interval(), 1000);
@@ -168,7 +169,7 @@ TEST_F(FaceFixture, TimeBaseWrapsAtMidnightAndAnswersOnlyItsTimers) {
   frm->run.over_base_ms = 500;
   s.vclock().move(2000);
   EXPECT_EQ(crystal.remaintime("Timer4"), 2500);
-  EXPECT_EQ(crystal.overtime_timer.interval(), 200);
+  EXPECT_EQ(crystal.overtime_timer.interval(), 101);  // whole seconds: every fifth
 }
 
 // ---- the progress face --------------------------------------------------------
@@ -197,7 +198,7 @@ TEST_F(ProgressTest, BarLengthFollowsTheShareLeft) {
 TEST_F(ProgressTest, CountUpBarGrowsWithTheTimePassed) {
   frm->current_settings.optvalue = "00001";
   start(Face::progress);
-  s.advance(300 * 1000);
+  s.advance(300 * 1000 + 1);  // the tick 1 ms after the fifth minute began
   const double share = static_cast<double>(frm->run.count_elapsed_ms) / 1'200'000;
   EXPECT_LE(std::abs(bar_px() - share * kScreenW), 1.0);
   EXPECT_EQ(progress.count_text, "00:05:00");

@@ -235,13 +235,14 @@ TEST_P(FaceRunTest, PublishesEvenSecondsAndTheLastTen) {
   frm->current_settings.EndEvent = 0;
   start(GetParam());
   auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
-  s.advance(1000);  // 19.9 s: odd second above ten, not written
+  // The ticks land 1 ms after each tenth of a second of the count.
+  s.advance(1000);  // 19.999 s: odd second above ten, not written
   EXPECT_EQ(published(), "");
-  s.advance(1000);  // 18.9 s
-  EXPECT_EQ(published(), "18900");
-  s.advance(9000);  // 9.9 s: every tick from here
-  EXPECT_EQ(published(), "9900");
-  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9900");
+  s.advance(1000);  // 18.999 s
+  EXPECT_EQ(published(), "18999");
+  s.advance(9000);  // 9.999 s: every tick from here
+  EXPECT_EQ(published(), "9999");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9999");
 }
 
 // A face kept out of sight comes out for a reminder and goes away again

@@ -198,7 +198,9 @@ struct TimeBaseCase {
   std::int64_t base;
   const char* timer;
   std::int32_t expected;
-  int interval;             // the named timer's interval afterwards (0: untouched)
+  // The named timer's interval afterwards (0: untouched): the way to its next
+  // tick, 1 ms after the count's next tenth (a fifth on the whole-second base).
+  int interval;
 };
 
 class GlassTimeBaseTest : public GlassFixture, public ::testing::WithParamInterface<TimeBaseCase> {};
@@ -221,9 +223,10 @@ TEST_P(GlassTimeBaseTest, Remaintime) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, GlassTimeBaseTest,
     ::testing::Values(
-        TimeBaseCase{"midnight_ms", 1, 5, 86'390'000, "", 0, "Timer1", 15'000, 100},
-        TimeBaseCase{"midnight_daytime", 2, 10, 0, "23:59:50", 0, "Timer4", 20'000, 200},
-        TimeBaseCase{"base_added", 1, 100, 40'000, "", 120'000, "Timer1", 180'000, 100},
+        TimeBaseCase{"midnight_ms", 1, 5, 86'390'000, "", 0, "Timer1", 15'000, 1},
+        TimeBaseCase{"midnight_daytime", 2, 10, 0, "23:59:50", 0, "Timer4", 20'000, 1},
+        TimeBaseCase{"base_added", 1, 100, 40'000, "", 120'000, "Timer1", 180'000, 1},
+        TimeBaseCase{"on_its_place", 1, 100, 39'999, "", 120'000, "Timer1", 180'001, 100},
         TimeBaseCase{"lower_case_name", 1, 100, 0, "", 0, "timer1", 0, 0},
         TimeBaseCase{"other_timer", 1, 100, 0, "", 0, "Timer2", 0, 0},
         TimeBaseCase{"unknown_source", 3, 100, 0, "", 0, "Timer1", 0, 0}),

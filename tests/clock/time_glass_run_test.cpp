@@ -130,13 +130,15 @@ TEST_F(GlassRunTest, PublishesEvenSecondsAndTheLastTen) {
   frm->current_settings.EndEvent = 0;
   start();
   auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
-  s.advance(1000);  // R = 19900: odd second above ten, not written
+  // The ticks land 1 ms after each tenth of a second of the count, so each
+  // reads the drawn second that has just begun.
+  s.advance(1000);  // R = 19999: odd second above ten, not written
   EXPECT_EQ(published(), "");
-  s.advance(1000);  // R = 18900: even
-  EXPECT_EQ(published(), "18900");
-  s.advance(9000);  // R = 9900: the last ten, every tick
-  EXPECT_EQ(published(), "9900");
-  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9900");
+  s.advance(1000);  // R = 18999: even
+  EXPECT_EQ(published(), "18999");
+  s.advance(9000);  // R = 9999: the last ten, every tick
+  EXPECT_EQ(published(), "9999");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9999");
 }
 
 struct EndCase {

@@ -191,7 +191,10 @@ TEST_F(TwinTest, StagesBringTheTwinHomeAndUseItsOwnBanner) {
   EXPECT_EQ(twin.Label5.caption(), "1");
   EXPECT_EQ(twin.Label4.caption(), "1");
   EXPECT_EQ(twin.Label8.caption(), "1");
-  EXPECT_EQ(twin.tick_timer.interval(), 1000);
+  EXPECT_EQ(banner.stages, std::vector<std::string>{"1"});
+  // The tick that comes with the next drawn second, still in the point's
+  // own second, does not act again.
+  run_to(21'950);
   EXPECT_EQ(banner.stages, std::vector<std::string>{"1"});
 }
 
@@ -267,13 +270,13 @@ TEST_F(TwinTest, TimeOutTurnsTheDigitsRedWhenAsked) {
   }
 }
 
-TEST_F(TwinTest, StageWithoutItsAlarmFlagOnlySlowsTheTick) {
+TEST_F(TwinTest, StageWithoutItsAlarmFlagDoesNothing) {
   ctl.current_settings.checkvalue[1] = '0';  // alarm 1 off, its banner flag still on
   setup();
   run_to(20'950);
   EXPECT_TRUE(banner.stages.empty());
   EXPECT_NE(twin.Label4.caption(), "1");
-  EXPECT_EQ(twin.tick_timer.interval(), 1000);
+  EXPECT_EQ(twin.tick_timer.interval(), 100);
 }
 
 TEST_F(TwinTest, TimeOutCountsOnOrParksByEndEventAndSecondRecord) {

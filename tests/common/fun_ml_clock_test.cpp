@@ -144,3 +144,45 @@ TEST(PlaceFocusFrame, FramesTheBoxOutsideItsEdges) {
 
 }  // namespace
 }  // namespace common
+
+namespace common {
+namespace {
+
+// Ticks land 1 ms after the count passes its next step past the offset; a
+// tick up to 15 ms late keeps the plain step.
+TEST(CountTickInterval, LeadsBackOntoThePlaceWhereTheDrawnSecondChanges) {
+  struct Case {
+    std::int64_t count;
+    int step, offset, interval;
+  };
+  const Case cases[] = {
+      {901, 100, 900, 100},    // on its place
+      {916, 100, 900, 100},    // 15 ms late: left be
+      {917, 100, 900, 84},     // further off: back onto the next place
+      {900, 100, 900, 1},      // just before a change
+      {1000, 100, 900, 1},
+      {20'801, 1000, 900, 100},  // after a reminder: to the next drawn second
+      {20'901, 1000, 900, 1000},
+      {1'050, 200, 900, 51},   // the whole-second base ticks every 200 ms
+      {-99, 100, 0, 100},      // a count below zero rounds the same way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(count_tick_interval(c.count, c.step, c.offset), c.interval);
+  }
+}
+
+TEST(TakeCountStart, TheShowsReportOnceAndOnlyWhileRecent) {
+  ClockRunState run;
+  EXPECT_EQ(take_count_start(run, 10'000), 10'000);  // no report
+  run.show_reported_at = 9'880;
+  EXPECT_EQ(take_count_start(run, 10'000), 9'880);
+  EXPECT_EQ(take_count_start(run, 10'050), 10'050);  // used once
+  run.show_reported_at = 2'000;
+  EXPECT_EQ(take_count_start(run, 10'000), 10'000);  // too old for this set-up
+  run.show_reported_at = 12'000;
+  EXPECT_EQ(take_count_start(run, 10'000), 10'000);  // ahead of the clock
+}
+
+}  // namespace
+}  // namespace common

@@ -1,19 +1,23 @@
 // The INI engine on any file and any change: parsing never fails, an
-// untouched file keeps its bytes, and after a change the bytes written back
-// read every value as the changed document does (the changed key included).
+// untouched file keeps its bytes, after a change the bytes written back read
+// every value as the changed document does (the changed key included), and
+// the same change made on the bytes of a UTF-8 file writes the same bytes.
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/profile/ini_document.h"
+#include "platform/profile/ini_text.h"
 
 namespace {
 
 using platform::profile::detail::IniDocument;
+using platform::profile::detail::IniText;
 namespace detail = platform::profile::detail;
 
 void require(bool condition) {
@@ -38,8 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   IniDocument doc = IniDocument::parse(file);
   require(doc.bytes() == file);
-  (void)doc.find(section, key);
+  const auto found_before = doc.find(section, key);
   (void)doc.entries(section);
+  // The lookup on the bytes of a UTF-8 file answers as the document does.
+  std::optional<IniText> text = IniText::of(file);
+  require(text.has_value() == (doc.encoding() == detail::Encoding::utf8));
+  if (text) {
+    const auto found = text->find(section, key);
+    require(found.has_value() == found_before.has_value());
+    require(!found || *found == *found_before);
+  }
 
   bool changed = false;
   switch (op) {
@@ -51,18 +63,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changed = *result;
         const auto found = doc.find(section, key);
         require(found && *found == detail::trim(value));
+        // A change made on the bytes writes exactly what the document writes.
+        if (text) {
+          std::string bytes = file;
+          require(text->set(bytes, section, key, value) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
     case 1:
       if (detail::valid_section(section) && detail::valid_key(key)) {
         changed = doc.remove_key(section, key);
         require(!doc.find(section, key));
+        if (text) {
+          std::string bytes = file;
+          require(text->remove_key(bytes, section, key) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
     default:
       if (detail::valid_section(section)) {
         changed = doc.remove_section(section);
         require(doc.entries(section).empty());
+        if (text) {
+          std::string bytes = file;
+          require(text->remove_section(bytes, section) == changed);
+          require(bytes == doc.bytes());
+        }
       }
       break;
   }

@@ -1,5 +1,8 @@
 #include "platform/profile/profile.h"
 
+#include "platform/profile/ini_document.h"
+#include "platform/profile/ini_text.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -825,6 +828,85 @@ TEST_F(ProfileTest, ReaderSeesARunTimeBatchWholeOrNotAtAll) {
     last = n;
   }
   EXPECT_EQ(last, kBatches);
+}
+
+// A change made on the bytes of a UTF-8 file (the path of a tick's writes and
+// deletions) must write exactly what the parsed document writes, and a lookup
+// on the bytes must read what the document reads, on every shape of file.
+TEST(IniTextTest, ChangesAndLookupsOnTheBytesAgreeWithTheDocument) {
+  const std::string files[] = {
+      "",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF[time]\ntime=1\n",
+      "[time]",
+      "[time]\r\ntime=1",
+      "[a]\r\nx=1\r\n[time]\r\n\r\n",
+      "  [ TIME ]  ; note\n Time = 7 \n",
+      "[a]\nv=[time]\n  x [time]\n[time\ntime=2\n",   // no header among them
+      "[records]\nr1=1\n\n\n[b]\nk=1\n",
+      "[time]\n\n; c\n\n[time]\ntime=9\n",          // the first section of a name wins
+      "[time]\nother\n=x\ntime=1\ntime=2\n",
+      "[time]\ntime=\"quoted\"\n",
+      "[time]\r\ntime=1\r",                          // a lone CR at the end
+      "[配置]\n超时=是\n[time]\ntime= 3\t\n",
+      "\n\n[time]\n\ttime\t=\t4\n\n[next]\n",
+  };
+  struct SetCase {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const SetCase sets[] = {{"time", "time", "599900"}, {" TIME ", "time", "3"}, {"time", "new", ""},
+                          {"配置", "超时", "否"},        {"fresh", "k", "v=w"},  {"time", "TIME", "[x]"}};
+  for (const std::string& file : files) {
+    for (const SetCase& c : sets) {
+      SCOPED_TRACE(file + " <- [" + c.section + "] " + c.key + "=" + c.value);
+      detail::IniDocument doc = detail::IniDocument::parse(file);
+      std::optional<detail::IniText> text = detail::IniText::of(file);
+      ASSERT_TRUE(text);
+      const auto doc_found = doc.find(c.section, c.key);
+      const auto text_found = text->find(c.section, c.key);
+      ASSERT_EQ(doc_found.has_value(), text_found.has_value());
+      if (doc_found) {
+        EXPECT_EQ(*doc_found, *text_found);
+      }
+
+      const auto doc_changed = doc.set(c.section, c.key, c.value);
+      std::string bytes = file;
+      ASSERT_TRUE(doc_changed);
+      EXPECT_EQ(text->set(bytes, c.section, c.key, c.value), *doc_changed);
+      EXPECT_EQ(bytes, doc.bytes());
+      // The text follows its bytes: a second change lands as well.
+      ASSERT_TRUE(doc.set("tail", "k", "1"));
+      text->set(bytes, "tail", "k", "1");
+      EXPECT_EQ(bytes, doc.bytes());
+    }
+  }
+  // Removals: every copy of a key in the first section of the name, every
+  // section of the name.
+  struct RemoveCase {
+    const char* section;
+    const char* key;  // nullptr: the whole section
+  };
+  const RemoveCase removals[] = {{"time", "time"}, {" TIME", "TIME "}, {"time", "missing"}, {"time", nullptr},
+                                 {"Time", nullptr},  {"配置", "超时"},    {"none", nullptr}, {"records", "r1"}};
+  for (const std::string& file : files) {
+    for (const RemoveCase& c : removals) {
+      SCOPED_TRACE(file + " - [" + c.section + "] " + (c.key ? c.key : "(section)"));
+      detail::IniDocument doc = detail::IniDocument::parse(file);
+      std::optional<detail::IniText> text = detail::IniText::of(file);
+      ASSERT_TRUE(text);
+      std::string bytes = file;
+      if (c.key) {
+        EXPECT_EQ(text->remove_key(bytes, c.section, c.key), doc.remove_key(c.section, c.key));
+      } else {
+        EXPECT_EQ(text->remove_section(bytes, c.section), doc.remove_section(c.section));
+      }
+      EXPECT_EQ(bytes, doc.bytes());
+    }
+  }
+  // GB18030 files are left to the document.
+  EXPECT_FALSE(detail::IniText::of("[a]\nk=\xC4\xE3\n"));
 }
 
 }  // namespace

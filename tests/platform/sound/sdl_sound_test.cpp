@@ -69,6 +69,8 @@ class SdlSoundTest : public testing::Test {
   // Runs act on a fresh backend, lets everything play out, closes the device
   // and reads what it wrote.
   Heard hear(const std::function<void(SdlSound&)>& act) {
+    // The last case's output must not pass for this one's sound.
+    QFile::remove(QString::fromStdString(output));
     {
       SdlSound sound;
       act(sound);
@@ -238,6 +240,34 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   EXPECT_EQ(s.driver(), "dummy");
   EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
   s.stop_wav();
+}
+
+// The device does not stay open (with its audio thread) after the sounds
+// have ended, and the next sound opens it again.
+TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
+  const auto wav = tone("short.wav", 0.2);
+  SdlSound s(std::chrono::milliseconds(200));
+  auto closes = [&] {
+    for (int i = 0; i < 500; ++i) {
+      if (s.driver().empty()) return true;
+      sleep_ms(10);
+    }
+    return false;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    s.play_wav(wav);
+    EXPECT_EQ(s.driver(), "disk");
+    wait_until_audible();
+    EXPECT_TRUE(closes());
+  }
+  // A sound that loops keeps it open.
+  s.loop_wav(wav);
+  wait_until_audible();
+  sleep_ms(600);
+  EXPECT_EQ(s.driver(), "disk");
+  s.stop_wav();
+  EXPECT_TRUE(closes());
 }
 
 }  // namespace
