@@ -23,6 +23,7 @@ class StandInPage : public forms::Form {
     on_load = [this] { ++loads; };
   }
   int loads = 0;
+  std::string tag;
 };
 
 using MainWindowTest = ShellTest;
@@ -85,7 +86,7 @@ TEST_F(MainWindowTest, HoverMarksFollowThePointer) {
 
 TEST_F(MainWindowTest, EntriesWithoutTheirPageDoNothing) {
   start();
-  for (int entry : {0, 1, 2, 3, 4, 5, 6, 8, 13, -1}) {
+  for (int entry : {0, 1, 2, 5, 6, 8, 13, -1}) {
     if (entry >= 0 && entry <= 12) click(entry);
     EXPECT_EQ(main().active_form(), &about()) << entry;
   }
@@ -108,15 +109,31 @@ TEST_F(MainWindowTest, PluggedPagesOpenMaximisedUnderTheSettingsPageRule) {
   EXPECT_EQ(standard->loads, 1);
   click(3);
   EXPECT_EQ(about().Lab_set.caption(), "Settings_Simple");
-  // Back to the standard page: it loads again from the stored settings.
+  // Back to the standard page: it is made again and loads from the stored
+  // settings.
   click(2);
-  EXPECT_EQ(standard->loads, 2);
+  standard = static_cast<StandInPage*>(main().page(2));
+  EXPECT_EQ(standard->loads, 1);
   EXPECT_EQ(main().active_form(), standard);
   // Closing a page returns to the options page.
   standard->unload();
   EXPECT_EQ(main().active_form(), main().page(3));
   main().page(3)->unload();
   EXPECT_EQ(main().active_form(), &about());
+}
+
+TEST_F(MainWindowTest, AClosedPageOpensAgainInItsDesignState) {
+  start();
+  main().set_page(4, [](Frm_set_center& m) { return std::make_unique<StandInPage>(m, "Frm_hudong"); });
+  click(4);
+  auto* first = static_cast<StandInPage*>(main().page(4));
+  first->tag = "edited";
+  first->unload();
+  click(4);
+  auto* second = static_cast<StandInPage*>(main().page(4));
+  EXPECT_TRUE(second->loaded());
+  EXPECT_EQ(second->loads, 1);
+  EXPECT_EQ(second->tag, "");
 }
 
 TEST_F(MainWindowTest, HelpOpensTheStartPageThroughTheDesktopOpener) {
