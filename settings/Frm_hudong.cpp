@@ -8,8 +8,10 @@
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/font_list.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
 namespace settings {
@@ -24,10 +26,16 @@ constexpr std::array<const char*, 5> kNames = {"互动一", "互动二", "互动
 
 std::string section_of(int n) { return "hudongset" + std::to_string(n); }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+// The fields of a duration text "h:mm:ss".
+std::vector<std::string> time_fields(std::string_view text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const auto cut = text.find(':', start);
+    fields.emplace_back(text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    if (cut == std::string_view::npos) return fields;
+    start = cut + 1;
+  }
 }
 
 // A number as plain decimal text: whole numbers without a fraction.
@@ -55,7 +63,7 @@ Frm_hudong::Frm_hudong(Frm_set_center& main) : Form(main.toolkit(), "Frm_hudong"
   for (int k = 0; k <= 4; ++k) {
     for (int j = 0; j <= 2; ++j) {
       const int i = 4 * k + j;
-      Text1[i].on_key_press = [](int& key) { digits_only(key); };
+      Text1[i].on_key_press = [](int& key) { digit_key_filter(key); };
       Text1[i].on_change = [this, i] { Text1_Change(i); };
     }
     Command1[k].on_click = [this, k] { Command1_Click(k); };
@@ -146,7 +154,7 @@ void Frm_hudong::Form_Load() {
   for (int n = 1; n <= 5; ++n) {
     const std::string section = section_of(n);
     const auto read = [&](const char* key, const std::string& fallback) {
-      return trimmed(common::ini_access(s_, "readpart", common::kTimeData, section, key, fallback));
+      return trim_blanks(common::ini_access(s_, "readpart", common::kTimeData, section, key, fallback));
     };
     const std::string sname = read("sname", "0:0" + std::to_string(n) + ":00");
     const std::string check = read("checkvalue", "01011");
@@ -156,10 +164,10 @@ void Frm_hudong::Form_Load() {
     last_check = check;
     const int k = n - 1;
     for (int j = 0; j <= 3; ++j) {
-      const std::string c = char_at(check, static_cast<std::size_t>(j + 1));
-      if (c == "0" || c == "1") Check1[4 * k + j].set_value(c == "1" ? 1 : 0);
+      const std::size_t at = static_cast<std::size_t>(j);
+      if (at < check.size() && (check[at] == '0' || check[at] == '1')) Check1[4 * k + j].set_value(check[at] - '0');
     }
-    const auto fields = split_text(sname, ':');
+    const auto fields = time_fields(sname);
     if (fields.size() >= 3) {
       Text1[4 * k].set_text(number_text(convert::leading_number(fields[1])));
       Text1[4 * k + 1].set_text(number_text(convert::leading_number(fields[2])));
@@ -168,23 +176,22 @@ void Frm_hudong::Form_Load() {
     Text1[4 * k + 3].set_text(sound);
   }
 
-  add_font_list(s_, Combo1);
+  add_face_fonts(s_, Combo1);
   for (int size = 100; size <= 400; size += 10) Combo2.add_item(std::to_string(size));
   for (const std::string& name : color_names()) Combo3.add_item(name);
   for (forms::ComboBox* list : {&Combo1, &Combo2, &Combo3}) (void)list->set_list_index(0);
 
-  const auto parts = split_text(font_select, '\\');
-  std::string font = parts[0];
-  if (font == "DS-Digital") font = "LCD数码";
-  if (!Combo1.set_text(font)) (void)Combo1.set_text("Trebuchet MS");
+  const auto parts = split_parts(font_select);
+  if (!Combo1.set_text(forms::font_entry_of(parts[0]))) (void)Combo1.set_text(forms::kFallbackFaceFont);
   if (parts.size() > 1) {
     if (const auto size = unsigned_whole(parts[1])) (void)Combo2.set_text(std::to_string(*size));
   }
   if (parts.size() > 2) {
     if (const auto colour = unsigned_whole(parts[2])) (void)Combo3.set_list_index(*colour);
   }
-  const std::string blink = char_at(last_check, 5);
-  if (blink == "0" || blink == "1") Check1[20].set_value(blink == "1" ? 1 : 0);
+  if (last_check.size() >= 5 && (last_check[4] == '0' || last_check[4] == '1')) {
+    Check1[20].set_value(last_check[4] - '0');
+  }
 
   for (int i : {0, 4, 8, 12, 16}) Check1_Click(i);
   for (int i = 0; i <= 19; ++i) place_focus_frame(Shape1[i], Text1[i]);
@@ -207,7 +214,7 @@ void Frm_hudong::Option1_Click(int index) {
 
 void Frm_hudong::Text1_Change(int index) {
   forms::TextBox& box = Text1[index];
-  const auto number = number_of_whole_text(box.text());
+  const auto number = whole_number(box.text());
   if (!number) {
     box.set_text("0");
     return;
@@ -223,18 +230,20 @@ void Frm_hudong::Text1_Change(int index) {
 void Frm_hudong::Command1_Click(int row) {
   forms::TextBox& box = Text1[4 * row + 3];
   box.set_text("");
-  const Pick pick = pick_into_folder(s_, "sounds", "声音文件(*.wav),*.mp3|*.wav;*.mp3",
-                                     (s_.install_folder() / "sounds").string());
+  const Picked pick = pick_into_folder(s_, "声音文件(*.wav),*.mp3|*.wav;*.mp3", "sounds");
   switch (pick.outcome) {
-    case PickOutcome::cancelled:
-      s_.toolkit().message_boxes().show("没有选择文件", forms::kInformation | forms::kOkOnly, "Zorvia");
+    case Pick::cancelled:
+      page_message(s_, "没有选择文件", forms::kInformation | forms::kOkOnly);
       return;
-    case PickOutcome::failed:
+    case Pick::several:
+      timed_message(s_, "请只选择一个文件", 800);
+      return;
+    case Pick::failed:
       timed_message(s_, "没有进行选择", 800);
       return;
-    case PickOutcome::refused:
+    case Pick::skipped:
       return;
-    case PickOutcome::placed:
+    case Pick::placed:
       box.set_text(pick.name);
       return;
   }
@@ -258,9 +267,9 @@ bool Frm_hudong::hd_verify(int n, const std::string& sname, const std::string& c
                            const std::string& fontselect, const std::string& soundname) {
   const std::string section = section_of(n);
   const auto read = [&](const char* key, const std::string& fallback) {
-    return trimmed(common::ini_access(s_, "readpart", common::kTimeData, section, key, fallback));
+    return trim_blanks(common::ini_access(s_, "readpart", common::kTimeData, section, key, fallback));
   };
-  const auto stored_ttime = number_of_whole_text(read("Ttime", ""));
+  const auto stored_ttime = whole_number(read("Ttime", ""));
   return read("id", std::to_string(n)) == std::to_string(n) && read("sname", "") == sname &&
          read("checkvalue", "") == checkvalue && read("Fontselect", "") == fontselect &&
          read("soundname", "") == soundname && stored_ttime && *stored_ttime == ttime;
@@ -291,10 +300,8 @@ void Frm_hudong::hd_apply() {
   }
   if (refused) return;
 
-  std::string font = Combo1.text();
-  if (font == "LCD数码") font = "DS-Digital";
-  const std::string font_select =
-      font + "\\" + Combo2.text() + "\\" + std::to_string(std::max(0, Combo3.list_index()));
+  const std::string font_select = forms::stored_font_of(Combo1.text()) + "\\" + Combo2.text() + "\\" +
+                                  std::to_string(stored_index(Combo3));
   for (int k = 0; k <= 4; ++k) {
     std::string check;
     for (int j = 0; j <= 3; ++j) check += std::to_string(Check1[4 * k + j].value());
@@ -303,11 +310,10 @@ void Frm_hudong::hd_apply() {
     char sname[32];
     std::snprintf(sname, sizeof sname, "0:%02d:%02d", minutes[k], seconds[k]);
     // The reader trims blanks, so the name is stored trimmed and compared so.
-    const std::string sound = trimmed(Text1[4 * k + 3].text());
+    const std::string sound = trim_blanks(Text1[4 * k + 3].text());
     hd_save(k + 1, sname, check, ttime, font_select, sound);
     if (!hd_verify(k + 1, sname, check, ttime, font_select, sound)) {
-      s_.toolkit().message_boxes().show("账户权限限制，仅能调用，设置需管理员权限",
-                                        forms::kInformation | forms::kOkOnly, "Zorvia");
+      page_message(s_, "账户权限限制，仅能调用，设置需管理员权限", forms::kInformation | forms::kOkOnly);
       break;
     }
   }

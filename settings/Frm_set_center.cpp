@@ -148,10 +148,10 @@ void Frm_set_center::panel_select(int index) {
     lab_set.set_caption(index == 2 ? "Settings_Standard" : "Settings_Simple");
   }
   auto& slot = pages_[index];
-  // A page that was closed (or unloaded to be read afresh) starts again from
-  // its design state, as a newly loaded window does.
-  if (!slot || !slot->loaded()) {
-    slot.reset();
+  // A page that unloaded itself (its save, its close) or was unloaded above
+  // opens with its design state and loads afresh.
+  if (slot && !slot->loaded()) slot.reset();
+  if (!slot) {
     slot = factory->second(*this);
     if (!slot) {
       pages_.erase(index);

@@ -38,6 +38,11 @@ class Frm_set_center : public platform::forms::Form {
   // The page of an entry once made; null before.
   platform::forms::Form* page(int index) const;
 
+  // The preset library ("特殊计时" on a settings page): shows it modal on
+  // the page that Lab_set names and returns when it is closed. Unset, the
+  // pages' special timing only moves this window aside.
+  std::function<void()> show_preset_library;
+
   Frm_about& about() { return *about_; }
   inteltime& time_page();
 

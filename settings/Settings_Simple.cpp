@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/forms/color_text.h"
+
 #include "platform/convert/convert.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
 namespace settings {
@@ -105,7 +108,9 @@ void Settings_Simple::layout() {
   check_at(Check5[6], "文字提醒：您的", 120, 90, 1700);
   Text6[4].move(1840, 60, 1000, 330);
   caption_at(Label3[0], "还剩(   )分钟", 2900, 90, 1400);
+  // The reminder-window flag lives in this label's caption; it is not shown.
   caption_at(Label3[1], "", 4400, 90, 300);
+  Label3[1].set_visible(false);
 
   // Time-out action, pause, no time switch.
   caption_at(Label4, "超时动作", 120, 100, 900);
@@ -257,44 +262,37 @@ void Settings_Simple::layout() {
   for (int i = 1; i <= 7; ++i) {
     VScrol1[i].set_min(bar_min[static_cast<std::size_t>(i)]);
     VScrol1[i].set_max(bar_max[static_cast<std::size_t>(i)]);
-    VScrol1[i].set_small_change(1);
-    VScrol1[i].set_large_change(1);
   }
-  for (Shape* shape : {&Shape1[2], &Shape1[3], &Shape1[4], &Shape1[5], &Shape1[6]}) shape->set_border_color(0x00E0C090);
-  Shape2.for_each([](int, Shape& shape) { shape.set_border_color(0x00E0C090); });
-  Shape4.for_each([](int, Shape& shape) { shape.set_border_color(0x00E0C090); });
-  Shape5.for_each([](int, Shape& shape) { shape.set_border_color(0x00E0C090); });
-  Shape6.for_each([](int, Shape& shape) { shape.set_border_color(0x00E0C090); });
+  const auto frame_colour = [](Shape& shape) { shape.set_border_color(0x00E0C090); };
+  Shape1.for_each(frame_colour);
+  Shape2.for_each(frame_colour);
+  Shape4.for_each(frame_colour);
+  Shape5.for_each(frame_colour);
+  Shape6.for_each(frame_colour);
 }
 
 void Settings_Simple::connect_handlers() {
   for (int i = 1; i <= 4; ++i) Check2[i].on_click = [this, i] { Check2_Click(i); };
   for (int i = 1; i <= 7; ++i) {
-    Text2[i].on_key_press = [](int& key) { digits_only(key); };
+    Text2[i].on_key_press = [](int& key) { digit_key_filter(key); };
     Text2[i].on_change = [this, i] { Text2_Change(i); };
     Text2[i].on_lost_focus = [this, i] { Text2_LostFocus(i); };
     VScrol1[i].on_change = [this, i] { VScrol1_Change(i); };
   }
   for (int i : {4, 6}) {
-    Text1[i].on_key_press = [](int& key) { digits_only(key); };
+    Text1[i].on_key_press = [](int& key) { digit_key_filter(key); };
     Text1[i].on_lost_focus = [this, i] { Text1_LostFocus(i); };
   }
-  for (int i : {5, 7, 8}) {
-    Text1[i].on_mouse_up = [this, i](int button, int, double, double) {
-      if (button == 1) Text1_Click(i);
-    };
-  }
+  for (int i : {5, 7, 8}) Text1[i].on_click = [this, i] { Text1_Click(i); };
   Combo3.on_click = [this] { Combo3_Click(); };
   for (int i = 1; i <= 9; ++i) Check5[i].on_click = [this, i] { Check5_Click(i); };
   for (int i = 1; i <= 3; ++i) Check7[i].on_click = [this, i] { Check7_Click(i); };
   for (int i = 1; i <= 5; ++i) {
     Text6[i].on_change = [this, i] { Text6_Change(i); };
     Text6[i].on_lost_focus = [this, i] { Text6_LostFocus(i); };
-    Text6[i].on_mouse_up = [this, i](int button, int, double, double) {
-      if (button == 1) Text6_Click(i);
-    };
+    Text6[i].on_click = [this, i] { Text6_Click(i); };
   }
-  for (int i = 1; i <= 3; ++i) Text6[i].on_key_press = [](int& key) { digits_only(key); };
+  for (int i = 1; i <= 3; ++i) Text6[i].on_key_press = [](int& key) { digit_key_filter(key); };
   Combo8.on_click = [this] { (void)Combo1.set_list_index(Combo8.list_index()); };
   Combo9.on_click = [this] { (void)Combo6.set_list_index(Combo9.list_index()); };
   Combo10.on_click = [this] { (void)Combo7.set_list_index(Combo10.list_index()); };
@@ -338,6 +336,11 @@ void Settings_Simple::Form_Load() {
 void Settings_Simple::fill_settings() {
   settings::load_all_settings(s_, record_);
   const ClockSettings& r = record_;
+  // Characters of the packed texts are read as this page always read them:
+  // a flag is any digit, a list index the number the characters begin with.
+  const auto char_at = [](const std::string& text, std::size_t n) {
+    return n >= 1 && n <= text.size() ? text.substr(n - 1, 1) : std::string();
+  };
 
   Text2[1].set_text(std::to_string(r.Time_all.hour()));
   Text2[2].set_text(std::to_string(r.Time_all.minute()));
@@ -347,7 +350,7 @@ void Settings_Simple::fill_settings() {
   Text2[6].set_text(std::to_string(r.Time_three));
 
   const auto tick = [&](CheckBox& box, std::size_t n) {
-    if (const auto flag = flag_of_char(r.checkvalue, n)) box.set_value(*flag);
+    if (const auto flag = flag_at(r.checkvalue, n)) box.set_value(*flag);
   };
   for (int i = 1; i <= 4; ++i) tick(Check2[i], static_cast<std::size_t>(i));
   for (int i = 1; i <= 7; ++i) {
@@ -377,7 +380,7 @@ void Settings_Simple::fill_settings() {
 
   Combo3.clear();
   for (const char* item : {"水晶时钟", "透明时钟", "数字时钟", "进度条时钟"}) Combo3.add_item(item);
-  add_font_list(s_, Combo4);
+  add_face_fonts(s_, Combo4);
   for (int size = 10; size <= 100; size += 5) Combo6.add_item(std::to_string(size));
   for (const std::string& name : color_names()) Combo7.add_item(name);
 
@@ -395,17 +398,15 @@ void Settings_Simple::fill_settings() {
   if (!Combo7.set_list_index(digit(6, 1))) (void)Combo7.set_list_index(-1);
 
   if (!r.picturename.empty()) {
-    const auto parts = split_text(r.picturename, '\\');
+    const auto parts = split_parts(r.picturename);
     Text1[5].set_text(parts[0]);
-    if (parts.size() > 1) {
-      if (const auto c = colour_number(parts[1])) (void)Text1[5].set_back_color(*c);
-    }
+    if (parts.size() > 1) (void)forms::set_back_color_text(Text1[5], parts[1]);
   }
   Text1[6].set_text(std::to_string(r.pichigh));
-  if (const auto c = colour_number(r.startcolor)) (void)Text1[7].set_back_color(*c);
-  if (const auto c = colour_number(r.endcolor)) (void)Text1[8].set_back_color(*c);
+  (void)forms::set_back_color_text(Text1[7], r.startcolor);
+  (void)forms::set_back_color_text(Text1[8], r.endcolor);
   if (!r.tellsoundname.empty()) {
-    const auto parts = split_text(r.tellsoundname, '\\');
+    const auto parts = split_parts(r.tellsoundname);
     for (std::size_t k = 0; k < parts.size() && k < 5; ++k) Text4[static_cast<int>(k)].set_text(parts[k]);
   }
   Text5[0].set_text(r.tellprocesstext);

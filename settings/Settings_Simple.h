@@ -12,7 +12,6 @@
 #include "platform/forms/forms.h"
 #include "platform/services/services.h"
 #include "settings/mod_Setting.h"
-#include "settings/page_array.h"
 
 namespace settings {
 
@@ -31,11 +30,13 @@ class Settings_Simple : public platform::forms::Form {
   using Frame = platform::forms::Frame;
   using Shape = platform::forms::Shape;
   using CommandButton = platform::forms::CommandButton;
-  using VScrollBar = platform::forms::VScrollBar;
+  using SpinButton = platform::forms::SpinButton;
+  template <class T>
+  using ControlArray = platform::forms::ControlArray<T>;
   using Image = platform::forms::Image;
 
   // ---- visible column ----
-  PageArray<Label> Label2{"Label2", this, 0, 3};
+  ControlArray<Label> Label2{this, "Label2", {0, 1, 2, 3}};
   PictureBox Picture9{this, "Picture9"};
   PictureBox Picture10{this, "Picture10"};
   PictureBox Picture11{this, "Picture11"};
@@ -50,8 +51,8 @@ class Settings_Simple : public platform::forms::Form {
   Label Lab_help{this, "Lab_help"};
 
   // ---- full-control column ----
-  PageArray<Image> Image2{"Image2", this, 1, 3};
-  PageArray<Label> Lab_Tab{"Lab_Tab", this, 1, 3};
+  ControlArray<Image> Image2{this, "Image2", {1, 2, 3}};
+  ControlArray<Label> Lab_Tab{this, "Lab_Tab", {1, 2, 3}};
   Frame Frame1{this, "Frame1"};
   Frame Frame2{this, "Frame2"};
   Frame Frame3{this, "Frame3"};
@@ -59,24 +60,18 @@ class Settings_Simple : public platform::forms::Form {
   PictureBox Picture7{this, "Picture7"};
 
   // SettingsPageControls.
-  PageArray<CheckBox> Check2{"Check2", {{1, &Picture9}, {2, &Frame1}, {3, &Frame1}, {4, &Frame1}}};
-  PageArray<TextBox> Text2{"Text2",
-                           {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
+  ControlArray<CheckBox> Check2{"Check2", {{1, &Picture9}, {2, &Frame1}, {3, &Frame1}, {4, &Frame1}}};
+  ControlArray<TextBox> Text2{"Text2", {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
                             {6, &Frame1}, {7, &Frame2}}};
-  PageArray<VScrollBar> VScrol1{"VScrol1",
-                                {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
+  ControlArray<SpinButton> VScrol1{"VScrol1", {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
                                  {6, &Frame1}, {7, &Frame2}}};
-  PageArray<OptionButton> Option1{"Option1",
-                                  {{0, &Picture9}, {1, &Picture9}, {2, &Picture8}, {3, &Picture8}, {4, &Picture8}}};
-  PageArray<CheckBox> Check1{"Check1",
-                             {{1, &Frame1}, {2, &Frame1}, {3, &Frame2}, {4, &Frame2}, {5, &Frame2}, {6, &Frame2},
+  ControlArray<OptionButton> Option1{"Option1", {{0, &Picture9}, {1, &Picture9}, {2, &Picture8}, {3, &Picture8}, {4, &Picture8}}};
+  ControlArray<CheckBox> Check1{"Check1", {{1, &Frame1}, {2, &Frame1}, {3, &Frame2}, {4, &Frame2}, {5, &Frame2}, {6, &Frame2},
                               {7, &Frame2}}};
-  PageArray<CheckBox> Check5{"Check5",
-                             {{0, &Frame2}, {1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture10},
+  ControlArray<CheckBox> Check5{"Check5", {{0, &Frame2}, {1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture10},
                               {5, &Picture10}, {6, &Picture11}, {7, &Picture12}, {8, &Picture12}, {9, &Picture13}}};
   ComboBox Combo1{&Frame2, "Combo1"};
-  PageArray<TextBox> Text1{"Text1",
-                           {{2, &Frame2}, {3, &Frame3}, {4, &Frame3}, {5, &Frame4}, {6, &Frame4}, {7, &Frame4},
+  ControlArray<TextBox> Text1{"Text1", {{2, &Frame2}, {3, &Frame3}, {4, &Frame3}, {5, &Frame4}, {6, &Frame4}, {7, &Frame4},
                             {8, &Frame4}}};
   ComboBox Combo2{&Frame3, "Combo2"};
   ComboBox Combo3{&Frame4, "Combo3"};
@@ -84,15 +79,14 @@ class Settings_Simple : public platform::forms::Form {
   ComboBox Combo5{&Frame4, "Combo5"};
   ComboBox Combo6{&Frame4, "Combo6"};
   ComboBox Combo7{&Frame4, "Combo7"};
-  PageArray<CommandButton> Command3{"Command3", {{0, &Frame3}, {1, &Frame4}}};
-  PageArray<CheckBox> Check4{"Check4", &Picture7, 1, 5};
-  PageArray<TextBox> Text4{"Text4", &Picture7, 0, 4};
-  PageArray<CommandButton> Command4{"Command4", &Picture7, 0, 4};
-  PageArray<CheckBox> Check3{"Check3", &Picture7, 0, 8};
-  PageArray<TextBox> Text5{"Text5", &Picture7, 0, 2};
-  PageArray<Label> Label10{"Label10", &Picture7, 0, 8};
-  PageArray<Label> Label1{"Label1",
-                          {{1, &Picture9},  {2, &Picture9},  {3, &Picture9},  {4, &Frame1},   {5, &Frame1},
+  ControlArray<CommandButton> Command3{"Command3", {{0, &Frame3}, {1, &Frame4}}};
+  ControlArray<CheckBox> Check4{&Picture7, "Check4", {1, 2, 3, 4, 5}};
+  ControlArray<TextBox> Text4{&Picture7, "Text4", {0, 1, 2, 3, 4}};
+  ControlArray<CommandButton> Command4{&Picture7, "Command4", {0, 1, 2, 3, 4}};
+  ControlArray<CheckBox> Check3{&Picture7, "Check3", {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+  ControlArray<TextBox> Text5{&Picture7, "Text5", {0, 1, 2}};
+  ControlArray<Label> Label10{&Picture7, "Label10", {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+  ControlArray<Label> Label1{"Label1", {{1, &Picture9},  {2, &Picture9},  {3, &Picture9},  {4, &Frame1},   {5, &Frame1},
                            {6, &Frame1},    {7, this},       {8, &Frame2},    {9, &Frame2},   {10, &Frame2},
                            {11, &Frame2},   {12, this},      {13, &Frame3},   {14, &Frame3},  {15, &Frame3},
                            {16, &Frame3},   {17, this},      {18, &Frame4},   {19, &Frame4},  {20, &Frame4},
@@ -100,14 +94,13 @@ class Settings_Simple : public platform::forms::Form {
                            {26, &Frame4},   {27, &Frame4}}};
 
   // ---- simplified panel ----
-  PageArray<TextBox> Text6{"Text6",
-                           {{1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture11}, {5, &Picture13}}};
-  PageArray<CheckBox> Check7{"Check7", &Picture10, 1, 3};
+  ControlArray<TextBox> Text6{"Text6", {{1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture11}, {5, &Picture13}}};
+  ControlArray<CheckBox> Check7{&Picture10, "Check7", {1, 2, 3}};
   Label Label8{&Picture10, "Label8"};
   Label Label9{&Picture10, "Label9"};
   Label Label11{&Picture10, "Label11"};
   // Label3(1): "1" once a reminder-window box was ticked.
-  PageArray<Label> Label3{"Label3", &Picture11, 0, 1};
+  ControlArray<Label> Label3{&Picture11, "Label3", {0, 1}};
   Label Label4{&Picture12, "Label4"};
   ComboBox Combo8{&Picture12, "Combo8"};
   Label Label5{&Picture13, "Label5"};
@@ -117,15 +110,12 @@ class Settings_Simple : public platform::forms::Form {
   CommandButton Command5{&Picture13, "Command5"};
 
   // Focus frames.
-  PageArray<Shape> Shape1{"Shape1",
-                          {{2, &Frame2}, {3, &Frame3}, {4, &Frame3}, {5, &Frame4}, {6, &Frame4}}};
-  PageArray<Shape> Shape2{"Shape2",
-                          {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
+  ControlArray<Shape> Shape1{"Shape1", {{2, &Frame2}, {3, &Frame3}, {4, &Frame3}, {5, &Frame4}, {6, &Frame4}}};
+  ControlArray<Shape> Shape2{"Shape2", {{1, &Picture9}, {2, &Picture9}, {3, &Picture9}, {4, &Frame1}, {5, &Frame1},
                            {6, &Frame1}, {7, &Frame2}}};
-  PageArray<Shape> Shape4{"Shape4", &Picture7, 0, 4};
-  PageArray<Shape> Shape5{"Shape5", &Picture7, 0, 2};
-  PageArray<Shape> Shape6{"Shape6",
-                          {{1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture11}, {5, &Picture13}}};
+  ControlArray<Shape> Shape4{&Picture7, "Shape4", {0, 1, 2, 3, 4}};
+  ControlArray<Shape> Shape5{&Picture7, "Shape5", {0, 1, 2}};
+  ControlArray<Shape> Shape6{"Shape6", {{1, &Picture10}, {2, &Picture10}, {3, &Picture10}, {4, &Picture11}, {5, &Picture13}}};
 
   // Public procedures the preset library and the face rules call.
   void simple_set();
@@ -135,9 +125,6 @@ class Settings_Simple : public platform::forms::Form {
   void apply_settings();
   // Colour choice of Text1(5), (7), (8).
   void Text1_Click(int index);
-
-  // Opens the preset library modally; set by whoever builds that window.
-  std::function<void()> show_preset_library;
 
  private:
   void layout();
@@ -149,7 +136,7 @@ class Settings_Simple : public platform::forms::Form {
   void Combo3_Click();
 
   // Number entry.
-  bool alarm_on(int index) const;
+  bool alarm_on(int index);
   void Text2_Change(int index);
   void Text2_LostFocus(int index);
   void VScrol1_Change(int index);

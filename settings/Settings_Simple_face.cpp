@@ -2,9 +2,11 @@
 // refills the position list and switches the background, font and progress
 // controls the face uses.
 
+#include "platform/forms/color_text.h"
 #include "platform/forms/colors.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Simple.h"
+#include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
 namespace settings {
@@ -25,14 +27,12 @@ void Settings_Simple::Combo3_Click() {
   enable(progress, true);
 
   // The stored position and background of the in-memory record.
-  int position = whole_leading_number(char_at(record_.Fontselect, 3)).value_or(0);
+  int position = whole_leading_number(record_.Fontselect.size() >= 3 ? record_.Fontselect.substr(2, 1) : "").value_or(0);
   const auto restore_background = [this] {
     if (record_.picturename.empty()) return;
-    const auto parts = split_text(record_.picturename, '\\');
+    const auto parts = split_parts(record_.picturename);
     Text1[5].set_text(parts[0]);
-    if (parts.size() > 1) {
-      if (const auto c = colour_number(parts[1])) (void)Text1[5].set_back_color(*c);
-    }
+    if (parts.size() > 1) (void)forms::set_back_color_text(Text1[5], parts[1]);
   };
   const auto clear_background = [this] {
     (void)Text1[5].set_back_color(forms::kWindowBackgroundColor);

@@ -3,6 +3,7 @@
 
 #include "platform/convert/convert.h"
 #include "settings/Settings_Simple.h"
+#include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
 namespace settings {

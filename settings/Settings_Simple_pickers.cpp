@@ -7,7 +7,7 @@
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Simple.h"
-#include "settings/simple_page_rules.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -28,18 +28,20 @@ void Settings_Simple::Command3_Click(int index) {
     Text1[5].set_text("");
     Text6[5].set_text("");
   }
-  const Pick pick =
-      pick_into_folder(s_, "picture", kPictureFilter, (s_.install_folder() / "picture").string());
+  const Picked pick = pick_into_folder(s_, kPictureFilter, "picture");
   switch (pick.outcome) {
-    case PickOutcome::cancelled:
-      s_.toolkit().message_boxes().show("没有加载图片", forms::kQuestion | forms::kOkOnly, "Zorvia");
+    case Pick::cancelled:
+      page_message(s_, "没有加载图片", forms::kQuestion | forms::kOkOnly);
       return;
-    case PickOutcome::failed:
+    case Pick::several:
+      timed_message(s_, "请只选择一个文件", kPickerMessageMs);
+      return;
+    case Pick::failed:
       timed_message(s_, "没有进行选择", kPickerMessageMs);
       return;
-    case PickOutcome::refused:
+    case Pick::skipped:
       return;
-    case PickOutcome::placed:
+    case Pick::placed:
       break;
   }
   if (index == 0) {
@@ -54,17 +56,18 @@ void Settings_Simple::Command3_Click(int index) {
 
 void Settings_Simple::Command4_Click(int index) {
   Text4[index].set_text("");
-  const Pick pick = pick_into_folder(s_, "sounds", kSoundFilter, (s_.install_folder() / "sounds").string() + "/");
+  const Picked pick = pick_into_folder(s_, kSoundFilter, "sounds");
   switch (pick.outcome) {
-    case PickOutcome::cancelled:
-      s_.toolkit().message_boxes().show("没有选择文件", forms::kQuestion | forms::kOkOnly, "Zorvia");
+    case Pick::cancelled:
+      page_message(s_, "没有选择文件", forms::kQuestion | forms::kOkOnly);
       return;
-    case PickOutcome::failed:
+    case Pick::failed:
       timed_message(s_, "没有进行选择", kPickerMessageMs);
       return;
-    case PickOutcome::refused:
+    case Pick::several:
+    case Pick::skipped:
       return;
-    case PickOutcome::placed:
+    case Pick::placed:
       Text4[index].set_text(pick.name);
       return;
   }
@@ -100,7 +103,7 @@ void Settings_Simple::Image1_Click() {
   // The place is a 16-bit value; one that does not fit counts as 0.
   const double place = x > 0 && x <= 32767 ? x : 150;
   main_.move(place, main_.top());
-  if (show_preset_library) show_preset_library();
+  if (main_.show_preset_library) main_.show_preset_library();
 }
 
 }  // namespace settings

@@ -2,7 +2,6 @@
 // each other in whole seconds, the record rebuilt from the full controls and
 // stored, and the page closed.
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +11,7 @@
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Simple.h"
 #include "settings/fun_ml.h"
-#include "settings/simple_page_rules.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -23,20 +22,16 @@ namespace {
 // The whole part (rounded down) of a box's number; nothing when the box
 // holds no number or the part does not fit.
 std::optional<std::int32_t> floor_of(const std::string& text) {
-  const auto v = number_of_whole_text(text);
+  const auto v = whole_number(text);
   if (!v) return std::nullopt;
   return convert::to_int32(std::floor(*v));
 }
 
 std::optional<std::int16_t> int16_of(const std::string& text) {
-  const auto v = number_of_whole_text(text);
+  const auto v = whole_number(text);
   if (!v) return std::nullopt;
   return convert::to_int16(*v);
 }
-
-// A list's index as stored: a list without a selection stores its first
-// entry, never -1.
-int stored_index(const platform::forms::ComboBox& list) { return std::max(0, list.list_index()); }
 
 }  // namespace
 
@@ -55,44 +50,12 @@ void Settings_Simple::apply_settings() {
   if (const auto v = floor_of(Text2[5].text())) r.Time_two = *v;
   if (const auto v = floor_of(Text2[6].text())) r.Time_three = *v;
 
-  bool allowed = true;
   if (Check2[1].value() == 1) {
-    struct Entry {
-      const char* name;
-      std::int32_t seconds;
-      bool ticked;
-    };
-    const std::array<Entry, 4> entries = {{{"计时时长", duration_seconds(r.Time_all), true},
-                                           {"报警1", r.Time_one, Check2[2].value() == 1},
-                                           {"报警2", r.Time_two, Check2[3].value() == 1},
-                                           {"报警3", r.Time_three, Check2[4].value() == 1}}};
-    auto& boxes = s_.toolkit().message_boxes();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      for (std::size_t j = i + 1; j < entries.size(); ++j) {
-        if (entries[i].seconds == entries[j].seconds) {
-          boxes.show(std::string(entries[i].name) + "和" + entries[j].name + "设置时长不能相同，请修改",
-                     platform::forms::kOkOnly, "Zorvia");
-          return;
-        }
-      }
-    }
-    std::vector<const Entry*> ticked;
-    for (const Entry& e : entries) {
-      if (e.ticked) ticked.push_back(&e);
-    }
-    for (std::size_t k = 0; k + 1 < ticked.size(); ++k) {
-      if (static_cast<std::int64_t>(ticked[k]->seconds) < static_cast<std::int64_t>(ticked[k + 1]->seconds) + 10) {
-        boxes.show(std::string(ticked[k]->name) + "要比\r\r" + ticked[k + 1]->name + "\r\r多10秒以上，请修改再保存",
-                   platform::forms::kOkOnly, "Zorvia");
-        allowed = false;
-      }
-    }
-    if (ticked.size() >= 2 && ticked.back()->seconds < 3) {
-      boxes.show(std::string(ticked.back()->name) + "设定时长要在3秒以上，请修改再保存", platform::forms::kOkOnly,
-                 "Zorvia");
-      allowed = false;
-    }
-    if (!allowed) return;
+    const std::vector<DurationEntry> entries = {{"计时时长", duration_seconds(r.Time_all), true},
+                                                {"报警1", r.Time_one, Check2[2].value() == 1},
+                                                {"报警2", r.Time_two, Check2[3].value() == 1},
+                                                {"报警3", r.Time_three, Check2[4].value() == 1}};
+    if (!check_durations(s_, entries, "多10秒以上，请修改再保存")) return;
   }
 
   std::string check;

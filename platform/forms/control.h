@@ -150,14 +150,28 @@ struct ArrayIndex {
   int value;
 };
 
+// Where one element of a control array sits, for arrays whose elements lie
+// in different containers.
+struct Placed {
+  int index;
+  Container* parent;
+};
+
 // An indexed collection of controls of one type sharing a name:
-// `ControlArray<Label> Label1{this, "Label1", {1, 2}}`.
+// `ControlArray<Label> Label1{this, "Label1", {1, 2}}`. Its elements may sit
+// in different containers: `ControlArray<CheckBox> Check1{"Check1",
+// {{1, &Picture3}, {3, &Picture2}}}`; option buttons then form one group per
+// container, as they do on a form.
 template <class T>
 class ControlArray {
  public:
   ControlArray(Container* parent, std::string_view name, std::initializer_list<int> indices = {0})
       : parent_(parent), name_(name) {
-    for (int i : indices) items_.emplace(i, make(i));
+    for (int i : indices) items_.emplace(i, make(i, parent_));
+  }
+  ControlArray(std::string_view name, std::initializer_list<Placed> placed)
+      : parent_(placed.size() == 0 ? nullptr : placed.begin()->parent), name_(name) {
+    for (const Placed& p : placed) items_.emplace(p.index, make(p.index, p.parent));
   }
 
   // The element; throws std::out_of_range when it is not loaded.
@@ -169,11 +183,11 @@ class ControlArray {
   }
   bool contains(int i) const { return items_.count(i) != 0; }
 
-  // Adds element i as a copy of the lowest element, hidden; null when i is
-  // negative or already loaded.
+  // Adds element i as a copy of the lowest element (in that element's
+  // container), hidden; null when i is negative or already loaded.
   T* load(int i) {
     if (i < 0 || contains(i)) return nullptr;
-    auto item = make(i);
+    auto item = make(i, items_.empty() ? parent_ : &items_.begin()->second->parent());
     if (!items_.empty()) item->copy_design_from(*items_.begin()->second);
     item->set_visible(false);
     T* raw = item.get();
@@ -194,11 +208,11 @@ class ControlArray {
   }
 
  private:
-  std::unique_ptr<T> make(int i) {
+  std::unique_ptr<T> make(int i, Container* parent) {
     if constexpr (std::is_constructible_v<T, Container*, std::string_view, ArrayIndex>) {
-      return std::make_unique<T>(parent_, std::string_view(name_), ArrayIndex{i});
+      return std::make_unique<T>(parent, std::string_view(name_), ArrayIndex{i});
     } else {
-      return std::make_unique<T>(parent_, std::string_view(name_), i);
+      return std::make_unique<T>(parent, std::string_view(name_), i);
     }
   }
 

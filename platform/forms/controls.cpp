@@ -147,9 +147,13 @@ class TextBoxFilter final : public QObject {
         if (code == 0) return false;  // keys without a character
         return box_.key_press(code);
       }
-      case QEvent::FocusOut:
-        detail::invoke(box_.on_lost_focus);
+      case QEvent::FocusOut: {
+        // The focus leaves the box, not just the window: another window or
+        // a message box coming up keeps it in the box for when it returns.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) detail::invoke(box_.on_lost_focus);
         return false;
+      }
       case QEvent::FocusIn:
         detail::invoke(box_.on_got_focus);
         return false;
@@ -169,6 +173,7 @@ TextBox::TextBox(Container* parent, std::string_view name, int index) : Control(
   set_widget(edit_);
   filter_ = std::make_unique<TextBoxFilter>(*this);
   edit_->installEventFilter(filter_.get());
+  relay_mouse(edit_, [this] { detail::invoke(on_click); });
   QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] { detail::invoke(on_change); });
 }
 

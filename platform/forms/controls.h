@@ -78,6 +78,8 @@ class TextBox final : public Control {
 
   // The text changed (by the user or from code).
   std::function<void()> on_change;
+  // A click with the left button inside the box.
+  std::function<void()> on_click;
   // A typed character; set key_ascii to 0 to drop it or to another code to
   // type that instead. Enter is 13, Backspace 8.
   std::function<void(int& key_ascii)> on_key_press;

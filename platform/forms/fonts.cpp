@@ -38,6 +38,8 @@ constexpr Entry kTable[] = {
     {"隶书", {"WenQuanYi Micro Hei", false}},
     {"LiSu", {"WenQuanYi Micro Hei", false}},
     {"楷体", {"WenQuanYi Micro Hei", false}},
+    {"华文楷体", {"WenQuanYi Micro Hei", false}},
+    {"华文宋体", {"WenQuanYi Micro Hei", false}},
     {"楷体_GB2312", {"WenQuanYi Micro Hei", false}},
     {"KaiTi", {"WenQuanYi Micro Hei", false}},
     {"仿宋", {"WenQuanYi Micro Hei", false}},

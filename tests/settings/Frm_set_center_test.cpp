@@ -109,11 +109,13 @@ TEST_F(MainWindowTest, PluggedPagesOpenMaximisedUnderTheSettingsPageRule) {
   EXPECT_EQ(standard->loads, 1);
   click(3);
   EXPECT_EQ(about().Lab_set.caption(), "Settings_Simple");
-  // Back to the standard page: it is made again and loads from the stored
-  // settings.
+  // Back to the standard page: it is built anew and loads again from the
+  // stored settings.
   click(2);
   standard = static_cast<StandInPage*>(main().page(2));
+  ASSERT_NE(standard, nullptr);
   EXPECT_EQ(standard->loads, 1);
+  EXPECT_TRUE(standard->loaded());
   EXPECT_EQ(main().active_form(), standard);
   // Closing a page returns to the options page.
   standard->unload();

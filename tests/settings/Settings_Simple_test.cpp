@@ -758,7 +758,7 @@ TEST_F(SimplePageTest, HelpOpensItsTopicOrSaysItCannot) {
 TEST_F(SimplePageTest, SpecialTimingRecordsThePageAndPlacesTheMainWindow) {
   Settings_Simple& p = open(restore_defaults());
   int shown = 0;
-  p.show_preset_library = [&] {
+  main().show_preset_library = [&] {
     ++shown;
     EXPECT_EQ(about().Lab_set.caption(), "Settings_Simple");
   };

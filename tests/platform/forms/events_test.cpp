@@ -24,6 +24,7 @@ class Dialog : public Form {
   ComboBox Combo2{this, "Combo2"};
   VScrollBar VScroll1{this, "VScroll1"};
   HScrollBar HScroll1{this, "HScroll1"};
+  SpinButton VScrol1{this, "VScrol1"};
 };
 
 struct SetterCase {
@@ -99,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                      d.HScroll1.set_max(100);
                      d.HScroll1.on_change = [&n] { ++n; };
                    },
-                   [](Dialog& d) { d.HScroll1.set_value(0); }, [](Dialog& d) { d.HScroll1.set_value(40); }}),
+                   [](Dialog& d) { d.HScroll1.set_value(0); }, [](Dialog& d) { d.HScroll1.set_value(40); }},
+        SetterCase{"SpinButton.Value",
+                   [](Dialog& d, int& n) {
+                     d.VScrol1.set_max(59);
+                     d.VScrol1.set_value(59);
+                     d.VScrol1.on_change = [&n] { ++n; };
+                   },
+                   [](Dialog& d) { d.VScrol1.set_value(59); }, [](Dialog& d) { d.VScrol1.set_value(44); }}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(FormsTest, ComboBoxKeepsNothingChosenWhileItemsAreAdded) {

@@ -1,0 +1,162 @@
+#include "settings/settings_entry.h"
+
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+#include "common/fun_ml.h"
+#include "platform/convert/convert.h"
+#include "settings/Modcomdlg.h"
+#include "settings/fun_ml.h"
+
+namespace settings {
+
+namespace forms = platform::forms;
+
+void timed_message(platform::Services& s, std::string_view text, int ms) {
+  s.toolkit().message_boxes().timed_message(std::string(text), kPageTitle, ms);
+}
+
+void page_message(platform::Services& s, std::string_view text, int flags) {
+  s.toolkit().message_boxes().show(std::string(text), flags, kPageTitle);
+}
+
+void digit_key_filter(int& key_ascii) {
+  if (key_ascii == 13 || key_ascii == 8) return;
+  if (key_ascii < '0' || key_ascii > '9') key_ascii = 0;
+}
+
+double leading_value(std::string_view text) { return platform::convert::leading_number(text); }
+
+std::optional<double> whole_number(std::string_view text) {
+  bool ok = false;
+  const double v = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int> check_number_box(platform::Services& s, forms::TextBox& box, const NumberRange& range) {
+  const std::string text = box.text();
+  if (text.empty()) return std::nullopt;
+  const double n = leading_value(text);
+  if (!(n >= range.min && n <= range.max)) {
+    timed_message(s, range.message, range.ms);
+    box.set_text(range.put_back);
+    box.set_sel_start(static_cast<int>(common::text_length(box.text())));
+    return std::stoi(range.put_back);
+  }
+  const int whole = static_cast<int>(std::trunc(std::fabs(n)));
+  box.set_text(std::to_string(whole));
+  return whole;
+}
+
+void check_box_on_leave(platform::Services& s, forms::TextBox& box, const NumberRange& range) {
+  const auto n = whole_number(box.text());
+  if (!n) {
+    box.set_text(range.put_back);
+    return;
+  }
+  if (*n < range.min || *n > range.max) {
+    timed_message(s, range.message, range.ms);
+    box.set_text(range.put_back);
+  }
+}
+
+bool check_durations(platform::Services& s, const std::vector<DurationEntry>& entries, std::string_view gap_tail) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t j = i + 1; j < entries.size(); ++j) {
+      if (entries[i].seconds == entries[j].seconds) {
+        page_message(s, std::string(entries[i].name) + "和" + entries[j].name + "设置时长不能相同，请修改");
+        return false;
+      }
+    }
+  }
+  std::vector<const DurationEntry*> ticked;
+  for (const DurationEntry& e : entries) {
+    if (e.ticked) ticked.push_back(&e);
+  }
+  bool ok = true;
+  for (std::size_t k = 0; k + 1 < ticked.size(); ++k) {
+    // 64 bits: an alarm near the top of its range plus 10 cannot overflow.
+    if (std::int64_t{ticked[k]->seconds} < std::int64_t{ticked[k + 1]->seconds} + 10) {
+      page_message(s, std::string(ticked[k]->name) + "要比\r\r" + ticked[k + 1]->name + "\r\r" + std::string(gap_tail));
+      ok = false;
+    }
+  }
+  if (ticked.size() >= 2 && ticked.back()->seconds < 3) {
+    page_message(s, std::string(ticked.back()->name) + "设定时长要在3秒以上，请修改再保存");
+    ok = false;
+  }
+  return ok;
+}
+
+std::optional<int> flag_at(std::string_view flags, std::size_t k) {
+  if (k == 0 || k > flags.size()) return std::nullopt;
+  const char c = flags[k - 1];
+  if (c < '0' || c > '9') return std::nullopt;
+  return c == '0' ? 0 : 1;
+}
+
+std::string trim_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::vector<std::string> split_parts(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\\', start);
+    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+int stored_index(const forms::ComboBox& list) { return list.list_index() < 0 ? 0 : list.list_index(); }
+
+std::optional<int> fontselect_digit(std::string_view fontselect, std::size_t k) {
+  if (k == 0 || k > fontselect.size()) return std::nullopt;
+  const char c = fontselect[k - 1];
+  if (c < '0' || c > '9') return std::nullopt;
+  return c - '0';
+}
+
+std::optional<int> fontselect_size_index(std::string_view fontselect) {
+  const auto tens = fontselect_digit(fontselect, 4);
+  const auto units = fontselect_digit(fontselect, 5);
+  if (!tens || !units) return std::nullopt;
+  return *tens * 10 + *units;
+}
+
+Picked pick_into_folder(platform::Services& s, std::string_view filter, std::string_view folder_name) {
+  const std::filesystem::path folder = s.install_folder() / std::string(folder_name);
+  const std::string chosen = file_dialog(s, false, "导入文件名称", filter, {}, {}, folder.string());
+  if (chosen.empty()) return {Pick::cancelled, {}};
+  if (chosen.find('\0') != std::string::npos) return {Pick::several, {}};
+  auto& files = s.files();
+  if (!files.make_folders(folder)) return {Pick::failed, {}};
+  const std::string name = file_name_of(chosen);
+  if (name == "lnk") return {Pick::skipped, {}};
+  // Only a plain name is copied into the folder: "." or ".." would leave it.
+  if (name.empty() || name == "." || name == "..") return {Pick::failed, {}};
+  const std::filesystem::path target = folder / name;
+  if (files.is_file(target)) return {Pick::placed, name};
+  const auto bytes = files.read_file(std::filesystem::path(chosen));
+  if (!bytes || !files.write_file(target, *bytes)) return {Pick::failed, {}};
+  return {Pick::placed, name};
+}
+
+void open_help_topic(platform::Services& s, std::string_view topic) {
+  const std::filesystem::path page = s.install_file("Zorvia.chm") / std::string(topic);
+  if (s.files().is_file(page) && s.launcher().open_with_desktop(page.string())) return;
+  page_message(s, "无法打开帮助文件！");
+}
+
+void place_focus_frame(forms::Control& shape, const forms::Control& control) {
+  shape.move(control.left() - 15, control.top() - 15, control.width() + 30, control.height() + 30);
+}
+
+}  // namespace settings

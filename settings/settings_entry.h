@@ -1,0 +1,130 @@
+#pragma once
+// What the two settings pages share beyond the settings record: the number
+// boxes' key filter and range rules, the check of the time limit against the
+// alarms before a save, the page's messages, and the packed texts of the
+// record (flag characters, "\"-separated parts, the face digits).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/services/services.h"
+
+namespace settings {
+
+// The title of every message of the settings pages.
+inline constexpr const char* kPageTitle = "Zorvia";
+
+// A message that closes itself after `ms`, titled "Zorvia".
+void timed_message(platform::Services& s, std::string_view text, int ms);
+// A modal box titled "Zorvia" with an OK button (and the icon in `flags`).
+void page_message(platform::Services& s, std::string_view text, int flags = platform::forms::kOkOnly);
+
+// The accepted range of a number box, the message a value outside it gets
+// (for `ms`) and the text put back in its place.
+struct NumberRange {
+  int min;
+  int max;
+  const char* message;
+  int ms;
+  const char* put_back;
+};
+
+inline constexpr NumberRange kHoursRange{0, 23, "取值范围0-23之间", 1000, "0"};
+inline constexpr NumberRange kMinutesRange{0, 59, "取值范围0-59之间", 1000, "0"};
+inline constexpr NumberRange kAlarmRange{1, 9999, "取值范围1-9999秒之间", 1000, "60"};
+inline constexpr NumberRange kShowTimeRange{2, 30, "取值范围2-30之间", 1000, "3"};
+inline constexpr NumberRange kBarHeightRange{10, 200, "取值范围10-200之间", 1000, "30"};
+// The page-number box: the standard page shows its message for 1.5 s.
+inline constexpr NumberRange kPageRangeStandard{2, 999, "取值范围2-999之间", 1500, "2"};
+inline constexpr NumberRange kPageRangeSimple{2, 999, "取值范围2-999之间", 1000, "2"};
+
+// The number boxes take digits, Backspace and Enter; any other key is
+// dropped (set to 0).
+void digit_key_filter(int& key_ascii);
+
+// The number a range check reads from a box: the number its text starts
+// with, 0 when it starts with none (pasted text reaches a box past the key
+// filter). Not finite for a number too large for any box.
+double leading_value(std::string_view text);
+
+// The text as a number when the whole text is one (blanks around it
+// allowed); nothing otherwise.
+std::optional<double> whole_number(std::string_view text);
+
+// The Change rule of a number box. An empty box stays as it is (nothing).
+// A number outside the range shows the range's message, puts the put-back
+// text in (which runs the box's Change again) and moves the caret to its
+// end. A number inside is rewritten in its plain form ("007" -> "7", "12abc"
+// -> "12") unless the box already shows that. Returns the number the box now
+// holds.
+std::optional<int> check_number_box(platform::Services& s, platform::forms::TextBox& box, const NumberRange& range);
+
+// The leave rule of the reminder-time and bar-height boxes: a text that is
+// no number becomes the put-back text silently; a number outside the range
+// gets the message and the put-back text.
+void check_box_on_leave(platform::Services& s, platform::forms::TextBox& box, const NumberRange& range);
+
+// One of the four durations a save checks: the time limit and the alarms.
+struct DurationEntry {
+  const char* name;  // "计时时长", "报警1", "报警2", "报警3"
+  std::int32_t seconds;
+  bool ticked;
+};
+
+// Checks the time limit and the alarms before a save (only when the time
+// limit is ticked): no two equal (first pair only, then it stops), each
+// ticked one at least 10 s above the next ticked one (a box per failing
+// pair; the pages end this message with their own `gap_tail`), and with two
+// or more ticked the last at least 3 s. True when the save may go on.
+bool check_durations(platform::Services& s, const std::vector<DurationEntry>& entries, std::string_view gap_tail);
+
+// Character k (1-based) of a flag text as 0 or 1; nothing when the text is
+// shorter or the character is no digit. Any digit other than 0 counts as 1.
+std::optional<int> flag_at(std::string_view flags, std::size_t k);
+
+// The text without the blanks (spaces) at its ends.
+std::string trim_blanks(std::string_view text);
+
+// The "\"-separated parts of a stored text.
+std::vector<std::string> split_parts(std::string_view text);
+
+// A list's index as the save stores it: a list without a selection stores
+// its first entry.
+int stored_index(const platform::forms::ComboBox& list);
+
+// Digit k (1-based) of `Fontselect` as a number; nothing when missing or no
+// digit. `size_index` reads the two digits 4-5.
+std::optional<int> fontselect_digit(std::string_view fontselect, std::size_t k);
+std::optional<int> fontselect_size_index(std::string_view fontselect);
+
+// The file pickers: an open dialog titled "导入文件名称" on the folder
+// `folder_name` of the install folder, and the chosen file copied there under
+// its own name unless a file of that name is there already (which is never
+// replaced). The box may name the file only when it is `placed`.
+enum class Pick {
+  cancelled,  // nothing chosen
+  several,    // more than one file chosen
+  skipped,    // a file named exactly "lnk": nothing happens
+  failed,     // the folder could not be made or the copy failed
+  placed,     // `name` lies in the folder
+};
+struct Picked {
+  Pick outcome;
+  std::string name;
+};
+Picked pick_into_folder(platform::Services& s, std::string_view filter, std::string_view folder_name);
+
+// Opens a topic of the help folder Zorvia.chm ("4.4、标准设置.htm") with the
+// desktop's viewer; a topic that is missing or cannot be opened gives
+// "无法打开帮助文件！".
+void open_help_topic(platform::Services& s, std::string_view topic);
+
+// Frames a text box with its shape: 15 twips out on the left and top, 30
+// wider and higher.
+void place_focus_frame(platform::forms::Control& shape, const platform::forms::Control& control);
+
+}  // namespace settings
