@@ -425,6 +425,20 @@ TEST_F(SimplePageTest, BadInputInEveryNumberBoxGivesThePutBackValueOrItsMessage)
       EXPECT_TRUE(timed_texts().empty());
     }
   }
+  // The panel's copies of the alarm boxes pass everything on to them.
+  const std::vector<EntryCase> panel_cases = {{1, "abc", "60", "取值范围1-9999秒之间"},
+                                              {2, "-7", "60", "取值范围1-9999秒之间"},
+                                              {3, "123456789012", "60", "取值范围1-9999秒之间"},
+                                              {3, "0042", "42", ""}};
+  for (const EntryCase& c : panel_cases) {
+    SCOPED_TRACE(std::string("panel ") + std::to_string(c.box) + " " + c.input);
+    s.fake_message_boxes().clear();
+    p.Text6[c.box].set_text(c.input);
+    EXPECT_EQ(p.Text6[c.box].text(), c.shown);
+    EXPECT_EQ(p.Text2[c.box + 3].text(), c.shown);
+    EXPECT_EQ(timed_texts().size(), *c.message ? 1u : 0u);
+  }
+
   // With a second clock the page box takes 2 to 999.
   p.Text1[2].set_text("next.pptx");
   s.fake_message_boxes().clear();
@@ -585,6 +599,10 @@ TEST_F(SimplePageTest, FaceChoicesSwitchTheirControls) {
   EXPECT_FALSE(p.Combo7.enabled());
   EXPECT_EQ(p.Combo6.list_index(), 6);
   EXPECT_EQ(p.Combo5.text(), "自定义");
+  // No face rule of this page touches the display format or "隐藏时间".
+  EXPECT_TRUE(p.Option1[3].value());
+  EXPECT_FALSE(p.Option1[4].value());
+  EXPECT_EQ(p.Check5[0].value(), 0);
 
   // Progress: two positions; a stored position beyond them gives the first.
   main().record.Fontselect = "024080";
