@@ -13,50 +13,20 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-WORK=$(mktemp -d)
-MERNOC_PID=
-cleanup() {
-  [ -n "$MERNOC_PID" ] && kill "$MERNOC_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-rm -rf "$OUT" && mkdir -p "$OUT"
-
-home=$WORK/home
-mkdir -p "$home" "$WORK/path" "$WORK/run"
-chmod 700 "$WORK/run"
-for item in Config.ini Zorvia.chm resources; do cp -r "$BIN/$item" "$home/"; done
-export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
+settings_test_init "$OUT" Config.ini Zorvia.chm resources
+mkdir -p "$WORK/path"
 # Stand-ins: the desktop opener and the add-in registrar record their arguments.
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/opened" >"$WORK/path/xdg-open"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/registered" >"$home/zorvia-regsvr"
 chmod +x "$WORK/path/xdg-open" "$home/zorvia-regsvr"
 export PATH=$WORK/path:$PATH
 
-wait_for() {  # wait_for SECONDS COMMAND...
-  local end=$(( $(date +%s) + $1 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window_of "$1")" ]; }
 
-QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$OUT/Mernoc.log" 2>&1 &
-MERNOC_PID=$!
-if wait_for 15 has_window '^时钟设置$'; then
+if settings_start "$OUT/Mernoc.log"; then
   pass "the main window is up"
 else
   fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-WID=$(window_of '^时钟设置$')
-eval "$(xdotool getwindowgeometry --shell "$WID")"
 sleep 0.5
 show_shot "$OUT/main-window.png"
 [ "$(reg_get "$VELMORA" pptvision)" = "9.4" ] && pass "pptvision written" || fail "pptvision written"
