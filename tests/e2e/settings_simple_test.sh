@@ -34,10 +34,23 @@ shot() {  # shot NAME: the main window only
   show_shot "$WORK/full.png"
   convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
 }
+# open_entry N: clicks panel entry N and waits until the page area has
+# changed (a loaded machine may take a while to draw the page).
+open_entry() {
+  shot before.png
+  xdotool mousemove $((X + 45)) "$(entry_y "$1")" click 1
+  wait_for 15 page_changed && sleep 0.3
+}
+page_changed() {
+  shot after.png
+  local differing
+  differing=$(compare -metric AE -crop "300x200+100+20" "$OUT/before.png" "$OUT/after.png" null: 2>&1 |
+    awk '{ printf "%d", $1 }')
+  [ "${differing:-0}" -gt 2000 ]
+}
 
 # ---- the simple page ----
-xdotool mousemove $((X + 45)) "$(entry_y 3)" click 1
-sleep 1
+open_entry 3 || fail "the simple page opens"
 shot simple-page.png
 colours=$(convert "$OUT/simple-page.png" -crop "300x300+$(( (1313 + 360) / 15 ))+$(( 360 / 15 ))" -unique-colors txt:- | wc -l)
 [ "$colours" -gt 8 ] && pass "the simple page is drawn ($colours colours)" || fail "the simple page is drawn"
@@ -61,8 +74,7 @@ sleep 0.5
 shot simple-page-saved.png
 
 # ---- the interactive-timer page ----
-xdotool mousemove $((X + 45)) "$(entry_y 4)" click 1
-sleep 1
+open_entry 4 || fail "the interactive-timer page opens"
 shot hudong-page.png
 # "倒计时时长" of the first preset, then "应用".
 xdotool mousemove "$(page_x 470)" "$(page_y 650)" click 1
@@ -79,6 +91,7 @@ sections=$(grep -c '^\[hudongset[1-5]\]' "$home/TimeData.db" 2>/dev/null)
 grep -A3 '^\[hudongset1\]' "$home/TimeData.db" | grep -q '^checkvalue=11011' &&
   pass "the first preset is offered" || fail "hudongset1: $(grep -A6 '^\[hudongset1\]' "$home/TimeData.db" | tr '\r\n' '  ')"
 
+rm -f "$OUT/before.png" "$OUT/after.png"
 kill "$MERNOC_PID" 2>/dev/null
 wait "$MERNOC_PID" 2>/dev/null
 MERNOC_PID=

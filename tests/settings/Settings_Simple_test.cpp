@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <variant>
 
 #include <QRect>
 
@@ -242,6 +243,18 @@ TEST_F(SimplePageTest, SaveStoresTheTwentyFourValuesAndThePageFlags) {
   EXPECT_EQ(velmora("AImode"), "0");
   EXPECT_EQ(velmora("second_screen"), "0");
   EXPECT_EQ(velmora("pageset"), "1");
+  // Numbers are stored as REG_DWORD, everything else as text.
+  for (const char* name : {"Time_one", "Time_two", "Time_three", "EndEvent", "lastpage", "tellShowPos",
+                           "tellShowtime", "pichigh", "meeting", "AImode", "second_screen", "pageset"}) {
+    const auto v = s.registry().shell_read(std::string("HKCU\\Velmora\\") + name);
+    ASSERT_TRUE(v) << name;
+    EXPECT_TRUE(std::holds_alternative<std::int32_t>(*v)) << name;
+  }
+  for (const char* name : {"Time_all", "checkvalue", "optvalue", "Fontselect", "picturename", "startcolor"}) {
+    const auto v = s.registry().shell_read(std::string("HKCU\\Velmora\\") + name);
+    ASSERT_TRUE(v) << name;
+    EXPECT_TRUE(std::holds_alternative<std::string>(*v)) << name;
+  }
   EXPECT_EQ(main().active_form(), &about());
 }
 
