@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "settings/Frm_about.h"
-#include "settings/Frm_hudong.h"
-#include "settings/Settings_Simple.h"
 #include "settings/fun_ml.h"
 #include "settings/inteltime.h"
 #include "settings/menu_ml.h"
@@ -67,8 +65,6 @@ Frm_set_center::Frm_set_center(platform::Services& s) : Form(s.toolkit(), "Frm_s
   Picture1.on_mouse_move = [this](int, int, double, double) { clear_panel_highlight(); };
 
   about_ = std::make_unique<Frm_about>(*this);
-  set_page(3, [](Frm_set_center& m) { return std::make_unique<Settings_Simple>(m); });
-  set_page(4, [](Frm_set_center& m) { return std::make_unique<Frm_hudong>(m); });
   on_load = [this] { MDIForm_Load(); };
   // Closing the window by its close box ends the program as "关闭" does.
   on_unload = [this] { Frm_close(); };

@@ -20,7 +20,10 @@ using testing::ShellTest;
 
 class HudongPageTest : public ShellTest {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    start();
+    main().set_page(4, [](Frm_set_center& m) { return std::make_unique<Frm_hudong>(m); });
+  }
 
   void write_time_data(const std::string& text) {
     std::ofstream(s.install_file("TimeData.db"), std::ios::binary) << text;

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, HoverMarksFollowThePointer) {
 
 TEST_F(MainWindowTest, EntriesWithoutTheirPageDoNothing) {
   start();
-  for (int entry : {0, 1, 2, 5, 6, 8, 13, -1}) {
+  for (int entry : {0, 1, 2, 3, 4, 5, 6, 8, 13, -1}) {
     if (entry >= 0 && entry <= 12) click(entry);
     EXPECT_EQ(main().active_form(), &about()) << entry;
   }

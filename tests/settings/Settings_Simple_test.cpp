@@ -24,7 +24,10 @@ using testing::ShellTest;
 
 class SimplePageTest : public ShellTest {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    start();
+    main().set_page(3, [](Frm_set_center& m) { return std::make_unique<Settings_Simple>(m); });
+  }
 
   // Stores `r` as the clock settings and opens the page.
   Settings_Simple& open(const ClockSettings& r) {

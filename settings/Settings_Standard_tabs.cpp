@@ -1,0 +1,160 @@
+// The standard page's tabs, the four system settings it stores the moment
+// they change, its help link, the special timing and the hover marks.
+#include <cmath>
+#include <string>
+
+#include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "settings/Frm_about.h"
+#include "settings/Frm_set_center.h"
+#include "settings/Settings_Standard.h"
+#include "settings/fun_ml.h"
+#include "settings/settings_entry.h"
+
+namespace settings {
+
+namespace forms = platform::forms;
+
+namespace {
+
+// Tab image heights: a selected tab stands 25 twips higher.
+constexpr double kTabHeight = 375;
+constexpr double kSelectedTabHeight = 400;
+constexpr double kPanelLeft = 300;
+constexpr double kPanelTop = 535;
+
+constexpr const char* kHotkeyDefault = "012";
+
+void store_now(platform::Services& s, std::string_view name, int value) {
+  common::reg_fallback_write(s.registry(), common::kVelmora, name, std::int32_t{value}, common::REG_DWORD);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------- tabs
+
+void Settings_Standard::Image2_Click(int index) {
+  for (int i = 1; i <= 4; ++i) {
+    Image2[i].move(Image2[i].left(), 45, Image2[i].width(), kTabHeight);
+    Image2[i].set_picture(main_.Image3[1].picture());
+  }
+  if (!Image2.contains(index)) return;
+  Image2[index].move(Image2[index].left(), 20, Image2[index].width(), kSelectedTabHeight);
+  Image2[index].set_picture(main_.Image3[3].picture());
+  switch (index) {
+    case 1:
+      Frame1.set_visible(true);
+      Picture7.set_visible(false);
+      Picture8.set_visible(false);
+      Picture10.set_visible(false);
+      break;
+    case 2:
+      Frame1.set_visible(false);
+      Picture7.set_visible(true);
+      Picture8.set_visible(false);
+      Picture10.set_visible(false);
+      Picture7.move(kPanelLeft, kPanelTop);
+      break;
+    case 3:
+      Frame1.set_visible(false);
+      Picture7.set_visible(false);
+      Picture8.set_visible(true);
+      Picture10.set_visible(false);
+      Picture8.move(kPanelLeft, kPanelTop);
+      fill_tab3();
+      break;
+    default:
+      break;
+  }
+}
+
+void Settings_Standard::Image2_MouseMove(int index) {
+  for (int i = 1; i <= 4; ++i) {
+    if (Image2[i].height() == kTabHeight) Image2[i].set_picture(main_.Image3[1].picture());
+  }
+  if (Image2.contains(index) && Image2[index].height() == kTabHeight) {
+    Image2[index].set_picture(main_.Image3[2].picture());
+  }
+}
+
+void Settings_Standard::fill_tab3() {
+  static constexpr const char* kKeys[] = {"F2", "F3", "F4", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  for (int i = 0; i <= 1; ++i) {
+    Combo8[i].clear();
+    for (const char* key : kKeys) Combo8[i].add_item(key);
+  }
+  const std::string hotkey = stored_hotkey();
+  // The first choice finds the second list empty and stores nothing; the
+  // second stores the pair.
+  Combo8[0].set_list_index(hotkey[0] - '0');
+  Combo8[1].set_list_index(hotkey[1] - '0');
+
+  Combo9.clear();
+  for (const char* m : {"方法1", "方法2", "方法3"}) Combo9.add_item(m);
+  std::int32_t clockmode = 0;
+  if (!common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+        ops.read_int(common::kVelmora, "clockmode", clockmode);
+      })) {
+    clockmode = 0;
+  }
+  // A time base outside the list leaves it without a choice, and nothing
+  // is stored.
+  Combo9.set_list_index(clockmode);
+}
+
+std::string Settings_Standard::stored_hotkey() {
+  const std::string value = common::ini_access(s_, "readpart", common::kTimeData, "Serial", "Hotkey", kHotkeyDefault);
+  // Two different keys, as two digits; anything else is the default.
+  const bool usable = value.size() == 3 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' &&
+                      value[1] <= '9' && value[0] != value[1];
+  return usable ? value : kHotkeyDefault;
+}
+
+// ---------------------------------------------------- the immediate stores
+
+void Settings_Standard::Check1_Click(int index) {
+  if (index == 3) store_now(s_, "second_screen", Check1[3].value());
+}
+
+void Settings_Standard::Check6_Click() { store_now(s_, "pageset", Check6.value()); }
+
+void Settings_Standard::Combo9_Click() {
+  if (Combo9.list_index() >= 0) store_now(s_, "clockmode", Combo9.list_index());
+}
+
+void Settings_Standard::Combo8_Click(int index) {
+  if (Combo8[0].list_index() < 0 || Combo8[1].list_index() < 0) return;
+  const std::string stored = stored_hotkey();
+  if (Combo8[0].text() != Combo8[1].text()) {
+    const std::string hotkey = std::to_string(Combo8[0].list_index()) + std::to_string(Combo8[1].list_index()) + "2";
+    common::ini_access(s_, "write", common::kTimeData, "Serial", "Hotkey", hotkey);
+    // The clock reloads its hot keys when it sees the flag.
+    common::reg_fallback_write(s_.registry(), common::kVelmora, "hot_change", std::string("True"), common::REG_SZ);
+    return;
+  }
+  // One key for both commands: the earlier key comes back.
+  Combo8[index].set_list_index(stored[static_cast<std::size_t>(index)] - '0');
+  timed_message(s_, "系统热键设置不能相同", 800);
+}
+
+// --------------------------------------------- help, special timing, hover
+
+void Settings_Standard::Lab_help_Click() { open_help_topic(s_, kHelpTopic); }
+
+void Settings_Standard::Image1_Click() {
+  main_.about().Lab_set.set_caption("Settings_Standard");
+  const double screen_w = toolkit().primary_screen_px().width() * forms::Toolkit::twips_per_pixel_x();
+  const double x = std::nearbyint((screen_w - main_.width() - 6900) / 2 - 1000);
+  // The place is a 16-bit value; one that does not fit counts as too small.
+  main_.set_left(x >= 1 && x <= 32767 ? x : 150);
+  if (main_.show_preset_library) main_.show_preset_library();
+}
+
+void Settings_Standard::Form_MouseMove() {
+  main_.clear_panel_highlight();
+  for (int i = 1; i <= 3; ++i) {
+    if (Image2[i].height() == kTabHeight) Image2[i].set_picture(main_.Image3[1].picture());
+  }
+}
+
+}  // namespace settings

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The standard settings page on a real X server: "标准设置" on the settings
+# program's panel opens the page, a new duration typed into its minutes box
+# and saved with "应用" is the Time_all the registry store then holds. The
+# page's screenshots stay in the test output.
+#   standard_page_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-standard-page
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+WORK=$(mktemp -d)
+MERNOC_PID=
+cleanup() {
+  [ -n "$MERNOC_PID" ] && kill "$MERNOC_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+rm -rf "$OUT" && mkdir -p "$OUT"
+
+home=$WORK/home
+mkdir -p "$home" "$WORK/run"
+chmod 700 "$WORK/run"
+for item in Config.ini Zorvia.chm resources; do cp -r "$BIN/$item" "$home/"; done
+export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
+
+wait_for() {  # wait_for SECONDS COMMAND...
+  local end=$(( $(date +%s) + $1 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_of "$1")" ]; }
+stored_time() { [ "$(reg_get "$VELMORA" Time_all)" = "$1" ]; }
+# ini_get FILE SECTION KEY
+ini_get() {
+  awk -v s="[$2]" -v k="$3" 'index($0, "[") == 1 { in_s = ($0 == s) } in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2) }' "$1" | tr -d '\r'
+}
+
+QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$OUT/Mernoc.log" 2>&1 &
+MERNOC_PID=$!
+if wait_for 15 has_window '^时钟设置$'; then
+  pass "the settings program is up"
+else
+  fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
+fi
+WID=$(window_of '^时钟设置$')
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+sleep 0.5
+
+# Panel entries are 580 twips apart; the page lies right of the 1313-twip
+# panel. Twips to pixels: 15 per pixel.
+px() { echo $(( ($1 + 7) / 15 )); }
+entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
+page_x() { echo $(( X + $(px $((1313 + $1))) )); }
+page_y() { echo $(( Y + $(px "$1") )); }
+
+xdotool mousemove $((X + 45)) "$(entry_y 2)" click 1
+sleep 1
+show_shot "$OUT/standard-page.png"
+# The page fills the area right of the panel with its own colours: white
+# background, tab pictures and boxes.
+page_colours=$(convert "$OUT/standard-page.png" -crop "300x300+$(page_x 0)+$(page_y 0)" -unique-colors txt:- | wc -l)
+[ "$page_colours" -gt 20 ] && pass "the standard page is drawn ($page_colours colours)" || fail "the standard page is drawn"
+
+# The other two tabs, then back to the first: tab images at left 1190 and
+# 2137, 960 x 375 twips from the top 45.
+xdotool mousemove "$(page_x $((1190 + 480)))" "$(page_y 230)" click 1
+sleep 0.5
+show_shot "$OUT/standard-page-tab2.png"
+xdotool mousemove "$(page_x $((2137 + 480)))" "$(page_y 230)" click 1
+sleep 0.5
+show_shot "$OUT/standard-page-tab3.png"
+[ "$(ini_get "$home/TimeData.db" Serial Hotkey)" = "012" ] && pass "opening tab 3 stores the hot keys" ||
+  fail "Hotkey is '$(ini_get "$home/TimeData.db" Serial Hotkey)'"
+xdotool mousemove "$(page_x $((240 + 480)))" "$(page_y 230)" click 1
+sleep 0.3
+
+# The minutes box: Frame1 (180, 415), its row (60, 150), the box (2500, 150),
+# 500 x 300 twips.
+xdotool mousemove "$(page_x $((180 + 60 + 2500 + 250)))" "$(page_y $((415 + 150 + 150 + 150)))" click 1
+xdotool key ctrl+a
+xdotool type --delay 80 "20"
+sleep 0.3
+show_shot "$OUT/standard-page-typed.png"
+# "应用": (4560, 7050), 1100 x 375 twips.
+xdotool mousemove "$(page_x $((4560 + 550)))" "$(page_y $((7050 + 187)))" click 1
+if wait_for 5 stored_time "00:20:00"; then
+  pass "the typed duration is stored as Time_all"
+else
+  fail "Time_all is '$(reg_get "$VELMORA" Time_all)' after the save"
+fi
+[ "$(reg_get "$VELMORA" checkvalue)" = "11110000011011111111111110" ] && pass "the other values are stored as shown" ||
+  fail "checkvalue is '$(reg_get "$VELMORA" checkvalue)'"
+sleep 0.5
+show_shot "$OUT/after-save.png"
+
+kill "$MERNOC_PID" 2>/dev/null
+wait "$MERNOC_PID" 2>/dev/null
+MERNOC_PID=
+echo "screenshots in $OUT"
+[ "$failures" -eq 0 ]
