@@ -10,6 +10,7 @@
 #include "platform/convert/convert.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
@@ -336,32 +337,13 @@ void Settings_Simple::Form_Load() {
 void Settings_Simple::fill_settings() {
   settings::load_all_settings(s_, record_);
   const ClockSettings& r = record_;
-  // Characters of the packed texts are read as this page always read them:
-  // a flag is any digit, a list index the number the characters begin with.
+  // A list index stored in characters of a packed text is the number those
+  // characters begin with (0 when none).
   const auto char_at = [](const std::string& text, std::size_t n) {
     return n >= 1 && n <= text.size() ? text.substr(n - 1, 1) : std::string();
   };
 
-  Text2[1].set_text(std::to_string(r.Time_all.hour()));
-  Text2[2].set_text(std::to_string(r.Time_all.minute()));
-  Text2[3].set_text(std::to_string(r.Time_all.second()));
-  Text2[4].set_text(std::to_string(r.Time_one));
-  Text2[5].set_text(std::to_string(r.Time_two));
-  Text2[6].set_text(std::to_string(r.Time_three));
-
-  const auto tick = [&](CheckBox& box, std::size_t n) {
-    if (const auto flag = flag_at(r.checkvalue, n)) box.set_value(*flag);
-  };
-  for (int i = 1; i <= 4; ++i) tick(Check2[i], static_cast<std::size_t>(i));
-  for (int i = 1; i <= 7; ++i) {
-    if (i != 3) tick(Check1[i], static_cast<std::size_t>(i + 4));
-  }
-  for (int i = 0; i <= 8; ++i) tick(Check3[i], static_cast<std::size_t>(i + 12));
-  for (int i = 1; i <= 5; ++i) tick(Check4[i], static_cast<std::size_t>(i + 20));
-  for (int i = 0; i <= 4; ++i) {
-    const std::string c = char_at(r.optvalue, static_cast<std::size_t>(i + 1));
-    if (c.size() == 1 && c[0] >= '0' && c[0] <= '9') Option1[i].set_value(c[0] != '0');
-  }
+  show_duration_and_flags(*this, r);
 
   Combo1.clear();
   for (const char* item : {"转正计时", "结束放映", "退出PowerPoint"}) Combo1.add_item(item);
