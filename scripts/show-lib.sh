@@ -284,6 +284,55 @@ show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
 
 # ---- end-to-end tests -------------------------------------------------------------
 
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# false when SECONDS pass first.
+wait_for() {
+  local end=$(( $(date +%s) + $1 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+# window_of TITLE: the first visible window whose title matches TITLE (a
+# regular expression); has_window TITLE: whether there is one.
+window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_of "$1")" ]; }
+
+# settings_test_init OUT_DIR ITEM...: an empty output folder, a scratch
+# folder WORK with an install folder $home holding the ITEMs of BIN, a
+# private registry store and lock folder, and the failure count; at exit the
+# settings program ends and WORK goes.
+settings_test_init() {
+  failures=0
+  WORK=$(mktemp -d)
+  MERNOC_PID=
+  trap settings_test_cleanup EXIT
+  rm -rf "$1" && mkdir -p "$1"
+  shift
+  home=$WORK/home
+  mkdir -p "$home" "$WORK/run"
+  chmod 700 "$WORK/run"
+  local item
+  for item in "$@"; do cp -r "$BIN/$item" "$home/"; done
+  export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
+}
+settings_test_cleanup() {
+  [ -n "${MERNOC_PID:-}" ] && kill "$MERNOC_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+
+# settings_start LOG: starts Mernoc on the X display with its output in LOG,
+# waits up to 15 s for its main window and sets MERNOC_PID, WID and the
+# window's X, Y, WIDTH and HEIGHT; false when the window does not come.
+settings_start() {
+  QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$1" 2>&1 &
+  MERNOC_PID=$!
+  wait_for 15 has_window '^时钟设置$' || return 1
+  WID=$(window_of '^时钟设置$')
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+}
+
 # show_test_init OUT_DIR: an empty output folder, a scratch folder WORK, the
 # failure count, and at exit the clock and the X server ended and WORK gone.
 show_test_init() {
@@ -323,37 +372,3 @@ show_test_finish() {
   echo "screenshots and log: $1"
   [ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$1/tavrel.log"; exit 1; }
 }
-
-# ---- the settings program under Xvfb --------------------------------------------
-
-# mernoc_test_init OUT_DIR: show_test_init, then a private install folder
-# $home holding the settings program's data, with its own registry store and
-# runtime folder; at exit the settings program is ended too.
-mernoc_test_init() {
-  show_test_init "$1"
-  MERNOC_PID=
-  trap 'mernoc_test_cleanup' EXIT
-  home=$WORK/home
-  mkdir -p "$home" "$WORK/run"
-  chmod 700 "$WORK/run"
-  local item
-  for item in Config.ini Zorvia.chm resources; do cp -r "$BIN/$item" "$home/"; done
-  export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
-}
-mernoc_test_cleanup() {
-  [ -n "${MERNOC_PID:-}" ] && kill "$MERNOC_PID" 2>/dev/null
-  show_test_cleanup
-}
-
-# wait_for SECONDS COMMAND...: until the command succeeds; false at the end.
-wait_for() {
-  local end=$(( $(date +%s) + $1 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-# The first visible window whose title matches; has_window tests for one.
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window_of "$1")" ]; }

@@ -8,6 +8,7 @@
 #include "common/zhucebiao.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/mod_Setting.h"
 #include "settings/settings_entry.h"
 
@@ -375,25 +376,7 @@ void Settings_Standard::fill_settings() {
   ClockSettings& r = main_.record;
   settings::load_all_settings(s_, r);
 
-  Text2[1].set_text(std::to_string(r.Time_all.hour()));
-  Text2[2].set_text(std::to_string(r.Time_all.minute()));
-  Text2[3].set_text(std::to_string(r.Time_all.second()));
-  Text2[4].set_text(std::to_string(r.Time_one));
-  Text2[5].set_text(std::to_string(r.Time_two));
-  Text2[6].set_text(std::to_string(r.Time_three));
-
-  auto tick = [&](forms::CheckBox& box, std::size_t k) {
-    if (const auto v = flag_at(r.checkvalue, k)) box.set_value(*v);
-  };
-  for (int k = 1; k <= 4; ++k) tick(Check2[k], static_cast<std::size_t>(k));
-  for (int i = 1; i <= 7; ++i) {
-    if (i != 3) tick(Check1[i], static_cast<std::size_t>(i + 4));
-  }
-  for (int i = 0; i <= 8; ++i) tick(Check3[i], static_cast<std::size_t>(i + 12));
-  for (int i = 1; i <= 5; ++i) tick(Check4[i], static_cast<std::size_t>(i + 20));
-  for (int i = 0; i <= 4; ++i) {
-    if (const auto v = flag_at(r.optvalue, static_cast<std::size_t>(i + 1))) Option1[i].set_value(*v != 0);
-  }
+  show_duration_and_flags(*this, r);
 
   Combo1.clear();
   for (const char* e : {"转正计时", "结束放映", "退出PowerPoint"}) Combo1.add_item(e);

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "settings/Frm_data_sum.h"
+#include "settings/Frm_hudong.h"
 #include "settings/Main.h"
+#include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
 #include "settings/talk_list_two.h"
 #include "settings/talk_number.h"
@@ -29,5 +31,7 @@ int main(int argc, char** argv) {
   program.window->set_page(0, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_number>(m); });
   program.window->set_page(1, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_list_two>(m); });
   program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
+  program.window->set_page(3, [](settings::Frm_set_center& m) { return std::make_unique<settings::Settings_Simple>(m); });
+  program.window->set_page(4, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_hudong>(m); });
   return QApplication::exec();
 }

@@ -13,7 +13,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-mernoc_test_init "$OUT"
+settings_test_init "$OUT" Config.ini Zorvia.chm resources
 mkdir -p "$WORK/path"
 # Stand-ins: the desktop opener and the add-in registrar record their arguments.
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/opened" >"$WORK/path/xdg-open"
@@ -21,15 +21,12 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/registered" >"$home/zo
 chmod +x "$WORK/path/xdg-open" "$home/zorvia-regsvr"
 export PATH=$WORK/path:$PATH
 
-QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$OUT/Mernoc.log" 2>&1 &
-MERNOC_PID=$!
-if wait_for 15 has_window '^时钟设置$'; then
+
+if settings_start "$OUT/Mernoc.log"; then
   pass "the main window is up"
 else
   fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-WID=$(window_of '^时钟设置$')
-eval "$(xdotool getwindowgeometry --shell "$WID")"
 sleep 0.5
 show_shot "$OUT/main-window.png"
 [ "$(reg_get "$VELMORA" pptvision)" = "9.4" ] && pass "pptvision written" || fail "pptvision written"

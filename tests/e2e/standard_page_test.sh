@@ -11,22 +11,18 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-mernoc_test_init "$OUT"
+settings_test_init "$OUT" Config.ini Zorvia.chm resources
 stored_time() { [ "$(reg_get "$VELMORA" Time_all)" = "$1" ]; }
 # ini_get FILE SECTION KEY
 ini_get() {
   awk -v s="[$2]" -v k="$3" 'index($0, "[") == 1 { in_s = ($0 == s) } in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2) }' "$1" | tr -d '\r'
 }
 
-QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$OUT/Mernoc.log" 2>&1 &
-MERNOC_PID=$!
-if wait_for 15 has_window '^时钟设置$'; then
+if settings_start "$OUT/Mernoc.log"; then
   pass "the settings program is up"
 else
   fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-WID=$(window_of '^时钟设置$')
-eval "$(xdotool getwindowgeometry --shell "$WID")"
 sleep 0.5
 
 # Panel entries are 580 twips apart; the page lies right of the 1313-twip

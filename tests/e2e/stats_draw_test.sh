@@ -45,21 +45,7 @@ rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
 sqlite3 "$db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
 
 # ---- the settings program ----
-wait_for() {  # wait_for SECONDS COMMAND...
-  local end=$(( $(date +%s) + $1 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window_of "$1")" ]; }
-
-QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$OUT/Mernoc.log" 2>&1 &
-MERNOC_PID=$!
-wait_for 15 has_window '^时钟设置$' || { fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1; }
-WID=$(window_of '^时钟设置$')
+settings_start "$OUT/Mernoc.log" || { fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 # Panel entries are 580 twips apart; pages fill the area right of the
 # 1313-twip panel (15 twips per pixel).

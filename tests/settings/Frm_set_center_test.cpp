@@ -23,6 +23,7 @@ class StandInPage : public forms::Form {
     on_load = [this] { ++loads; };
   }
   int loads = 0;
+  std::string tag;
 };
 
 using MainWindowTest = ShellTest;
@@ -121,6 +122,20 @@ TEST_F(MainWindowTest, PluggedPagesOpenMaximisedUnderTheSettingsPageRule) {
   EXPECT_EQ(main().active_form(), main().page(3));
   main().page(3)->unload();
   EXPECT_EQ(main().active_form(), &about());
+}
+
+TEST_F(MainWindowTest, AClosedPageOpensAgainInItsDesignState) {
+  start();
+  main().set_page(4, [](Frm_set_center& m) { return std::make_unique<StandInPage>(m, "Frm_hudong"); });
+  click(4);
+  auto* first = static_cast<StandInPage*>(main().page(4));
+  first->tag = "edited";
+  first->unload();
+  click(4);
+  auto* second = static_cast<StandInPage*>(main().page(4));
+  EXPECT_TRUE(second->loaded());
+  EXPECT_EQ(second->loads, 1);
+  EXPECT_EQ(second->tag, "");
 }
 
 TEST_F(MainWindowTest, HelpOpensTheStartPageThroughTheDesktopOpener) {

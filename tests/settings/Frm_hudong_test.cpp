@@ -1,0 +1,260 @@
+// The interactive-timer page on fake services: loading the five presets,
+// the order check, the save with its read-back, the number boxes and the
+// sound picker.
+
+#include "settings/Frm_hudong.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/iniset.h"
+#include "shell_fixture.h"
+
+namespace settings {
+namespace {
+
+namespace forms = platform::forms;
+using testing::ShellTest;
+
+class HudongPageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    start();
+    main().set_page(4, [](Frm_set_center& m) { return std::make_unique<Frm_hudong>(m); });
+  }
+
+  void write_time_data(const std::string& text) {
+    std::ofstream(s.install_file("TimeData.db"), std::ios::binary) << text;
+  }
+  std::string time_data() {
+    std::ifstream in(s.install_file("TimeData.db"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  Frm_hudong& open() {
+    click(4);
+    auto* page = dynamic_cast<Frm_hudong*>(main().page(4));
+    EXPECT_NE(page, nullptr);
+    EXPECT_TRUE(page->loaded());
+    return *page;
+  }
+  std::string ini(int n, const char* key) {
+    return common::ini_access(s, "readpart", common::kTimeData, "hudongset" + std::to_string(n), key, "<none>");
+  }
+};
+
+TEST_F(HudongPageTest, OpensWithTheDefaultsWithoutStoredPresets) {
+  Frm_hudong& p = open();
+  EXPECT_EQ(p.caption(), "互动计时");
+  for (int k = 0; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(p.Text1[4 * k].text(), std::to_string(k + 1));
+    EXPECT_EQ(p.Text1[4 * k + 1].text(), "0");
+    EXPECT_EQ(p.Text1[4 * k + 2].text(), "5");
+    EXPECT_EQ(p.Text1[4 * k + 3].text(), "alarm.wav");
+    EXPECT_EQ(p.Check1[4 * k].value(), 0);
+    EXPECT_EQ(p.Check1[4 * k + 1].value(), 1);
+    EXPECT_EQ(p.Check1[4 * k + 2].value(), 0);
+    EXPECT_EQ(p.Check1[4 * k + 3].value(), 1);
+    // Only the row switch is usable while the preset is not offered.
+    EXPECT_TRUE(p.Check1[4 * k].enabled());
+    for (int j = 1; j <= 3; ++j) EXPECT_FALSE(p.Check1[4 * k + j].enabled());
+    for (int j = 0; j <= 3; ++j) EXPECT_FALSE(p.Text1[4 * k + j].enabled());
+    EXPECT_FALSE(p.Command1[k].enabled());
+  }
+  EXPECT_EQ(p.Check1[20].value(), 1);
+  EXPECT_EQ(p.Combo1.text(), "Trebuchet MS");
+  EXPECT_EQ(p.Combo2.text(), "200");
+  EXPECT_EQ(p.Combo2.list_count(), 31);
+  EXPECT_EQ(p.Combo3.text(), "粉色");
+}
+
+TEST_F(HudongPageTest, LoadsStoredPresetsAndRefusesOutOfRangeNumbers) {
+  write_time_data(
+      "[hudongset1]\r\nid=1\r\nsname=0:07:05\r\ncheckvalue=10100\r\nTtime=75\r\nFontselect=x\\1\\1\r\n"
+      "soundname=  bell.wav  \r\n"
+      "[hudongset5]\r\nsname=broken\r\ncheckvalue=1x110\r\nFontselect=Trebuchet MS\\405\\2\r\n");
+  Frm_hudong& p = open();
+  EXPECT_EQ(p.Text1[0].text(), "7");
+  EXPECT_EQ(p.Text1[1].text(), "5");
+  // 75 is out of range: message while the page opens, and the box shows 0.
+  EXPECT_EQ(p.Text1[2].text(), "0");
+  ASSERT_FALSE(message_texts().empty());
+  EXPECT_EQ(message_texts()[0], "取值范围0-59之间");
+  EXPECT_EQ(p.Text1[3].text(), "bell.wav");
+  EXPECT_EQ(p.Check1[0].value(), 1);
+  EXPECT_EQ(p.Check1[1].value(), 0);
+  EXPECT_EQ(p.Check1[2].value(), 1);
+  EXPECT_TRUE(p.Text1[2].enabled());
+  // Preset 5: a duration without fields keeps the boxes' state, a flag that
+  // is no digit keeps its box; its display setting is the shared one.
+  EXPECT_EQ(p.Text1[16].text(), "");
+  EXPECT_EQ(p.Check1[16].value(), 1);
+  EXPECT_EQ(p.Check1[17].value(), 0);
+  EXPECT_EQ(p.Combo2.text(), "100");
+  EXPECT_EQ(p.Combo3.text(), "白色");
+  EXPECT_EQ(p.Check1[20].value(), 0);
+}
+
+TEST_F(HudongPageTest, TheDigitalFontIsShownAndStoredUnderItsOwnName) {
+  write_time_data("[hudongset5]\r\nFontselect=DS-Digital\\150\\2\r\n");
+  Frm_hudong& p = open();
+  if (p.Combo1.text() != "LCD数码") GTEST_SKIP() << "the seven-segment font is not installed here";
+  EXPECT_EQ(p.Combo2.text(), "150");
+  EXPECT_EQ(p.Combo3.text(), "白色");
+  p.hd_apply();
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(ini(n, "Fontselect"), "DS-Digital\\150\\2") << n;
+}
+
+TEST_F(HudongPageTest, NumberBoxesKeepZeroToFiftyNine) {
+  Frm_hudong& p = open();
+  p.Check1[0].set_value(1);
+  struct Case {
+    const char* input;
+    const char* shown;
+    bool message;
+  };
+  const std::vector<Case> cases = {{"05", "5", false}, {"75", "0", true},  {"abc", "0", false},
+                                   {"", "0", false},   {"-3", "0", true},  {"99999999999999999999", "0", true},
+                                   {"59", "59", false}};
+  for (int box : {0, 1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(box) + " " + c.input);
+      s.fake_message_boxes().clear();
+      p.Text1[box].set_text(c.input);
+      EXPECT_EQ(p.Text1[box].text(), c.shown);
+      EXPECT_EQ(message_texts().size(), c.message ? 1u : 0u);
+      if (c.message) {
+        EXPECT_EQ(s.fake_message_boxes().calls()[0].ms, 1000);
+      }
+    }
+    int key = 'x';
+    p.Text1[box].on_key_press(key);
+    EXPECT_EQ(key, 0);
+  }
+  // The sound box takes any text.
+  p.Text1[3].set_text("my sound.wav");
+  EXPECT_EQ(p.Text1[3].text(), "my sound.wav");
+}
+
+TEST_F(HudongPageTest, TickAllAndClearAll) {
+  Frm_hudong& p = open();
+  p.Option1[0].set_value(true);
+  for (int i = 0; i <= 20; ++i) EXPECT_EQ(p.Check1[i].value(), 1) << i;
+  EXPECT_TRUE(p.Text1[5].enabled());
+  p.Option1[1].set_value(true);
+  for (int i = 0; i <= 20; ++i) {
+    const bool start_by_itself = i % 4 == 1 && i < 20;
+    EXPECT_EQ(p.Check1[i].value(), start_by_itself ? 1 : 0) << i;
+  }
+  EXPECT_FALSE(p.Text1[5].enabled());
+}
+
+TEST_F(HudongPageTest, OfferedPresetsMustGrowLonger) {
+  struct Case {
+    const char* name;
+    std::array<int, 5> minutes;
+    std::array<int, 5> offered;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"a gap over an unoffered preset", {5, 1, 3, 4, 5}, {1, 0, 1, 0, 0},
+       {"互动一设定时长\r\r要比互动三时长\r\r短，请修改再保存"}},
+      {"equal neighbours", {2, 2, 3, 4, 5}, {1, 1, 0, 0, 0}, {"互动一设定时长\r\r要比互动二时长\r\r短，请修改再保存"}},
+      {"one pair out of order", {1, 3, 2, 4, 5}, {1, 1, 1, 1, 0},
+       {"互动二设定时长\r\r要比互动三时长\r\r短，请修改再保存"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frm_hudong& p = open();
+    for (int k = 0; k <= 4; ++k) {
+      p.Check1[4 * k].set_value(c.offered[k]);
+      p.Text1[4 * k].set_text(std::to_string(c.minutes[k]));
+    }
+    s.fake_message_boxes().clear();
+    p.Cmd_OK.press();
+    EXPECT_EQ(message_texts(), c.messages);
+    for (const auto& call : s.fake_message_boxes().calls()) EXPECT_EQ(call.ms, 1300);
+    EXPECT_TRUE(p.loaded());
+    EXPECT_EQ(ini(1, "sname"), "<none>");
+    EXPECT_EQ(velmora("hd_change"), "<missing>");
+    p.Cmd_exit.press();
+  }
+}
+
+TEST_F(HudongPageTest, SaveWritesAllFiveSectionsAndRaisesTheReloadFlag) {
+  Frm_hudong& p = open();
+  p.Check1[4].set_value(1);   // preset 2 offered
+  p.Text1[4].set_text("12");  // 12:30
+  p.Text1[5].set_text("30");
+  p.Text1[6].set_text("9");
+  p.Check1[6].set_value(1);
+  p.Text1[7].set_text(" bell.wav ");
+  p.Combo2.set_text("250");
+  p.Combo3.set_list_index(1);
+  p.Check1[20].set_value(0);
+  p.Cmd_OK.press();
+
+  EXPECT_FALSE(p.loaded());
+  EXPECT_EQ(main().active_form(), &about());
+  EXPECT_TRUE(message_texts().empty());
+  EXPECT_EQ(velmora("hd_change"), "True");
+  std::string expected;
+  for (int n = 1; n <= 5; ++n) {
+    const bool second = n == 2;
+    expected += "[hudongset" + std::to_string(n) + "]\n";
+    expected += "id=" + std::to_string(n) + "\n";
+    expected += second ? "sname=0:12:30\n" : "sname=0:0" + std::to_string(n) + ":00\n";
+    expected += second ? "checkvalue=11110\n" : "checkvalue=01010\n";
+    expected += second ? "Ttime=9\n" : "Ttime=5\n";
+    expected += "Fontselect=Trebuchet MS\\250\\1\n";
+    expected += second ? "soundname=bell.wav\n" : "soundname=alarm.wav\n";
+  }
+  EXPECT_EQ(time_data(), expected);
+}
+
+TEST_F(HudongPageTest, AWriteThatDoesNotReadBackStopsTheSave) {
+  Frm_hudong& p = open();
+  p.hd_save(2, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "alarm.wav");
+  EXPECT_TRUE(p.hd_verify(2, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "alarm.wav"));
+  EXPECT_FALSE(p.hd_verify(2, "0:02:00", "01011", 6, "Trebuchet MS\\200\\4", "alarm.wav"));
+  EXPECT_FALSE(p.hd_verify(2, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "Alarm.wav"));
+  EXPECT_FALSE(p.hd_verify(3, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "alarm.wav"));
+
+  // A TimeData.db that cannot be written (here a folder of that name): the
+  // first read-back fails, one message, no further sections, and the flag
+  // is still raised.
+  std::filesystem::remove(s.install_file("TimeData.db"));
+  std::filesystem::create_directory(s.install_file("TimeData.db"));
+  p.Cmd_OK.press();
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"账户权限限制，仅能调用，设置需管理员权限"});
+  EXPECT_EQ(s.fake_message_boxes().calls()[0].flags & forms::kInformation, forms::kInformation);
+  EXPECT_TRUE(std::filesystem::is_empty(s.install_file("TimeData.db")));
+  EXPECT_EQ(velmora("hd_change"), "True");
+  EXPECT_FALSE(p.loaded());
+}
+
+TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {
+  Frm_hudong& p = open();
+  p.Check1[0].set_value(1);
+  const auto outside = s.install_folder().parent_path() / (s.install_folder().filename().string() + "-pick.wav");
+  std::ofstream(outside, std::ios::binary) << "RIFF-pick";
+  s.fake_dialogs().open_answers.push_back(outside.string());
+  p.Command1[0].press();
+  std::filesystem::remove(outside);
+  const std::string name = outside.filename().string();
+  EXPECT_EQ(p.Text1[3].text(), name);
+  EXPECT_TRUE(std::filesystem::exists(s.install_folder() / "sounds" / name));
+  EXPECT_EQ(s.fake_dialogs().calls().back().request.filter, "声音文件(*.wav),*.mp3|*.wav;*.mp3");
+
+  s.fake_dialogs().open_answers.push_back((s.install_folder() / "gone.wav").string());
+  p.Command1[0].press();
+  EXPECT_EQ(p.Text1[3].text(), "");
+  EXPECT_EQ(message_texts().back(), "没有进行选择");
+  p.Command1[0].press();
+  EXPECT_EQ(message_texts().back(), "没有选择文件");
+}
+
+}  // namespace
+}  // namespace settings
