@@ -131,8 +131,4 @@ std::string version_text(int tenths) {
 
 int program_version_tenths() { return common::kVersionMajor * 10 + common::kVersionMinor; }
 
-void place_focus_frame(platform::forms::Control& frame, const platform::forms::Control& control) {
-  frame.move(control.left() - 15, control.top() - 15, control.width() + 30, control.height() + 30);
-}
-
 }  // namespace settings

@@ -64,7 +64,4 @@ std::string host_of(std::string_view url);
 std::string version_text(int tenths);
 int program_version_tenths();
 
-// Moves a frame round a control: 15 twips out on every side.
-void place_focus_frame(platform::forms::Control& frame, const platform::forms::Control& control);
-
 }  // namespace settings

@@ -6,6 +6,7 @@
 #include "common/iniset.h"
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 

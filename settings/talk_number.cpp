@@ -5,6 +5,7 @@
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/fun_ml.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 

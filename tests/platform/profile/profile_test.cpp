@@ -18,28 +18,14 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include "tests/support/temp_dir.h"
 
 namespace platform::profile {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A private folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zorvia-profile-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using zorvia::test::TempDir;
 
 void put(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

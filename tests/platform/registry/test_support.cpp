@@ -15,19 +15,6 @@ extern char** environ;
 
 namespace registry_test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("ZORVIA_TEST_OUTPUT");
-  std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
-  std::string tmpl = (root / "registry-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::map<std::string, std::string>& env) {
   std::vector<std::string> env_text;

@@ -6,20 +6,11 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/temp_dir.h"
 
 namespace registry_test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using zorvia::test::TempDir;
 
 struct ProcessResult {
   int exit_code = -1;  // -1 when the child did not exit normally

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/fake.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform::system {
 namespace {
@@ -28,21 +29,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zorvia-system-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using zorvia::test::TempDir;
 
 fs::path test_folder() { return *program_install_folder(FakeEnvironment{}); }
 fs::path helper() { return test_folder() / "system_test_helper"; }
