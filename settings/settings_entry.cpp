@@ -27,8 +27,6 @@ void digit_key_filter(int& key_ascii) {
   if (key_ascii < '0' || key_ascii > '9') key_ascii = 0;
 }
 
-double leading_value(std::string_view text) { return platform::convert::leading_number(text); }
-
 std::optional<double> whole_number(std::string_view text) {
   bool ok = false;
   const double v = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toDouble(&ok);
@@ -39,7 +37,7 @@ std::optional<double> whole_number(std::string_view text) {
 std::optional<int> check_number_box(platform::Services& s, forms::TextBox& box, const NumberRange& range) {
   const std::string text = box.text();
   if (text.empty()) return std::nullopt;
-  const double n = leading_value(text);
+  const double n = platform::convert::leading_number(text);
   if (!(n >= range.min && n <= range.max)) {
     timed_message(s, range.message, range.ms);
     box.set_text(range.put_back);

@@ -46,11 +46,6 @@ inline constexpr NumberRange kPageRangeSimple{2, 999, "取值范围2-999之间",
 // dropped (set to 0).
 void digit_key_filter(int& key_ascii);
 
-// The number a range check reads from a box: the number its text starts
-// with, 0 when it starts with none (pasted text reaches a box past the key
-// filter). Not finite for a number too large for any box.
-double leading_value(std::string_view text);
-
 // The text as a number when the whole text is one (blanks around it
 // allowed); nothing otherwise.
 std::optional<double> whole_number(std::string_view text);
