@@ -9,6 +9,7 @@
 #include "settings/Main.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
+#include "settings/preset_pages.h"
 #include "settings/talk_list_two.h"
 #include "settings/talk_number.h"
 
@@ -33,5 +34,7 @@ int main(int argc, char** argv) {
   program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
   program.window->set_page(3, [](settings::Frm_set_center& m) { return std::make_unique<settings::Settings_Simple>(m); });
   program.window->set_page(4, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_hudong>(m); });
+  // "特殊计时" on either settings page opens the preset library.
+  settings::install_preset_library(*program.window);
   return QApplication::exec();
 }
