@@ -1,12 +1,15 @@
 // Loading the preset library (the three lists from testData.db) with 5,000
 // presets and 5,000 special-timing files, as the library window does each
-// time it opens.
+// time it opens; and exporting 100,000 presets to a new workbook, as the
+// lists' "导出" does.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/services/services.h"
 #include "platform/database/transaction.h"
+#include "settings/list_export.h"
 #include "settings/preset_library.h"
 
 namespace {
@@ -49,5 +52,31 @@ void BM_LoadLibrary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadLibrary)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The table read, the sheet built and the .xlsx written, each time into a
+// new file of the install folder.
+void BM_ExportPresets(benchmark::State& state) {
+  platform::FakeServices s;
+  const int rows = static_cast<int>(state.range(0));
+  fill(s, rows, 0);
+  settings::PresetLibrary library(s);
+  library.current_list = "List1";
+  for (auto _ : state) {
+    const auto table = library.export_rows();
+    if (!table || table->size() != static_cast<std::size_t>(rows) + 1) {
+      state.SkipWithError("rows lost");
+      break;
+    }
+    settings::ExportSheet sheet(0, (*table)[0].size());
+    for (const auto& r : *table) sheet.add_row(r);
+    settings::export_to_excel(s, "sheet1", sheet);
+  }
+  std::size_t workbooks = 0;
+  for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
+    workbooks += e.path().extension() == ".xlsx" ? 1 : 0;
+  }
+  if (workbooks != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a workbook is missing");
+}
+BENCHMARK(BM_ExportPresets)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

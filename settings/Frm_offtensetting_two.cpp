@@ -203,9 +203,15 @@ void Frm_offtensetting_two::connect_handlers() {
     Command1[i].on_click = [this, i] { act([this, i] { library_.Command1_Click(i); }); };
     Command8[i].on_click = [this, i] { Command8_Click(i); };
   }
-  Cmd_del.on_click = [this] { act([this] { library_.Cmd_del_Click(); }); };
-  Cmd_up.on_click = [this] { act([this] { library_.Cmd_up_Click(); }); };
-  Cmd_down.on_click = [this] { act([this] { library_.Cmd_down_Click(); }); };
+  // After a delete or a move the list it worked on has the focus.
+  const auto on_current_list = [this](void (PresetLibrary::*button)()) {
+    act([this, button] { (library_.*button)(); });
+    const std::string& l = library_.current_list;
+    if (l == "List1" || l == "List2" || l == "List3") view_of(l.back() - '0').set_focus();
+  };
+  Cmd_del.on_click = [on_current_list] { on_current_list(&PresetLibrary::Cmd_del_Click); };
+  Cmd_up.on_click = [on_current_list] { on_current_list(&PresetLibrary::Cmd_up_Click); };
+  Cmd_down.on_click = [on_current_list] { on_current_list(&PresetLibrary::Cmd_down_Click); };
   Cmd_close.on_click = [this] { unload(); };
   Cmd_load.on_click = [this] { Cmd_load_Click(); };
   List1.on_dbl_click = [this] { Cmd_load_Click(); };

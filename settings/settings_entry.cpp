@@ -1,6 +1,7 @@
 #include "settings/settings_entry.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -167,8 +168,19 @@ bool report_pick(platform::Services& s, const Picked& picked, std::string_view n
 }
 
 void open_help_topic(platform::Services& s, std::string_view topic) {
-  const std::filesystem::path page = s.install_file("Zorvia.chm") / std::string(topic);
-  if (s.files().is_file(page) && s.launcher().open_with_desktop(page.string())) return;
+  // "page.htm#anchor": the page must be there; the viewer gets an address
+  // that keeps the anchor.
+  const std::size_t hash = topic.find('#');
+  const std::filesystem::path page = s.install_file("Zorvia.chm") / std::string(topic.substr(0, hash));
+  if (s.files().is_file(page)) {
+    std::string target = page.string();
+    if (hash != std::string_view::npos) {
+      QUrl url = QUrl::fromLocalFile(QString::fromStdString(target));
+      url.setFragment(QString::fromStdString(std::string(topic.substr(hash + 1))));
+      target = url.toString(QUrl::FullyEncoded).toStdString();
+    }
+    if (s.launcher().open_with_desktop(target)) return;
+  }
   page_message(s, "无法打开帮助文件！");
 }
 

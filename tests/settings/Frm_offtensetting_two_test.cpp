@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/zhucebiao.h"
@@ -318,6 +321,22 @@ TEST_F(LibraryWindowTest, ExportsTheCurrentTableIntoANewWorkbook) {
     if (e.path().extension() == ".xlsx") ++workbooks;
   }
   EXPECT_EQ(workbooks, 1);
+}
+
+TEST_F(LibraryWindowTest, HelpOpensTheTopicOfTheTabOnShow) {
+  const auto page = s.install_folder() / "Zorvia.chm" / "4.6、特殊计时.htm";
+  std::filesystem::create_directories(page.parent_path());
+  std::ofstream(page) << "<html></html>";
+  open_library_from<Settings_Standard>(2);
+  window->Lab_help.on_click();
+  window->Image1_Click(2);
+  window->Lab_help.on_click();
+  const auto& opens = s.fake_launcher().opens;
+  ASSERT_EQ(opens.size(), 2U);
+  EXPECT_EQ(opens[0], page.string());
+  const QUrl second(QString::fromStdString(opens[1]));
+  EXPECT_EQ(second.toLocalFile().toStdString(), page.string());
+  EXPECT_EQ(second.fragment().toStdString(), "_4.6.3、二次计时");
 }
 
 TEST(LibraryWindowMissingDatabase, OpensEmptyAfterItsMessage) {
