@@ -6,6 +6,7 @@
 
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_hudong.h"
+#include "settings/Frm_singlepage_two.h"
 #include "settings/Main.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
   program.window->set_page(3, [](settings::Frm_set_center& m) { return std::make_unique<settings::Settings_Simple>(m); });
   program.window->set_page(4, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_hudong>(m); });
+  program.window->set_page(5, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_singlepage_two>(m); });
   return QApplication::exec();
 }
