@@ -219,11 +219,15 @@ void Frm_singlepage_two::lay_out_header() {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(QColor(240, 240, 240));
   QPainter p(&img);
+  p.setFont(List1.qfont());
+  // The last title is wider than its field ("大小" over "60"): it keeps
+  // inside the list's right edge.
+  const double last = (30 + List1.width()) / px - 4 - p.fontMetrics().horizontalAdvance(QString::fromUtf8(kHeaders[5]));
+  x[5] = std::min(x[5], last);
   p.setPen(QColor(160, 160, 160));
   p.drawRect(0, 0, w - 1, h - 1);
   for (int i = 1; i < 6; ++i) p.drawLine(static_cast<int>(x[i]) - 6, 2, static_cast<int>(x[i]) - 6, h - 3);
   p.setPen(Qt::black);
-  p.setFont(List1.qfont());
   for (int i = 0; i < 6; ++i) {
     p.drawText(QRectF(x[i], 0, w - x[i], h), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kHeaders[i]));
   }

@@ -103,6 +103,12 @@ TEST_F(SlidesPageTest, EntryFiveShowsThePageMaximisedInTheMainWindow) {
   p.Text2[0].set_text("kept.pptx");
   EXPECT_EQ(&page(), &p);
   EXPECT_EQ(p.Text2[0].text(), "kept.pptx");
+  // "帮助" opens the page's help topic.
+  const auto help = s.install_folder() / "Zorvia.chm";
+  ASSERT_TRUE(s.files().make_folders(help));
+  ASSERT_TRUE(s.files().write_file(help / "4.8、单页计时.htm", "<html></html>"));
+  p.Lab_help.on_click();
+  EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(help / "4.8、单页计时.htm").string()});
   // "关闭" unloads it; the entry then opens a fresh page.
   p.Cmd_close.press();
   EXPECT_FALSE(p.loaded());
