@@ -24,22 +24,8 @@ else
 fi
 sleep 0.5
 
-# Panel entries are 580 twips apart; a maximised page fills the client area
-# right of the 1313-twip panel; 15 twips per pixel.
-entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
-page_x() { echo $(( X + (1313 + $1) / 15 )); }
-page_y() { echo $(( Y + $1 / 15 )); }
-shot() {  # shot NAME: the main window only
-  show_shot "$WORK/full.png"
-  convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
-}
-page_changed() {
-  shot after.png
-  local differing
-  differing=$(compare -metric AE -crop "300x200+100+20" "$OUT/before.png" "$OUT/after.png" null: 2>&1 |
-    awk '{ printf "%d", $1 }')
-  [ "${differing:-0}" -gt 2000 ]
-}
+# A maximised page fills the client area right of the command panel
+# (page_x, page_y, shot, open_entry: show-lib.sh).
 # type_into LEFT TOP TEXT: clicks the box at (LEFT, TOP) twips of the page,
 # selects its text and types over it.
 type_into() {
@@ -56,9 +42,7 @@ dark_pixels() {
     -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:
 }
 
-shot before.png
-xdotool mousemove $((X + 45)) "$(entry_y 5)" click 1
-if wait_for 15 page_changed; then
+if open_entry 5; then
   pass "单页计时 opens its page"
 else
   fail "单页计时 opens its page"

@@ -14,12 +14,12 @@
 #include "settings/Frm_about.h"
 #include "tests/clock/windows_fixture.h"
 #include "tests/settings/pages_fixture.h"
+#include "tests/settings/slide_range_cases.h"
 
 namespace settings::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using Slides = std::vector<std::pair<std::string, long long>>;
 
 // Opens the page as panel entry 5 does.
 Frm_singlepage_two& open_slides_page(Frm_set_center& main) {
@@ -116,38 +116,13 @@ TEST_F(SlidesPageTest, EntryFiveShowsThePageMaximisedInTheMainWindow) {
 }
 
 TEST_F(SlidesPageTest, ASlideOrRangeIsStoredOneRowPerSlideInOrder) {
-  struct Case {
-    const char* typed;
-    const char* box_after;
-    std::vector<long long> slides;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"3", "3", {3}, {}},
-      {"5-3", "3-5", {3, 4, 5}, {}},
-      {"1-3-5", "1-3", {1, 2, 3}, {"1-3-5最多只能两个数据"}},
-      {"007", "7", {7}, {}},
-      // An empty slide box is slide 1, as leaving the box makes it.
-      {"", "1", {1}, {}},
-      {"0", "1", {1}, {"单页计时最小页为1，最大页为999"}},
-      {"1000", "1", {1}, {"单页计时最小页为1，最大页为999"}},
-  };
   Frm_singlepage_two& p = page();
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.typed);
-    const std::string file = std::string("f") + k.typed + ".pptx";
-    s.fake_message_boxes().clear();
-    enter(p, file, k.typed);
-    EXPECT_EQ(p.Text2[1].text(), k.box_after);
-    EXPECT_EQ(message_texts(), k.messages);
-    Slides want;
-    for (long long n : k.slides) want.emplace_back(file, n);
-    Slides got;
-    for (const auto& row : stored()) {
-      if (row.first == file) got.push_back(row);
-    }
-    EXPECT_EQ(got, want);
-  }
+  check_slide_ranges(
+      [&](const std::string& file, const std::string& typed) {
+        s.fake_message_boxes().clear();
+        enter(p, file, typed);
+      },
+      [&] { return p.Text2[1].text(); }, [&] { return message_texts(); }, [&] { return stored(); });
   // Every stored slide has its row appended to the list, as stored.
   EXPECT_EQ(p.List1.list_count(), static_cast<int>(stored().size()));
   const std::string& gap = p.column_gap();
