@@ -6,6 +6,7 @@
 
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_hudong.h"
+#include "settings/Frm_singlepage_two.h"
 #include "settings/Main.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
   program.window->set_page(4, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_hudong>(m); });
   // "特殊计时" on either settings page opens the preset library.
   settings::install_preset_library(*program.window);
+  program.window->set_page(5, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_singlepage_two>(m); });
   return QApplication::exec();
 }

@@ -25,30 +25,6 @@ else
 fi
 sleep 0.5
 
-# Panel entries are 580 twips apart; pages fill the client area to the right
-# of the 1313-twip panel; 15 twips per pixel.
-entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
-page_x() { echo $(( X + (1313 + $1) / 15 )); }
-page_y() { echo $(( Y + $1 / 15 )); }
-shot() {  # shot NAME: the main window only
-  show_shot "$WORK/full.png"
-  convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
-}
-# open_entry N: clicks panel entry N and waits until the page area has
-# changed (a loaded machine may take a while to draw the page).
-open_entry() {
-  shot before.png
-  xdotool mousemove $((X + 45)) "$(entry_y "$1")" click 1
-  wait_for 15 page_changed && sleep 0.3
-}
-page_changed() {
-  shot after.png
-  local differing
-  differing=$(compare -metric AE -crop "300x200+100+20" "$OUT/before.png" "$OUT/after.png" null: 2>&1 |
-    awk '{ printf "%d", $1 }')
-  [ "${differing:-0}" -gt 2000 ]
-}
-
 # ---- the simple page ----
 open_entry 3 || fail "the simple page opens"
 shot simple-page.png

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/settings/slide_range_cases.h"
+
 namespace settings {
 namespace {
 
@@ -37,40 +39,15 @@ class SlideTimingTest : public ::testing::Test {
   SlideTimingEditor editor{s, "  "};
 };
 
-using Slides = std::vector<std::pair<std::string, long long>>;
+using Slides = testing::Slides;
 
 TEST_F(SlideTimingTest, RangesAreStoredInOrderOneRowPerSlide) {
-  struct Case {
-    const char* typed;
-    const char* box_after;
-    std::vector<long long> slides;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"3", "3", {3}, {}},
-      {"5-3", "3-5", {3, 4, 5}, {}},
-      {"1-3-5", "1-3", {1, 2, 3}, {"1-3-5最多只能两个数据"}},
-      {"007", "7", {7}, {}},
-      {"", "1", {1}, {}},
-      {"3-", "1", {1}, {"单页计时最小页为1，最大页为999"}},
-      {"0", "1", {1}, {"单页计时最小页为1，最大页为999"}},
-      {"1000", "1", {1}, {"单页计时最小页为1，最大页为999"}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.typed);
-    const std::string file = std::string("f") + k.typed + ".pptx";
-    s.fake_message_boxes().clear();
-    enter(file, k.typed);
-    EXPECT_EQ(editor.Text2[1], k.box_after);
-    EXPECT_EQ(messages(), k.messages);
-    Slides want;
-    for (long long n : k.slides) want.emplace_back(file, n);
-    Slides got;
-    for (const auto& row : stored()) {
-      if (row.first == file) got.push_back(row);
-    }
-    EXPECT_EQ(got, want);
-  }
+  testing::check_slide_ranges(
+      [&](const std::string& file, const std::string& typed) {
+        s.fake_message_boxes().clear();
+        enter(file, typed);
+      },
+      [&] { return editor.Text2[1]; }, [&] { return messages(); }, [&] { return stored(); });
 }
 
 TEST_F(SlideTimingTest, AStoredSlideIsRefusedAndTheOthersOfTheRangeGoOn) {

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The per-slide timing page of the settings program on a real X server:
+# "单页计时" opens it maximised inside the main window; a file name, a
+# reversed range of slides and a countdown typed into its boxes and "录入"
+# store one row per slide in testData.db, which the list then shows. The
+# screenshot of the page stays in the test output.
+#   slide_editor_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-slide-editor
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
+db=$home/testData.db
+# The installer ships testData.db; the programs add its tables.
+(umask 077 && : >"$db")
+
+if settings_start "$OUT/Mernoc.log"; then
+  pass "the main window is up"
+else
+  fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
+fi
+sleep 0.5
+
+# A maximised page fills the client area right of the command panel
+# (page_x, page_y, shot, open_entry: show-lib.sh).
+# type_into LEFT TOP TEXT: clicks the box at (LEFT, TOP) twips of the page,
+# selects its text and types over it.
+type_into() {
+  xdotool mousemove "$(page_x "$1")" "$(page_y "$2")" click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$3"
+  sleep 0.2
+}
+# dark_pixels LEFT TOP W H: dark pixels of a page rectangle (twips) in
+# the last screenshot.
+dark_pixels() {
+  convert "$OUT/slide-editor.png" -crop "$(($3 / 15))x$(($4 / 15))+$(( (1313 + $1) / 15 ))+$(($2 / 15))" \
+    -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:
+}
+
+if open_entry 5; then
+  pass "单页计时 opens its page"
+else
+  fail "单页计时 opens its page"
+fi
+sleep 0.5
+# A maximised child has no window of its own: the page is drawn inside the
+# main window, its bottom buttons at the bottom of the client area.
+[ -z "$(window_of '单页计时')" ] && pass "the page is inside the main window" || fail "the page has a window of its own"
+
+type_into 2200 400 "talk.pptx"
+type_into 4450 400 "4-2"
+type_into 1300 940 "2"
+xdotool mousemove "$(page_x 6600)" "$(page_y 2560)" click 1  # 录入
+rows=
+for _ in $(seq 50); do
+  rows=$(sqlite3 "$db" "select pagename, pageno, pagealltime, pageremaintime, pagecolour, clocksize, pagecheck, pageendevent from page order by rowid" 2>/dev/null | tr '\n' ' ')
+  [ -n "$rows" ] && break
+  sleep 0.1
+done
+want="talk.pptx|2|00:02:00|00:00:30|1|60|11100|0 talk.pptx|3|00:02:00|00:00:30|1|60|11100|0 talk.pptx|4|00:02:00|00:00:30|1|60|11100|0 "
+[ "$rows" = "$want" ] && pass "the range 4-2 is stored as slides 2, 3 and 4" || fail "stored rows: '$rows'"
+sleep 0.5
+shot slide-editor.png
+# Page geometry in the main window: the list below the header strip holds
+# the three rows; the slide box now reads the range in order.
+ink=$(dark_pixels 200 3300 2500 700)
+[ "${ink:-0}" -gt 100 ] && pass "the list shows the stored rows ($ink dark pixels)" || fail "no rows in the list (dark pixels: ${ink:-none})"
+ink=$(dark_pixels 4980 7080 2000 375)
+[ "${ink:-0}" -gt 20 ] && pass "the page's buttons sit at the bottom of the main window ($ink dark pixels)" ||
+  fail "no buttons at the bottom of the page (dark pixels: ${ink:-none})"
+kill -0 "$MERNOC_PID" 2>/dev/null && pass "Mernoc runs on" || fail "Mernoc ended"
+
+echo "screenshots in $OUT"
+[ "$failures" -eq 0 ]
