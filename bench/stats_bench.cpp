@@ -47,7 +47,7 @@ void BM_StatisticsPageLists100000Runs(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StatisticsPageLists100000Runs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_StatisticsPageLists100000Runs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_ImportTenThousandNamesXlsx(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -34,24 +35,44 @@ std::string hint_text(int tab) {
                   : "\r\n单页计时统计未启用\r\n\r\n暂停单页计时数据记录统计";
 }
 
+void append_two_digits(std::string& out, int n) {
+  out += static_cast<char>('0' + n / 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
 // "000": at least three digits of the rounded number.
 std::string number_field(const platform::database::Value& v) {
   const auto n = v.number();
   if (!n) return v.text();
   const double r = std::round(*n);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, r < 0 ? "-%03.0f" : "%03.0f", std::fabs(r));
-  return buf;
+  const double magnitude = std::fabs(r);
+  std::string out = r < 0 ? "-" : "";
+  if (magnitude < 1e15) {  // every record number: whole, exact in 64 bits
+    char digits[24];
+    const auto length = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(magnitude)).ptr - digits);
+    if (length < 3) out.append(3 - length, '0');
+    out.append(digits, length);
+    return out;
+  }
+  char buf[400];  // the widest double in full
+  std::snprintf(buf, sizeof buf, "%.0f", magnitude);
+  return out + buf;
 }
 
 std::string time_field(const platform::database::Value& v, bool two_digit_hours) {
-  const std::string stored = v.text();
+  std::string stored = v.text();
   const auto t = convert::time_from_text(stored);
   if (!t) return stored;  // 24 hours or more: as the clock stored it
   if (two_digit_hours) return convert::time_text(*t);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t->hour(), t->minute(), t->second());
-  return buf;
+  std::string out;
+  if (t->hour() >= 10) out += static_cast<char>('0' + t->hour() / 10);
+  out += static_cast<char>('0' + t->hour() % 10);
+  out += ':';
+  append_two_digits(out, t->minute());
+  out += ':';
+  append_two_digits(out, t->second());
+  return out;
 }
 
 // The column titles over the list: a grey strip with six framed cells.
@@ -81,8 +102,15 @@ QImage header_strip() {
 }  // namespace
 
 std::vector<std::string> stats_fields(const platform::database::Row& row) {
-  return {number_field(row[0]),      time_field(row[1], true),  time_field(row[2], true),
-          time_field(row[3], false), time_field(row[4], false), row[5].text()};
+  std::vector<std::string> fields;
+  fields.reserve(Frm_data_sum::kIdAutoField + 1);  // room for the key the list keeps beside them
+  fields.push_back(number_field(row[0]));
+  fields.push_back(time_field(row[1], true));
+  fields.push_back(time_field(row[2], true));
+  fields.push_back(time_field(row[3], false));
+  fields.push_back(time_field(row[4], false));
+  fields.push_back(row[5].text());
+  return fields;
 }
 
 Frm_data_sum::Frm_data_sum(Frm_set_center& main) : Form(main.toolkit(), "Frm_data_sum"), main_(main), s_(main.services()) {
@@ -214,18 +242,26 @@ bool Frm_data_sum::fill_stats_list(int tab) {
     s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
     return false;
   }
-  const auto rows = db->query(std::string("select * from ") + kTables[tab] + " order by ID_auto ASC");
-  if (!rows) {
+  std::vector<forms::ListBox::Item> items;
+  const auto read = db->query_each(
+      std::string("select * from ") + kTables[tab] + " order by ID_auto ASC", {},
+      [&](const platform::database::Row& row) {
+        forms::ListBox::Item item{{}, stats_fields(row)};
+        std::size_t size = column_gap_.size() * (item.data.size() - 1);
+        for (const std::string& field : item.data) size += field.size();
+        item.text.reserve(size);
+        for (std::size_t i = 0; i < item.data.size(); ++i) {
+          if (i > 0) item.text += column_gap_;
+          item.text += item.data[i];
+        }
+        item.data.push_back(row[kIdAutoField].text());
+        items.push_back(std::move(item));
+      });
+  if (!read) {
     s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
     return false;
   }
-  for (const auto& row : *rows) {
-    std::vector<std::string> record = stats_fields(row);
-    std::string text = record[0];
-    for (std::size_t i = 1; i < record.size(); ++i) text += column_gap_ + record[i];
-    record.push_back(row[kIdAutoField].text());
-    List1.add_item(text, std::move(record));
-  }
+  List1.add_items(std::move(items));
   return true;
 }
 

@@ -547,28 +547,61 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
   return Result<Connection>(std::move(conn));
 }
 
+namespace {
+
+// Steps a prepared query to its end, each row built and handed to `each`.
+template <class Each>
+Result<std::int64_t> step_rows(sqlite3* db, sqlite3_stmt* s, std::shared_ptr<const std::vector<std::string>> names,
+                               Each&& each) {
+  const auto n = names->size();
+  std::int64_t count = 0;
+  for (;;) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return engine_error(db, rc, "query failed");
+    std::vector<Value> cells;
+    cells.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) cells.push_back(read_cell(s, static_cast<int>(i)));
+    each(Row(names, std::move(cells)));
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> column_names(sqlite3_stmt* s) {
+  const int n = sqlite3_column_count(s);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(s, i);
+    names.emplace_back(name ? name : "");
+  }
+  return names;
+}
+
+}  // namespace
+
 Result<Rows> Connection::query(std::string_view sql, const Params& params) {
   Result<Stmt> stmt = prepare(db_, sql, params);
   if (!stmt) return stmt.error();
   sqlite3_stmt* s = stmt.value().get();
   Rows out;
-  const int n = sqlite3_column_count(s);
-  out.columns.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const char* name = sqlite3_column_name(s, i);
-    out.columns.emplace_back(name ? name : "");
-  }
-  auto names = std::make_shared<const std::vector<std::string>>(out.columns);
-  for (;;) {
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return engine_error(db_, rc, "query failed");
-    std::vector<Value> cells;
-    cells.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) cells.push_back(read_cell(s, i));
-    out.rows.emplace_back(names, std::move(cells));
-  }
+  out.columns = column_names(s);
+  const auto stepped = step_rows(db_, s, std::make_shared<const std::vector<std::string>>(out.columns),
+                                 [&](Row&& row) { out.rows.push_back(std::move(row)); });
+  if (!stepped) return stepped.error();
   return out;
+}
+
+Result<std::int64_t> Connection::query_each(std::string_view sql, const Params& params,
+                                            const std::function<void(const Row&)>& each) {
+  Result<Stmt> stmt = prepare(db_, sql, params);
+  if (!stmt) return stmt.error();
+  sqlite3_stmt* s = stmt.value().get();
+  return step_rows(db_, s, std::make_shared<const std::vector<std::string>>(column_names(s)),
+                   [&](const Row& row) {
+                     if (each) each(row);
+                   });
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, const Params& params) {

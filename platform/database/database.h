@@ -15,6 +15,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,6 +213,11 @@ class Connection {
   // Runs one statement that returns rows. Parameters bind to "?" in order;
   // their number must match the statement's.
   Result<Rows> query(std::string_view sql, const Params& params = {});
+  // As query, but hands each row to `each` as it is read and keeps none:
+  // a long result is never held whole. Gives the number of rows read; after
+  // a failure part of the rows may have been handed over.
+  Result<std::int64_t> query_each(std::string_view sql, const Params& params,
+                                  const std::function<void(const Row&)>& each);
   // Runs one statement that changes rows; gives the number of rows changed.
   Result<std::int64_t> execute(std::string_view sql, const Params& params = {});
   // Adds one row, setting the named columns ("AddNew ... Update"); the other

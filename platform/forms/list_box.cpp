@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/forms/form.h"
@@ -175,6 +176,20 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
   list_->insertItem(pos, q(text));
   --adding_;
   data_.insert(data_.begin() + pos, std::move(data));
+}
+
+void ListBox::add_items(std::vector<Item> items) {
+  if (items.empty()) return;
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(items.size()));
+  for (const Item& item : items) texts.append(q(item.text));
+  const std::size_t needed = data_.size() + items.size();
+  if (data_.capacity() < needed) data_.reserve(std::max(needed, 2 * data_.size()));
+  ++adding_;
+  // One insertion of all rows: the view hears of them once, not per row.
+  list_->addItems(texts);
+  --adding_;
+  for (Item& item : items) data_.push_back(std::move(item.data));
 }
 
 bool ListBox::remove_item(int i) {

@@ -5,8 +5,8 @@
 //
 // Click runs once for every change of the selection or of the focus row,
 // whether the user made it (a click, a shift- or ctrl-click, a drag, a key)
-// or code did (set_list_index, set_selected); adding, removing and clearing
-// rows never run it. A right-button press changes neither the selection nor
+// or code did (set_list_index, set_selected); adding (one row or many),
+// removing and clearing rows never run it. A right-button press changes neither the selection nor
 // the focus row; it only reaches on_mouse_down.
 //
 // Rows are counted with int: lists of far more than 32,767 rows (recorded
@@ -35,6 +35,14 @@ class ListBox final : public Control {
   // Appends the row, or inserts it at `at` (0 to list_count()); the focus
   // row and the selection stay on the rows they were on.
   void add_item(std::string_view text, RowData data = {}, int at = -1);
+  // A row to append: its text and its record.
+  struct Item {
+    std::string text;
+    RowData data;
+  };
+  // Appends the rows in order, as add_item would one by one, in one
+  // insertion: a list of many thousand rows fills at once.
+  void add_items(std::vector<Item> items);
   // False when there is no row i.
   bool remove_item(int i);
   void clear();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The statistics and drawing pages of the settings program on a real X
-# server. Two timed shows through the real clock record their runs; the
-# statistics page lists them (its screenshot is kept). Then the list-drawing
+# server. Two timed shows through the real clock record their runs, the
+# first one also its three slides, each timed on its own; the statistics
+# page lists the runs and the slides (screenshots of both tabs are kept).
+# Then the list-drawing
 # page imports a workbook through the file dialog, the buttons draw every
 # name, and the results are written to a new workbook beside the list,
 # which is left untouched.
@@ -22,27 +24,60 @@ show_make_home "$WORK"
 for item in Zorvia.chm resources; do cp -r "$BIN/$item" "$ZORVIA_HOME/"; done
 show_write_settings 3 2 1 0 1
 show_start_xvfb || exit 1
+reg_dword "$VELMORA" Page_Record 1
 db=$ZORVIA_HOME/testData.db
+# The first talk times its slides (as the per-slide editor stores them):
+# slide 2 has one second and runs over it.
+SLIDES="季度汇报.pptx"
+sqlite3 "$db" "CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
+  pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
+  pageword TEXT, pagecheck TEXT, pageendevent INTEGER);
+  INSERT INTO page VALUES (1, '$SLIDES', 1, '00:00:30', '00:00:05', 'Trebuchet MS', 1, '60', 'Timeout.wav', '', '', '00000', 0);
+  INSERT INTO page VALUES (2, '$SLIDES', 2, '00:00:01', '00:00:01', 'Trebuchet MS', 8, '60', 'Timeout.wav', '超时', '请翻页', '11100', 0);
+  INSERT INTO page VALUES (3, '$SLIDES', 3, '00:01:00', '00:00:10', 'Trebuchet MS', 5, '60', 'Timeout.wav', '', '', '00000', 0);" \
+  || { echo "cannot write the page rows"; exit 1; }
+count_of() { sqlite3 "$db" "select count(*) from $1" 2>/dev/null || echo 0; }
 
 # ---- two shows, each recorded by the clock at its time-out ----
 expected=0
-for talk in "季度汇报.pptx" "项目评审 final.pptx"; do
+for talk in "$SLIDES" "项目评审 final.pptx"; do
+  # The talk with slides runs 8 s, time for its slides; the other one 3 s.
+  [ "$talk" = "$SLIDES" ] && reg_sz "$VELMORA" Time_all "00:00:08" || reg_sz "$VELMORA" Time_all "00:00:03"
   show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
   reg_sz "$VELMORA" dllname 32
   sleep 0.5
-  show_begin "$talk"
+  show_begin "$talk" 3
+  if [ "$talk" = "$SLIDES" ]; then
+    # The speaker moves through the slides, and past the last one (the end
+    # of the show's black slide), before the run's time is up.
+    sleep 2
+    reg_dword "$RIR" currentpage 2
+    sleep 2.5
+    reg_dword "$RIR" currentpage 3
+    sleep 1.5
+    reg_dword "$RIR" currentpage 4
+  fi
   expected=$((expected + 1))
   for _ in $(seq 100); do
-    [ "$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)" -ge "$expected" ] && break
+    [ "$(count_of timesum)" -ge "$expected" ] && break
     sleep 0.1
   done
   show_end
+  if [ "$talk" = "$SLIDES" ]; then
+    for _ in $(seq 50); do
+      [ "$(count_of pagesum)" -ge 3 ] && break
+      sleep 0.1
+    done
+  fi
   sleep 0.5
   show_test_quit
 done
-rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
+rows=$(count_of timesum)
 [ "$rows" = 2 ] && pass "the clock recorded both runs" || fail "timesum rows: $rows"
 sqlite3 "$db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
+slides=$(sqlite3 "$db" "select group_concat(ID) from pagesum order by ID_auto" 2>/dev/null)
+[ "$slides" = "1,2,3" ] && pass "the clock recorded the three slides" || fail "pagesum rows for slides: ${slides:-none}"
+sqlite3 "$db" "select * from pagesum" >"$OUT/pagesum.txt" 2>&1
 
 # ---- the settings program ----
 settings_start "$OUT/Mernoc.log" || { fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1; }
@@ -53,12 +88,25 @@ entry() { xdotool mousemove $((X + 45)) $(( Y + ($1 * 580 + 292) / 15 )) click 1
 page_click() { xdotool mousemove $(( X + 88 + $1 / 15 )) $(( Y + $2 / 15 )) click 1; }
 window_shot() { import -display "$DISPLAY" -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" 2>/dev/null; }
 
+# Dark pixels in a band of the list below the column titles: FILE, its top
+# (rows are 16 px apart, the first from 0), its height.
+list_ink() {
+  convert "$1" -crop "300x$3+$((88 + 10))+$((50 + $2))" -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:
+}
+
 entry 6
 sleep 1.5
 window_shot "$OUT/statistics-page.png"
-# The list shows dark text where the rows are (below the column titles).
-ink=$(convert "$OUT/statistics-page.png" -crop "300x40+$((88 + 10))+$((50))" -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:)
+ink=$(list_ink "$OUT/statistics-page.png" 0 40)
 [ "${ink:-0}" -gt 30 ] && pass "the statistics page lists the runs ($ink dark pixels)" || fail "no rows shown (dark pixels: ${ink:-none})"
+# The tab "单页计时" (its caption at 1742 twips across, 142 down).
+page_click 2100 230
+sleep 1.5
+window_shot "$OUT/statistics-slides.png"
+# Three rows: ink down to the third row's band, which the runs tab left empty.
+ink=$(list_ink "$OUT/statistics-slides.png" 34 16)
+[ "${ink:-0}" -gt 15 ] && pass "the slides tab lists three slides ($ink dark pixels in the third row)" ||
+  fail "no third slide row shown (dark pixels: ${ink:-none})"
 
 # ---- the list-drawing page ----
 lists=$WORK/lists

@@ -80,6 +80,33 @@ TEST_F(StatsTest, ListsEveryRecordInOrderAsTheClockStoredIt) {
   EXPECT_EQ(p.selected_tab(), 1);
 }
 
+// The shown fields of one record, cell by cell.
+TEST(StatsFieldsTest, NumbersAndTimesShowInTheirColumnsForms) {
+  using platform::database::Value;
+  const struct {
+    Value number;
+    const char* time;
+    std::string shown_number, two_digit_time, short_time;
+  } cases[] = {
+      {Value(7), "00:00:00", "007", "00:00:00", "0:00:00"},
+      {Value(0), "09:05:03", "000", "09:05:03", "9:05:03"},
+      {Value(1234), "10:00:59", "1234", "10:00:59", "10:00:59"},
+      {Value(-5), "23:59:59", "-005", "23:59:59", "23:59:59"},
+      {Value(2.5), "7:08:09", "003", "07:08:09", "7:08:09"},
+      {Value(-0.3), "24:00:00", "000", "24:00:00", "24:00:00"},
+      {Value(1e20), "", "100000000000000000000", "", ""},
+      {Value("12"), "12:3:45", "012", "12:3:45", "12:3:45"},
+      {Value(), "later", "", "later", "later"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.shown_number);
+    const platform::database::Row row(nullptr, {k.number, Value(k.time), Value(k.time), Value(k.time), Value(k.time),
+                                                Value("a b.pptx"), Value(42)});
+    EXPECT_EQ(stats_fields(row),
+              (Fields{k.shown_number, k.two_digit_time, k.two_digit_time, k.short_time, k.short_time, "a b.pptx"}));
+  }
+}
+
 TEST_F(StatsTest, ListsFortyThousandRows) {
   add_runs("pagesum", 40000);
   start();

@@ -369,6 +369,9 @@ TEST_F(DatabaseTest, MistakesInStatementsAreReported) {
     EXPECT_FALSE(q.message().empty());
     Result<std::int64_t> e = c.execute(k.sql, k.params);
     EXPECT_EQ(e.kind(), k.kind);
+    int handed = 0;
+    EXPECT_EQ(c.query_each(k.sql, k.params, [&](const Row&) { ++handed; }).kind(), k.kind);
+    EXPECT_EQ(handed, 0);
   }
   Result<std::int64_t> bad = c.append("timesum", {{"ID", 1}, {"no_such_column", "x"}});
   EXPECT_EQ(bad.kind(), ErrorKind::sql);
@@ -504,6 +507,25 @@ TEST(ValueTest, ReadsCellsAsTextAndNumbers) {
     EXPECT_EQ(c.v.number(), c.number);
     EXPECT_EQ(c.v.integer(), c.integer);
   }
+}
+
+TEST_F(DatabaseTest, QueryEachHandsOverTheRowsOfQueryInOrder) {
+  Connection c = connect();
+  for (int id : {4, 1, 3}) ASSERT_TRUE(c.append("pagesum", {{"ID", id}, {"filename", "f" + std::to_string(id)}}));
+  const std::string sql = "select * from pagesum where ID > ? order by ID ASC";
+  Result<Rows> all = c.query(sql, {1});
+  ASSERT_TRUE(all.ok());
+  std::vector<std::vector<Value>> handed;
+  Result<std::int64_t> n = c.query_each(sql, {1}, [&](const Row& row) {
+    EXPECT_EQ(row["filename"], row[5]);  // cells by name as in query's rows
+    handed.push_back(row.cells());
+  });
+  ASSERT_TRUE(n.ok()) << n.message();
+  EXPECT_EQ(n.value(), 2);
+  ASSERT_EQ(handed.size(), all->size());
+  for (std::size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], (*all)[i].cells());
+  EXPECT_EQ(handed[0][5].text(), "f3");
+  EXPECT_EQ(c.query_each("select * from pagesum where ID > 9", {}, [](const Row&) { FAIL(); }).value(), 0);
 }
 
 TEST_F(DatabaseTest, RowsGiveCellsByPositionAndByName) {

@@ -123,6 +123,50 @@ TEST_F(ListBoxTest, AddingRemovingAndClearingRowsRunNoClick) {
   EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ListBoxTest, RowsAddedAtOnceComeAfterTheOthersWithTheirRecordsAndRunNoClick) {
+  f.List1.set_list_index(2);
+  f.List1.set_selected(2, true);
+  f.List1.set_selected(5, true);
+  clicks = 0;
+
+  f.List1.add_items({{"六\tsix", {"6", "x"}}, {"", {}}, {"eight", {"8"}}});
+  f.List1.add_items({});
+  EXPECT_EQ(f.List1.list_count(), 9);
+  EXPECT_EQ(f.List1.list(5), "row 5");
+  EXPECT_EQ(f.List1.list(6), "六\tsix");
+  EXPECT_EQ(f.List1.list(7), "");
+  EXPECT_EQ(f.List1.list(8), "eight");
+  EXPECT_EQ(f.List1.item_data(5), (ListBox::RowData{"5"}));
+  EXPECT_EQ(f.List1.item_data(6), (ListBox::RowData{"6", "x"}));
+  EXPECT_TRUE(f.List1.item_data(7).empty());
+  EXPECT_EQ(f.List1.item_data(8), (ListBox::RowData{"8"}));
+  EXPECT_EQ(f.List1.list_index(), 2);
+  EXPECT_EQ(selection(), (std::vector<int>{2, 5}));
+  EXPECT_EQ(clicks, 0);
+
+  // The new rows are rows like any other: records stay with them, and a
+  // click on one selects it.
+  EXPECT_TRUE(f.List1.remove_item(6));
+  EXPECT_EQ(f.List1.item_data(7), (ListBox::RowData{"8"}));
+  press(7, Qt::LeftButton);
+  EXPECT_EQ(selection(), (std::vector<int>{7}));
+  EXPECT_EQ(f.List1.list_index(), 7);
+  EXPECT_EQ(clicks, 1);
+
+  // Into an empty list: no row gets the focus or the selection.
+  f.List1.clear();
+  clicks = 0;
+  std::vector<ListBox::Item> many;
+  for (int i = 0; i < 40000; ++i) many.push_back({std::to_string(i), {std::to_string(i)}});
+  f.List1.add_items(std::move(many));
+  EXPECT_EQ(f.List1.list_count(), 40000);
+  EXPECT_EQ(f.List1.list(32768), "32768");
+  EXPECT_EQ(f.List1.item_data(39999), (ListBox::RowData{"39999"}));
+  EXPECT_EQ(f.List1.list_index(), -1);
+  EXPECT_EQ(f.List1.sel_count(), 0);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ListBoxTest, RecordsFollowTheirRows) {
   f.List1.add_item("middle", {"m", "two  blanks"}, 3);
   EXPECT_EQ(f.List1.item_data(3), (ListBox::RowData{"m", "two  blanks"}));

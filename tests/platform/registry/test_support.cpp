@@ -76,24 +76,4 @@ ProcessResult run_process(const std::vector<std::string>& argv,
   return result;
 }
 
-EnvGuard::EnvGuard(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) {
-    had_ = true;
-    old_ = old;
-  }
-  if (value) {
-    ::setenv(name, value, 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-EnvGuard::~EnvGuard() {
-  if (had_) {
-    ::setenv(name_.c_str(), old_.c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
-
 }  // namespace registry_test

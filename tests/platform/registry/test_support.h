@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/env_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace registry_test {
@@ -23,18 +24,6 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::map<std::string, std::string>& env = {});
 
-// Sets (or with nullptr unsets) an environment variable until destroyed.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value);
-  ~EnvGuard();
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
-};
+using zorvia::test::EnvGuard;
 
 }  // namespace registry_test

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/fake.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::system {
@@ -29,6 +30,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using zorvia::test::EnvGuard;
 using zorvia::test::TempDir;
 
 fs::path test_folder() { return *program_install_folder(FakeEnvironment{}); }
@@ -290,6 +292,49 @@ TEST_F(LauncherTest, TheDesktopOpenerGetsTheTargetAsOneArgument) {
   EXPECT_FALSE(launcher->open_with_desktop("").ok);
   auto no_opener = make_system_launcher(install.path(), "zorvia-no-such-opener");
   EXPECT_FALSE(no_opener->open_with_desktop("/tmp/x.pdf").ok);
+}
+
+// The desktop's own answer, asked of xdg-mime in a desktop of our making:
+// nothing registered, then one handler installed as a desktop file.
+TEST(LauncherDesktopQueryTest, AnswersYesOnlyOnceAHandlerIsRegistered) {
+  bool found = false;
+  if (const char* path = ::getenv("PATH")) {
+    std::string dirs = path;
+    for (std::size_t at = 0; at <= dirs.size() && !found;) {
+      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+      const fs::path candidate = fs::path(dirs.substr(at, end - at)) / "xdg-mime";
+      found = ::access(candidate.c_str(), X_OK) == 0;
+      at = end + 1;
+    }
+  }
+  if (!found) GTEST_SKIP() << "xdg-mime is not installed (Debian package xdg-utils)";
+
+  TempDir home;
+  for (const char* d : {"data", "config", "system-data", "system-config"}) fs::create_directories(home.path() / d);
+  const std::string data = (home.path() / "data").string();
+  const std::string config = (home.path() / "config").string();
+  const std::string system_data = (home.path() / "system-data").string();
+  const std::string system_config = (home.path() / "system-config").string();
+  // A plain desktop: the query reads the folders below and nothing the
+  // machine itself has installed.
+  EnvGuard guards[] = {{"XDG_DATA_HOME", data.c_str()},
+                       {"XDG_CONFIG_HOME", config.c_str()},
+                       {"XDG_DATA_DIRS", system_data.c_str()},
+                       {"XDG_CONFIG_DIRS", system_config.c_str()},
+                       {"XDG_CURRENT_DESKTOP", "X-Generic"},
+                       {"XDG_MENU_PREFIX", nullptr},
+                       {"HOME", home.path().c_str()}};
+  (void)guards;
+  const std::string sheet_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+  auto launcher = make_system_launcher(home.path());
+  EXPECT_FALSE(launcher->has_application_for(sheet_type));
+  EXPECT_FALSE(launcher->has_application_for("text/csv"));
+
+  fs::create_directories(home.path() / "data/applications");
+  std::ofstream(home.path() / "data/applications/zorvia-test-sheets.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Sheets\nExec=true %f\nMimeType=" << sheet_type << ";\n";
+  EXPECT_TRUE(launcher->has_application_for(sheet_type));
+  EXPECT_FALSE(launcher->has_application_for("text/csv"));
 }
 
 // ---- processes ---------------------------------------------------------------
