@@ -154,6 +154,26 @@ show_write_default_settings() {
   reg_dword "$VELMORA" handmode 1
 }
 
+# show_write_slides DB NAME ROW...: the per-slide editor's rows of table
+# `page` for presentation NAME, slides 1, 2, ... in order. Each ROW is
+# "duration|reminder|colour index|title|text|five flags|end action" (times
+# "hh:mm:ss"); font, size and sound are the editor's defaults.
+show_write_slides() {
+  local db=$1 name=${2//\'/\'\'} no=0 row all remain colour title word check end
+  local sql="CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
+    pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
+    pageword TEXT, pagecheck TEXT, pageendevent INTEGER);"
+  shift 2
+  for row in "$@"; do
+    no=$((no + 1))
+    IFS='|' read -r all remain colour title word check end <<<"$row"
+    sql+="
+    INSERT INTO page VALUES ($no, '$name', $no, '$all', '$remain', 'Trebuchet MS', $colour, '60', 'Timeout.wav',
+      '$title', '$word', '$check', $end);"
+  done
+  sqlite3 "$db" "$sql"
+}
+
 # show_begin NAME [COUNT]: what the add-in writes at slide-show begin, in its
 # order (slide 1 of COUNT, default 12);
 # `pptname` last, because the clock starts the run when it sees it.

@@ -19,15 +19,10 @@ show_make_home "$WORK"
 show_write_settings 600 300 200 100 0
 reg_dword "$VELMORA" Page_Record 1
 db=$ZORVIA_HOME/testData.db
-# The per-slide editor's rows: duration and reminder "00:mm:ss", font,
-# colour index, size, sound, title, text, five flags, end action.
-sqlite3 "$db" "CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
-  pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
-  pageword TEXT, pagecheck TEXT, pageendevent INTEGER);
-  INSERT INTO page VALUES (1, '$NAME', 1, '00:00:30', '00:00:05', 'Trebuchet MS', 1, '60', 'Timeout.wav', '', '', '00000', 0);
-  INSERT INTO page VALUES (2, '$NAME', 2, '00:00:03', '00:00:01', 'Trebuchet MS', 8, '60', 'Timeout.wav', '超时', '请翻页', '11100', 0);
-  INSERT INTO page VALUES (3, '$NAME', 3, '00:01:00', '00:00:10', 'Trebuchet MS', 5, '60', 'Timeout.wav', '', '', '00000', 1);" \
-  || { echo "cannot write the page rows"; exit 1; }
+# The per-slide editor's rows: duration and reminder, colour index, title,
+# text, five flags, end action.
+show_write_slides "$db" "$NAME" "00:00:30|00:00:05|1|||00000|0" "00:00:03|00:00:01|8|超时|请翻页|11100|0" \
+  "00:01:00|00:00:10|5|||00000|1" || { echo "cannot write the page rows"; exit 1; }
 
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }

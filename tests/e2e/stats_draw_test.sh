@@ -29,13 +29,8 @@ db=$ZORVIA_HOME/testData.db
 # The first talk times its slides (as the per-slide editor stores them):
 # slide 2 has one second and runs over it.
 SLIDES="季度汇报.pptx"
-sqlite3 "$db" "CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
-  pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
-  pageword TEXT, pagecheck TEXT, pageendevent INTEGER);
-  INSERT INTO page VALUES (1, '$SLIDES', 1, '00:00:30', '00:00:05', 'Trebuchet MS', 1, '60', 'Timeout.wav', '', '', '00000', 0);
-  INSERT INTO page VALUES (2, '$SLIDES', 2, '00:00:01', '00:00:01', 'Trebuchet MS', 8, '60', 'Timeout.wav', '超时', '请翻页', '11100', 0);
-  INSERT INTO page VALUES (3, '$SLIDES', 3, '00:01:00', '00:00:10', 'Trebuchet MS', 5, '60', 'Timeout.wav', '', '', '00000', 0);" \
-  || { echo "cannot write the page rows"; exit 1; }
+show_write_slides "$db" "$SLIDES" "00:00:30|00:00:05|1|||00000|0" "00:00:01|00:00:01|8|超时|请翻页|11100|0" \
+  "00:01:00|00:00:10|5|||00000|0" || { echo "cannot write the page rows"; exit 1; }
 count_of() { sqlite3 "$db" "select count(*) from $1" 2>/dev/null || echo 0; }
 
 # ---- two shows, each recorded by the clock at its time-out ----
