@@ -176,6 +176,8 @@ void Frm_singlepage_two::Form_Load() {
 
   for (int i = 0; i <= 2; ++i) (void)Check1[i].set_value(1);
   (void)Check1[5].set_value(0);
+  // The controls settle (sizes, fonts) before the frames are placed around them.
+  toolkit().do_events();
   for (int i = 0; i <= 9; ++i) place_focus_frame(Shape2[i], Text2[i]);
 
   // The strip's column titles sit over the fields of a row, so the strip
@@ -365,14 +367,21 @@ void Frm_singlepage_two::VScrol1_Change(int index) {
 }
 
 void Frm_singlepage_two::Command1_Click() {
-  // The rules of a box still being edited run before the checks; a window
-  // that is not active gets no focus change to run them.
+  // Taking the focus away from the box being edited runs its rule before
+  // the checks. A window that is not active moves no focus, so the number
+  // boxes' rules (which leave a settled number as it is) run here as well.
+  Cmd_del.set_focus();
   for (int i = 2; i <= 5; ++i) Text2_LostFocus(i);
   act([this] { editor_.Command1_Click(); });
 }
 
 void Frm_singlepage_two::Cmd_del_Click() {
-  act([this] { editor_.Cmd_del_Click(); });
+  SlideTimingEditor::Deletion outcome = SlideTimingEditor::Deletion::none;
+  act([this, &outcome] { outcome = editor_.Cmd_del_Click(); });
+  if (outcome == SlideTimingEditor::Deletion::none) return;
+  List1.set_focus();
+  // Ready to delete the newly selected row with another press.
+  if (outcome == SlideTimingEditor::Deletion::done) Cmd_del.set_focus();
 }
 
 void Frm_singlepage_two::List1_DblClick() {

@@ -282,11 +282,11 @@ void SlideTimingEditor::List1_DblClick() {
   for (std::size_t i = 0; i < 5 && i < check.size(); ++i) Check1[i] = check[i] == '1';
 }
 
-void SlideTimingEditor::Cmd_del_Click() {
-  if (!database_exists()) return;
+SlideTimingEditor::Deletion SlideTimingEditor::Cmd_del_Click() {
+  if (!database_exists()) return Deletion::none;
   if (List1.empty()) {
     timed("没有记录可删除", 800);
-    return;
+    return Deletion::none;
   }
   int last = -1;
   for (int i = static_cast<int>(List1.size()) - 1; i >= 0; --i) {
@@ -297,16 +297,16 @@ void SlideTimingEditor::Cmd_del_Click() {
   }
   if (last < 0) {
     timed("请鼠标选中待删除的行\r\r同时按下shift按钮可连续多选\r\r同时按下Ctrl按钮可间隔多选", 2500);
-    return;
+    return Deletion::none;
   }
   if (modal("确定删除数据吗？", platform::forms::kYesNo + platform::forms::kQuestion, "提示") !=
       platform::forms::kAnswerYes) {
-    return;
+    return Deletion::declined;
   }
   auto c = s_.open_database(common::db_connection_text(s_));
   if (!c) {
     modal(kFailed);
-    return;
+    return Deletion::none;
   }
   int deleted = 0;
   for (int i = last; i >= 0; --i) {
@@ -316,16 +316,17 @@ void SlideTimingEditor::Cmd_del_Click() {
     trim_line_end(name);
     if (!c->execute("delete from page where pagename = ? and pageno = ?", {name, row.pageno})) {
       modal(kFailed);
-      return;
+      return Deletion::none;
     }
     List1.erase(List1.begin() + i);
     selected.erase(selected.begin() + i);
     ++deleted;
   }
   selected.assign(List1.size(), false);
-  if (List1.empty()) return;
+  if (List1.empty()) return Deletion::done;
   const int k = last - deleted;
   selected[static_cast<std::size_t>(k < 1 ? 0 : k)] = true;
+  return Deletion::done;
 }
 
 }  // namespace settings

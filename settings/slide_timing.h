@@ -63,8 +63,10 @@ class SlideTimingEditor {
   void slide_box_lost_focus();
   // Loads the selected row back into the controls.
   void List1_DblClick();
+  // What "删除" came to; the window moves the focus by it.
+  enum class Deletion { none, declined, done };
   // "删除" with the question "确定删除数据吗？".
-  void Cmd_del_Click();
+  Deletion Cmd_del_Click();
 
   std::string row_text(const SlideRow& r) const;
 

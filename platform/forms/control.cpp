@@ -68,6 +68,12 @@ void Control::set_widget(QWidget* w) {
   apply_colors();
 }
 
+void Control::set_focus() {
+  if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Control::has_focus() const { return widget_ && widget_->window()->focusWidget() == widget_; }
+
 void Control::relay_mouse(QWidget* w, std::function<void()> click) {
   relay_ = std::make_unique<MouseRelay>(*this, std::move(click));
   w->installEventFilter(relay_.get());

@@ -73,6 +73,13 @@ class Control {
   Pointer mouse_pointer() const { return pointer_; }
   void set_mouse_pointer(Pointer p);
 
+  // Moves the keyboard focus to the control; the control that had it runs
+  // its LostFocus when the window is active. A window that is not active
+  // gives the control the focus once it is activated again.
+  void set_focus();
+  // The control is its window's focus control (active or not).
+  bool has_focus() const;
+
   // Font as set; font_name() reports the name as realised (a name that
   // cannot be drawn reports the family drawn instead).
   const FontSpec& font() const { return font_; }

@@ -215,7 +215,6 @@ void TextBox::set_sel_length(int n) {
 
 bool TextBox::locked() const { return edit_->isReadOnly(); }
 void TextBox::set_locked(bool on) { edit_->setReadOnly(on); }
-void TextBox::set_focus() { edit_->setFocus(Qt::OtherFocusReason); }
 
 void TextBox::apply_colors() {
   set_palette_color(edit_, QPalette::Base, back_color());

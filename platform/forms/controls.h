@@ -74,7 +74,6 @@ class TextBox final : public Control {
   void set_sel_length(int n);
   bool locked() const;
   void set_locked(bool on);
-  void set_focus();
 
   // The text changed (by the user or from code).
   std::function<void()> on_change;

@@ -56,13 +56,14 @@ type_into 2200 400 "talk.pptx"
 type_into 4450 400 "4-2"
 type_into 1300 940 "2"
 xdotool mousemove "$(page_x 6600)" "$(page_y 2560)" click 1  # 录入
-rows=
-for _ in $(seq 50); do
-  rows=$(sqlite3 "$db" "select pagename, pageno, pagealltime, pageremaintime, pagecolour, clocksize, pagecheck, pageendevent from page order by rowid" 2>/dev/null | tr '\n' ' ')
-  [ -n "$rows" ] && break
-  sleep 0.1
-done
 want="talk.pptx|2|00:02:00|00:00:30|1|60|11100|0 talk.pptx|3|00:02:00|00:00:30|1|60|11100|0 talk.pptx|4|00:02:00|00:00:30|1|60|11100|0 "
+stored_rows() {
+  rows=$(sqlite3 "$db" "select pagename, pageno, pagealltime, pageremaintime, pagecolour, clocksize, pagecheck, pageendevent from page order by rowid" 2>/dev/null | tr '\n' ' ')
+  [ "$rows" = "$want" ]
+}
+# Each slide is stored in its own connection: a loaded machine may take a
+# while for all three.
+wait_for 15 stored_rows
 [ "$rows" = "$want" ] && pass "the range 4-2 is stored as slides 2, 3 and 4" || fail "stored rows: '$rows'"
 sleep 0.5
 shot slide-editor.png

@@ -135,8 +135,13 @@ TEST_F(SlidesPageTest, ASlideOrRangeIsStoredOneRowPerSlideInOrder) {
 
 TEST_F(SlidesPageTest, ChecksBeforeStoring) {
   Frm_singlepage_two& p = page();
+  // "录入" first takes the focus from the box being edited to "删除",
+  // whether or not anything is stored.
+  p.Text2[5].set_focus();
   enter(p, "", "1");
   EXPECT_THAT(message_texts(), ElementsAre("没有选择文件名称，请选择"));
+  EXPECT_TRUE(p.Cmd_del.has_focus());
+  EXPECT_FALSE(p.Text2[5].has_focus());
 
   // With "余" ticked the flash time may equal the countdown, never exceed it.
   s.fake_message_boxes().clear();
@@ -289,21 +294,28 @@ TEST_F(SlidesPageTest, DeletingRemovesTheSelectedSlidesAndSelectsTheNextRow) {
   enter(p, "x.pptx", "1-8");
   ASSERT_EQ(p.List1.list_count(), 8);
   s.fake_message_boxes().clear();
+  p.Text2[0].set_focus();
   p.Cmd_del.press();
   EXPECT_THAT(message_texts(),
               ElementsAre("请鼠标选中待删除的行\r\r同时按下shift按钮可连续多选\r\r同时按下Ctrl按钮可间隔多选"));
+  EXPECT_TRUE(p.Text2[0].has_focus());  // a hint moves no focus
 
-  // Rows 4 and 7 (slides 4 and 7): not confirmed, then confirmed.
+  // Rows 4 and 7 (slides 4 and 7): not confirmed, then confirmed. "No"
+  // leaves the focus on the list, a deletion on "删除" for the next row.
   ASSERT_TRUE(p.List1.set_selected(3, true));
   ASSERT_TRUE(p.List1.set_selected(6, true));
   s.fake_message_boxes().push_answer(platform::forms::kAnswerNo);
   p.Cmd_del.press();
   EXPECT_EQ(stored().size(), 8u);
+  EXPECT_TRUE(p.List1.has_focus());
+  p.Text2[0].set_focus();
   s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
   p.Cmd_del.press();
   EXPECT_EQ(stored(), (Slides{{"x.pptx", 1}, {"x.pptx", 2}, {"x.pptx", 3}, {"x.pptx", 5}, {"x.pptx", 6}, {"x.pptx", 8}}));
   EXPECT_EQ(p.List1.list_count(), 6);
   EXPECT_THAT(selection(p), ElementsAre(4));  // last 6 - 2 deleted
+  EXPECT_TRUE(p.Cmd_del.has_focus());
+  EXPECT_FALSE(p.Text2[0].has_focus());
 
   // The first row: the new first row is selected; all rows: none is.
   (void)p.List1.set_selected(4, false);
@@ -312,10 +324,12 @@ TEST_F(SlidesPageTest, DeletingRemovesTheSelectedSlidesAndSelectsTheNextRow) {
   p.Cmd_del.press();
   EXPECT_THAT(selection(p), ElementsAre(0));
   for (int i = 0; i < p.List1.list_count(); ++i) (void)p.List1.set_selected(i, true);
+  p.Text2[0].set_focus();
   s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
   p.Cmd_del.press();
   EXPECT_EQ(p.List1.list_count(), 0);
   EXPECT_TRUE(stored().empty());
+  EXPECT_TRUE(p.Cmd_del.has_focus());
 }
 
 TEST_F(SlidesPageTest, SearchListsMatchingFilesWithoutLetterCase) {
