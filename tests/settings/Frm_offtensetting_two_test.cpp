@@ -323,6 +323,31 @@ TEST_F(LibraryWindowTest, ExportsTheCurrentTableIntoANewWorkbook) {
   EXPECT_EQ(workbooks, 1);
 }
 
+TEST_F(LibraryWindowTest, PickersTakeFileNamesWithoutTheirFolder) {
+  open_library_from<Settings_Standard>(2);
+  auto& answers = s.fake_dialogs().open_answers;
+  window->Image1_Click(1);
+  answers.push_back("/talks/Quarterly review.pptx");
+  window->Command8[0].press();
+  EXPECT_EQ(window->Text2[1].text(), "Quarterly review.pptx");
+  EXPECT_TRUE(window->Text2[1].locked());
+  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  window->Command8[0].press();
+  EXPECT_EQ(window->Text2[1].text(), "a.pptx\\b.ppsx");
+  window->Command8[0].press();  // cancelled
+  EXPECT_FALSE(window->Text2[1].locked());
+  EXPECT_EQ(message_texts().back(), "没有选择文件。");
+
+  window->Image1_Click(2);
+  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  window->Command8[1].press();
+  EXPECT_EQ(window->Text5[1].text(), "");
+  EXPECT_EQ(message_texts().back(), "二次计时请只选择一个文件");
+  answers.push_back("/talks/b.ppsx");
+  window->Command8[1].press();
+  EXPECT_EQ(window->Text5[1].text(), "b.ppsx");
+}
+
 TEST_F(LibraryWindowTest, HelpOpensTheTopicOfTheTabOnShow) {
   const auto page = s.install_folder() / "Zorvia.chm" / "4.6、特殊计时.htm";
   std::filesystem::create_directories(page.parent_path());
