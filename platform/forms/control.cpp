@@ -118,10 +118,6 @@ void Control::set_visible(bool v) {
   if (changed) form_->layering_changed();
 }
 
-void Control::set_focus() {
-  if (widget_) widget_->setFocus(Qt::OtherFocusReason);
-}
-
 void Control::set_mouse_pointer(Pointer p) {
   pointer_ = p;
   if (!widget_) return;

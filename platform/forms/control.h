@@ -101,9 +101,6 @@ class Control {
 
   std::string tag;
 
-  // Gives the control the keyboard focus (a refusal changes nothing).
-  void set_focus();
-
   // Mouse events of the controls that have them (labels, pictures, frames).
   MouseHandler on_mouse_down;
   MouseHandler on_mouse_move;
