@@ -10,8 +10,9 @@
 // With WATCH_SECONDS and TOTAL_SECONDS (the run's set time) it then watches
 // the remaining time the clock publishes ([time] time of TimeData.db in
 // $ZORVIA_HOME) for WATCH_SECONDS and prints how late each displayed second
-// began against the wall clock: a countdown from TOTAL_SECONDS at time zero
-// shows second n from the moment TOTAL - (n + 1) s have passed. Every even
+// began against the wall clock: the clock counts R = TOTAL + 900 ms -
+// elapsed and shows its whole seconds, so second n is due once
+// TOTAL + 900 ms - (n + 1) s have passed since time zero. Every even
 // second's first tick is published, so each of those is timed by the
 // moment the file holding it appeared (inotify).
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
@@ -131,7 +132,7 @@ int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t tota
     if (remaining <= 0 || remaining == last) continue;
     last = remaining;
     const std::int64_t second = remaining / 1000;
-    const double due_ms = static_cast<double>(total_s * 1000 - (second + 1) * 1000);
+    const double due_ms = static_cast<double>(total_s * 1000 + 900 - (second + 1) * 1000);
     // The first second shows with the face, which the start time measures.
     if (due_ms < 1000 || first_seen_late.count(second) != 0) continue;
     first_seen_late[second] = static_cast<double>(seen_us - zero_us) / 1000.0 - due_ms;
