@@ -16,10 +16,10 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
                         ClockWindows& windows) {
   bool requested = false;
   regfallback(s.registry(), [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
-  if (!requested) {
-    const std::string text = ini_access(s, "readpart", kTimeData, "timer", "timershow", "False");
-    requested = convert::to_bool(text).value_or(false);
-  }
+  // The file's request is read and removed in one change: the tick reads the
+  // file once, and a request written meanwhile is not lost.
+  const std::string text = s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False");
+  if (!requested) requested = convert::to_bool(text).value_or(false);
 
   if (requested) {
     // The face kind is the first digit of Fontselect; the value of a
@@ -33,9 +33,8 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
     state.topmost_holdoff = 0;
   }
 
-  // A request written between the read above and these deletions is lost;
+  // A registry request written between its read and this removal is lost;
   // the add-in's button can simply be pressed again.
-  ini_access(s, "delall", kTimeData, "timer", "", "");
   regfallback(s.registry(), [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
 }
 

@@ -353,10 +353,6 @@ void Form::apply_flags() {
   }
 }
 
-void Form::keep_on_top() {
-  if (widget_->isVisible()) widget_->raise();
-}
-
 void Form::set_alpha(int alpha) {
   alpha_ = std::clamp(alpha, 0, 255);
   widget_->setWindowOpacity(alpha_ / 255.0);

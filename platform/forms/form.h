@@ -31,6 +31,7 @@ class Menu;
 class Picture;
 class Toolkit;
 class FormWidget;
+class CoverWatch;
 
 enum class BorderStyle {
   None = 0,
@@ -107,8 +108,11 @@ class Form : public Container {
   void set_no_activate(bool on);
   bool show_in_taskbar() const { return show_in_taskbar_; }
   void set_show_in_taskbar(bool on);
-  // Raises the window to the top of the stack without activating it.
+  // Raises the window to the top of the stack without activating it, when
+  // another window may cover it or it was hidden since its last raise.
   void keep_on_top();
+  // How many times keep_on_top raised the window.
+  std::uint64_t raises() const { return raises_; }
 
   // Colour key: pixels of exactly this colour are transparent and let
   // clicks through. Text on a keyed form is drawn without antialiasing, so
@@ -244,6 +248,8 @@ class Form : public Container {
   QEventLoop* modal_loop_ = nullptr;
   QPointF last_mouse_global_;
   std::unique_ptr<Drag> drag_;
+  std::unique_ptr<CoverWatch> cover_watch_;
+  std::uint64_t raises_ = 0;
   // MDI: the parent's client area and its children (last = active), or the
   // child's parent.
   QWidget* mdi_area_ = nullptr;

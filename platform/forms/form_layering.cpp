@@ -58,12 +58,12 @@ QRegion non_key_region(const QImage& source, QRgb key) {
   return region;
 }
 
-namespace {
-
 xcb_connection_t* x_connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
 
 // Holds the X server for every other client (the compositor, the window
 // manager, screen readers) while a keyed window's shape and pixels change,

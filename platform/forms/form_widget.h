@@ -2,13 +2,17 @@
 // The Qt side of a Form: paints the back colour and turns window events
 // (user moves and resizes, focus loss, closing, mouse) into form events.
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/clock/clock.h"
 #include "platform/forms/form.h"
+
+struct xcb_connection_t;
 
 namespace platform::forms {
 
@@ -57,6 +61,35 @@ class DragFilter final : public QObject {
  private:
   std::function<void(QPointF)> moved_;
   std::function<void()> released_;
+};
+
+// The X connection of the application; null on any other platform.
+xcb_connection_t* x_connection();
+
+// Tells whether a window needs raising to stay on top: from the server's
+// visibility reports of its X window (another window covers a part or all
+// of it) and its unmapping (hidden). Raising a window that is already on
+// top makes the server and the window manager reconfigure it for nothing.
+// Without X nothing is known and every raise is needed.
+class CoverWatch final : public QAbstractNativeEventFilter {
+ public:
+  CoverWatch();
+  ~CoverWatch() override;
+  CoverWatch(const CoverWatch&) = delete;
+  CoverWatch& operator=(const CoverWatch&) = delete;
+
+  // Whether the window shown by widget may lie under another window. A
+  // window watched for the first time (shown before, or created anew)
+  // counts as covered until the server says otherwise.
+  bool covered(QWidget& widget);
+  // The window was just raised: covered again only once the server says so.
+  void raised() { covered_ = false; }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+ private:
+  xcb_connection_t* c_;
+  std::uint32_t window_ = 0;  // the X window watched
+  bool covered_ = true;
 };
 
 struct Form::Drag {

@@ -286,24 +286,46 @@ std::string Profile::storable_value(std::string_view value) {
   return text;
 }
 
-std::string Profile::read(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                          std::string_view default_value) const {
-  const FileContent content = read_file(file);
-  if (content.state != FileContent::State::present) return std::string(default_value);
+namespace {
+
+// The value of key in section of a file's bytes, as Profile::read gives it.
+std::string lookup(std::string_view bytes, std::string_view section, std::string_view key,
+                   std::string_view default_value) {
   // A UTF-8 file is looked up on its bytes; only GB18030 needs the parse.
   std::string parsed;
   std::optional<std::string_view> value;
-  if (const auto text = IniText::of(content.bytes)) {
+  if (const auto text = IniText::of(bytes)) {
     value = text->find(section, key);
-  } else if (auto found = IniDocument::parse(content.bytes).find(section, key)) {
+  } else if (auto found = IniDocument::parse(bytes).find(section, key)) {
     parsed = std::move(*found);
     value = parsed;
   }
   if (!value) return std::string(default_value);
   std::string_view text = strip_quotes(*value);
-  text = text.substr(0, detail::utf8_prefix_length(text, kMaxValueChars));
+  text = text.substr(0, detail::utf8_prefix_length(text, Profile::kMaxValueChars));
   if (text.empty()) return std::string(default_value);
   return std::string(text);
+}
+
+}  // namespace
+
+std::string Profile::read(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          std::string_view default_value) const {
+  const FileContent content = read_file(file);
+  if (content.state != FileContent::State::present) return std::string(default_value);
+  return lookup(content.bytes, section, key, default_value);
+}
+
+std::string Profile::take(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          std::string_view default_value) const {
+  std::string value(default_value);
+  const Edit edit = Edit::remove_section(section);
+  if (!valid_edit(edit)) return value;
+  modify(file, false, [&](std::string& bytes) {
+    value = lookup(bytes, section, key, default_value);
+    return apply_edits(bytes, std::span<const Edit>(&edit, 1));
+  });
+  return value;
 }
 
 std::vector<Entry> Profile::read_section(const std::filesystem::path& file, std::string_view section) const {

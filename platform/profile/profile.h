@@ -105,6 +105,14 @@ class Profile {
   // blanks, bytes that are not UTF-8 become U+FFFD.
   static std::string storable_value(std::string_view value);
 
+  // Reads key of section as read() does and removes every section of that
+  // name, in one change under the file's lock: a value another process
+  // writes is either returned here or still in the file afterwards, never
+  // lost between the read and the removal. A file without the section is
+  // read once and left as it is.
+  std::string take(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                   std::string_view default_value = {}) const;
+
   // Removes every line of key in the first section of that name. A missing
   // file, section or key is no error.
   bool delete_key(const std::filesystem::path& file, std::string_view section, std::string_view key) const;

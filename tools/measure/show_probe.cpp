@@ -7,20 +7,36 @@
 // to that moment.
 //   show-probe PID NAME [TIMEOUT_MS]       prints "face_ms N", exit 0
 //                                          (exit 1: no face within the time)
+// With WATCH_SECONDS and TOTAL_SECONDS (the run's set time) it then watches
+// the remaining time the clock publishes ([time] time of TimeData.db in
+// $ZORVIA_HOME) for WATCH_SECONDS and prints how late each displayed second
+// began against the wall clock: the clock counts R = TOTAL + 900 ms -
+// elapsed and shows its whole seconds, so second n is due once
+// TOTAL + 900 ms - (n + 1) s have passed since time zero. Every even
+// second's first tick is published, so each of those is timed by the
+// moment the file holding it appeared (inotify).
+//   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
+//     prints "late_ms worst W earliest E seconds N" after "face_ms"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/inotify.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "common/zhucebiao.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -83,6 +99,58 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
   return drawn;
 }
 
+// Watches the published remaining time for watch_s seconds; time zero is
+// zero_us and the count began at total_s. Prints the worst and the
+// earliest start of a displayed second against the wall clock.
+int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t total_s) {
+  const char* home = std::getenv("ZORVIA_HOME");
+  if (home == nullptr) {
+    std::fprintf(stderr, "show-probe: ZORVIA_HOME is not set\n");
+    return 2;
+  }
+  const std::filesystem::path file = std::filesystem::path(home) / "TimeData.db";
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  // Every change replaces the file by a rename into the folder.
+  if (fd < 0 || inotify_add_watch(fd, home, IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+    std::fprintf(stderr, "show-probe: cannot watch %s\n", home);
+    return 2;
+  }
+  const platform::profile::Profile profile;
+  std::map<std::int64_t, double> first_seen_late;  // displayed second -> ms late
+  const std::int64_t end_us = now_us() + watch_s * 1'000'000;
+  std::int64_t last = -1;
+  while (now_us() < end_us) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    const std::int64_t seen_us = now_us();
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+    const std::string text = profile.read(file, "time", "time");
+    if (text.empty()) continue;
+    const std::int64_t remaining = std::strtoll(text.c_str(), nullptr, 10);
+    if (remaining <= 0 || remaining == last) continue;
+    last = remaining;
+    const std::int64_t second = remaining / 1000;
+    const double due_ms = static_cast<double>(total_s * 1000 + 900 - (second + 1) * 1000);
+    // The first second shows with the face, which the start time measures.
+    if (due_ms < 1000 || first_seen_late.count(second) != 0) continue;
+    first_seen_late[second] = static_cast<double>(seen_us - zero_us) / 1000.0 - due_ms;
+  }
+  close(fd);
+  if (first_seen_late.empty()) {
+    std::printf("late_ms none\n");
+    return 1;
+  }
+  double worst = -1e18, earliest = 1e18;
+  for (const auto& [second, late] : first_seen_late) {
+    worst = late > worst ? late : worst;
+    earliest = late < earliest ? late : earliest;
+  }
+  std::printf("late_ms worst %.1f earliest %.1f seconds %zu\n", worst, earliest, first_seen_late.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +194,9 @@ int main(int argc, char** argv) {
     const std::int64_t t = now_us();
     if (face_drawn(d, pid, screen_w, screen_h)) {
       std::printf("face_ms %.1f\n", static_cast<double>(now_us() - zero) / 1000.0);
+      std::fflush(stdout);
       XCloseDisplay(d);
+      if (argc > 5) return watch_lateness(zero, std::strtoll(argv[4], nullptr, 10), std::strtoll(argv[5], nullptr, 10));
       return 0;
     }
     if (t - zero > timeout_ms * 1000) break;

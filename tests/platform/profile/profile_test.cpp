@@ -254,6 +254,29 @@ TEST_F(ProfileTest, DeleteKeyAndSection) {
   EXPECT_EQ(profile_.read(file(), "timer", "other", "dflt"), "dflt");
 }
 
+TEST_F(ProfileTest, TakeReadsTheValueAndRemovesTheSectionInOneChange) {
+  put(file(), "[timer]\ntimershow=\"True\"\n[time]\ntime=500\n[TIMER]\ntimershow=hidden copy\n");
+  EXPECT_EQ(profile_.take(file(), "Timer", "timershow", "False"), "True");
+  EXPECT_EQ(get(file()), "[time]\ntime=500\n");
+
+  // Without the section the file is read and left alone, not replaced.
+  struct stat before {};
+  ASSERT_EQ(::stat(file().c_str(), &before), 0);
+  EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False"), "False");
+  struct stat after {};
+  ASSERT_EQ(::stat(file().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(get(file()), "[time]\ntime=500\n");
+
+  // An empty value reads as the default but its section still goes.
+  put(file(), "[timer]\ntimershow=\n[time]\ntime=500\n");
+  EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False"), "False");
+  EXPECT_EQ(get(file()), "[time]\ntime=500\n");
+
+  EXPECT_EQ(profile_.take(file("absent.ini"), "timer", "timershow", "False"), "False");
+  EXPECT_FALSE(fs::exists(file("absent.ini")));
+}
+
 TEST_F(ProfileTest, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
   put(file(), "\xEF\xBB\xBF[Configs]\n常用时钟热键=alt\n");
   EXPECT_EQ(profile_.read(file(), "Configs", "常用时钟热键", "ctrl"), "alt");
