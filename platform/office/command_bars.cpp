@@ -27,6 +27,11 @@ void BarControl::change(T& field, T value) {
   set_.changed();
 }
 
+// The setters in the header are inline; every type they pass is made here.
+template void BarControl::change<std::string>(std::string&, std::string);
+template void BarControl::change<bool>(bool&, bool);
+template void BarControl::change<int>(int&, int);
+
 CommandBarControls& BarControl::Controls() {
   live();
   if (!popup_) throw Error("a button has no controls");
