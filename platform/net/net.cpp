@@ -1,6 +1,7 @@
 #include "platform/net/net.h"
 
 #include "platform/clock/clock.h"
+#include "platform/dynlib/dynlib.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -52,9 +53,46 @@ bool is_loopback_http(std::string_view url) {
   return rest.empty() || rest.front() == ':' || rest.front() == '/';
 }
 
-void curl_init_once() {
+// The HTTP library's functions the requests call, looked up at run time
+// (the header gives their types). The slots drop the "curl_" prefix: the
+// header makes some of those names checking macros.
+#define ZORVIA_CURL_FUNCTIONS(X)                 \
+  X(global_init, curl_global_init)               \
+  X(easy_init, curl_easy_init)                   \
+  X(easy_setopt, curl_easy_setopt)               \
+  X(easy_getinfo, curl_easy_getinfo)             \
+  X(easy_strerror, curl_easy_strerror)           \
+  X(easy_cleanup, curl_easy_cleanup)             \
+  X(multi_init, curl_multi_init)                 \
+  X(multi_add_handle, curl_multi_add_handle)     \
+  X(multi_perform, curl_multi_perform)           \
+  X(multi_poll, curl_multi_poll)                 \
+  X(multi_info_read, curl_multi_info_read)       \
+  X(multi_remove_handle, curl_multi_remove_handle) \
+  X(multi_cleanup, curl_multi_cleanup)           \
+  X(slist_append, curl_slist_append)             \
+  X(slist_free_all, curl_slist_free_all)
+
+struct Curl {
+#define ZORVIA_SLOT(slot, fn) decltype(&::fn) slot = nullptr;
+  ZORVIA_CURL_FUNCTIONS(ZORVIA_SLOT)
+#undef ZORVIA_SLOT
+};
+
+// Loads the library and sets it up once per process; nothing, with why in
+// error, when it or one of its functions is missing.
+std::optional<Curl> load_curl(const std::string& soname, std::string& error) {
+  const auto library = dynlib::Library::open(soname, error);
+  if (!library) return std::nullopt;
+  Curl curl;
+  bool ok = true;
+#define ZORVIA_BIND(slot, fn) ok = ok && library->bind(#fn, curl.slot, error);
+  ZORVIA_CURL_FUNCTIONS(ZORVIA_BIND)
+#undef ZORVIA_BIND
+  if (!ok) return std::nullopt;
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [&] { curl.global_init(CURL_GLOBAL_DEFAULT); });
+  return curl;
 }
 
 struct Transfer {
@@ -83,9 +121,9 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 
 class NativeNet final : public Net {
  public:
-  // The HTTP library is set up at the first request, so programs that never
-  // fetch anything (the clock) do not pay for it at start.
-  explicit NativeNet(NativeOptions options) : options_(options) {}
+  // The HTTP library is loaded and set up at the first request, so programs
+  // that never fetch anything (the clock) do not map it at all.
+  explicit NativeNet(NativeOptions options) : options_(std::move(options)) {}
 
   HttpResponse http_get(const HttpRequest& request, const Waiter& wait) override {
     HttpResponse out;
@@ -94,12 +132,17 @@ class NativeNet final : public Net {
       out.error = "only https addresses are fetched";
       return out;
     }
-    curl_init_once();
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    if (!curl_ && curl_error_.empty()) curl_ = load_curl(options_.http_library, curl_error_);
+    if (!curl_) {
+      out.error = "no HTTP client: " + curl_error_;
+      return out;
+    }
+    const Curl& curl = *curl_;
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
     if (!easy || !multi) {
-      if (easy) curl_easy_cleanup(easy);
-      if (multi) curl_multi_cleanup(multi);
+      if (easy) curl.easy_cleanup(easy);
+      if (multi) curl.multi_cleanup(multi);
       out.error = "no HTTP client";
       return out;
     }
@@ -107,32 +150,32 @@ class NativeNet final : public Net {
     t.want_body = request.want_body;
     t.max_body = request.max_body_bytes;
     curl_slist* hdrs = nullptr;
-    for (const auto& [name, value] : request.headers) hdrs = curl_slist_append(hdrs, (name + ": " + value).c_str());
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout_ms));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_ms));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hdrs);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_multi_add_handle(multi, easy);
+    for (const auto& [name, value] : request.headers) hdrs = curl.slist_append(hdrs, (name + ": " + value).c_str());
+    curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout_ms));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_ms));
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, hdrs);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl.multi_add_handle(multi, easy);
 
     int running = 1;
     CURLcode result = CURLE_OK;
     while (running) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      if (curl.multi_perform(multi, &running) != CURLM_OK) {
         out.error = "HTTP client failure";
         break;
       }
       if (!running) break;
-      curl_multi_poll(multi, nullptr, 0, kSliceMs, nullptr);
+      curl.multi_poll(multi, nullptr, 0, kSliceMs, nullptr);
       if (wait && !wait()) {
         out.cancelled = true;
         out.error = "cancelled";
@@ -141,22 +184,22 @@ class NativeNet final : public Net {
     }
     if (!running && out.error.empty()) {
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* msg = curl.multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE) result = msg->data.result;
       }
       if (result == CURLE_OK) {
         out.ok = true;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &out.status);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &out.status);
         out.headers = std::move(t.headers);
         out.body = std::move(t.body);
       } else {
-        out.error = curl_easy_strerror(result);
+        out.error = curl.easy_strerror(result);
       }
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(hdrs);
+    curl.multi_remove_handle(multi, easy);
+    curl.easy_cleanup(easy);
+    curl.multi_cleanup(multi);
+    curl.slist_free_all(hdrs);
     return out;
   }
 
@@ -240,6 +283,8 @@ class NativeNet final : public Net {
   }
 
   NativeOptions options_;
+  std::optional<Curl> curl_;
+  std::string curl_error_;  // why the library could not be loaded
 };
 
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -66,6 +66,9 @@ class Net {
 struct NativeOptions {
   // Lets plain http reach 127.0.0.1 (a test's own server); no other host.
   bool allow_loopback_http = false;
+  // The HTTP library, loaded at the first request (by its versioned file
+  // name); without it every request fails with "no HTTP client".
+  std::string http_library = "libcurl.so.4";
 };
 
 std::unique_ptr<Net> make_native_net(NativeOptions options = {});

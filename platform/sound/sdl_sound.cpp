@@ -1,5 +1,7 @@
 #include "platform/sound/sdl_sound.h"
 
+#include "platform/dynlib/dynlib.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -18,6 +20,55 @@ namespace platform::sound {
 namespace {
 constexpr int kWavChannel = 0;   // reserved: one WAV at a time
 constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
+
+// The functions the backend calls, looked up in the libraries at run time
+// (the headers give their types).
+#define ZORVIA_SDL_FUNCTIONS(X) \
+  X(SDL_InitSubSystem)          \
+  X(SDL_QuitSubSystem)          \
+  X(SDL_SetHint)                \
+  X(SDL_SetHintWithPriority)    \
+  X(SDL_ResetHint)              \
+  X(SDL_GetCurrentAudioDriver)
+#define ZORVIA_MIXER_FUNCTIONS(X) \
+  X(Mix_Init)                     \
+  X(Mix_Quit)                     \
+  X(Mix_OpenAudioDevice)          \
+  X(Mix_CloseAudio)               \
+  X(Mix_AllocateChannels)         \
+  X(Mix_ReserveChannels)          \
+  X(Mix_LoadWAV)                  \
+  X(Mix_FreeChunk)                \
+  X(Mix_PlayChannel)              \
+  X(Mix_HaltChannel)              \
+  X(Mix_Playing)
+
+struct Api {
+#define ZORVIA_SLOT(fn) decltype(&::fn) fn = nullptr;
+  ZORVIA_SDL_FUNCTIONS(ZORVIA_SLOT)
+  ZORVIA_MIXER_FUNCTIONS(ZORVIA_SLOT)
+#undef ZORVIA_SLOT
+};
+
+// Loads SDL and SDL_mixer; nothing when either or one of the functions is
+// missing.
+std::optional<Api> load_api(const SdlLibraries& names) {
+  std::string error;
+  const auto sdl = dynlib::Library::open(names.sdl, error);
+  if (!sdl) return std::nullopt;
+  const auto mixer = dynlib::Library::open(names.mixer, error);
+  if (!mixer) return std::nullopt;
+  Api api;
+  bool ok = true;
+#define ZORVIA_BIND_SDL(fn) ok = ok && sdl->bind(#fn, api.fn, error);
+#define ZORVIA_BIND_MIXER(fn) ok = ok && mixer->bind(#fn, api.fn, error);
+  ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND_SDL)
+  ZORVIA_MIXER_FUNCTIONS(ZORVIA_BIND_MIXER)
+#undef ZORVIA_BIND_SDL
+#undef ZORVIA_BIND_MIXER
+  if (!ok) return std::nullopt;
+  return api;
+}
 }  // namespace
 
 // Everything that touches SDL runs on worker_; the public calls only queue
@@ -30,6 +81,8 @@ struct SdlSound::Impl {
   std::thread worker;
 
   // Worker state.
+  const SdlLibraries libraries;
+  std::optional<Api> api;  // loaded at the first sound
   bool opened = false;
   bool open_failed = false;
   Mix_Chunk* wav = nullptr;
@@ -44,7 +97,8 @@ struct SdlSound::Impl {
   const std::chrono::milliseconds close_after;
   std::optional<std::chrono::steady_clock::time_point> silent_since;
 
-  explicit Impl(std::chrono::milliseconds close_when_silent_for) : close_after(close_when_silent_for) {
+  Impl(std::chrono::milliseconds close_when_silent_for, SdlLibraries names)
+      : libraries(std::move(names)), close_after(close_when_silent_for) {
     worker = std::thread([this] { run(); });
   }
 
@@ -121,9 +175,9 @@ struct SdlSound::Impl {
   }
 
   bool try_open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (api->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (api->Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
+      api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
     return true;
@@ -132,47 +186,53 @@ struct SdlSound::Impl {
   bool open_device() {
     if (opened) return true;
     if (open_failed) return false;
+    if (!api) api = load_api(libraries);
+    if (!api) {
+      // Without the libraries there is no device either: stay silent.
+      open_failed = true;
+      return false;
+    }
     // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    Mix_Init(MIX_INIT_MP3);
+    api->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api->Mix_Init(MIX_INIT_MP3);
     opened = try_open();
     if (!opened) {
       // No usable device: play into the silent driver, so the program goes
       // on as if sound worked.
-      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      api->SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
       opened = try_open();
-      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      api->SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     if (!opened) {
       open_failed = true;
-      Mix_Quit();
+      api->Mix_Quit();
       return false;
     }
-    Mix_AllocateChannels(kMixChannels);
-    Mix_ReserveChannels(1);  // kWavChannel is never picked for an MP3
+    api->Mix_AllocateChannels(kMixChannels);
+    api->Mix_ReserveChannels(1);  // kWavChannel is never picked for an MP3
     return true;
   }
 
   void close_device() {
     if (!opened) return;
-    Mix_HaltChannel(-1);
-    if (wav != nullptr) Mix_FreeChunk(wav);
+    api->Mix_HaltChannel(-1);
+    if (wav != nullptr) api->Mix_FreeChunk(wav);
     wav = nullptr;
-    for (auto& [path, mp3] : mp3s) Mix_FreeChunk(mp3.chunk);
+    for (auto& [path, mp3] : mp3s) api->Mix_FreeChunk(mp3.chunk);
     mp3s.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api->Mix_CloseAudio();
+    api->Mix_Quit();
+    api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     opened = false;
   }
 
-  static Mix_Chunk* load(const std::filesystem::path& file) {
+  Mix_Chunk* load(const std::filesystem::path& file) {
     // Only plain files: opening a pipe or a device could hang the worker.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
     // Mix_LoadWAV opens the file by name and reads what is in it; nothing
     // is interpreted from the name.
-    return Mix_LoadWAV(file.c_str());
+    return api->Mix_LoadWAV(file.c_str());
   }
 
   void start_wav(const std::filesystem::path& file, bool looping) {
@@ -181,8 +241,8 @@ struct SdlSound::Impl {
     end_wav();
     Mix_Chunk* chunk = load(file);
     if (chunk == nullptr) return;
-    if (Mix_PlayChannel(kWavChannel, chunk, looping ? -1 : 0) < 0) {
-      Mix_FreeChunk(chunk);
+    if (api->Mix_PlayChannel(kWavChannel, chunk, looping ? -1 : 0) < 0) {
+      api->Mix_FreeChunk(chunk);
       return;
     }
     wav = chunk;
@@ -190,8 +250,8 @@ struct SdlSound::Impl {
 
   void end_wav() {
     if (!opened) return;
-    Mix_HaltChannel(kWavChannel);
-    if (wav != nullptr) Mix_FreeChunk(wav);
+    api->Mix_HaltChannel(kWavChannel);
+    if (wav != nullptr) api->Mix_FreeChunk(wav);
     wav = nullptr;
   }
 
@@ -201,9 +261,9 @@ struct SdlSound::Impl {
     end_mp3(file);  // played again: from the start
     Mix_Chunk* chunk = load(file);
     if (chunk == nullptr) return;
-    const int channel = Mix_PlayChannel(-1, chunk, 0);
+    const int channel = api->Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {
-      Mix_FreeChunk(chunk);
+      api->Mix_FreeChunk(chunk);
       return;
     }
     mp3s[file] = Mp3{channel, chunk};
@@ -214,15 +274,15 @@ struct SdlSound::Impl {
     if (it == mp3s.end()) return;
     // Freeing a chunk halts the channel that still plays it, and only that
     // one: a channel reused by another sound meanwhile goes on.
-    Mix_FreeChunk(it->second.chunk);
+    api->Mix_FreeChunk(it->second.chunk);
     mp3s.erase(it);
   }
 
-  bool quiet() { return !opened || Mix_Playing(-1) == 0; }
+  bool quiet() { return !opened || api->Mix_Playing(-1) == 0; }
 };
 
-SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for)
-    : impl_(std::make_unique<Impl>(close_when_silent_for)) {}
+SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for, SdlLibraries libraries)
+    : impl_(std::make_unique<Impl>(close_when_silent_for, std::move(libraries))) {}
 SdlSound::~SdlSound() = default;
 
 void SdlSound::play_wav(const std::filesystem::path& file) {
@@ -257,7 +317,7 @@ bool SdlSound::wait_until_quiet(std::chrono::milliseconds timeout) {
 std::string SdlSound::driver() {
   return impl_->ask<std::string>([impl = impl_.get()]() -> std::string {
     if (!impl->opened) return {};
-    const char* name = SDL_GetCurrentAudioDriver();
+    const char* name = impl->api->SDL_GetCurrentAudioDriver();
     return name != nullptr ? name : "";
   });
 }

@@ -6,6 +6,10 @@
 // chooses the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the
 // output to a file).
 //
+// SDL and SDL_mixer are loaded at the first sound, so a process that plays
+// nothing never maps them; when they cannot be loaded the backend stays
+// silent, as when no device opens at all.
+//
 // One instance per process: SDL's mixer is a process-wide resource.
 
 #include <chrono>
@@ -16,6 +20,12 @@
 
 namespace platform::sound {
 
+// The libraries loaded at the first sound, by their versioned file names.
+struct SdlLibraries {
+  std::string sdl = "libSDL2-2.0.so.0";
+  std::string mixer = "libSDL2_mixer-2.0.so.0";
+};
+
 class SdlSound final : public Sound {
  public:
   // The output format asked of the device: signed 16-bit samples in native
@@ -23,7 +33,8 @@ class SdlSound final : public Sound {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
 
-  explicit SdlSound(std::chrono::milliseconds close_when_silent_for = std::chrono::seconds(3));
+  explicit SdlSound(std::chrono::milliseconds close_when_silent_for = std::chrono::seconds(3),
+                    SdlLibraries libraries = {});
   ~SdlSound() override;
   SdlSound(const SdlSound&) = delete;
   SdlSound& operator=(const SdlSound&) = delete;

@@ -81,6 +81,26 @@ TEST(NativeNet, TheWaiterCancelsARequest) {
   EXPECT_EQ(waits, 10);
 }
 
+// Without the HTTP library, or with one that lacks what is called, every
+// request is "no HTTP client" and reaches nobody; probes need no library.
+TEST(NativeNet, WithoutItsHttpLibraryRequestsFailCleanly) {
+  LocalHttpServer server(kAnswer);
+  HttpRequest request;
+  request.url = server.url();
+  for (const char* library : {"libzorvia-no-such-curl.so.4", "libc.so.6"}) {
+    SCOPED_TRACE(library);
+    const auto n = make_native_net({.allow_loopback_http = true, .http_library = library});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto got = n->http_get(request, {});
+      EXPECT_FALSE(got.ok);
+      EXPECT_FALSE(got.cancelled);
+      EXPECT_EQ(got.error.rfind("no HTTP client: ", 0), 0u) << got.error;
+    }
+    EXPECT_TRUE(n->tcp_reachable("127.0.0.1", server.port(), 3000, {}));
+  }
+  EXPECT_EQ(server.requests(), 0);
+}
+
 TEST(NativeNet, ReachabilityIsAConnection) {
   LocalHttpServer server(kAnswer);
   const auto n = make_native_net();

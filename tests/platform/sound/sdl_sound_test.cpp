@@ -242,6 +242,36 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   s.stop_wav();
 }
 
+// Without SDL or SDL_mixer, or with a library that lacks what is called,
+// nothing is heard and nothing fails: as when no device opens.
+TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
+  const auto wav = tone("short.wav", 0.2);
+  const SdlLibraries real;
+  const struct {
+    const char* what;
+    SdlLibraries libraries;
+  } cases[] = {
+      {"no SDL", {"libzorvia-no-such-sdl.so.0", real.mixer}},
+      {"no mixer", {real.sdl, "libzorvia-no-such-mixer.so.0"}},
+      {"a mixer without the functions", {real.sdl, "libc.so.6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(QString::fromStdString(output));
+    SdlSound s(std::chrono::seconds(3), c.libraries);
+    s.play_wav(wav);
+    s.loop_wav(wav);
+    s.play_mp3(wav);
+    s.stop_mp3(wav);
+    s.stop_wav();
+    EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
+    EXPECT_EQ(s.driver(), "");
+    s.play_wav(wav);  // a later sound does not try again or fail otherwise
+    EXPECT_EQ(s.driver(), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+  }
+}
+
 // The device does not stay open (with its audio thread) after the sounds
 // have ended, and the next sound opens it again.
 TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
