@@ -61,17 +61,22 @@ FileContent read_file(const std::filesystem::path& file) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return content;
   content.mode = st.st_mode & 07777;
-  content.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[16384];
+  // Read straight into the string, in one call for a file that keeps its
+  // size; a file that grows meanwhile is read to its end all the same.
+  std::size_t have = 0;
+  content.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (have == content.bytes.size()) content.bytes.resize(have * 2);
+    const ssize_t n = ::read(fd.get(), content.bytes.data() + have, content.bytes.size() - have);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      content.bytes.clear();
       return content;
     }
-    content.bytes.append(buffer, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
   }
+  content.bytes.resize(have);
   content.state = FileContent::State::present;
   return content;
 }
@@ -288,23 +293,21 @@ std::string Profile::storable_value(std::string_view value) {
 
 namespace {
 
-// The value of key in section of a file's bytes, as Profile::read gives it.
-std::string lookup(std::string_view bytes, std::string_view section, std::string_view key,
-                   std::string_view default_value) {
-  // A UTF-8 file is looked up on its bytes; only GB18030 needs the parse.
-  std::string parsed;
-  std::optional<std::string_view> value;
-  if (const auto text = IniText::of(bytes)) {
-    value = text->find(section, key);
-  } else if (auto found = IniDocument::parse(bytes).find(section, key)) {
-    parsed = std::move(*found);
-    value = parsed;
-  }
+// A found value as Profile::read gives it.
+std::string value_of(std::optional<std::string_view> value, std::string_view default_value) {
   if (!value) return std::string(default_value);
   std::string_view text = strip_quotes(*value);
   text = text.substr(0, detail::utf8_prefix_length(text, Profile::kMaxValueChars));
   if (text.empty()) return std::string(default_value);
   return std::string(text);
+}
+
+// The value of key in section of a file's bytes, as Profile::read gives it.
+std::string lookup(std::string_view bytes, std::string_view section, std::string_view key,
+                   std::string_view default_value) {
+  // A UTF-8 file is looked up on its bytes; only GB18030 needs the parse.
+  if (const auto text = IniText::of(bytes)) return value_of(text->find(section, key), default_value);
+  return value_of(IniDocument::parse(bytes).find(section, key), default_value);
 }
 
 }  // namespace
@@ -322,6 +325,11 @@ std::string Profile::take(const std::filesystem::path& file, std::string_view se
   const Edit edit = Edit::remove_section(section);
   if (!valid_edit(edit)) return value;
   modify(file, false, [&](std::string& bytes) {
+    // A UTF-8 file is checked once for both the lookup and the removal.
+    if (std::optional<IniText> text = IniText::of(bytes)) {
+      value = value_of(text->find(section, key), default_value);
+      return text->remove_section(bytes, section) ? Change::done : Change::unchanged;
+    }
     value = lookup(bytes, section, key, default_value);
     return apply_edits(bytes, std::span<const Edit>(&edit, 1));
   });

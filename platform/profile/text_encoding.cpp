@@ -90,8 +90,15 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII, most of any file here, are checked eight bytes at once.
+    // Runs of ASCII, most of any file here, are checked 32 bytes and then
+    // eight bytes at once.
     std::uint64_t word;
+    while (bytes.size() - i >= 4 * sizeof word) {
+      std::uint64_t words[4];
+      std::memcpy(words, bytes.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) break;
+      i += sizeof words;
+    }
     while (bytes.size() - i >= sizeof word) {
       std::memcpy(&word, bytes.data() + i, sizeof word);
       if ((word & 0x8080808080808080ULL) != 0) break;

@@ -273,6 +273,11 @@ TEST_F(ProfileTest, TakeReadsTheValueAndRemovesTheSectionInOneChange) {
   EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False"), "False");
   EXPECT_EQ(get(file()), "[time]\ntime=500\n");
 
+  // A GB18030 file is taken from as well, its other lines kept byte for byte.
+  put(file(), "[a]\nk=\xB3\xAC\n[timer]\ntimershow=True\n");
+  EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False"), "True");
+  EXPECT_EQ(get(file()), "[a]\nk=\xB3\xAC\n");
+
   EXPECT_EQ(profile_.take(file("absent.ini"), "timer", "timershow", "False"), "False");
   EXPECT_FALSE(fs::exists(file("absent.ini")));
 }
