@@ -32,7 +32,7 @@ endfunction()
 
 # zorvia_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [E2E])
 # One GoogleTest program; each of its tests becomes one ctest entry.
-# E2E tests run under a private X server (xvfb-run) and carry the label e2e.
+# E2E tests run under a private X server (scripts/with-xvfb) and carry the label e2e.
 set(ZORVIA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
@@ -56,7 +56,7 @@ function(zorvia_test name)
     # which strict string checks report as an overflow inside the library.
     list(TRANSFORM env REPLACE ":strict_string_checks=1" "")
     add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
   else()

@@ -4,6 +4,9 @@
 # Sourced by scripts/run-show and the end-to-end tests; needs BIN (the
 # build's bin folder) set by the caller.
 
+# shellcheck source=xvfb-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-lib.sh"
+
 # ---- the run of one show ------------------------------------------------------------
 
 # show_init: a temporary folder WORK for one show; when the caller ends, the
@@ -226,37 +229,14 @@ show_leftovers() {
 # Xinerama clients both see as two screens. -noreset keeps the monitors when
 # the last client (xrandr) disconnects.
 show_start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -noreset -screen 0 2560x800x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    # However the caller ends (even killed outright), the server ends with it.
-    local owner=$$
-    (
-      trap '' INT TERM HUP
-      while kill -0 "$owner" 2>/dev/null; do sleep 0.5; done
-      kill "$XVFB_PID" 2>/dev/null
-    ) >/dev/null 2>&1 &
-    local i
-    for i in $(seq 50); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        if xrandr --setmonitor '*left' 1280/339x800/212+0+0 screen >/dev/null &&
-          xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null &&
-          [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ]; then
-          return 0
-        fi
-        echo "show: the X server on :$n did not take two monitors" >&2
-        kill "$XVFB_PID" 2>/dev/null || true
-        return 1
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-  done
-  echo "show: no X server could be started" >&2
+  xvfb_launch -noreset -screen 0 2560x800x24 || return 1
+  if xrandr --setmonitor '*left' 1280/339x800/212+0+0 screen >/dev/null &&
+    xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null &&
+    [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ]; then
+    return 0
+  fi
+  echo "show: the X server on $DISPLAY did not take two monitors" >&2
+  kill "$XVFB_PID" 2>/dev/null || true
   return 1
 }
 

@@ -1,5 +1,5 @@
 // One QApplication for every test program; offscreen unless the test run
-// asks for a real display (the e2e programs run under xvfb-run with xcb).
+// asks for a real display (the e2e programs run under scripts/with-xvfb with xcb).
 #include <QApplication>
 #include <cstdlib>
 

@@ -139,7 +139,7 @@ class OtherClient {
 class X11DesktopTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
     desktop = make_desktop();
     ASSERT_TRUE(desktop->available());
     ASSERT_TRUE(other.ok());
