@@ -57,7 +57,7 @@ class PictureClient final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     p.setClipRegion(e->region());
-    p.drawImage(QPoint(0, 0), box_.image());
+    box_.paint_to(p);
   }
 
  private:
@@ -96,16 +96,57 @@ void PictureBox::geometry_changed() {
 
 void PictureBox::resize_image() {
   const QSize want = client_->size();
-  if (image_.size() == want) return;
-  QImage next(want, QImage::Format_RGB32);
-  next.fill(to_qcolor(back_color()).value_or(Qt::lightGray));
-  // The drawing so far stays where it is when the box grows or shrinks.
-  if (!image_.isNull() && !next.isNull()) {
-    QPainter p(&next);
-    p.drawImage(QPoint(0, 0), image_);
+  if (size_ == want) return;
+  size_ = want;
+  if (!drawn_) {
+    image_ = QImage();
+  } else {
+    QImage next(want, QImage::Format_RGB32);
+    next.fill(to_qcolor(back_color()).value_or(Qt::lightGray));
+    // The drawing so far stays where it is when the box grows or shrinks.
+    if (!image_.isNull() && !next.isNull()) {
+      QPainter p(&next);
+      p.drawImage(QPoint(0, 0), image_);
+    }
+    image_ = std::move(next);
   }
-  image_ = std::move(next);
   changed();
+}
+
+QImage PictureBox::clean_image() const {
+  QImage img(size_, QImage::Format_RGB32);
+  if (img.isNull()) return img;
+  img.fill(to_qcolor(back_color()).value_or(Qt::lightGray));
+  if (!picture_.is_null()) {
+    QPainter p(&img);
+    p.drawImage(QPoint(0, 0), picture_.image());
+  }
+  return img;
+}
+
+const QImage& PictureBox::image() const {
+  if (image_.isNull() && !size_.isEmpty()) image_ = clean_image();
+  return image_;
+}
+
+QImage& PictureBox::canvas() {
+  image();
+  drawn_ = true;
+  return image_;
+}
+
+void PictureBox::paint_to(QPainter& p) const {
+  if (!image_.isNull()) {
+    p.drawImage(QPoint(0, 0), image_);
+    return;
+  }
+  p.fillRect(QRect(QPoint(0, 0), size_), to_qcolor(back_color()).value_or(Qt::lightGray));
+  if (!picture_.is_null()) {
+    p.save();
+    p.setClipRect(QRect(QPoint(0, 0), size_));
+    p.drawImage(QPoint(0, 0), picture_.image());
+    p.restore();
+  }
 }
 
 void PictureBox::set_picture(const Picture& p) {
@@ -128,13 +169,9 @@ bool PictureBox::set_back_color(Color c) {
 }
 
 void PictureBox::cls() {
-  if (!image_.isNull()) {
-    image_.fill(to_qcolor(back_color()).value_or(Qt::lightGray));
-    if (!picture_.is_null()) {
-      QPainter p(&image_);
-      p.drawImage(QPoint(0, 0), picture_.image());
-    }
-  }
+  // Back to the clean box: the image is made again when drawing starts.
+  drawn_ = false;
+  image_ = QImage();
   current_x_ = 0;
   current_y_ = 0;
   changed();
@@ -148,8 +185,8 @@ void PictureBox::apply_font(const QFont& f) {
 void PictureBox::print(std::string_view text, bool newline) {
   const QStringList lines = lines_of(text);
   const QFontMetricsF fm(font_cache_);
-  if (!image_.isNull()) {
-    QPainter p(&image_);
+  if (!size_.isEmpty()) {
+    QPainter p(&canvas());
     p.setFont(font_cache_);
     p.setPen(to_qcolor(fore_color()).value_or(Qt::black));
     p.setRenderHint(QPainter::TextAntialiasing, !form().color_key().has_value());
@@ -186,7 +223,7 @@ double PictureBox::text_height(std::string_view text) const {
 
 bool PictureBox::paint_picture(const Picture& pic, double x, double y, double w, double h, double sx, double sy,
                                double sw, double sh) {
-  if (pic.is_null() || image_.isNull()) return false;
+  if (pic.is_null() || size_.isEmpty()) return false;
   if (w < 0) w = pic.width_twips();
   if (h < 0) h = pic.height_twips();
   if (sw < 0) sw = pic.width_twips() - sx;
@@ -194,7 +231,7 @@ bool PictureBox::paint_picture(const Picture& pic, double x, double y, double w,
   if (!(w > 0 && h > 0 && sw > 0 && sh > 0) || !std::isfinite(x + y + w + h + sx + sy + sw + sh)) return false;
   const QRectF target(x / kTwipsPerPixel, y / kTwipsPerPixel, w / kTwipsPerPixel, h / kTwipsPerPixel);
   const QRectF source(sx / kTwipsPerPixel, sy / kTwipsPerPixel, sw / kTwipsPerPixel, sh / kTwipsPerPixel);
-  QPainter p(&image_);
+  QPainter p(&canvas());
   // A smooth stretch would blend colours into the key colour's neighbours.
   p.setRenderHint(QPainter::SmoothPixmapTransform, !form().color_key().has_value());
   p.drawImage(target, pic.image(), source);

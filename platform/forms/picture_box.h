@@ -5,6 +5,9 @@
 // an inner (Scale) size inside its border.
 
 #include <QImage>
+#include <QSize>
+
+class QPainter;
 
 #include <cstdint>
 #include <functional>
@@ -70,9 +73,11 @@ class PictureBox final : public Control, public Container {
   std::uint64_t content_version() const { return content_version_; }
 
   // The persistent image (inner size).
-  const QImage& image() const { return image_; }
+  const QImage& image() const;
   // What the box shows now, as a picture.
-  Picture image_picture() const { return Picture(image_); }
+  Picture image_picture() const { return Picture(image()); }
+  // Draws what the box shows at the painter's origin.
+  void paint_to(QPainter& p) const;
 
   std::function<void()> on_click;
 
@@ -84,11 +89,20 @@ class PictureBox final : public Control, public Container {
   friend class PictureBoxWidget;
   int border_px() const { return border_style_ == 1 ? 2 : 0; }
   void resize_image();
+  // The image to draw into; made on first use.
+  QImage& canvas();
+  // The back colour with the background picture, at the inner size.
+  QImage clean_image() const;
   void changed();
 
   PictureBoxWidget* outer_;
   QWidget* client_;
-  QImage image_;
+  // The inner size. Until something is drawn the box holds no image of its
+  // own (a hidden full-screen box would otherwise keep megabytes of back
+  // colour); image_ is made when drawing starts or someone asks for it.
+  QSize size_;
+  mutable QImage image_;
+  bool drawn_ = false;
   Picture picture_;
   QFont font_cache_;
   int border_style_ = 1;

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/platform/forms/forms_fixture.h"
 
@@ -144,6 +145,63 @@ TEST_F(FormsTest, PrintDrawsAtCurrentXYAndAdvancesCurrentY) {
   p.print("x");
   p.set_back_color(0x00C000);
   EXPECT_EQ(count_color(p.image(), 0x00C000), 400 * 200);
+}
+
+// A box holds no image of its own until something is drawn into it, so
+// what it shows is worked out from its back colour and picture; once drawn,
+// the drawing is kept through resizes until Cls.
+TEST_F(FormsTest, BoxShowsBackColourAndPictureBeforeAndAfterDrawing) {
+  Sheet s(toolkit);
+  PictureBox& p = s.Picture2;
+  p.set_border_style(0);
+  p.move(0, 0, 1500, 1500);  // 100 x 100 px
+  ASSERT_TRUE(p.set_back_color(0x400000));
+  QImage red(20, 10, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  p.set_picture(Picture(red));
+  const auto shown = [&p] { return p.container_widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QSize size;
+    int ink;  // white pixels of the printed text, 0 for none
+  };
+  const Step steps[] = {
+      {"clean box", [] {}, {100, 100}, 0},
+      {"clean box grown", [&p] { p.move(0, 0, 3000, 1500); }, {200, 100}, 0},
+      {"clean box shrunk", [&p] { p.move(0, 0, 150, 75); }, {10, 5}, 0},
+      {"drawn into", [&p] {
+         p.move(0, 0, 3000, 1500);
+         p.set_fore_color(0xFFFFFF);
+         p.set_font_name("DejaVu Sans");
+         p.set_font_size(20);
+         p.set_current_x(1500);
+         p.print("88");
+       }, {200, 100}, -1},
+      {"drawing kept when grown", [&p] { p.move(0, 0, 4500, 1500); }, {300, 100}, -1},
+      {"cleared", [&p] { p.cls(); }, {300, 100}, 0},
+  };
+  int drawn_ink = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    const QImage img = shown();
+    ASSERT_EQ(img.size(), st.size);
+    EXPECT_EQ(img, p.image().convertToFormat(QImage::Format_RGB32));
+    const QRect corner = QRect(0, 0, 20, 10).intersected(img.rect());
+    EXPECT_EQ(count_color(img, 0xFF0000, corner), corner.width() * corner.height());
+    const int ink = count_color(img, 0xFFFFFF);
+    if (st.ink == 0) {
+      EXPECT_EQ(ink, 0);
+      EXPECT_EQ(count_color(img, 0x000040), img.width() * img.height() - corner.width() * corner.height());
+    } else if (drawn_ink == 0) {
+      EXPECT_GT(ink, 20);
+      drawn_ink = ink;
+    } else {
+      EXPECT_EQ(ink, drawn_ink);
+    }
+  }
 }
 
 TEST_F(FormsTest, PaintPictureStretchesASourceRectangle) {
