@@ -16,9 +16,19 @@ std::optional<Library> Library::open(const std::string& soname, std::string& err
   return Library(handle, soname);
 }
 
+void Library::close() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void Library::pin_if_loaded(const std::string& soname) {
+  // RTLD_NOLOAD only looks the library up; RTLD_NODELETE then keeps it.
+  if (void* handle = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(handle);
+}
+
 void* Library::symbol(const char* name, std::string& error) const {
   ::dlerror();  // a stale error must not pass for this look-up's
-  void* address = ::dlsym(handle_, name);
+  void* address = handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
   if (address == nullptr) error = soname_ + " has no " + name;
   return address;
 }

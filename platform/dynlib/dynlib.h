@@ -2,9 +2,10 @@
 // A shared library opened when it is first needed rather than at start, so
 // a process that never uses it never maps it or its dependencies.
 //
-// Opened libraries stay loaded for the life of the process: sound and HTTP
-// libraries leave threads and exit handlers behind that must not outlive
-// their code.
+// An opened library stays loaded until close() is called; a Library that
+// goes away without close() leaves it loaded, since HTTP libraries leave
+// threads and exit handlers behind that must not outlive their code. Only a
+// user that has shut the library down completely closes it.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ class Library {
 
   // Looks up the function `name` into slot, typed as the caller's pointer;
   // false, with slot untouched and why in error, when the library lacks it.
+  // Unloads the library (and what only it needed). Every pointer bound
+  // from it is invalid afterwards.
+  void close();
+
+  // Makes a library that is already loaded stay loaded for the life of the
+  // process; nothing when it is not loaded.
+  static void pin_if_loaded(const std::string& soname);
+
   template <class Fn>
   bool bind(const char* name, Fn& slot, std::string& error) const {
     void* address = symbol(name, error);

@@ -26,6 +26,7 @@ constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
 #define ZORVIA_SDL_FUNCTIONS(X) \
   X(SDL_InitSubSystem)          \
   X(SDL_QuitSubSystem)          \
+  X(SDL_Quit)                   \
   X(SDL_SetHint)                \
   X(SDL_SetHintWithPriority)    \
   X(SDL_ResetHint)              \
@@ -50,14 +51,27 @@ struct Api {
 #undef ZORVIA_SLOT
 };
 
+// SDL and SDL_mixer while loaded, with the functions bound from them.
+struct Loaded {
+  dynlib::Library sdl;
+  dynlib::Library mixer;
+  Api api;
+};
+
 // Loads SDL and SDL_mixer; nothing when either or one of the functions is
 // missing.
-std::optional<Api> load_api(const SdlLibraries& names) {
+std::optional<Loaded> load_api(const SdlLibraries& names) {
   std::string error;
-  const auto sdl = dynlib::Library::open(names.sdl, error);
+  auto sdl = dynlib::Library::open(names.sdl, error);
   if (!sdl) return std::nullopt;
-  const auto mixer = dynlib::Library::open(names.mixer, error);
-  if (!mixer) return std::nullopt;
+  auto mixer = dynlib::Library::open(names.mixer, error);
+  if (!mixer) {
+    sdl->close();
+    return std::nullopt;
+  }
+  // The MIDI decoder's OpenMP runtime keeps process-wide state from its
+  // start-up and is not made to be unloaded.
+  dynlib::Library::pin_if_loaded("libgomp.so.1");
   Api api;
   bool ok = true;
 #define ZORVIA_BIND_SDL(fn) ok = ok && sdl->bind(#fn, api.fn, error);
@@ -66,8 +80,12 @@ std::optional<Api> load_api(const SdlLibraries& names) {
   ZORVIA_MIXER_FUNCTIONS(ZORVIA_BIND_MIXER)
 #undef ZORVIA_BIND_SDL
 #undef ZORVIA_BIND_MIXER
-  if (!ok) return std::nullopt;
-  return api;
+  if (!ok) {
+    mixer->close();
+    sdl->close();
+    return std::nullopt;
+  }
+  return Loaded{*sdl, *mixer, api};
 }
 }  // namespace
 
@@ -82,7 +100,10 @@ struct SdlSound::Impl {
 
   // Worker state.
   const SdlLibraries libraries;
-  std::optional<Api> api;  // loaded at the first sound
+  // Loaded with the device and unloaded with it, so that a clock counting
+  // in silence does not keep the sound libraries mapped.
+  std::optional<Loaded> libs;
+  const Api* api = nullptr;
   bool opened = false;
   bool open_failed = false;
   Mix_Chunk* wav = nullptr;
@@ -106,6 +127,10 @@ struct SdlSound::Impl {
     {
       std::lock_guard lock(mutex);
       quitting = true;
+      // The device closes at the end anyway, cutting off whatever would
+      // start now: the requests not yet begun are dropped, so that ending
+      // does not wait for the libraries to load or a device to open.
+      queue.clear();
     }
     wake.notify_all();
     worker.join();
@@ -186,12 +211,13 @@ struct SdlSound::Impl {
   bool open_device() {
     if (opened) return true;
     if (open_failed) return false;
-    if (!api) api = load_api(libraries);
-    if (!api) {
+    libs = load_api(libraries);
+    if (!libs) {
       // Without the libraries there is no device either: stay silent.
       open_failed = true;
       return false;
     }
+    api = &libs->api;
     // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
     api->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     api->Mix_Init(MIX_INIT_MP3);
@@ -206,6 +232,7 @@ struct SdlSound::Impl {
     if (!opened) {
       open_failed = true;
       api->Mix_Quit();
+      unload();
       return false;
     }
     api->Mix_AllocateChannels(kMixChannels);
@@ -224,6 +251,16 @@ struct SdlSound::Impl {
     api->Mix_Quit();
     api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     opened = false;
+    unload();
+  }
+
+  void unload() {
+    if (!libs) return;
+    api->SDL_Quit();
+    api = nullptr;
+    libs->mixer.close();
+    libs->sdl.close();
+    libs.reset();
   }
 
   Mix_Chunk* load(const std::filesystem::path& file) {

@@ -272,10 +272,18 @@ TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
   }
 }
 
+// Whether a library whose file name holds name is mapped into this process.
+bool mapped(const QString& name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name.toUtf8());
+}
+
 // The device does not stay open (with its audio thread) after the sounds
-// have ended, and the next sound opens it again.
+// have ended, nor the sound libraries loaded, and the next sound opens and
+// loads them again.
 TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   const auto wav = tone("short.wav", 0.2);
+  const QString mixer = QStringLiteral("libSDL2_mixer");
   SdlSound s(std::chrono::milliseconds(200));
   auto closes = [&] {
     for (int i = 0; i < 500; ++i) {
@@ -288,8 +296,10 @@ TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
     SCOPED_TRACE(round);
     s.play_wav(wav);
     EXPECT_EQ(s.driver(), "disk");
+    EXPECT_TRUE(mapped(mixer));
     wait_until_audible();
     EXPECT_TRUE(closes());
+    EXPECT_FALSE(mapped(mixer));
   }
   // A sound that loops keeps it open.
   s.loop_wav(wav);
