@@ -33,12 +33,17 @@ endfunction()
 # zorvia_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [E2E])
 # One GoogleTest program; each of its tests becomes one ctest entry.
 # E2E tests run under a private X server (scripts/with-xvfb) and carry the label e2e.
+# The tests have no session bus, and say so: without an address, the sound
+# library's D-Bus client would fork to start a bus from the sound thread,
+# and under AddressSanitizer such a child can deadlock before it execs,
+# leaving the program waiting on it.
 set(ZORVIA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "SDL_AUDIODRIVER=dummy")
+  "SDL_AUDIODRIVER=dummy"
+  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorvia-no-session-bus")
 
 function(zorvia_test name)
   cmake_parse_arguments(ARG "E2E" "" "SOURCES;LIBS;LABELS" ${ARGN})

@@ -12,6 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-lib.sh"
 # show_init: a temporary folder WORK for one show; when the caller ends, the
 # clock and the X server started for it end too and WORK is removed.
 show_init() {
+  # Without a session bus, say so rather than let D-Bus clients fork to
+  # start one (see ZORVIA_TEST_ENV in cmake/Zorvia.cmake).
+  export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/zorvia-no-session-bus}
   WORK=$(mktemp -d)
   XVFB_PID=
   TAVREL_PID=
