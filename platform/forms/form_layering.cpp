@@ -136,10 +136,18 @@ KeyedCover::KeyedCover(Form& form, QWidget* parent) : QWidget(parent), form_(for
 
 void KeyedCover::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.setClipRegion(e->region());
-  // Beyond the picture (a window grown since) lies outside the mask.
-  p.fillRect(rect(), to_qcolor(form_.color_key_.value_or(form_.back_color_)).value_or(Qt::black));
-  if (!form_.shown_.isNull()) p.drawImage(QPoint(0, 0), form_.shown_);
+  // Straight copies, rectangle by rectangle: the window's mask makes the
+  // region ragged, and a ragged clip would send every pixel through the
+  // general blending path (which hands the lines to worker threads).
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  const QColor beyond = to_qcolor(form_.color_key_.value_or(form_.back_color_)).value_or(Qt::black);
+  const QImage& shown = form_.shown_;
+  for (const QRect& r : e->region()) {
+    // Beyond the picture (a window grown since) lies outside the mask.
+    const QRect inside = r.intersected(shown.rect());
+    if (inside != r) p.fillRect(r, beyond);
+    if (!inside.isEmpty()) p.drawImage(inside.topLeft(), shown, inside);
+  }
 }
 
 void Form::set_color_key(Color key) {
