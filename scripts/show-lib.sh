@@ -299,6 +299,17 @@ show_face_on() {
 # show_now_ms: a monotonic-enough wall clock in milliseconds.
 show_now_ms() { date +%s%3N; }
 
+# show_probe ARG...: show-probe of BIN on the primary screen (its arguments
+# and output lines are described in tools/measure/show_probe.cpp). It times
+# the face by looking at the X server every 2 ms; a shell poll of xdotool and
+# xwininfo takes up to a second on a loaded machine and would time itself.
+show_probe() { PROBE_SCREEN_W=1280 "$BIN/show-probe" "$@"; }
+# probe_field OUTPUT NAME: the value of show-probe's output line NAME.
+probe_field() { awk -v n="$2" '$1 == n {print $2}' <<<"$1"; }
+# ms_within MS LIMIT: whether MS (milliseconds, possibly with decimals) is
+# a number of at most LIMIT; false for "none" or nothing.
+ms_within() { awk -v t="$1" -v l="$2" 'BEGIN {exit !(t ~ /^[0-9]+(\.[0-9]+)?$/ && t + 0 <= l)}'; }
+
 # show_shot FILE: a screenshot of the whole desktop.
 show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
 

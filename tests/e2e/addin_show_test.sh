@@ -70,25 +70,17 @@ show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in start
 
 times=()
 for i in $(seq "$SHOWS"); do
-  t0=
-  deadline=$(( $(show_now_ms) + 20000 ))
-  while [ "$(show_now_ms)" -lt "$deadline" ]; do
-    # The poll itself takes a while: count from the start of the read that
-    # first saw the value.
-    # (pptname itself lives only until the clock takes it up.)
-    before=$(show_now_ms)
-    [ -n "$(reg_get "$VELMORA" exitpptpd)" ] && { t0=$before; break; }
-  done
-  [ -n "$t0" ] || { fail "show $i published"; break; }
+  # show-probe waits for the begin value the add-in publishes (exitpptpd:
+  # pptname lives only until the clock takes it up) and times the face from
+  # the read that first saw it.
+  probe=$(show_probe --watch "$TAVREL_PID" 3000 20000)
+  t0=$(probe_field "$probe" begin_at_ms)
+  [[ "$t0" =~ ^[0-9]+$ ]] || { fail "show $i published"; break; }
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
   [ "$(( $(reg_get "$RIR" currentpage) ))" = 1 ] || fail "currentpage 1 at the begin of show $i"
   echo "show $i published at $(( t0 - START_MS )) ms"
-  appeared=
-  while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
-    if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
-    sleep 0.01
-  done
-  if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
+  appeared=$(probe_field "$probe" face_ms)
+  if ms_within "$appeared" 1000; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
   [ "$i" = 1 ] && { sleep 0.3; show_shot "$OUT/show.png"; }
   [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
   # The end clears the run values.
@@ -104,7 +96,7 @@ for i in $(seq "$SHOWS"); do
 done
 if [ "${#times[@]}" = "$SHOWS" ]; then
   sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}')
+  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
   worst=$(echo "$sorted" | tail -1)
   pass "face within 1 s of each of $SHOWS shows (ms from the show published: median $median, worst $worst)"
   echo "begin-to-face ms: ${times[*]}" >"$OUT/times.txt"
