@@ -58,13 +58,25 @@ show_addin_home() {
   return 0
 }
 
-# show_addin_clock: waits up to 10 s for the tavrel the add-in started;
-# exports TAVREL_PID.
-show_addin_clock() {
+# show_addin_pid: waits up to 10 s for the process of the tavrel the add-in
+# started; exports TAVREL_PID.
+show_addin_pid() {
   local _
   for _ in $(seq 100); do
     TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
-    [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
+    [ -n "$TAVREL_PID" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# show_addin_clock: show_addin_pid, then waits up to 10 s more until that
+# clock has come up (written clockopen).
+show_addin_clock() {
+  local _
+  show_addin_pid || return 1
+  for _ in $(seq 100); do
+    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
     sleep 0.1
   done
   return 1

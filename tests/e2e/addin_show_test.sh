@@ -23,7 +23,9 @@ WORK=$(mktemp -d)
 XVFB_PID=
 HOST_PID=
 TAVREL_PID=
+PROBE_PID=
 cleanup() {
+  [ -n "$PROBE_PID" ] && kill "$PROBE_PID" 2>/dev/null
   [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
   [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -64,16 +66,30 @@ HOST_PID=$!
 ) >"$OUT/pages.txt" &
 PAGES_PID=$!
 
-# The add-in's connection starts the clock.
-show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
+# watch_show N: show-probe waits in the background for the begin value the
+# add-in publishes for show N (exitpptpd: pptname lives only until the clock
+# takes it up) and times the face from the read that first saw it; its
+# output goes to $WORK/probe-N.txt.
+# (Started as a simple command, so that PROBE_PID is show-probe's own.)
+watch_show() {
+  PROBE_SCREEN_W=1280 "$BIN/show-probe" --watch "$TAVREL_PID" 3000 20000 >"$WORK/probe-$1.txt" &
+  PROBE_PID=$!
+}
+
+# The add-in's connection starts the clock. The watch of the first show
+# starts as soon as the clock's process is there: the host begins the show
+# 2.5 s after opening the deck, and a loaded machine can take that long to
+# bring the clock up.
+show_addin_pid && watch_show 1 && show_addin_clock && pass "the add-in started tavrel" ||
+  { fail "the add-in started tavrel"; exit 1; }
 [ "$(reg_get "$VELMORA" dllname)" = 32 ] && pass "dllname 32" || fail "dllname 32"
 
 times=()
 for i in $(seq "$SHOWS"); do
-  # show-probe waits for the begin value the add-in publishes (exitpptpd:
-  # pptname lives only until the clock takes it up) and times the face from
-  # the read that first saw it.
-  probe=$(show_probe --watch "$TAVREL_PID" 3000 20000)
+  [ "$i" = 1 ] || watch_show "$i"
+  wait "$PROBE_PID"
+  PROBE_PID=
+  probe=$(cat "$WORK/probe-$i.txt")
   t0=$(probe_field "$probe" begin_at_ms)
   [[ "$t0" =~ ^[0-9]+$ ]] || { fail "show $i published"; break; }
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
