@@ -64,13 +64,25 @@ show_addin_home() {
   return 0
 }
 
-# show_addin_clock: waits up to 10 s for the tavrel the add-in started;
-# exports TAVREL_PID.
-show_addin_clock() {
+# show_addin_pid: waits up to 10 s for the process of the tavrel the add-in
+# started; exports TAVREL_PID.
+show_addin_pid() {
   local _
   for _ in $(seq 100); do
     TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
-    [ -n "$TAVREL_PID" ] && [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
+    [ -n "$TAVREL_PID" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# show_addin_clock: show_addin_pid, then waits up to 10 s more until that
+# clock has come up (written clockopen).
+show_addin_clock() {
+  local _
+  show_addin_pid || return 1
+  for _ in $(seq 100); do
+    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
     sleep 0.1
   done
   return 1
@@ -281,6 +293,17 @@ show_face_on() {
 
 # show_now_ms: a monotonic-enough wall clock in milliseconds.
 show_now_ms() { date +%s%3N; }
+
+# show_probe ARG...: show-probe of BIN on the primary screen (its arguments
+# and output lines are described in tools/measure/show_probe.cpp). It times
+# the face by looking at the X server every 2 ms; a shell poll of xdotool and
+# xwininfo takes up to a second on a loaded machine and would time itself.
+show_probe() { PROBE_SCREEN_W=1280 "$BIN/show-probe" "$@"; }
+# probe_field OUTPUT NAME: the value of show-probe's output line NAME.
+probe_field() { awk -v n="$2" '$1 == n {print $2}' <<<"$1"; }
+# ms_within MS LIMIT: whether MS (milliseconds, possibly with decimals) is
+# a number of at most LIMIT; false for "none" or nothing.
+ms_within() { awk -v t="$1" -v l="$2" 'BEGIN {exit !(t ~ /^[0-9]+(\.[0-9]+)?$/ && t + 0 <= l)}'; }
 
 # show_shot FILE: a screenshot of the whole desktop.
 show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }

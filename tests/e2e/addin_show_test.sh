@@ -23,7 +23,9 @@ WORK=$(mktemp -d)
 XVFB_PID=
 HOST_PID=
 TAVREL_PID=
+PROBE_PID=
 cleanup() {
+  [ -n "$PROBE_PID" ] && kill "$PROBE_PID" 2>/dev/null
   [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
   [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -64,31 +66,37 @@ HOST_PID=$!
 ) >"$OUT/pages.txt" &
 PAGES_PID=$!
 
-# The add-in's connection starts the clock.
-show_addin_clock && pass "the add-in started tavrel" || { fail "the add-in started tavrel"; exit 1; }
+# watch_show N: show-probe waits in the background for the begin value the
+# add-in publishes for show N (exitpptpd: pptname lives only until the clock
+# takes it up) and times the face from the read that first saw it; its
+# output goes to $WORK/probe-N.txt.
+# (Started as a simple command, so that PROBE_PID is show-probe's own.)
+watch_show() {
+  PROBE_SCREEN_W=1280 "$BIN/show-probe" --watch "$TAVREL_PID" 3000 20000 >"$WORK/probe-$1.txt" &
+  PROBE_PID=$!
+}
+
+# The add-in's connection starts the clock. The watch of the first show
+# starts as soon as the clock's process is there: the host begins the show
+# 2.5 s after opening the deck, and a loaded machine can take that long to
+# bring the clock up.
+show_addin_pid && watch_show 1 && show_addin_clock && pass "the add-in started tavrel" ||
+  { fail "the add-in started tavrel"; exit 1; }
 [ "$(reg_get "$VELMORA" dllname)" = 32 ] && pass "dllname 32" || fail "dllname 32"
 
 times=()
 for i in $(seq "$SHOWS"); do
-  t0=
-  deadline=$(( $(show_now_ms) + 20000 ))
-  while [ "$(show_now_ms)" -lt "$deadline" ]; do
-    # The poll itself takes a while: count from the start of the read that
-    # first saw the value.
-    # (pptname itself lives only until the clock takes it up.)
-    before=$(show_now_ms)
-    [ -n "$(reg_get "$VELMORA" exitpptpd)" ] && { t0=$before; break; }
-  done
-  [ -n "$t0" ] || { fail "show $i published"; break; }
+  [ "$i" = 1 ] || watch_show "$i"
+  wait "$PROBE_PID"
+  PROBE_PID=
+  probe=$(cat "$WORK/probe-$i.txt")
+  t0=$(probe_field "$probe" begin_at_ms)
+  [[ "$t0" =~ ^[0-9]+$ ]] || { fail "show $i published"; break; }
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
   [ "$(( $(reg_get "$RIR" currentpage) ))" = 1 ] || fail "currentpage 1 at the begin of show $i"
   echo "show $i published at $(( t0 - START_MS )) ms"
-  appeared=
-  while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
-    if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
-    sleep 0.01
-  done
-  if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
+  appeared=$(probe_field "$probe" face_ms)
+  if ms_within "$appeared" 1000; then times+=("$appeared"); else fail "face within 1 s of show $i (${appeared:-never})"; fi
   [ "$i" = 1 ] && { sleep 0.3; show_shot "$OUT/show.png"; }
   [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
   # The end clears the run values.
@@ -104,7 +112,7 @@ for i in $(seq "$SHOWS"); do
 done
 if [ "${#times[@]}" = "$SHOWS" ]; then
   sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}')
+  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
   worst=$(echo "$sorted" | tail -1)
   pass "face within 1 s of each of $SHOWS shows (ms from the show published: median $median, worst $worst)"
   echo "begin-to-face ms: ${times[*]}" >"$OUT/times.txt"

@@ -26,14 +26,10 @@ show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
 sleep 0.5
 
-show_begin "Quarterly review.pptx"
-t0=$SHOW_PPTNAME_MS
-appeared=
-while [ $(( $(show_now_ms) - t0 )) -lt 3000 ]; do
-  if show_face_on 0 1280; then appeared=$(( $(show_now_ms) - t0 )); break; fi
-  sleep 0.02
-done
-if [ -n "$appeared" ] && [ "$appeared" -le 1000 ]; then
+# show-probe writes the add-in's begin values, pptname last, and times the
+# face from that commit.
+appeared=$(probe_field "$(show_probe "$TAVREL_PID" "Quarterly review.pptx" 3000)" face_ms)
+if ms_within "$appeared" 1000; then
   pass "face on the primary screen ${appeared} ms after pptname"
 else
   fail "face on the primary screen within 1 s of pptname (took: ${appeared:-never})"

@@ -1,10 +1,14 @@
-// show-probe: times one show start as the speaker sees it. It writes the
-// values the add-in writes at slide-show begin into the registry store
-// ($ZORVIA_REGISTRY), `pptname` last; time zero is the moment that write has
-// committed. Then, every 2 ms, it looks at the X server for the first window
-// of the clock process (by _NET_WM_PID) that is mapped on the primary screen
-// with drawn (non-black) pixels, and prints the milliseconds from time zero
-// to that moment.
+// show-probe: times one show start as the speaker sees it: from time zero,
+// every 2 ms, it looks at the X server for the first window of the clock
+// process (by _NET_WM_PID) that is mapped on the primary screen with drawn
+// (non-black) pixels, and prints the milliseconds from time zero to that
+// moment. The primary screen is the left PROBE_SCREEN_W pixels of the root
+// (default: all of it). A face drawn before the show begins is an error
+// (exit 2).
+//
+// By default it writes the values the add-in writes at slide-show begin into
+// the registry store ($ZORVIA_REGISTRY), `pptname` last; time zero is the
+// moment that write has committed.
 //   show-probe PID NAME [TIMEOUT_MS]       prints "face_ms N", exit 0
 //                                          (exit 1: no face within the time)
 // With WATCH_SECONDS and TOTAL_SECONDS (the run's set time) it then watches
@@ -17,6 +21,15 @@
 // moment the file holding it appeared (inotify).
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
 //     prints "late_ms worst W earliest E seconds N" after "face_ms"
+//
+// With --watch it writes nothing: another process (the add-in) begins the
+// show. It looks at the store every 2 ms for the begin value `exitpptpd`
+// (HKCU\Velmora), which must be absent when it starts; time zero is the
+// moment it is first seen, printed as wall-clock milliseconds since the
+// epoch, then the face is timed as above.
+//   show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]
+//     prints "begin_at_ms T" (or "begin_at_ms none", exit 1, when no show
+//     begins within BEGIN_TIMEOUT_MS, default 20000), then "face_ms N"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,8 +45,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "common/zhucebiao.h"
 #include "platform/profile/profile.h"
@@ -80,12 +95,13 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
   for (unsigned int i = 0; i < n && !drawn; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    if (a.width < 8 || a.height < 8) continue;
+    // The progress face is a bar 2 px high; 1 px windows are no face.
+    if (a.width < 2 || a.height < 2) continue;
     // The part of the window on the primary screen.
     const int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
     const int x1 = a.x + a.width > screen_w ? screen_w : a.x + a.width;
     const int y1 = a.y + a.height > screen_h ? screen_h : a.y + a.height;
-    if (x1 - x0 < 8 || y1 - y0 < 8) continue;
+    if (x1 - x0 < 2 || y1 - y0 < 2) continue;
     if (window_pid(d, children[i], pid_atom) != pid) continue;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
@@ -97,6 +113,40 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
   }
   if (children != nullptr) XFree(children);
   return drawn;
+}
+
+// Runs done() every 2 ms until it is true (then true) or timeout_ms have
+// passed since start_us (then false).
+template <typename Done>
+bool every_2ms(std::int64_t start_us, std::int64_t timeout_ms, Done done) {
+  for (;;) {
+    const std::int64_t t = now_us();
+    if (done()) return true;
+    if (t - start_us > timeout_ms * 1000) return false;
+    const std::int64_t spent = now_us() - t;
+    if (spent < 2000) sleep_us(2000 - spent);
+  }
+}
+
+// Times the face from zero_us and prints "face_ms N" (or "face_ms none").
+bool time_face(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t timeout_ms) {
+  std::int64_t seen_us = 0;
+  const bool seen = every_2ms(zero_us, timeout_ms, [&] {
+    const bool drawn = face_drawn(d, pid, screen_w, screen_h);
+    seen_us = now_us();
+    return drawn;
+  });
+  if (seen) {
+    std::printf("face_ms %.1f\n", static_cast<double>(seen_us - zero_us) / 1000.0);
+  } else {
+    std::printf("face_ms none\n");
+  }
+  std::fflush(stdout);
+  return seen;
+}
+
+bool begun(platform::registry::Registry& reg) {
+  return !std::holds_alternative<std::monostate>(common::reg_read(reg, common::kHkcu, common::kVelmora, "exitpptpd"));
 }
 
 // Watches the published remaining time for watch_s seconds; time zero is
@@ -154,14 +204,17 @@ int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t tota
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both modes take the face's timeout as the third argument.
+  const bool watch = argc > 1 && std::string(argv[1]) == "--watch";
   if (argc < 3) {
-    std::fprintf(stderr, "usage: show-probe PID NAME [TIMEOUT_MS]\n");
+    std::fprintf(stderr, "usage: show-probe PID NAME [TIMEOUT_MS]\n"
+                         "       show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]\n");
     return 2;
   }
-  const long pid = std::strtol(argv[1], nullptr, 10);
-  const std::string name = argv[2];
+  const long pid = std::strtol(argv[watch ? 2 : 1], nullptr, 10);
   const std::int64_t timeout_ms = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : 5000;
-  Display* d = XOpenDisplay(nullptr);
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* d = display.get();
   if (d == nullptr) {
     std::fprintf(stderr, "show-probe: no X display\n");
     return 2;
@@ -170,40 +223,55 @@ int main(int argc, char** argv) {
   const int screen_w = std::getenv("PROBE_SCREEN_W") ? std::atoi(std::getenv("PROBE_SCREEN_W"))
                                                      : DisplayWidth(d, DefaultScreen(d));
   const int screen_h = DisplayHeight(d, DefaultScreen(d));
-  if (face_drawn(d, pid, screen_w, screen_h)) {
-    std::fprintf(stderr, "show-probe: a face is on screen before the show\n");
-    return 2;
-  }
+  const auto face_before = [&] {
+    const bool drawn = face_drawn(d, pid, screen_w, screen_h);
+    if (drawn) std::fprintf(stderr, "show-probe: a face is on screen before the show\n");
+    return drawn;
+  };
+  if (!watch && face_before()) return 2;
   std::string error;
   auto reg = platform::registry::make_native_registry(platform::registry::default_store_path(), &error);
   if (!reg) {
     std::fprintf(stderr, "show-probe: %s\n", error.c_str());
     return 2;
   }
-  using common::kRIRorividez;
-  using common::kVelmora;
-  common::reg_write(*reg, common::kHkcu, kVelmora, "handname", name, common::REG_SZ);
-  common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentppt", name, common::REG_SZ);
-  common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentpage", 1, common::REG_DWORD);
-  common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentcount", 12, common::REG_DWORD);
-  common::reg_write(*reg, common::kHkcu, kVelmora, "exitpptpd", 1, common::REG_DWORD);
-  common::reg_write(*reg, common::kHkcu, kVelmora, "exitpagepd", 1, common::REG_DWORD);
-  common::reg_write(*reg, common::kHkcu, kVelmora, "pptname", name, common::REG_SZ);
-  const std::int64_t zero = now_us();
-  for (;;) {
-    const std::int64_t t = now_us();
-    if (face_drawn(d, pid, screen_w, screen_h)) {
-      std::printf("face_ms %.1f\n", static_cast<double>(now_us() - zero) / 1000.0);
-      std::fflush(stdout);
-      XCloseDisplay(d);
-      if (argc > 5) return watch_lateness(zero, std::strtoll(argv[4], nullptr, 10), std::strtoll(argv[5], nullptr, 10));
-      return 0;
+  std::int64_t zero = 0;
+  if (watch) {
+    if (begun(*reg)) {
+      std::fprintf(stderr, "show-probe: exitpptpd is set before the watch began\n");
+      return 2;
     }
-    if (t - zero > timeout_ms * 1000) break;
-    const std::int64_t spent = now_us() - t;
-    if (spent < 2000) sleep_us(2000 - spent);
+    const std::int64_t begin_timeout_ms = argc > 4 ? std::strtoll(argv[4], nullptr, 10) : 20000;
+    // Time zero is the start of the read that first saw the value.
+    if (!every_2ms(now_us(), begin_timeout_ms, [&] {
+          zero = now_us();
+          return begun(*reg);
+        })) {
+      std::printf("begin_at_ms none\n");
+      return 1;
+    }
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::printf("begin_at_ms %lld\n", static_cast<long long>(wall.tv_sec * 1000LL + wall.tv_nsec / 1'000'000));
+    // The clock takes the show up only after this value: a face drawn now
+    // is the last show's.
+    if (face_before()) return 2;
+  } else {
+    using common::kRIRorividez;
+    using common::kVelmora;
+    const std::string name = argv[2];
+    common::reg_write(*reg, common::kHkcu, kVelmora, "handname", name, common::REG_SZ);
+    common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentppt", name, common::REG_SZ);
+    common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentpage", 1, common::REG_DWORD);
+    common::reg_write(*reg, common::kHkcu, kRIRorividez, "currentcount", 12, common::REG_DWORD);
+    common::reg_write(*reg, common::kHkcu, kVelmora, "exitpptpd", 1, common::REG_DWORD);
+    common::reg_write(*reg, common::kHkcu, kVelmora, "exitpagepd", 1, common::REG_DWORD);
+    common::reg_write(*reg, common::kHkcu, kVelmora, "pptname", name, common::REG_SZ);
+    zero = now_us();
   }
-  std::printf("face_ms none\n");
-  XCloseDisplay(d);
-  return 1;
+  if (!time_face(d, pid, screen_w, screen_h, zero, timeout_ms)) return 1;
+  if (!watch && argc > 5) {
+    return watch_lateness(zero, std::strtoll(argv[4], nullptr, 10), std::strtoll(argv[5], nullptr, 10));
+  }
+  return 0;
 }
