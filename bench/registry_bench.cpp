@@ -22,7 +22,7 @@ class TempStore {
   TempStore() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-bench-XXXXXX").string();
     dir_ = ::mkdtemp(tmpl.data());
-    registry_ = reg::make_native_registry(dir_ / "registry.db");
+    registry_ = reg::make_native_registry(file());
   }
   ~TempStore() {
     registry_.reset();
@@ -32,6 +32,7 @@ class TempStore {
   TempStore(const TempStore&) = delete;
   TempStore& operator=(const TempStore&) = delete;
   reg::Registry& registry() { return *registry_; }
+  std::filesystem::path file() const { return dir_ / "registry.db"; }
 
  private:
   std::filesystem::path dir_;
@@ -51,6 +52,8 @@ class Store : public TempStore {
   }
 };
 
+// Nothing changed since the previous read: served from memory after one
+// look at the store's change watch.
 void BM_ReadOne(benchmark::State& state) {
   Store store;
   reg::Value v;
@@ -59,6 +62,36 @@ void BM_ReadOne(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadOne);
+
+// Another connection (as another process would) wrote a value of the key
+// before every read: the read waits out commits under way, drops what it
+// held and reads the store. The other connection's write is not timed.
+void BM_ReadOneChangedByAnother(benchmark::State& state) {
+  Store store;
+  auto other = reg::make_native_registry(store.file());
+  reg::Value v;
+  std::int32_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    other->set_value(reg::kCurrentUser, "Velmora", "value3", reg::kRegDword, ++n);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store.registry().query_value(reg::kCurrentUser, "Velmora", "value1", v));
+  }
+}
+BENCHMARK(BM_ReadOneChangedByAnother);
+
+// The clock's own write of one value, then a read of another: the cache
+// learns that only its own connection wrote and keeps the value.
+void BM_WriteOneThenReadAnother(benchmark::State& state) {
+  Store store;
+  reg::Value v;
+  std::int32_t n = 0;
+  for (auto _ : state) {
+    store.registry().set_value(reg::kCurrentUser, "Velmora", "time", reg::kRegDword, ++n);
+    benchmark::DoNotOptimize(store.registry().query_value(reg::kCurrentUser, "Velmora", "value1", v));
+  }
+}
+BENCHMARK(BM_WriteOneThenReadAnother);
 
 void BM_WriteOne(benchmark::State& state) {
   Store store;

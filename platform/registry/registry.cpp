@@ -350,7 +350,7 @@ std::unique_ptr<Registry> make_native_registry(const std::filesystem::path& file
                                                std::string* error) {
   auto storage = detail::open_sqlite_storage(file, error);
   if (!storage) return nullptr;
-  return detail::make_registry(std::move(storage));
+  return detail::make_registry(detail::make_native_storage(std::move(storage), file));
 }
 
 }  // namespace platform::registry

@@ -7,8 +7,9 @@
 //    "HKCU\..."), an error (empty optional / false) for anything missing or
 //    unconvertible, and writes that create missing keys.
 // Key and value names compare without regard to ASCII case and keep the
-// spelling they were created with. Nothing is cached: every call goes to the
-// store, so a read sees the last write of any process at once.
+// spelling they were created with. Every read sees the last write of any
+// process at once: the native store serves a value from memory only while a
+// watch on its files proves that nobody has written since it was read.
 // No call throws.
 
 #include <cstdint>

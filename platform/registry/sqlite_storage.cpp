@@ -1,8 +1,9 @@
 // The per-user store: one SQLite file shared by every program of the user.
 // WAL mode lets readers run beside a writer and see each commit at once;
 // the busy timeout makes concurrent writers wait instead of failing. One
-// connection per process with prepared statements keeps a read in the
-// microseconds without caching anything.
+// connection per store object with prepared statements keeps a read in the
+// microseconds; the cache above it (caching_storage.cpp) spares even that
+// while nothing changes.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -96,6 +97,7 @@ class Statement {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
   std::int32_t int32(int col) const { return sqlite3_column_int(stmt_, col); }
+  std::int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
  private:
   void bind_one(int i, Root v) { sqlite3_bind_int64(stmt_, i, static_cast<sqlite3_int64>(v)); }
@@ -261,6 +263,27 @@ class SqliteStorage final : public Storage {
     });
   }
 
+  // Waits out any commit under way, then returns SQLite's data version, which
+  // moves on every commit of another connection (of this process or any
+  // other) and stays put for this connection's own. A commit writes the log
+  // only while it holds the write lock and lets the lock go only once readers
+  // can see it; taking the lock (and writing nothing) therefore makes every
+  // commit whose writes someone has noticed visible to what follows.
+  std::optional<std::int64_t> settled_version() override {
+    std::lock_guard lock(mutex_);
+    // Prepared once: this runs after every change of the store's files.
+    // None of the three has parameters, and every use ends reset.
+    const int begun = begin_write_->step();
+    begin_write_->done();
+    if (begun != SQLITE_DONE) return std::nullopt;
+    std::optional<std::int64_t> version;
+    if (data_version_->step() == SQLITE_ROW) version = data_version_->int64(0);
+    data_version_->done();
+    rollback_->step();
+    rollback_->done();
+    return version;
+  }
+
  private:
   std::string fail_text(const char* what, const std::filesystem::path& file) const {
     return std::string(what) + " registry store " + file.string() + ": " +
@@ -310,6 +333,9 @@ class SqliteStorage final : public Storage {
         {&subkey_at_,
          "SELECT name FROM keys WHERE root=?1 AND parent=?2 AND path>'' ORDER BY path LIMIT 1 OFFSET ?3"},
         {&list_values_, "SELECT name, type, data FROM vals WHERE root=?1 AND key=?2 ORDER BY fold"},
+        {&data_version_, "PRAGMA data_version"},
+        {&begin_write_, "BEGIN IMMEDIATE"},
+        {&rollback_, "ROLLBACK"},
     };
     for (const Item& item : items) {
       auto st = std::make_unique<Statement>();
@@ -384,7 +410,8 @@ class SqliteStorage final : public Storage {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> key_exists_, has_children_, insert_key_, get_value_, upsert_value_,
-      delete_value_, delete_key_values_, delete_key_, list_subkeys_, subkey_at_, list_values_;
+      delete_value_, delete_key_values_, delete_key_, list_subkeys_, subkey_at_, list_values_,
+      data_version_, begin_write_, rollback_;
   std::vector<std::unique_ptr<Statement>*> statements_;
 };
 

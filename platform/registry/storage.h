@@ -5,7 +5,9 @@
 // cannot drift apart.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,40 @@ class Storage {
                                 std::string& name) = 0;
   virtual StoreStatus list_values(Root root, const KeyPath& key,
                                   std::vector<RawValue>& values) = 0;
+  // Waits until no commit of any connection is half done, then returns a
+  // number that changes whenever another connection has committed a change
+  // (but not for this storage's own writes); nullopt when the backend cannot
+  // tell or the store cannot be read.
+  virtual std::optional<std::int64_t> settled_version() { return std::nullopt; }
 };
+
+// Whether the store's files may have been changed by anyone since the
+// previous poll. Never blocks.
+class ChangeWatch {
+ public:
+  enum class Poll {
+    unchanged,  // nothing can have changed the store since the previous poll
+    changed,    // something may have
+    broken,     // the watch is gone (or never was): nothing can be known
+  };
+  virtual ~ChangeWatch() = default;
+  virtual Poll poll() = 0;
+};
+
+// inotify on the SQLite store at `file`: its folder, the file and its
+// write-ahead log. A watch that cannot be set up polls `broken`.
+std::unique_ptr<ChangeWatch> make_store_watch(const std::filesystem::path& file);
+
+// Keeps the values and keys read from `inner` and serves them again while
+// `watch` (polled at the start of every read) says the store is unchanged.
+// A broken watch makes every call go to `inner`.
+std::unique_ptr<Storage> make_caching_storage(std::unique_ptr<Storage> inner,
+                                              std::unique_ptr<ChangeWatch> watch);
+
+// The storage of make_native_registry over an opened SQLite storage: the
+// cache above it, watching `file`.
+std::unique_ptr<Storage> make_native_storage(std::unique_ptr<Storage> sqlite,
+                                             const std::filesystem::path& file);
 
 std::unique_ptr<Storage> make_memory_storage();
 std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string* error);
