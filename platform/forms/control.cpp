@@ -168,7 +168,15 @@ std::string Control::font_name() const {
   return form_->toolkit().fonts().reported_name(font_.name.empty() ? FontRegistry::kDefaultName : font_.name);
 }
 
-QFont Control::qfont() const { return form_->toolkit().fonts().make_font(font_, !form_->color_key().has_value()); }
+QFont Control::qfont() const {
+  const FontRegistry& fonts = form_->toolkit().fonts();
+  const bool antialias = !form_->color_key().has_value();
+  if (!made_font_ || made_font_->antialias != antialias || made_font_->generation != fonts.generation() ||
+      made_font_->spec != font_) {
+    made_font_ = MadeFont{font_, antialias, fonts.generation(), fonts.make_font(font_, antialias)};
+  }
+  return made_font_->font;
+}
 
 void Control::refresh_font() { apply_font(qfont()); }
 

@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -145,6 +147,15 @@ class Control {
   bool enabled_ = true;
   Pointer pointer_ = Pointer::standard;
   FontSpec font_{};
+  // The last qfont() and what it was made from: the tick asks for it often,
+  // and making one resolves the family through the font database.
+  struct MadeFont {
+    FontSpec spec;
+    bool antialias = true;
+    std::uint64_t generation = 0;
+    QFont font;
+  };
+  mutable std::optional<MadeFont> made_font_;
   Color back_color_ = kButtonFaceColor;
   Color fore_color_ = kButtonTextColor;
   QPointer<QWidget> widget_;

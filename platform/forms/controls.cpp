@@ -56,8 +56,10 @@ void Label::set_caption(std::string_view caption) {
   // A hidden label, or the text it already shows, changes no pixel of the
   // window: no mask rebuild (the faces set hidden captions every tick).
   const bool changed = caption != caption_;
-  caption_ = caption;
-  label_->setText(display_text(caption_));
+  if (changed) {
+    caption_ = caption;
+    label_->setText(display_text(caption_));
+  }
   fit();
   if (changed && visible()) form().layering_changed();
 }
@@ -98,7 +100,18 @@ void Label::apply_colors() {
 
 void Label::fit() {
   if (!auto_size_) return;
-  const QFontMetricsF fm(qfont());
+  const QFont font = qfont();
+  // A wrapped label keeps its width, so its width is one of the inputs.
+  if (fitted_ && fitted_->width == width() && fitted_->height == height() && fitted_->word_wrap == word_wrap_ &&
+      fitted_->caption == caption_ && fitted_->font == font) {
+    return;
+  }
+  fit_to(font);
+  fitted_ = Fitted{caption_, font, word_wrap_, width(), height()};
+}
+
+void Label::fit_to(const QFont& font) {
+  const QFontMetricsF fm(font);
   const QStringList lines = display_text(caption_).split(QChar(u'\n'));
   double w = 0;
   for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));

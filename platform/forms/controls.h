@@ -3,7 +3,10 @@
 // Click or Change handler exactly as the user's input does, and setting the
 // value it already holds fires nothing.
 
+#include <QFont>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +56,20 @@ class Label final : public Control {
 
  private:
   void fit();
+  void fit_to(const QFont& font);
   QLabel* label_;
   std::string caption_;
+  // What the last fit measured and the size it gave the label: fitting the
+  // same caption in the same font to a label of that size again changes
+  // nothing, and the faces set their captions every tick.
+  struct Fitted {
+    std::string caption;
+    QFont font;
+    bool word_wrap = false;
+    double width = 0;
+    double height = 0;
+  };
+  std::optional<Fitted> fitted_;
   bool auto_size_ = false;
   int back_style_ = 1;
   Alignment alignment_ = Alignment::Left;

@@ -119,6 +119,7 @@ int FontRegistry::add_font_file(const std::filesystem::path& file) {
   const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
   if (id < 0) return 0;
   cache_valid_ = false;
+  ++generation_;
   return static_cast<int>(QFontDatabase::applicationFontFamilies(id).size());
 }
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,10 +66,15 @@ class FontRegistry {
   // Every family installed or added, sorted.
   std::vector<std::string> families() const;
 
+  // Changes whenever the fonts a name resolves to may have changed (a font
+  // file was added), so a font made earlier can be kept until then.
+  std::uint64_t generation() const { return generation_; }
+
  private:
   bool installed(const QString& family) const;
   mutable std::vector<QString> cache_;  // lower-cased families
   mutable bool cache_valid_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace platform::forms

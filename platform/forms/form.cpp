@@ -119,6 +119,7 @@ Form::~Form() {
   quit_modal();
   if (drag_ && drag_->poll) toolkit_.scheduler().stop(drag_->poll);
   drag_.reset();
+  release_x_background();
 }
 
 QWidget* Form::container_widget() { return widget_.get(); }

@@ -217,6 +217,10 @@ class Form : public Container {
   // Before a keyed window is mapped: the server is to paint its content
   // itself at the map, so its first frame is never empty or stale.
   void ready_keyed_for_map();
+  // Makes image the X background of the keyed window (see form_layering.cpp)
+  // and lets the pixmap that held it go.
+  void set_x_background(QImage image);
+  void release_x_background();
   void layout_mdi_area();
   void mdi_child_shown(Form* child);
   void mdi_child_gone(Form* child);
@@ -242,6 +246,15 @@ class Form : public Container {
   bool layering_pending_ = false;
   QImage shown_;
   QWidget* cover_ = nullptr;  // child of widget_ painting shown_ over the controls
+  // The X background of the keyed window, kept so that a new picture sends
+  // the server only the part that changed.
+  struct XBackground {
+    std::uint32_t window = 0;  // the native window the rest is about
+    std::uint8_t depth = 0;    // 0: its pixel layout is not the picture's
+    std::uint32_t pixmap = 0;  // its background pixmap; 0 for none of ours
+    QImage image;              // what the pixmap holds
+  };
+  XBackground x_background_;
   std::uint64_t layering_builds_ = 0;
   std::vector<Control*> controls_;
   std::vector<Menu*> menus_;

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/forms/form.h"
@@ -14,6 +15,41 @@
 #include "platform/forms/layering.h"
 
 namespace platform::forms {
+
+QRect changed_rect(const QImage& before, const QImage& after) {
+  if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32) {
+    return after.rect();
+  }
+  const int w = after.width();
+  const auto row_bytes = static_cast<std::size_t>(w) * sizeof(QRgb);
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < after.height(); ++y) {
+    if (std::memcmp(before.constScanLine(y), after.constScanLine(y), row_bytes) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return {};
+  int left = w;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+    for (int x = 0; x < left; ++x) {
+      if (a[x] != b[x]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = w - 1; x > right; --x) {
+      if (a[x] != b[x]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 QRegion non_key_region(const QImage& source, QRgb key) {
   const QImage img = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
@@ -80,35 +116,30 @@ class ServerGrab {
   }
   ServerGrab(const ServerGrab&) = delete;
   ServerGrab& operator=(const ServerGrab&) = delete;
-  xcb_connection_t* connection() const { return c_; }
 
  private:
   xcb_connection_t* c_;
 };
 
-// Makes `image` the window's X background, which the server paints itself
-// wherever the window is exposed (when it is mapped again, uncovered or
-// grown) before the program repaints: the first frame a keyed window shows
-// is its content, never an empty or stale one. Skipped where the server's
-// pixel layout is not the picture's (32 bits a pixel, least significant
-// byte first).
-void set_x_background(xcb_connection_t* c, xcb_window_t win, const QImage& image) {
-  if (!c || !win || image.isNull()) return;
+// The depth of a window whose pixels the server lays out as a picture's
+// (32 bits a pixel, least significant byte first); 0 for any other layout.
+std::uint8_t picture_depth(xcb_connection_t* c, xcb_window_t win) {
   const xcb_setup_t* setup = xcb_get_setup(c);
-  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return;
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return 0;
   xcb_get_geometry_reply_t* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
-  if (!geo) return;
+  if (!geo) return 0;
   const std::uint8_t depth = geo->depth;
   free(geo);
   bool fits = false;
   for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
     if (it.data->depth == depth) fits = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
   }
-  if (!fits || (depth != 24 && depth != 32)) return;
-  const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  const xcb_pixmap_t pix = xcb_generate_id(c);
-  xcb_create_pixmap(c, depth, pix, win, static_cast<std::uint16_t>(img.width()),
-                    static_cast<std::uint16_t>(img.height()));
+  return fits && (depth == 24 || depth == 32) ? depth : 0;
+}
+
+// Draws img into the pixmap with its top left corner at `at`, in requests no
+// larger than the server takes.
+void put_picture(xcb_connection_t* c, xcb_pixmap_t pix, std::uint8_t depth, const QImage& img, QPoint at) {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, pix, 0, nullptr);
   const auto stride = static_cast<std::uint32_t>(img.bytesPerLine());
@@ -117,13 +148,10 @@ void set_x_background(xcb_connection_t* c, xcb_window_t win, const QImage& image
   for (int y = 0; y < img.height(); y += rows_per_put) {
     const int rows = std::min(rows_per_put, img.height() - y);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pix, gc, static_cast<std::uint16_t>(img.width()),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth, stride * rows,
-                  img.constScanLine(y));
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
+                  static_cast<std::int16_t>(at.y() + y), 0, depth, stride * rows, img.constScanLine(y));
   }
   xcb_free_gc(c, gc);
-  const std::uint32_t value = pix;
-  xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &value);
-  xcb_free_pixmap(c, pix);  // the window keeps it as long as it needs it
 }
 
 }  // namespace
@@ -164,6 +192,7 @@ void Form::set_color_key(Color key) {
 void Form::clear_color_key() {
   if (!color_key_) return;
   color_key_.reset();
+  release_x_background();
   const std::vector<Control*> cs = controls_;
   for (Control* c : cs) c->refresh_font();
   update_layering();
@@ -235,12 +264,14 @@ void Form::present_keyed(QImage image, const QRegion& region) {
   if (w->children().constLast() != cover_) cover_->raise();
   if (!cover_->isVisible()) cover_->show();
 
+  // The cover shows the last picture already: only what changed is painted.
+  const QRect changed = changed_rect(shown_, image);
   shown_ = std::move(image);
   if (w->isVisible()) {
     const ServerGrab grab;
-    set_x_background(grab.connection(), static_cast<xcb_window_t>(w->winId()), shown_);
+    set_x_background(shown_);
     w->setMask(region);
-    cover_->repaint();
+    if (!changed.isEmpty()) cover_->repaint(changed);
   } else {
     w->setMask(region);
     cover_->update();
@@ -253,9 +284,51 @@ void Form::present_keyed(QImage image, const QRegion& region) {
 
 void Form::ready_keyed_for_map() {
   if (!color_key_ || shown_.isNull()) return;
-  if (xcb_connection_t* c = x_connection()) {
-    set_x_background(c, static_cast<xcb_window_t>(widget_->winId()), shown_);
+  set_x_background(shown_);
+}
+
+// Makes `image` the window's X background, which the server paints itself
+// wherever the window is exposed (when it is mapped again, uncovered or
+// grown) before the program repaints: the first frame a keyed window shows
+// is its content, never an empty or stale one. Skipped where the server's
+// pixel layout is not the picture's. The pixmap is kept: a new picture of
+// the same size sends only the rectangle that changed and sets the pixmap
+// again (what is drawn into a background pixmap is only sure to show once it
+// is set again).
+void Form::set_x_background(QImage image) {
+  xcb_connection_t* c = x_connection();
+  if (!c || image.isNull()) return;
+  const auto win = static_cast<xcb_window_t>(widget_->winId());
+  if (!win) return;
+  XBackground& bg = x_background_;
+  if (bg.window != win) {
+    release_x_background();
+    bg.window = win;
+    bg.depth = picture_depth(c, win);  // a window keeps its depth: asked once
   }
+  if (bg.depth == 0) return;
+  image = std::move(image).convertToFormat(QImage::Format_RGB32);
+  const bool reuse = bg.pixmap != 0 && bg.image.size() == image.size();
+  const QRect part = reuse ? changed_rect(bg.image, image) : image.rect();
+  if (part.isEmpty()) return;  // the background is this picture already
+  if (!reuse) {
+    if (bg.pixmap != 0) xcb_free_pixmap(c, bg.pixmap);
+    bg.pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, bg.depth, bg.pixmap, win, static_cast<std::uint16_t>(image.width()),
+                      static_cast<std::uint16_t>(image.height()));
+  }
+  put_picture(c, bg.pixmap, bg.depth, part == image.rect() ? image : image.copy(part), part.topLeft());
+  const std::uint32_t value = bg.pixmap;
+  xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &value);
+  bg.image = std::move(image);
+}
+
+void Form::release_x_background() {
+  // The window keeps its background as long as it needs it.
+  if (x_background_.pixmap != 0) {
+    if (xcb_connection_t* c = x_connection()) xcb_free_pixmap(c, x_background_.pixmap);
+  }
+  x_background_ = XBackground{};
 }
 
 QRegion Form::mask() const { return widget_->mask(); }

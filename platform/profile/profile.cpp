@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,20 +122,60 @@ bool is_temp_name(std::string_view name, std::string_view file_name) {
 // one, and it renames or removes it before it lets the lock go, so every one
 // found while the lock is held is stale. Only regular files of our own user
 // go; other files' temporary files are never touched.
-void remove_stale_temps(const std::filesystem::path& file) {
+// False when the folder cannot be listed; removed counts the files that went.
+bool remove_stale_temps(const std::filesystem::path& file, int& removed) {
+  removed = 0;
   const std::string file_name = file.filename().string();
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return false;
   const int dir_fd = ::dirfd(dir);
   const uid_t me = ::geteuid();
   while (const dirent* entry = ::readdir(dir)) {
     if (!is_temp_name(entry->d_name, file_name)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == me) ::unlinkat(dir_fd, entry->d_name, 0);
+    if (S_ISREG(st.st_mode) && st.st_uid == me && ::unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(dir);
+  return true;
+}
+
+// The files this process has swept: a crash leaves a temporary file behind
+// once, so the folder is listed at a file's first change in a process, not
+// at every change (the clock changes TimeData.db several times a second).
+// A later crash of another process leaves its file until the next process
+// starts writing, or until a change of ours fails (a full disk may be full
+// of them) and sweeps again. A forked child starts its own record.
+class SweptFiles {
+ public:
+  // Whether file still needs its sweep in this process.
+  bool needs_sweep(const std::filesystem::path& file) {
+    const std::lock_guard lock(mutex_);
+    forget_parent();
+    return !swept_.contains(file.string());
+  }
+  void mark_swept(const std::filesystem::path& file) {
+    const std::lock_guard lock(mutex_);
+    forget_parent();
+    swept_.insert(file.string());
+  }
+
+ private:
+  void forget_parent() {
+    const pid_t me = ::getpid();
+    if (me == pid_) return;
+    pid_ = me;
+    swept_.clear();
+  }
+  std::mutex mutex_;
+  pid_t pid_ = 0;
+  std::unordered_set<std::string> swept_;
+};
+
+SweptFiles& swept_files() {
+  static SweptFiles swept;
+  return swept;
 }
 
 // Writes bytes to a temporary file beside file and renames it over file, so
@@ -204,8 +247,17 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     case Change::done:
       break;
   }
-  remove_stale_temps(file);
-  return replace_file(file, content.bytes, content.mode, durability);
+  SweptFiles& swept = swept_files();
+  int removed = 0;
+  if (swept.needs_sweep(file)) {
+    if (remove_stale_temps(file, removed)) swept.mark_swept(file);
+    return replace_file(file, content.bytes, content.mode, durability);
+  }
+  if (replace_file(file, content.bytes, content.mode, durability)) return true;
+  // What a crash left since the first sweep may be what made the change fail
+  // (a full disk): sweep again and try once more.
+  return remove_stale_temps(file, removed) && removed > 0 &&
+         replace_file(file, content.bytes, content.mode, durability);
 }
 
 // Applies the edits line by line on the parsed document.

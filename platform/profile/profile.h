@@ -22,9 +22,11 @@
 // file "<file>.tmp-XXXXXX" in the same folder, fsync, rename), so writers in
 // different processes lose nothing and a reader sees either the old or the
 // new file (a run-time write skips the fsync, see Durability); a change that
-// leaves every line as it was does not replace the file at all; a writer also removes the temporary files of changes to the same
-// file that a crash cut short. A new file is readable by its owner only; an
-// existing file keeps its mode. Reads take no lock. A change that cannot be
+// leaves every line as it was does not replace the file at all. A process
+// also removes the temporary files of changes to the same file that a crash
+// cut short, at its first change of the file and again when a change fails.
+// A new file is readable by its owner only; an existing file keeps its mode.
+// Reads take no lock. A change that cannot be
 // made returns false and leaves the file as it was. Nothing throws.
 
 #include <cstddef>

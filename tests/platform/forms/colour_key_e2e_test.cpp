@@ -6,11 +6,13 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "platform/forms/forms.h"
 
@@ -64,6 +66,28 @@ void pump(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The window's X background as the server paints it: the window is cleared
+// to it and read back.
+QImage x_background_of(const QWidget& w) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  const auto win = static_cast<xcb_window_t>(w.winId());
+  xcb_clear_area(c, 0, win, 0, 0, 0, 0);
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, 0, 0, static_cast<std::uint16_t>(w.width()),
+                    static_cast<std::uint16_t>(w.height()), ~0u),
+      nullptr);
+  if (!reply) return {};
+  QImage img;
+  const int bytes = xcb_get_image_data_length(reply);
+  if (reply->depth >= 24 && bytes == w.width() * w.height() * 4) {
+    img = QImage(xcb_get_image_data(reply), w.width(), w.height(), w.width() * 4, QImage::Format_RGB32).copy();
+  }
+  free(reply);
+  return img;
+}
+
 TEST(ColourKeyOnScreen, KeyPixelsShowTheWindowBelow) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   auto scheduler = clock::make_qt_scheduler();
@@ -112,6 +136,34 @@ TEST(ColourKeyOnScreen, KeyPixelsShowTheWindowBelow) {
   EXPECT_EQ(from_qcolor(on_key), kUnder) << "key at " << key_at->x() << "," << key_at->y();
   // Outside the face, the window below.
   EXPECT_EQ(from_qcolor(shot.pixelColor(60, 60)), kUnder);
+
+  // The next second, in a face of the same size: only its changed part is
+  // sent again, to the screen and to the background the server paints at a
+  // map or an uncover. Both show the new count whole.
+  face.show_text("19:58");
+  toolkit.do_events();
+  pump(300);
+  const QImage next = face.render_image();
+  ASSERT_EQ(next.size(), drawn.size());
+  ASSERT_NE(next, drawn);
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage background = x_background_of(*face.window());
+  ASSERT_EQ(background.size(), next.size());
+  int wrong_on_screen = 0;
+  int wrong_background = 0;
+  for (int y = 0; y < next.height(); ++y)
+    for (int x = 0; x < next.width(); ++x) {
+      const QRgb p = next.pixel(x, y) | 0xFF000000u;
+      const QRgb seen = screen.pixel(origin + QPoint(x, y)) | 0xFF000000u;
+      if (p == key) {
+        wrong_on_screen += seen != (*to_qrgb(kUnder) | 0xFF000000u);
+        continue;  // outside the shape the server keeps nothing to read back
+      }
+      wrong_on_screen += seen != p;
+      wrong_background += (background.pixel(x, y) | 0xFF000000u) != p;
+    }
+  EXPECT_EQ(wrong_on_screen, 0);
+  EXPECT_EQ(wrong_background, 0);
 }
 
 }  // namespace

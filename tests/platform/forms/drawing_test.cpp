@@ -54,6 +54,61 @@ TEST_F(FormsTest, AutoSizeLabelGrowsWithItsTextAndFont) {
   EXPECT_GT(two, 1.8 * s.Label11.height());
 }
 
+// Setting the caption a label already shows skips the measuring, so each
+// input of the size must still lead to a new fit: after any change below,
+// setting the same caption again leaves the label the size a label set up
+// anew in the end state gets.
+TEST_F(FormsTest, AutoSizeLabelRefitsWhenAnInputOfItsSizeChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(Label&)> change;
+  };
+  const Case cases[] = {
+      {"moved and resized by hand", [](Label& l) { l.move(30, 45, 15, 15); }},
+      {"wrapped, then narrowed",
+       [](Label& l) {
+         l.set_word_wrap(true);
+         l.set_width(900);
+       }},
+      {"wrapping turned off", [](Label& l) { l.set_word_wrap(false); }},
+      {"another font", [](Label& l) { l.set_font_name("Liberation Serif"); }},
+      {"bold", [](Label& l) { l.set_font_bold(true); }},
+      {"a whole font spec", [](Label& l) { l.set_font({"DejaVu Sans", 40}); }},
+      {"auto size off, resized, on again",
+       [](Label& l) {
+         l.set_auto_size(false);
+         l.set_width(60);
+         l.set_auto_size(true);
+       }},
+      {"the form keyed (no antialiasing)", [](Label& l) { l.form().set_color_key(0x3200FA); }},
+  };
+  constexpr const char* kCaption = "12:34 and some words to wrap";
+  auto set_up = [&](Label& l) {
+    l.set_auto_size(true);
+    l.set_font_name("DejaVu Sans");
+    l.set_font_size(20);
+    l.set_caption(kCaption);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet s(toolkit);
+    set_up(s.Label11);
+    s.Label11.set_caption(kCaption);
+    c.change(s.Label11);
+    s.Label11.set_caption(kCaption);
+
+    Sheet fresh(toolkit);
+    set_up(fresh.Label11);
+    c.change(fresh.Label11);
+    fresh.Label11.set_caption("");
+    fresh.Label11.set_caption(kCaption);
+    EXPECT_DOUBLE_EQ(s.Label11.width(), fresh.Label11.width());
+    EXPECT_DOUBLE_EQ(s.Label11.height(), fresh.Label11.height());
+    const Label& l = s.Label11;
+    EXPECT_EQ(l.qfont(), toolkit.fonts().make_font(l.font(), !l.form().color_key().has_value()));
+  }
+}
+
 TEST_F(FormsTest, FontNamesResolveThroughTheSubstitutionTable) {
   FontRegistry& fonts = toolkit.fonts();
   struct Case {
@@ -98,8 +153,15 @@ TEST_F(FormsTest, FontsAddedFromFilesBecomeAvailable) {
   std::filesystem::remove(not_font);
   const std::filesystem::path dseg = "/usr/share/fonts/truetype/dseg/DSEG7Modern-Regular.ttf";
   if (!std::filesystem::exists(dseg)) GTEST_SKIP() << "fonts-dseg not installed";
+  Sheet s(toolkit);
+  s.Label3.set_font_name("DSEG7 Modern");
+  const QFont before = s.Label3.qfont();
   EXPECT_EQ(fonts.add_font_file(dseg), 1);
   EXPECT_TRUE(fonts.is_available("DSEG7 Modern"));
+  // A control's font made before the file came is made again.
+  if (before.family() != "DSEG7 Modern") {
+    EXPECT_EQ(s.Label3.qfont().family().toStdString(), "DSEG7 Modern");
+  }
 }
 
 TEST_F(FormsTest, PrintDrawsAtCurrentXYAndAdvancesCurrentY) {

@@ -1,5 +1,8 @@
 // Colour-key layering: the window mask is exactly the non-key pixels.
 #include "platform/forms/layering.h"
+
+#include <functional>
+
 #include "tests/platform/forms/forms_fixture.h"
 
 namespace platform::forms::test {
@@ -54,6 +57,34 @@ TEST(NonKeyRegion, CoversExactlyTheOtherPixels) {
   QImage all_key(8, 8, QImage::Format_RGB32);
   all_key.fill(qRgb(1, 2, 3));
   EXPECT_TRUE(non_key_region(all_key, qRgb(1, 2, 3)).isEmpty());
+}
+
+TEST(ChangedRect, BoundsEveryDifferingPixel) {
+  QImage base(40, 30, QImage::Format_RGB32);
+  base.fill(qRgb(250, 0, 50));
+  struct Case {
+    const char* what;
+    std::function<QImage()> after;
+    QRect expected;
+  };
+  auto with = [&](std::initializer_list<QPoint> points) {
+    QImage img = base.copy();
+    for (QPoint p : points) img.setPixel(p, qRgb(250, 0, 51));  // one step off
+    return img;
+  };
+  const Case cases[] = {
+      {"equal", [&] { return base.copy(); }, QRect()},
+      {"one pixel", [&] { return with({{7, 4}}); }, QRect(7, 4, 1, 1)},
+      {"corners", [&] { return with({{0, 29}, {39, 0}}); }, QRect(0, 0, 40, 30)},
+      {"apart", [&] { return with({{30, 3}, {5, 20}, {12, 9}}); }, QRect(QPoint(5, 3), QPoint(30, 20))},
+      {"other size", [&] { return base.copy(0, 0, 40, 29); }, QRect(0, 0, 40, 29)},
+      {"other format", [&] { return base.convertToFormat(QImage::Format_ARGB32); }, QRect(0, 0, 40, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(changed_rect(base, c.after()), c.expected);
+  }
+  EXPECT_EQ(changed_rect(QImage(), base), base.rect());
 }
 
 TEST_F(FormsTest, KeyedWindowMaskFollowsTheDrawnText) {
@@ -147,6 +178,39 @@ TEST_F(FormsTest, KeyedWindowShowsContentAndShapeTogether) {
   EXPECT_TRUE(f.on_display());
   EXPECT_EQ(on_screen(), f.render_image());
   expect_mask_matches(on_screen(), f.mask(), key);
+}
+
+// The faces set their captions every tick, most often to what they show
+// already: that rebuilds nothing, while a new caption still reshapes.
+TEST_F(FormsTest, KeyedWindowFollowsACaptionAndOnlyAChangedOne) {
+  toolkit.set_screens({QRect(0, 0, 1280, 800)});
+  KeyedFace f(toolkit);
+  Label count{&f, "Label1"};
+  count.set_auto_size(true);
+  count.set_back_color(kKey);
+  count.set_fore_color(kText);
+  count.set_font_name("DejaVu Sans");
+  count.set_font_size(40);
+  count.set_caption("19:59");
+  f.key_and_show();
+  toolkit.do_events();
+  const QRgb key = *to_qrgb(kKey);
+  const std::uint64_t builds = f.layering_builds();
+  for (int tick = 0; tick < 3; ++tick) {
+    count.set_caption("19:59");
+    toolkit.do_events();
+  }
+  EXPECT_EQ(f.layering_builds(), builds);
+
+  for (const char* text : {"19:58", "1:00", "100:00:00"}) {
+    SCOPED_TRACE(text);
+    const QRegion before = f.mask();
+    count.set_caption(text);
+    toolkit.do_events();
+    EXPECT_NE(f.mask(), before);
+    EXPECT_EQ(f.shown_image(), f.render_image());
+    expect_mask_matches(f.render_image(), f.mask(), key);
+  }
 }
 
 TEST_F(FormsTest, AlphaSetsTheWindowOpacity) {

@@ -463,6 +463,42 @@ TEST_F(ProfileTest, ReplaceKeepsTheFileMode) {
   }
 }
 
+// A child process running fn; it leaves with _exit, so no test machinery of
+// the parent runs twice. A child still running when the test ends (a failed
+// assertion) is killed, so it cannot write into the next test's files.
+class Child {
+ public:
+  template <typename Fn>
+  explicit Child(Fn fn) : pid_(::fork()) {
+    if (pid_ == 0) ::_exit(fn() ? 0 : 1);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits for the end (or only looks, when wait is false); the exit code, -2
+  // while still running, -1 when the child did not exit normally.
+  int finish(bool wait = true) {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t rc = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
+    if (rc == 0) return -2;
+    pid_ = -1;
+    if (rc < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_;
+};
+
 // Names in a folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -509,13 +545,20 @@ TEST_F(ProfileTest, WriteRemovesTheTemporaryFilesCrashedWritesLeft) {
   EXPECT_EQ(get(file("outside.txt")), "not ours");
   EXPECT_EQ(profile_.read(file(), "a", "x"), "2");
 
-  // A delete is a write too; a read or a change that changes nothing does
-  // not touch the folder.
+  // A change that changes nothing does not touch the folder, and a process
+  // looks once per file: what a crash leaves later stays until the next
+  // process changes the file (a forked one included; a delete is a change
+  // too).
   put(file("TimeData.db.tmp-AbC123"), "x");
   EXPECT_TRUE(profile_.write(file(), "a", "x", "2"));
+  ASSERT_TRUE(profile_.write(file(), "a", "x", "3"));
   EXPECT_TRUE(fs::exists(file("TimeData.db.tmp-AbC123")));
-  ASSERT_TRUE(profile_.delete_key(file(), "a", "x"));
+  const fs::path ini = file();
+  Child next([ini] { return Profile().delete_key(ini, "a", "x"); });
+  ASSERT_TRUE(next.started());
+  EXPECT_EQ(next.finish(), 0);
   EXPECT_EQ(names_in(dir_.path()), expected);
+  EXPECT_EQ(profile_.read(file(), "a", "x", "gone"), "gone");
 }
 
 TEST_F(ProfileTest, NastyFilesNeitherBreakReadingNorGetLost) {
@@ -564,42 +607,6 @@ TEST_F(ProfileTest, RandomBytesNeverBreakWriteThenRead) {
     EXPECT_TRUE(profile_.read_section(file(), "a").empty());
   }
 }
-
-// A child process running fn; it leaves with _exit, so no test machinery of
-// the parent runs twice. A child still running when the test ends (a failed
-// assertion) is killed, so it cannot write into the next test's files.
-class Child {
- public:
-  template <typename Fn>
-  explicit Child(Fn fn) : pid_(::fork()) {
-    if (pid_ == 0) ::_exit(fn() ? 0 : 1);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // Waits for the end (or only looks, when wait is false); the exit code, -2
-  // while still running, -1 when the child did not exit normally.
-  int finish(bool wait = true) {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    const pid_t rc = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
-    if (rc == 0) return -2;
-    pid_ = -1;
-    if (rc < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  pid_t pid_;
-};
 
 TEST_F(ProfileTest, TwoWriterProcessesLoseNoKey) {
   constexpr std::size_t kKeys = 500;
