@@ -106,6 +106,8 @@ void plant(Registry& r) {
 
 // What one read gives: its status and, on success, the stored value.
 struct Reading {
+  Reading() = default;
+  Reading(std::int32_t s, RawValue v) : status(s), value(std::move(v)) {}
   std::int32_t status = -1;
   RawValue value;
   friend bool operator==(const Reading&, const Reading&) = default;
