@@ -676,7 +676,7 @@ TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
   EXPECT_EQ(last_count, kKeys);
 }
 
-TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWrite) {
+TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWriterProcess) {
   const fs::path ini = file();
   const std::string big(200000, 'v');  // a change long enough to be cut
   ASSERT_TRUE(profile_.write(ini, "s", "big", big));
@@ -692,14 +692,19 @@ TEST_F(ProfileTest, WritersKilledMidChangeLeaveNothingBehindTheNextWrite) {
     ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(rng));
     // ~Child kills it wherever it is.
   }
+  // This process swept the folder at its first change already; the next
+  // process to change the file clears what the killed ones left.
   ASSERT_TRUE(profile_.write(ini, "s", "after", "1"));
+  Child next([ini] { return Profile().write(ini, "s", "after", "2"); });
+  ASSERT_TRUE(next.started());
+  EXPECT_EQ(next.finish(), 0);
   EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"TimeData.db", "TimeData.db.lock"}));
   // The file is whole: one of the values written, and the new key.
   const std::vector<Entry> entries = profile_.read_section(ini, "s");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].value.substr(0, big.size()), big);
   EXPECT_LE(entries[0].value.size(), big.size() + 1);
-  EXPECT_EQ(entries[1], (Entry{"after", "1"}));
+  EXPECT_EQ(entries[1], (Entry{"after", "2"}));
 }
 
 // The file's identity and last change, to tell a replacement from none.
