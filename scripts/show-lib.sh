@@ -308,6 +308,19 @@ ms_within() { awk -v t="$1" -v l="$2" 'BEGIN {exit !(t ~ /^[0-9]+(\.[0-9]+)?$/ &
 # show_shot FILE: a screenshot of the whole desktop.
 show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
 
+# show_press_return WINDOW: presses and releases Return in WINDOW, a box that
+# closes on the press. xdotool types into the focused window through the X
+# test extension and looks at the focus again before the release; once the
+# press has closed the box it sends the release to the gone window, fails on
+# that and leaves the key down, and the server then repeats Return into
+# whatever window has the focus next (a later show, which it ends). The key is
+# released once more through the extension; a release of a key that is up
+# does nothing.
+show_press_return() {
+  xdotool key --window "$1" Return 2>/dev/null
+  xdotool keyup Return 2>/dev/null
+}
+
 # ---- end-to-end tests -------------------------------------------------------------
 
 # wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;

@@ -57,7 +57,7 @@ close_end_box() {
     local _
     for _ in $(seq 10); do
       has_host_window '^Zorvia$' || break
-      xdotool key --window "$(host_window '^Zorvia$')" Return 2>/dev/null
+      show_press_return "$(host_window '^Zorvia$')"
       sleep 0.5
     done
     pass "$1: the end box in the host at time-out"

@@ -53,7 +53,7 @@ fi
 xdotool mousemove $((X + 45)) "$(entry_y 11)" click 1
 if wait_for 5 has_window '^Zorvia$'; then
   show_shot "$OUT/repair-question.png"
-  xdotool key --window "$(window_of '^Zorvia$')" Return
+  show_press_return "$(window_of '^Zorvia$')"
   pass "程序修复 asks before it registers"
 else
   fail "程序修复 asks before it registers"
