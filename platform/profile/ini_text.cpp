@@ -21,6 +21,8 @@ std::optional<IniText> IniText::of(std::string_view bytes) {
   return text;
 }
 
+IniText IniText::of_utf8(std::string_view bytes) { return IniText(bytes); }
+
 IniText::IniText(std::string_view bytes) {
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bom_ = kUtf8Bom.size();
   body_ = bytes.substr(bom_);

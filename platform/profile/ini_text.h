@@ -17,6 +17,9 @@ class IniText {
   // nullopt when the bytes are not UTF-8 (after an optional byte order
   // mark): such a file is GB18030 and goes through IniDocument.
   static std::optional<IniText> of(std::string_view bytes);
+  // As of, for bytes already known to be UTF-8 (what a change through this
+  // class left): the check of every byte is skipped.
+  static IniText of_utf8(std::string_view bytes);
 
   // As IniDocument::find.
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,14 @@ class Fd {
   ~Fd() { reset(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
   // Closes now and reports whether the close succeeded.
@@ -52,6 +62,7 @@ struct FileContent {
   enum class State { present, missing, failed } state = State::failed;
   std::string bytes;
   mode_t mode = 0600;  // a new file is its owner's alone, like the registry store
+  bool utf8 = false;   // bytes known to be UTF-8 without checking them again
 };
 
 FileContent read_file(const std::filesystem::path& file) {
@@ -189,16 +200,116 @@ bool sync_if_durable(int fd, Durability durability) {
   return true;
 }
 
-bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode, Durability durability) {
+// kept, when given, receives a descriptor of the new file once it is in place.
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode, Durability durability,
+                  Fd* kept = nullptr) {
   std::string name = file.string();
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
+  Fd copy;
   const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-                       sync_if_durable(fd.get(), durability) && fd.reset() &&
+                       sync_if_durable(fd.get(), durability) &&
+                       (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok()) && fd.reset() &&
                        ::rename(name.c_str(), file.c_str()) == 0;
-  if (!written) ::unlink(name.c_str());
+  if (!written) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  if (kept != nullptr) *kept = std::move(copy);
+  return true;
+}
+
+// What this process last wrote to a few files, served in place of reading
+// them again while each file is still what was written: the clock changes
+// TimeData.db several times a second, and reading and checking a grown file
+// every time would make each change cost with the file's size.
+//
+// A file is what was written while its name leads to the same inode, with
+// the size and the change and modification times it had after the rename.
+// Writers through this class replace the file (a new inode: the one held
+// open here cannot be reused meanwhile); a program writing in place changes
+// the times. Only an in-place rewrite to the same size within the same
+// timestamp tick would go unseen, and such a writer, which takes no lock,
+// could lose its change to any writer of ours anyway.
+class WrittenFiles {
+ public:
+  // The content as last written, when the file still holds it.
+  std::optional<FileContent> take(const std::filesystem::path& file) {
+    const std::lock_guard lock(mutex_);
+    forget_parent();
+    const auto found = files_.find(file.string());
+    if (found == files_.end()) return std::nullopt;
+    Written& w = found->second;
+    struct stat st {};
+    if (!w.content || ::stat(file.c_str(), &st) != 0 || !same_file(st, w.stamp)) {
+      files_.erase(found);
+      return std::nullopt;
+    }
+    FileContent content = std::move(*w.content);
+    w.content.reset();
+    return content;
+  }
+
+  // The content taken is the file's still (the change came to nothing).
+  void give_back(const std::filesystem::path& file, FileContent content) {
+    const std::lock_guard lock(mutex_);
+    const auto found = files_.find(file.string());
+    if (found != files_.end() && !found->second.content) found->second.content = std::move(content);
+  }
+
+  void remember(const std::filesystem::path& file, Fd held, FileContent content) {
+    const std::lock_guard lock(mutex_);
+    forget_parent();
+    struct stat st {};
+    if (!held.ok() || ::fstat(held.get(), &st) != 0) {
+      files_.erase(file.string());
+      return;
+    }
+    if (files_.size() >= kMostFiles && !files_.contains(file.string())) files_.clear();
+    Written& w = files_[file.string()];
+    w.held = std::move(held);
+    w.stamp = st;
+    w.content = std::move(content);
+  }
+
+  void forget(const std::filesystem::path& file) {
+    const std::lock_guard lock(mutex_);
+    files_.erase(file.string());
+  }
+
+ private:
+  static constexpr std::size_t kMostFiles = 8;
+
+  struct Written {
+    Fd held;  // keeps the inode from being reused while it is remembered
+    struct stat stamp {};
+    std::optional<FileContent> content;  // none while a change has it
+  };
+
+  static bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+  static bool same_file(const struct stat& now, const struct stat& then) {
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           now.st_mode == then.st_mode && same_time(now.st_mtim, then.st_mtim) &&
+           same_time(now.st_ctim, then.st_ctim);
+  }
+
+  // A forked child starts without its parent's record.
+  void forget_parent() {
+    const pid_t me = ::getpid();
+    if (me == pid_) return;
+    pid_ = me;
+    files_.clear();
+  }
+
+  std::mutex mutex_;
+  pid_t pid_ = 0;
+  std::unordered_map<std::string, Written> files_;
+};
+
+WrittenFiles& written_files() {
+  static WrittenFiles written;
   return written;
 }
 
@@ -225,7 +336,7 @@ class WriteLock {
 enum class Change { done, unchanged, failed };
 
 // Read-modify-write of one file under its lock: edit changes the file's
-// bytes in place.
+// content in place.
 template <typename EditFn>
 bool modify(const std::filesystem::path& file, bool create, EditFn edit,
             Durability durability = Durability::durable) {
@@ -235,29 +346,45 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
   }
   WriteLock lock(file);
   if (!lock.held()) return false;
-  FileContent content = read_file(file);
+  WrittenFiles& written = written_files();
+  std::optional<FileContent> remembered = written.take(file);
+  const bool was_remembered = remembered.has_value();
+  FileContent content = was_remembered ? std::move(*remembered) : read_file(file);
   if (content.state == FileContent::State::failed) return false;
   if (content.state == FileContent::State::missing && !create) return true;
-  switch (edit(content.bytes)) {
+  switch (edit(content)) {
     case Change::failed:
+      written.forget(file);
       return false;
     case Change::unchanged:
-      if (content.state == FileContent::State::present) return true;
+      if (content.state == FileContent::State::present) {
+        if (was_remembered) written.give_back(file, std::move(content));
+        return true;
+      }
       break;
     case Change::done:
       break;
   }
+  content.state = FileContent::State::present;
+  Fd held;
+  const auto replace = [&] { return replace_file(file, content.bytes, content.mode, durability, &held); };
   SweptFiles& swept = swept_files();
   int removed = 0;
+  bool replaced = false;
   if (swept.needs_sweep(file)) {
     if (remove_stale_temps(file, removed)) swept.mark_swept(file);
-    return replace_file(file, content.bytes, content.mode, durability);
+    replaced = replace();
+  } else {
+    // What a crash left since the first sweep may be what made the change
+    // fail (a full disk): sweep again and try once more.
+    replaced = replace() || (remove_stale_temps(file, removed) && removed > 0 && replace());
   }
-  if (replace_file(file, content.bytes, content.mode, durability)) return true;
-  // What a crash left since the first sweep may be what made the change fail
-  // (a full disk): sweep again and try once more.
-  return remove_stale_temps(file, removed) && removed > 0 &&
-         replace_file(file, content.bytes, content.mode, durability);
+  if (replaced) {
+    written.remember(file, std::move(held), std::move(content));
+  } else {
+    written.forget(file);
+  }
+  return replaced;
 }
 
 // Applies the edits line by line on the parsed document.
@@ -292,9 +419,17 @@ Change apply_to_document(std::string& bytes, std::span<const Edit> edits) {
 // parsed document.
 constexpr std::size_t kMostEditsInPlace = 16;
 
-Change apply_edits(std::string& bytes, std::span<const Edit> edits) {
-  std::optional<IniText> text = edits.size() <= kMostEditsInPlace ? IniText::of(bytes) : std::nullopt;
-  if (!text) return apply_to_document(bytes, edits);
+Change apply_edits(FileContent& content, std::span<const Edit> edits) {
+  std::string& bytes = content.bytes;
+  std::optional<IniText> text;
+  if (edits.size() <= kMostEditsInPlace) text = content.utf8 ? IniText::of_utf8(bytes) : IniText::of(bytes);
+  if (!text) {
+    // The document may store the file in GB18030.
+    content.utf8 = false;
+    return apply_to_document(bytes, edits);
+  }
+  // UTF-8 it stays: every section, key and value written is checked.
+  content.utf8 = true;
   bool any = false;
   for (const Edit& e : edits) {
     switch (e.kind) {
@@ -376,14 +511,16 @@ std::string Profile::take(const std::filesystem::path& file, std::string_view se
   std::string value(default_value);
   const Edit edit = Edit::remove_section(section);
   if (!valid_edit(edit)) return value;
-  modify(file, false, [&](std::string& bytes) {
+  modify(file, false, [&](FileContent& content) {
     // A UTF-8 file is checked once for both the lookup and the removal.
-    if (std::optional<IniText> text = IniText::of(bytes)) {
+    std::string& bytes = content.bytes;
+    if (std::optional<IniText> text = content.utf8 ? IniText::of_utf8(bytes) : IniText::of(bytes)) {
+      content.utf8 = true;
       value = value_of(text->find(section, key), default_value);
       return text->remove_section(bytes, section) ? Change::done : Change::unchanged;
     }
     value = lookup(bytes, section, key, default_value);
-    return apply_edits(bytes, std::span<const Edit>(&edit, 1));
+    return apply_edits(content, std::span<const Edit>(&edit, 1));
   });
   return value;
 }
@@ -406,7 +543,7 @@ bool Profile::apply(const std::filesystem::path& file, std::span<const Edit> edi
       std::any_of(edits.begin(), edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::set; });
   if (edits.empty()) return true;
   return modify(
-      file, create, [&](std::string& bytes) { return apply_edits(bytes, edits); }, durability);
+      file, create, [&](FileContent& content) { return apply_edits(content, edits); }, durability);
 }
 
 std::uint64_t Profile::synced_replacements() { return g_synced_replacements.load(std::memory_order_relaxed); }

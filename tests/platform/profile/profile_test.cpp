@@ -2,6 +2,7 @@
 
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
+#include "platform/profile/text_encoding.h"
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 #include <sys/wait.h>
@@ -735,6 +737,68 @@ TEST_F(ProfileTest, EqualValueLeavesTheFileUntouched) {
   EXPECT_EQ(stamp(ini), before);
   EXPECT_EQ(Profile::synced_replacements(), synced);
   EXPECT_EQ(get(ini), "; kept\n[time]\ntime=12345\n[other]\nx=1\n");
+}
+
+// A writer remembers what it wrote last and does not read the file again
+// while it is unchanged; every change made by anyone else in between is
+// still found and kept.
+TEST_F(ProfileTest, ChangesByOthersBetweenTwoWritesAreKept) {
+  using fs::perms;
+  const perms own = perms::owner_read | perms::owner_write;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    std::string other;  // [other] b afterwards
+    perms mode = own;
+    bool utf8 = true;  // the file stays UTF-8
+  };
+  const auto later = [](const fs::path& ini) {
+    // An editor saving a few seconds after the writer.
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ini.c_str(), times, 0), 0);
+  };
+  const std::vector<Case> cases = {
+      {"replaced by another writer",
+       [](const fs::path& ini) {
+         const fs::path fresh = ini.string() + ".new";
+         put(fresh, "[time]\ntime=1\n[other]\nb=22\n");
+         fs::permissions(fresh, perms::owner_read | perms::owner_write);
+         fs::rename(fresh, ini);
+       },
+       "22"},
+      {"rewritten in place, longer", [](const fs::path& ini) { put(ini, "[time]\ntime=1\n[other]\nb=22\n"); }, "22"},
+      {"rewritten in place to the same size, later",
+       [&](const fs::path& ini) {
+         put(ini, "[time]\ntime=1\n[other]\nb=2\n");
+         later(ini);
+       },
+       "2"},
+      {"made readable by the group",
+       [](const fs::path& ini) { fs::permissions(ini, perms::group_read, fs::perm_options::add); }, "1",
+       own | perms::group_read},
+      {"rewritten in GB18030",
+       [](const fs::path& ini) { put(ini, "[time]\ntime=1\n[other]\nb=\xCA\xB1\xBC\xE4\n"); }, "时间",
+       own, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path ini = file();
+    fs::remove(ini);
+    ASSERT_TRUE(profile_.write(ini, "other", "b", "1"));
+    ASSERT_TRUE(profile_.write(ini, "time", "time", "1", Durability::run_time));
+    c.change(ini);
+    ASSERT_TRUE(profile_.write(ini, "time", "time", "2", Durability::run_time));
+    EXPECT_EQ(profile_.read(ini, "other", "b"), c.other);
+    EXPECT_EQ(profile_.read(ini, "time", "time"), "2");
+    EXPECT_EQ(mode_of(ini), c.mode);
+    EXPECT_EQ(detail::is_valid_utf8(get(ini)), c.utf8);
+    // And the next change starts from this one.
+    ASSERT_TRUE(profile_.write(ini, "time", "time", "3", Durability::run_time));
+    EXPECT_EQ(profile_.read(ini, "other", "b"), c.other);
+    EXPECT_EQ(profile_.read(ini, "time", "time"), "3");
+  }
 }
 
 TEST_F(ProfileTest, RunTimeWriteIsReadByOthersAndOnlyDurableWritesSync) {
