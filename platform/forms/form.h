@@ -217,9 +217,10 @@ class Form : public Container {
   // Before a keyed window is mapped: the server is to paint its content
   // itself at the map, so its first frame is never empty or stale.
   void ready_keyed_for_map();
-  // Makes image the X background of the keyed window (see form_layering.cpp)
-  // and lets the pixmap that held it go.
-  void set_x_background(QImage image);
+  // Makes shown_ the X background of the keyed window (see
+  // form_layering.cpp); stale is where it may differ from what the
+  // background holds.
+  void set_x_background(QRect stale);
   void release_x_background();
   void layout_mdi_area();
   void mdi_child_shown(Form* child);
@@ -252,7 +253,8 @@ class Form : public Container {
     std::uint32_t window = 0;  // the native window the rest is about
     std::uint8_t depth = 0;    // 0: its pixel layout is not the picture's
     std::uint32_t pixmap = 0;  // its background pixmap; 0 for none of ours
-    QImage image;              // what the pixmap holds
+    QSize size;                // of the pixmap
+    bool holds_shown = false;  // the pixmap holds shown_ as it is now
   };
   XBackground x_background_;
   std::uint64_t layering_builds_ = 0;

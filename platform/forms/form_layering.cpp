@@ -264,12 +264,15 @@ void Form::present_keyed(QImage image, const QRegion& region) {
   if (w->children().constLast() != cover_) cover_->raise();
   if (!cover_->isVisible()) cover_->show();
 
-  // The cover shows the last picture already: only what changed is painted.
+  // The cover shows the last picture already: only what changed is painted,
+  // and sent to the X background when that held the last picture.
   const QRect changed = changed_rect(shown_, image);
+  const QRect stale = x_background_.holds_shown ? changed : image.rect();
   shown_ = std::move(image);
+  x_background_.holds_shown = false;
   if (w->isVisible()) {
     const ServerGrab grab;
-    set_x_background(shown_);
+    set_x_background(stale);
     w->setMask(region);
     if (!changed.isEmpty()) cover_->repaint(changed);
   } else {
@@ -284,20 +287,20 @@ void Form::present_keyed(QImage image, const QRegion& region) {
 
 void Form::ready_keyed_for_map() {
   if (!color_key_ || shown_.isNull()) return;
-  set_x_background(shown_);
+  set_x_background(x_background_.holds_shown ? QRect() : shown_.rect());
 }
 
-// Makes `image` the window's X background, which the server paints itself
+// Makes the picture shown the window's X background, which the server paints itself
 // wherever the window is exposed (when it is mapped again, uncovered or
 // grown) before the program repaints: the first frame a keyed window shows
 // is its content, never an empty or stale one. Skipped where the server's
 // pixel layout is not the picture's. The pixmap is kept: a new picture of
-// the same size sends only the rectangle that changed and sets the pixmap
-// again (what is drawn into a background pixmap is only sure to show once it
-// is set again).
-void Form::set_x_background(QImage image) {
+// the same size sends only the stale rectangle and sets the pixmap again
+// (what is drawn into a background pixmap is only sure to show once it is
+// set again).
+void Form::set_x_background(QRect stale) {
   xcb_connection_t* c = x_connection();
-  if (!c || image.isNull()) return;
+  if (!c || shown_.isNull()) return;
   const auto win = static_cast<xcb_window_t>(widget_->winId());
   if (!win) return;
   XBackground& bg = x_background_;
@@ -307,20 +310,21 @@ void Form::set_x_background(QImage image) {
     bg.depth = picture_depth(c, win);  // a window keeps its depth: asked once
   }
   if (bg.depth == 0) return;
-  image = std::move(image).convertToFormat(QImage::Format_RGB32);
-  const bool reuse = bg.pixmap != 0 && bg.image.size() == image.size();
-  const QRect part = reuse ? changed_rect(bg.image, image) : image.rect();
+  const QImage image = shown_.convertToFormat(QImage::Format_RGB32);
+  const bool reuse = bg.pixmap != 0 && bg.size == image.size();
+  const QRect part = reuse ? stale.intersected(image.rect()) : image.rect();
+  bg.holds_shown = true;
   if (part.isEmpty()) return;  // the background is this picture already
   if (!reuse) {
     if (bg.pixmap != 0) xcb_free_pixmap(c, bg.pixmap);
     bg.pixmap = xcb_generate_id(c);
+    bg.size = image.size();
     xcb_create_pixmap(c, bg.depth, bg.pixmap, win, static_cast<std::uint16_t>(image.width()),
                       static_cast<std::uint16_t>(image.height()));
   }
   put_picture(c, bg.pixmap, bg.depth, part == image.rect() ? image : image.copy(part), part.topLeft());
   const std::uint32_t value = bg.pixmap;
   xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXMAP, &value);
-  bg.image = std::move(image);
 }
 
 void Form::release_x_background() {

@@ -152,6 +152,16 @@ bool remove_stale_temps(const std::filesystem::path& file, int& removed) {
   return true;
 }
 
+// Empties record in a forked child (pid, the process the record is of,
+// follows): what the parent did is not the child's.
+template <typename Record>
+void clear_in_child(pid_t& pid, Record& record) {
+  const pid_t me = ::getpid();
+  if (me == pid) return;
+  pid = me;
+  record.clear();
+}
+
 // The files this process has swept: a crash leaves a temporary file behind
 // once, so the folder is listed at a file's first change in a process, not
 // at every change (the clock changes TimeData.db several times a second).
@@ -173,12 +183,7 @@ class SweptFiles {
   }
 
  private:
-  void forget_parent() {
-    const pid_t me = ::getpid();
-    if (me == pid_) return;
-    pid_ = me;
-    swept_.clear();
-  }
+  void forget_parent() { clear_in_child(pid_, swept_); }
   std::mutex mutex_;
   pid_t pid_ = 0;
   std::unordered_set<std::string> swept_;
@@ -295,13 +300,7 @@ class WrittenFiles {
            same_time(now.st_ctim, then.st_ctim);
   }
 
-  // A forked child starts without its parent's record.
-  void forget_parent() {
-    const pid_t me = ::getpid();
-    if (me == pid_) return;
-    pid_ = me;
-    files_.clear();
-  }
+  void forget_parent() { clear_in_child(pid_, files_); }
 
   std::mutex mutex_;
   pid_t pid_ = 0;
