@@ -1,5 +1,6 @@
 #include "platform/services/services.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -29,6 +30,10 @@ database::Result<database::Connection> Services::open_database(std::string_view 
 std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::path install_folder) {
   auto s = std::make_unique<Services>();
   s->environment_ = system::make_system_environment();
+  log::FileLogOptions log_options;
+  log_options.folder = log::default_log_folder(*s->environment_);
+  log_options.program = program_invocation_short_name;
+  s->log_ = log::make_file_log(std::move(log_options));
   if (install_folder.empty()) {
     if (auto folder = system::program_install_folder(*s->environment_)) install_folder = *folder;
   }
@@ -109,6 +114,10 @@ FakeServices::FakeServices(bool with_database) {
   auto rnd = std::make_unique<random::ScriptedRandom>();
   fake_random_ = rnd.get();
   random_ = std::move(rnd);
+
+  auto memory_log = std::make_unique<log::MemoryLog>();
+  fake_log_ = memory_log.get();
+  log_ = std::move(memory_log);
 
   database_options_.busy_timeout = std::chrono::milliseconds(200);
   if (with_database && !install_folder_.empty()) {

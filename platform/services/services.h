@@ -17,6 +17,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/toolkit.h"
+#include "platform/log/log.h"
 #include "platform/net/net.h"
 #include "platform/notify/notify.h"
 #include "platform/profile/profile.h"
@@ -63,6 +64,8 @@ class Services {
   net::Net& net() { return *net_; }
   // Uniform values in [0, 1), seeded once per process.
   random::Random& random() { return *random_; }
+  // Where failures that nobody is shown leave a line.
+  log::Log& log() { return *log_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -73,7 +76,8 @@ class Services {
   // The machine's own facilities, for a program (`program_name` names its
   // single-instance lock folder entries; `install_folder` empty: the running
   // binary's folder or ZORVIA_HOME). nullptr with `error` set when the
-  // registry store cannot be opened.
+  // registry store cannot be opened. The log file is named after the
+  // running program.
   static std::unique_ptr<Services> native(std::string* error = nullptr,
                                           std::filesystem::path install_folder = {});
 
@@ -96,6 +100,7 @@ class Services {
   std::unique_ptr<forms::Toolkit> toolkit_;
   std::unique_ptr<net::Net> net_;
   std::unique_ptr<random::Random> random_;
+  std::unique_ptr<log::Log> log_;
   database::Options database_options_;
 };
 
@@ -128,6 +133,8 @@ class FakeServices : public Services {
   // Scripted values first, then a fixed-seed sequence.
   random::ScriptedRandom& fake_random() { return *fake_random_; }
   notify::FakeFileWatch& fake_file_watch() { return *fake_file_watch_; }
+  // What the code under test logged.
+  log::MemoryLog& fake_log() { return *fake_log_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
 
@@ -145,6 +152,7 @@ class FakeServices : public Services {
   net::ScriptedNet* fake_net_ = nullptr;
   random::ScriptedRandom* fake_random_ = nullptr;
   notify::FakeFileWatch* fake_file_watch_ = nullptr;
+  log::MemoryLog* fake_log_ = nullptr;
 };
 
 }  // namespace platform

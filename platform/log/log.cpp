@@ -1,0 +1,176 @@
+#include "platform/log/log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "platform/system/system.h"
+
+namespace platform::log {
+
+namespace fs = std::filesystem;
+
+std::string_view level_name(Level level) {
+  switch (level) {
+    case Level::debug: return "debug";
+    case Level::info: return "info";
+    case Level::warning: return "warning";
+    case Level::error: return "error";
+  }
+  return "?";
+}
+
+void MemoryLog::write(Level level, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  lines_.push_back({level, std::string(text)});
+}
+
+std::vector<MemoryLog::Line> MemoryLog::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool MemoryLog::contains(std::string_view fragment, Level level) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& line : lines_) {
+    if (line.level >= level && line.text.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void MemoryLog::clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+fs::path log_file(const fs::path& folder, std::string_view program) {
+  return folder / (std::string(program) + ".log");
+}
+
+fs::path default_log_folder(const system::Environment& env) {
+  if (auto state = env.get("XDG_STATE_HOME"); state && !state->empty() && (*state)[0] == '/') {
+    return fs::path(*state) / "zorvia";
+  }
+  if (auto home = env.get("HOME"); home && !home->empty()) {
+    return fs::path(*home) / ".local" / "state" / "zorvia";
+  }
+  return {};
+}
+
+namespace {
+
+std::string stamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+class FileLog final : public Log {
+ public:
+  explicit FileLog(FileLogOptions options) : options_(std::move(options)) {
+    if (!options_.folder.empty()) path_ = log_file(options_.folder, options_.program);
+  }
+  ~FileLog() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(Level level, std::string_view text) override {
+    if (level < options_.min_level) return;
+    std::string line = stamp();
+    line += ' ';
+    line += options_.program;
+    line += '[' + std::to_string(::getpid()) + "] ";
+    line += level_name(level);
+    line += ": ";
+    // One event, one line: a message that carries line breaks keeps them
+    // visible without splitting the entry.
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c != '\r') line += c;
+    }
+    line += '\n';
+
+    std::lock_guard lock(mutex_);
+    if (options_.to_stderr) write_all(STDERR_FILENO, line);
+    append(line);
+  }
+
+ private:
+  bool open() {
+    if (fd_ >= 0) return true;
+    if (path_.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(path_.parent_path(), ec);
+    // The lines may name the user's files: readable by the user alone.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    return fd_ >= 0;
+  }
+
+  void append(const std::string& line) {
+    if (!open()) return;
+    // The lock spans processes, so a line is never split by another
+    // writer's rotation or line.
+    if (::flock(fd_, LOCK_EX) != 0) return;
+    struct stat by_fd {};
+    struct stat by_name {};
+    // Another process may have rotated the file since it was opened.
+    if (::fstat(fd_, &by_fd) == 0 &&
+        (::stat(path_.c_str(), &by_name) != 0 || by_name.st_ino != by_fd.st_ino || by_name.st_dev != by_fd.st_dev)) {
+      ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+      fd_ = -1;
+      if (!open() || ::flock(fd_, LOCK_EX) != 0) return;
+      ::fstat(fd_, &by_fd);
+    }
+    if (by_fd.st_size > 0 && static_cast<std::uintmax_t>(by_fd.st_size) + line.size() > options_.max_bytes) {
+      fs::path older = path_;
+      older += ".1";
+      if (::rename(path_.c_str(), older.c_str()) == 0) {
+        const int old_fd = fd_;
+        fd_ = -1;
+        if (open()) ::flock(fd_, LOCK_EX);
+        ::flock(old_fd, LOCK_UN);
+        ::close(old_fd);
+        if (fd_ < 0) return;
+      }
+    }
+    write_all(fd_, line);
+    ::flock(fd_, LOCK_UN);
+  }
+
+  FileLogOptions options_;
+  fs::path path_;
+  std::mutex mutex_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Log> make_file_log(FileLogOptions options) { return std::make_unique<FileLog>(std::move(options)); }
+
+}  // namespace platform::log

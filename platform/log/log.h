@@ -1,0 +1,77 @@
+#pragma once
+// Lines about what went wrong without the user being told: a failed write
+// that a procedure passes over, a record that could not be kept. They go to
+// stderr and to a per-program file under
+// ${XDG_STATE_HOME:-~/.local/state}/zorvia/, so a report such as "my record
+// is missing" can be answered from the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::system {
+class Environment;
+}
+
+namespace platform::log {
+
+enum class Level { debug, info, warning, error };
+
+std::string_view level_name(Level level);
+
+class Log {
+ public:
+  virtual ~Log() = default;
+  virtual void write(Level level, std::string_view text) = 0;
+
+  void info(std::string_view text) { write(Level::info, text); }
+  void warning(std::string_view text) { write(Level::warning, text); }
+  void error(std::string_view text) { write(Level::error, text); }
+};
+
+// Keeps the lines in memory: the log of the test bundle.
+class MemoryLog final : public Log {
+ public:
+  struct Line {
+    Level level;
+    std::string text;
+  };
+  void write(Level level, std::string_view text) override;
+  std::vector<Line> lines() const;
+  // Whether a line of at least `level` holds `fragment`.
+  bool contains(std::string_view fragment, Level level = Level::debug) const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+struct FileLogOptions {
+  std::filesystem::path folder;  // empty: no file, stderr only
+  std::string program;           // the file is <folder>/<program>.log
+  // When a line would take the file past this size, the file becomes
+  // <program>.log.1 (replacing the older one) and a new file begins, so at
+  // most about twice this much is kept.
+  std::uintmax_t max_bytes = 1024 * 1024;
+  bool to_stderr = true;
+  Level min_level = Level::info;
+};
+
+// Lines "2026-12-15 04:39:54.123 tavrel[4242] warning: text". Writers in
+// several processes may share a file: each line is appended whole under a
+// lock on the file. A file that cannot be opened leaves stderr alone.
+std::unique_ptr<Log> make_file_log(FileLogOptions options);
+
+// ${XDG_STATE_HOME}/zorvia when that is an absolute path, otherwise
+// ${HOME}/.local/state/zorvia; empty when neither is known.
+std::filesystem::path default_log_folder(const system::Environment& env);
+
+// The file a program's lines go to in `folder`.
+std::filesystem::path log_file(const std::filesystem::path& folder, std::string_view program);
+
+}  // namespace platform::log

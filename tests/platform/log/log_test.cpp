@@ -1,0 +1,178 @@
+#include "platform/log/log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/system/fake.h"
+
+namespace platform::log {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "zorvia-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    folder_ = base_ / "state" / "zorvia";
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  std::unique_ptr<Log> file_log(std::uintmax_t max_bytes = 1024 * 1024) {
+    FileLogOptions options;
+    options.folder = folder_;
+    options.program = "tavrel";
+    options.max_bytes = max_bytes;
+    options.to_stderr = false;
+    return make_file_log(std::move(options));
+  }
+
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  fs::path base_;
+  fs::path folder_;
+};
+
+TEST_F(LogFolder, LinesNameProgramProcessAndLevelAndKeepOneLineEach) {
+  auto log = file_log();
+  log->warning("a record could not be written:\nthe disk is full");
+  log->error("second");
+  const std::string text = read(log_file(folder_, "tavrel"));
+  const std::string pid = "tavrel[" + std::to_string(::getpid()) + "] ";
+  EXPECT_NE(text.find(pid + "warning: a record could not be written:\\nthe disk is full\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(pid + "error: second\n"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST_F(LogFolder, MadeReadableByTheUserOnly) {
+  file_log()->info("x");
+  struct stat st {};
+  ASSERT_EQ(::stat(log_file(folder_, "tavrel").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogFolder, LinesBelowTheLevelAreLeftOut) {
+  FileLogOptions options{folder_, "Mernoc", 4096, false, Level::warning};
+  auto log = make_file_log(options);
+  log->info("quiet");
+  log->write(Level::debug, "quieter");
+  log->error("loud");
+  const std::string text = read(log_file(folder_, "Mernoc"));
+  EXPECT_EQ(text.find("quiet"), std::string::npos);
+  EXPECT_NE(text.find("loud"), std::string::npos);
+}
+
+TEST_F(LogFolder, FileIsCappedKeepingTheNewestLinesAndOneOlderFile) {
+  auto log = file_log(1000);
+  for (int i = 0; i < 100; ++i) log->info("line " + std::to_string(i) + std::string(40, '.'));
+  const fs::path current = log_file(folder_, "tavrel");
+  fs::path older = current;
+  older += ".1";
+  EXPECT_LE(fs::file_size(current), 1000u);
+  EXPECT_LE(fs::file_size(older), 1000u);
+  EXPECT_NE(read(current).find("line 99."), std::string::npos);
+  EXPECT_EQ(read(current).find("line 0."), std::string::npos);
+  EXPECT_EQ(read(older).find("line 0."), std::string::npos);
+}
+
+TEST_F(LogFolder, WritersInSeveralProcessesTearNoLine) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 300;
+  struct Case {
+    std::uintmax_t cap;
+    bool all_kept;  // the cap holds every line: none may be lost
+  };
+  for (const Case c : {Case{1024 * 1024, true}, Case{20000, false}}) {
+    fs::remove_all(folder_);
+    for (int w = 0; w < kWriters; ++w) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        auto log = file_log(c.cap);
+        for (int i = 0; i < kLines; ++i) log->info("w" + std::to_string(w) + " " + std::to_string(i) + " end");
+        std::_Exit(0);
+      }
+    }
+    for (int w = 0; w < kWriters; ++w) {
+      int status = 0;
+      ASSERT_GT(::wait(&status), 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const fs::path current = log_file(folder_, "tavrel");
+    fs::path older = current;
+    older += ".1";
+    EXPECT_LE(fs::file_size(current), c.cap);
+    std::istringstream lines(read(older) + read(current));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      EXPECT_NE(line.find("] info: w"), std::string::npos) << line;
+      EXPECT_EQ(line.substr(line.size() - 4), " end") << line;
+    }
+    if (c.all_kept) {
+      EXPECT_EQ(count, kWriters * kLines);
+      EXPECT_FALSE(fs::exists(older));
+    } else {
+      EXPECT_LE(fs::file_size(older), c.cap);
+      EXPECT_GT(count, 0);
+    }
+  }
+}
+
+TEST_F(LogFolder, AFolderThatCannotBeMadeLosesTheFileNotTheProgram) {
+  std::ofstream(base_ / "file") << "x";
+  FileLogOptions options{base_ / "file" / "zorvia", "Drosk", 4096, false, Level::info};
+  auto log = make_file_log(options);
+  log->error("still runs");
+  EXPECT_FALSE(fs::exists(base_ / "file" / "zorvia"));
+}
+
+TEST(LogFolderOfUser, FollowsTheStateHomeThenHome) {
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/s", "/h", "/s/zorvia"},
+      {"", "/h", "/h/.local/state/zorvia"},
+      {"relative", "/h", "/h/.local/state/zorvia"},
+      {nullptr, "/h", "/h/.local/state/zorvia"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    system::FakeEnvironment env;
+    if (c.state) env.set("XDG_STATE_HOME", c.state);
+    if (c.home) env.set("HOME", c.home);
+    EXPECT_EQ(default_log_folder(env), fs::path(c.expected)) << (c.state ? c.state : "(unset)");
+  }
+}
+
+TEST(MemoryLogTest, FindsAFragmentAtOrAboveALevel) {
+  MemoryLog log;
+  log.info("the page texts were not written");
+  EXPECT_TRUE(log.contains("page texts"));
+  EXPECT_FALSE(log.contains("page texts", Level::warning));
+  log.error("page texts again");
+  EXPECT_TRUE(log.contains("page texts", Level::warning));
+  log.clear();
+  EXPECT_FALSE(log.contains("page"));
+}
+
+}  // namespace
+}  // namespace platform::log
