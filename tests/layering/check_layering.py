@@ -34,7 +34,18 @@ PAINTING = re.compile(
     r"^(QtGui/)?(QtGui|QPainter\w*|QImage\w*|QPixmap\w*|QBitmap|QPicture|QColor\w*|QFont\w*|QPen|QBrush|"
     r"QPolygonF?|QRegion|QTransform|Q\w*Gradient|QGlyphRun|QTextLayout|QStaticText|QRawFont)$"
 )
+# The same classes used by name, also when a header of platform/ brings them.
+PAINTING_USE = re.compile(
+    r"\b(QPainter\w*|QImage|QPixmap|QBitmap|QColor|QFont|QFontMetrics\w*|QPen|QBrush|QPolygonF?|QRgb|qRgba?|"
+    r"Q\w*Gradient)\b"
+)
 PAINTING_ALLOWED = ("platform/", "host/", "tools/measure/")
+
+
+def code_of(line):
+    """The line without its // comment and the contents of its literals."""
+    line = re.sub(r'"(\\.|[^"\\])*"', '""', line)
+    return line.split("//", 1)[0]
 
 
 def top_folder(relative):
@@ -78,6 +89,12 @@ def check_tree(root):
                 for number, line in enumerate(text.splitlines(), 1):
                     m = INCLUDE.match(line)
                     if not m:
+                        use = PAINTING_USE.search(code_of(line))
+                        if use and not relative.startswith(PAINTING_ALLOWED):
+                            crossings.append(
+                                f"{relative}:{number}: {layer}/ paints with {use.group(1)} "
+                                "(painting goes through platform/forms)"
+                            )
                         continue
                     quoted, spelled = m.group(1) == '"', m.group(2).strip()
                     target = included_folder(root, including_dir, spelled, quoted)
