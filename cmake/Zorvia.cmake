@@ -15,6 +15,10 @@ if(ZORVIA_SANITIZE)
 endif()
 
 # Applies our own compile rules to a target of ours (never to imported ones).
+# Every include names its folder from the top of the tree
+# ("platform/forms/form.h"), so one include root serves all targets; which
+# folder may include which, and that a target links the library of each
+# header it includes, the layering test checks (tests/layering).
 function(zorvia_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZORVIA_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the #include lines of the source tree keep to its layers.
 
-  check_layering.py ROOT
+  check_layering.py ROOT [--targets FILE]
 
 platform/ stands in for the operating system and includes nothing above it;
 common/ builds on platform/ alone; each program (clock/, addin/, settings/,
@@ -13,6 +13,11 @@ Above platform/, Qt's painting classes are reached through platform/forms
 (Canvas, Picture), not used directly. host/ is a Qt program in its own right
 (it stands in for another vendor's program) and tools/measure/ holds a plain
 Qt baseline that is measured against the clock, so both may paint.
+
+With --targets (written by the configure step: one line per target,
+NAME|SOURCE_DIR|SOURCES|LINKED LIBRARIES, lists joined by commas), a target
+must also link, directly or through what it links, the library whose source
+file is the included header's: a header goes with the .cpp of its name.
 
 Prints each crossing as FILE:LINE and exits 1 when there is one.
 """
@@ -112,11 +117,92 @@ def check_tree(root):
     return crossings
 
 
+SOURCE_ONLY = (".cpp", ".cc", ".cxx", ".c")
+
+
+def read_targets(path):
+    targets = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            name, source_dir, sources, links = line.split("|")
+            files = [os.path.normpath(os.path.join(source_dir, s)) for s in sources.split(",") if s]
+            targets[name] = (files, [l for l in links.split(",") if l])
+    return targets
+
+
+def check_links(root, targets):
+    """Includes of a header whose library the including target does not link."""
+    root = os.path.abspath(root)
+    owners = {}  # path without its suffix -> targets compiling that source
+    for name, (files, _) in targets.items():
+        for f in files:
+            stem, suffix = os.path.splitext(f)
+            if suffix in SOURCE_ONLY:
+                owners.setdefault(stem, set()).add(name)
+
+    def closure(name):
+        seen, todo = set(), [name]
+        while todo:
+            t = todo.pop()
+            if t in seen or t not in targets:
+                continue
+            seen.add(t)
+            todo.extend(targets[t][1])
+        return seen
+
+    crossings = []
+    for name in sorted(targets):
+        files, _ = targets[name]
+        mine = set()
+        for f in files:
+            mine.add(f)
+            stem = os.path.splitext(f)[0]
+            for suffix in (".h", ".hpp"):
+                if os.path.isfile(stem + suffix):
+                    mine.add(stem + suffix)
+        linked = closure(name)
+        for path in sorted(mine):
+            if not path.startswith(root + os.sep) or not os.path.isfile(path):
+                continue
+            relative = os.path.relpath(path, root)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = strip_block_comments(f.read())
+            for number, line in enumerate(text.splitlines(), 1):
+                m = INCLUDE.match(line)
+                if not m or m.group(1) != '"':
+                    continue
+                spelled = m.group(2).strip()
+                header = None
+                for candidate in (os.path.join(os.path.dirname(path), spelled), os.path.join(root, spelled)):
+                    if os.path.isfile(candidate):
+                        header = os.path.normpath(candidate)
+                        break
+                if header is None:
+                    continue
+                owned_by = owners.get(os.path.splitext(header)[0], set())
+                if owned_by and not owned_by & linked:
+                    crossings.append(
+                        f"{relative}:{number}: {name} includes {spelled} of {', '.join(sorted(owned_by))} "
+                        "without linking it"
+                    )
+    return crossings
+
+
 def main(argv):
-    if len(argv) != 2:
+    args = argv[1:]
+    targets_file = None
+    if len(args) == 3 and args[1] == "--targets":
+        targets_file = args[2]
+        args = args[:1]
+    if len(args) != 1:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    crossings = check_tree(argv[1])
+    crossings = check_tree(args[0])
+    if targets_file:
+        crossings += check_links(args[0], read_targets(targets_file))
     for c in crossings:
         print(c)
     if crossings:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check against small trees: each crossing it must report, and
-the includes it must let pass."""
+the includes it must let pass; and a target including a header of a library
+it does not link."""
 
 import os
 import sys
@@ -57,6 +58,33 @@ class LayeringCheck(unittest.TestCase):
                 self.assertEqual(bool(found), crossing, found)
                 for line in found:
                     self.assertTrue(line.startswith(path + ":"), line)
+
+    def test_links(self):
+        # (what settings_shell links, whether including common/mod_Setting.h is reported)
+        link_cases = [("", True), ("common_clock", False), ("clock_base", False), ("common", True)]
+        for links, crossing in link_cases:
+            with self.subTest(links=links), tempfile.TemporaryDirectory() as root:
+                files = {
+                    "common/mod_Setting.h": "",
+                    "common/mod_Setting.cpp": '#include "common/mod_Setting.h"\n',
+                    "common/fun_ml.cpp": "",
+                    "settings/Main.h": '#include "common/mod_Setting.h"\n',
+                    "settings/Main.cpp": '#include "settings/Main.h"\n',
+                }
+                for path, text in files.items():
+                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w") as f:
+                        f.write(text)
+                targets = os.path.join(root, "targets.txt")
+                with open(targets, "w") as f:
+                    f.write(f"common|{root}/common|fun_ml.cpp|\n")
+                    f.write(f"common_clock|{root}/common|mod_Setting.cpp|common\n")
+                    f.write(f"clock_base|{root}/clock||common_clock\n")
+                    f.write(f"settings_shell|{root}/settings|Main.cpp|{links}\n")
+                found = check_layering.check_links(root, check_layering.read_targets(targets))
+                self.assertEqual(bool(found), crossing, found)
+                for line in found:
+                    self.assertTrue(line.startswith("settings/Main.h:1: settings_shell includes"), line)
 
 
 if __name__ == "__main__":
