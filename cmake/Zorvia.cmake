@@ -43,7 +43,7 @@ endfunction()
 # the summary, which is what ctest --output-on-failure shows. TIMEOUT (s)
 # covers all the cases of one entry.
 # To run single cases: the program with --gtest_filter, e.g.
-#   build-asan/tests-bin/test_common --gtest_filter='IniSet*'
+#   build-asan/tests-bin/test_common --gtest_filter='IniTest.*'
 # E2E tests run under a private X server (scripts/with-xvfb) and carry the label e2e.
 # The tests have no session bus, and say so: without an address, the sound
 # library's D-Bus client would fork to start a bus from the sound thread,
