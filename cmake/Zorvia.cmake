@@ -39,9 +39,10 @@ endfunction()
 # each test case would pay the start of the program, its sanitizers and Qt a
 # thousand times over. A long program runs as SHARDS entries side by side
 # (NAME/1ofN ...), split by GoogleTest's own sharding, so each case still runs
-# exactly once. GTEST_BRIEF keeps the output to the failed cases, named, and
-# the summary, which is what ctest --output-on-failure shows. TIMEOUT (s)
-# covers all the cases of one entry.
+# exactly once. ctest --output-on-failure shows the program's whole output
+# (some 30 kB at most): a failed case by name, and the case under way when
+# a program crashes or runs out of time. TIMEOUT (s) covers all the cases of
+# one entry.
 # To run single cases: the program with --gtest_filter, e.g.
 #   build-asan/tests-bin/test_common --gtest_filter='IniTest.*'
 # E2E tests run under a private X server (scripts/with-xvfb) and carry the label e2e.
@@ -74,21 +75,21 @@ function(zorvia_test name)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
+  # The longest entry takes some 40 s on a loaded machine.
+  set(timeout 300)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   if(ARG_E2E)
     set(labels e2e ${ARG_LABELS})
     set(env ${ZORVIA_E2E_ENV})
     set(command ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>)
-    set(timeout 300)
   else()
     set(labels unit ${ARG_LABELS})
     set(env ${ZORVIA_TEST_ENV})
     set(command $<TARGET_FILE:${name}>)
-    set(timeout 300)
   endif()
-  if(ARG_TIMEOUT)
-    set(timeout ${ARG_TIMEOUT})
-  endif()
-  list(APPEND env "ZORVIA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" "GTEST_BRIEF=1")
+  list(APPEND env "ZORVIA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
   if(ARG_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT ${timeout})
