@@ -7,7 +7,8 @@ platform/ stands in for the operating system and includes nothing above it;
 common/ builds on platform/ alone; each program (clock/, addin/, settings/,
 uninstaller/, tools/) builds on platform/ and common/ and never includes
 another program's folder. host/, the stand-in presentation program, reaches
-the add-in only through platform/office and uses none of common/.
+the add-in only through platform/office and uses none of common/. tests/
+and bench/ may include every layer.
 
 Above platform/, Qt's painting classes are reached through platform/forms
 (Canvas, Picture), not used directly. host/ is a Qt program in its own right

@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+# The source tree stays free of compiled copies.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
