@@ -1,86 +1,82 @@
 #include "addin/button_pictures.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
+#include "platform/forms/canvas.h"
 
 namespace quorin {
 
 namespace {
 
-const QColor kInk(40, 52, 72);
-const QColor kBlue(32, 110, 190);
-const QColor kGreen(40, 160, 70);
+using platform::forms::Canvas;
+using platform::forms::PathStep;
+using platform::forms::PointF;
+using platform::forms::rgb;
 
-void stopwatch(QPainter& p, QPointF centre, double radius) {
-  p.setPen(QPen(kInk, 2));
-  p.setBrush(QColor(235, 242, 250));
-  p.drawEllipse(centre, radius, radius);
-  p.setBrush(kInk);
-  p.drawRect(QRectF(centre.x() - 2, centre.y() - radius - 4, 4, 3));  // crown
-  p.setPen(QPen(kBlue, 2));
-  p.drawLine(centre, centre + QPointF(0, -radius * 0.7));
-  p.drawLine(centre, centre + QPointF(radius * 0.5, radius * 0.2));
+constexpr platform::forms::Color kInk = rgb(40, 52, 72);
+constexpr platform::forms::Color kBlue = rgb(32, 110, 190);
+constexpr platform::forms::Color kGreen = rgb(40, 160, 70);
+
+PointF plus(PointF a, double dx, double dy) { return {a.x + dx, a.y + dy}; }
+
+void stopwatch(Canvas& p, PointF centre, double radius) {
+  p.set_pen(kInk, 2);
+  p.set_brush(rgb(235, 242, 250));
+  p.ellipse(centre, radius, radius);
+  p.set_brush(kInk);
+  p.rect(centre.x - 2, centre.y - radius - 4, 4.0, 3.0);  // crown
+  p.set_pen(kBlue, 2);
+  p.line(centre, plus(centre, 0, -radius * 0.7));
+  p.line(centre, plus(centre, radius * 0.5, radius * 0.2));
 }
 
-void clock_face(QPainter& p) {
-  const QPointF c(16, 16);
-  p.setPen(QPen(kInk, 2));
-  p.setBrush(QColor(250, 250, 236));
-  p.drawEllipse(c, 13, 13);
-  p.setPen(QPen(kInk, 1));
+void clock_face(Canvas& p) {
+  const PointF c{16, 16};
+  p.set_pen(kInk, 2);
+  p.set_brush(rgb(250, 250, 236));
+  p.ellipse(c, 13, 13);
+  p.set_pen(kInk, 1);
   for (int h = 0; h < 12; ++h) {
     p.save();
     p.translate(c);
     p.rotate(h * 30.0);
-    p.drawLine(QPointF(0, -11), QPointF(0, h % 3 == 0 ? -8 : -10));
+    p.line(PointF{0, -11}, PointF{0, h % 3 == 0 ? -8.0 : -10.0});
     p.restore();
   }
-  p.setPen(QPen(kInk, 2));
-  p.drawLine(c, c + QPointF(0, -8));
-  p.setPen(QPen(QColor(200, 40, 40), 2));
-  p.drawLine(c, c + QPointF(6, 3));
+  p.set_pen(kInk, 2);
+  p.line(c, plus(c, 0, -8));
+  p.set_pen(rgb(200, 40, 40), 2);
+  p.line(c, plus(c, 6, 3));
 }
 
-void stopwatch_with_arrow(QPainter& p) {
-  stopwatch(p, QPointF(14, 18), 11);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kGreen);
-  p.drawPolygon(QPolygonF({QPointF(20, 14), QPointF(31, 21), QPointF(20, 28)}));
+void stopwatch_with_arrow(Canvas& p) {
+  stopwatch(p, PointF{14, 18}, 11);
+  p.set_no_pen();
+  p.set_brush(kGreen);
+  p.polygon({PointF{20, 14}, PointF{31, 21}, PointF{20, 28}});
 }
 
-void slide_with_stopwatch(QPainter& p) {
-  p.setPen(QPen(kInk, 1));
-  p.setBrush(QColor(255, 244, 214));
-  p.drawRect(QRectF(2, 3, 26, 19));
-  p.setPen(QPen(kBlue, 2));
-  p.drawLine(QPointF(6, 8), QPointF(22, 8));
-  p.drawLine(QPointF(6, 12), QPointF(16, 12));
-  stopwatch(p, QPointF(22, 22), 8);
+void slide_with_stopwatch(Canvas& p) {
+  p.set_pen(kInk, 1);
+  p.set_brush(rgb(255, 244, 214));
+  p.rect(2.0, 3.0, 26.0, 19.0);
+  p.set_pen(kBlue, 2);
+  p.line(PointF{6, 8}, PointF{22, 8});
+  p.line(PointF{6, 12}, PointF{16, 12});
+  stopwatch(p, PointF{22, 22}, 8);
 }
 
-void book_with_persons(QPainter& p) {
-  p.setPen(QPen(kInk, 1));
-  p.setBrush(QColor(250, 250, 250));
-  QPainterPath left, right;
-  left.moveTo(16, 12);
-  left.quadTo(9, 9, 2, 12);
-  left.lineTo(2, 29);
-  left.quadTo(9, 26, 16, 29);
-  left.closeSubpath();
-  right.moveTo(16, 12);
-  right.quadTo(23, 9, 30, 12);
-  right.lineTo(30, 29);
-  right.quadTo(23, 26, 16, 29);
-  right.closeSubpath();
-  p.drawPath(left);
-  p.drawPath(right);
-  for (const QPointF head : {QPointF(9, 16), QPointF(23, 16)}) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(head.x() < 16 ? kBlue : kGreen);
-    p.drawEllipse(head, 2.5, 2.5);
-    p.drawRoundedRect(QRectF(head.x() - 4, head.y() + 3, 8, 6), 2, 2);
+void book_with_persons(Canvas& p) {
+  using K = PathStep::Kind;
+  p.set_pen(kInk, 1);
+  p.set_brush(rgb(250, 250, 250));
+  p.path({{K::move, {16, 12}}, {K::quad, {2, 12}, {9, 9}}, {K::line, {2, 29}}, {K::quad, {16, 29}, {9, 26}},
+          {K::close}});
+  p.path({{K::move, {16, 12}}, {K::quad, {30, 12}, {23, 9}}, {K::line, {30, 29}}, {K::quad, {16, 29}, {23, 26}},
+          {K::close}});
+  for (const PointF head : {PointF{9, 16}, PointF{23, 16}}) {
+    p.set_no_pen();
+    p.set_brush(head.x < 16 ? kBlue : kGreen);
+    p.ellipse(head, 2.5, 2.5);
+    p.rounded_rect(head.x - 4, head.y + 3, 8, 6, 2);
   }
 }
 
@@ -88,18 +84,15 @@ void book_with_persons(QPainter& p) {
 
 platform::forms::Picture button_picture(int resource_id) {
   if (resource_id < 101 || resource_id > 104) return {};
-  QImage image(32, 32, QImage::Format_RGB888);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
+  Canvas p(32, 32, rgb(255, 255, 255), Canvas::Format::rgb888);
+  p.set_antialias(true);
   switch (resource_id) {
     case 101: clock_face(p); break;
     case 102: stopwatch_with_arrow(p); break;
     case 103: slide_with_stopwatch(p); break;
     default: book_with_persons(p); break;
   }
-  p.end();
-  return platform::forms::Picture(image);
+  return std::move(p).picture();
 }
 
 }  // namespace quorin

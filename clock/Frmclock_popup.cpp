@@ -1,14 +1,12 @@
 // The controller window as the sliding reminder pop-up: opened by a face at
 // an alarm point, slid in from a screen edge, counted down and put away.
 
-#include <QImage>
-#include <QPainter>
-
 #include "clock/Frmclock.h"
 #include "common/Mod_clock.h"
 #include "common/fun_ml.h"
 #include "common/fun_ml_clock.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/canvas.h"
 
 namespace tavrel {
 
@@ -31,15 +29,12 @@ std::string popup_time_text(std::int32_t seconds) {
 
 // The close mark: a red cross of 13 x 12 pixels on a clear ground.
 platform::forms::Picture close_mark() {
-  QImage img(13, 12, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(QPen(QColor(220, 0, 0), 2, Qt::SolidLine, Qt::SquareCap));
-  p.drawLine(2, 2, 10, 9);
-  p.drawLine(10, 2, 2, 9);
-  p.end();
-  return platform::forms::Picture(std::move(img));
+  auto mark = platform::forms::Canvas::clear(13, 12);
+  mark.set_antialias(false);
+  mark.set_pen(platform::forms::rgb(220, 0, 0), 2);
+  mark.line(2, 2, 10, 9);
+  mark.line(10, 2, 2, 9);
+  return std::move(mark).picture();
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include "clock/time_Progress.h"
 
-#include <QImage>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -18,6 +16,7 @@
 #include "common/menu_ml_session.h"
 #include "common/ppt_open_check.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/canvas.h"
 #include "platform/forms/toolkit.h"
 
 namespace tavrel {
@@ -163,15 +162,13 @@ void time_Progress::paint_fade() {
     painted_ = want;
     return;
   }
-  QImage img(wpx, hpx, QImage::Format_RGB32);
+  auto fade = platform::forms::Canvas::unfilled(wpx, hpx);
   for (int x = 0; x < wpx; ++x) {
     double column = static_cast<double>(x) * tpp;
     const float p = common::color_percent(column, W);
-    const common::Color c = common::blend_color(fade_start, fade_end, p);
-    const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    for (int y = 0; y < hpx; ++y) reinterpret_cast<QRgb*>(img.scanLine(y))[x] = rgb;
+    fade.fill_column(x, common::blend_color(fade_start, fade_end, p));
   }
-  timeShowPercent.paint_picture(platform::forms::Picture(std::move(img)), 0, 0, W, timeShowPercent.height());
+  timeShowPercent.paint_picture(std::move(fade).picture(), 0, 0, W, timeShowPercent.height());
   painted_ = want;
   painted_.version = timeShowPercent.content_version();
 }

@@ -15,6 +15,10 @@ if(ZORVIA_SANITIZE)
 endif()
 
 # Applies our own compile rules to a target of ours (never to imported ones).
+# Every include names its folder from the top of the tree
+# ("platform/forms/form.h"), so one include root serves all targets; which
+# folder may include which, and that a target links the library of each
+# header it includes, the layering test checks (tests/layering).
 function(zorvia_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZORVIA_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -30,8 +34,17 @@ function(zorvia_library name)
   endif()
 endfunction()
 
-# zorvia_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [E2E])
-# One GoogleTest program; each of its tests becomes one ctest entry.
+# zorvia_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [E2E] [SHARDS N] [TIMEOUT S])
+# One GoogleTest program, run by ctest as one entry: a process of its own for
+# each test case would pay the start of the program, its sanitizers and Qt a
+# thousand times over. A long program runs as SHARDS entries side by side
+# (NAME/1ofN ...), split by GoogleTest's own sharding, so each case still runs
+# exactly once. ctest --output-on-failure shows the program's whole output
+# (some 30 kB at most): a failed case by name, and the case under way when
+# a program crashes or runs out of time. TIMEOUT (s) covers all the cases of
+# one entry.
+# To run single cases: the program with --gtest_filter, e.g.
+#   build-asan/tests-bin/test_common --gtest_filter='IniTest.*'
 # E2E tests run under a private X server (scripts/with-xvfb) and carry the label e2e.
 # The tests have no session bus, and say so: without an address, the sound
 # library's D-Bus client would fork to start a bus from the sound thread,
@@ -45,42 +58,51 @@ set(ZORVIA_TEST_ENV
   "SDL_AUDIODRIVER=dummy"
   "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorvia-no-session-bus")
 
+# The environment of the tests on a real X server: xcb, and no strict string
+# checks, as libxkbcommon-x11 strndup()s fixed-length atom names that carry no
+# NUL, which strict string checks report as an overflow inside the library.
+set(ZORVIA_E2E_ENV ${ZORVIA_TEST_ENV})
+list(FILTER ZORVIA_E2E_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+list(TRANSFORM ZORVIA_E2E_ENV REPLACE ":strict_string_checks=1" "")
+list(APPEND ZORVIA_E2E_ENV "QT_QPA_PLATFORM=xcb")
+
 function(zorvia_test name)
-  cmake_parse_arguments(ARG "E2E" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "E2E" "SHARDS;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   zorvia_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvia_test_main GTest::gtest GTest::gmock)
-  set(labels unit ${ARG_LABELS})
-  set(env ${ZORVIA_TEST_ENV} "ZORVIA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  # The longest entry takes some 40 s on a loaded machine.
+  set(timeout 300)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   if(ARG_E2E)
     set(labels e2e ${ARG_LABELS})
-    list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
-    list(APPEND env "QT_QPA_PLATFORM=xcb")
-    # libxkbcommon-x11 strndup()s fixed-length atom names that carry no NUL,
-    # which strict string checks report as an overflow inside the library.
-    list(TRANSFORM env REPLACE ":strict_string_checks=1" "")
-    add_test(NAME ${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+    set(env ${ZORVIA_E2E_ENV})
+    set(command ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>)
   else()
-    include(GoogleTest)
-    gtest_discover_tests(${name}
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${labels}" TIMEOUT 120
-      DISCOVERY_TIMEOUT 60
-      DISCOVERY_MODE PRE_TEST)
-    # gtest_discover_tests flattens PROPERTIES, so a list such as ENVIRONMENT
-    # would reach the tests as its first entry only. Set it on the discovered
-    # tests from a script that ctest runs after the discovery.
-    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-    file(WRITE ${env_script}
-      "if(DEFINED ${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+    set(labels unit ${ARG_LABELS})
+    set(env ${ZORVIA_TEST_ENV})
+    set(command $<TARGET_FILE:${name}>)
   endif()
+  list(APPEND env "ZORVIA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  if(ARG_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT ${timeout})
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}/${number}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # zorvia_bench(NAME SOURCES ... [LIBS ...])  a Google Benchmark program.

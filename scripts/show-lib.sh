@@ -6,6 +6,8 @@
 
 # shellcheck source=xvfb-lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb-lib.sh"
+# shellcheck source=check-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/check-lib.sh"
 
 # ---- the run of one show ------------------------------------------------------------
 
@@ -413,8 +415,6 @@ show_test_cleanup() {
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 # show_test_quit: deletes clockopen; the clock must end with status 0 within 5 s.
 show_test_quit() {

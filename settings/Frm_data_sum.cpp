@@ -1,8 +1,5 @@
 #include "settings/Frm_data_sum.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include "common/fun_ml.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/canvas.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/list_export.h"
@@ -76,27 +74,24 @@ std::string time_field(const platform::database::Value& v, bool two_digit_hours)
 }
 
 // The column titles over the list: a grey strip with six framed cells.
-QImage header_strip() {
-  QImage img(461, 29, QImage::Format_RGB32);
-  img.fill(QColor(240, 240, 240));
-  QPainter p(&img);
-  p.setPen(QColor(97, 97, 97));
-  p.drawLine(0, 0, 460, 0);
-  p.drawLine(0, 0, 0, 28);
-  p.drawLine(460, 0, 460, 28);
-  p.setPen(QColor(162, 162, 162));
-  p.drawLine(0, 28, 460, 28);
+platform::forms::Picture header_strip() {
+  namespace forms = platform::forms;
+  forms::Canvas strip(461, 29, forms::rgb(240, 240, 240));
+  strip.set_pen(forms::rgb(97, 97, 97));
+  strip.line(0, 0, 460, 0);
+  strip.line(0, 0, 0, 28);
+  strip.line(460, 0, 460, 28);
+  strip.set_pen(forms::rgb(162, 162, 162));
+  strip.line(0, 28, 460, 28);
   const int dividers[] = {43, 104, 165, 226, 287};
-  for (int x : dividers) p.drawLine(x, 1, x, 27);
-  p.setPen(Qt::black);
-  QFont f = p.font();
-  f.setPixelSize(12);
-  p.setFont(f);
+  for (int x : dividers) strip.line(x, 1, x, 27);
+  strip.set_pen(forms::rgb(0, 0, 0));
+  strip.set_font_pixel_size(12);
   const int edges[] = {0, 43, 104, 165, 226, 287, 460};
   for (int i = 0; i < 6; ++i) {
-    p.drawText(QRect(edges[i] + 1, 1, edges[i + 1] - edges[i] - 1, 27), Qt::AlignCenter, QString::fromUtf8(kHeaders[i]));
+    strip.text(edges[i] + 1, 1, edges[i + 1] - edges[i] - 1, 27, forms::Canvas::TextAlign::centre, kHeaders[i]);
   }
-  return img;
+  return std::move(strip).picture();
 }
 
 }  // namespace
@@ -203,7 +198,7 @@ void Frm_data_sum::measure_column_gap() {
 void Frm_data_sum::lay_out_header() {
   List1.clear();
   Picture1.move(List1.left() - 25, Picture1.top(), List1.width() + 70, Picture1.height());
-  Picture1.paint_picture(forms::Picture(header_strip()), 0, 0, Picture1.scale_width(), Picture1.scale_height());
+  Picture1.paint_picture(header_strip(), 0, 0, Picture1.scale_width(), Picture1.scale_height());
   List1.set_top(Picture1.top() + Picture1.height() - 30);
 }
 

@@ -1,14 +1,12 @@
 #include "settings/Frm_singlepage_two.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "common/fun_ml.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/canvas.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Modcomdlg.h"
@@ -218,23 +216,18 @@ void Frm_singlepage_two::lay_out_header() {
     x[i + 2] = x[1] + List1.text_width(run) / px;
   }
 
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(QColor(240, 240, 240));
-  QPainter p(&img);
-  p.setFont(List1.qfont());
+  forms::Canvas titles(w, h, forms::rgb(240, 240, 240));
+  titles.set_font_of(List1);
   // The last title is wider than its field ("大小" over "60"): it keeps
   // inside the list's right edge.
-  const double last = (30 + List1.width()) / px - 4 - p.fontMetrics().horizontalAdvance(QString::fromUtf8(kHeaders[5]));
+  const double last = (30 + List1.width()) / px - 4 - titles.text_advance(kHeaders[5]);
   x[5] = std::min(x[5], last);
-  p.setPen(QColor(160, 160, 160));
-  p.drawRect(0, 0, w - 1, h - 1);
-  for (int i = 1; i < 6; ++i) p.drawLine(static_cast<int>(x[i]) - 6, 2, static_cast<int>(x[i]) - 6, h - 3);
-  p.setPen(Qt::black);
-  for (int i = 0; i < 6; ++i) {
-    p.drawText(QRectF(x[i], 0, w - x[i], h), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kHeaders[i]));
-  }
-  p.end();
-  Picture1.paint_picture(forms::Picture(img), 0, 0, Picture1.scale_width(), Picture1.scale_height());
+  titles.set_pen(forms::rgb(160, 160, 160));
+  titles.rect(0, 0, w - 1, h - 1);
+  for (int i = 1; i < 6; ++i) titles.line(static_cast<int>(x[i]) - 6, 2, static_cast<int>(x[i]) - 6, h - 3);
+  titles.set_pen(forms::rgb(0, 0, 0));
+  for (int i = 0; i < 6; ++i) titles.text(x[i], 0, w - x[i], h, forms::Canvas::TextAlign::left_middle, kHeaders[i]);
+  Picture1.paint_picture(std::move(titles).picture(), 0, 0, Picture1.scale_width(), Picture1.scale_height());
   List1.set_top(Picture1.top() + Picture1.height() - 23);
 }
 

@@ -1,11 +1,9 @@
 #include "settings/talk_list_two.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 
 #include "platform/convert/convert.h"
+#include "platform/forms/canvas.h"
 #include "platform/random/random.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
@@ -29,12 +27,10 @@ std::string number_text_of(const std::string& caption) {
 }
 
 forms::Picture title_picture(const char* title) {
-  QImage img(200, 24, QImage::Format_RGB32);
-  img.fill(QColor(70, 110, 170));
-  QPainter p(&img);
-  p.setPen(Qt::white);
-  p.drawText(img.rect(), Qt::AlignCenter, QString::fromUtf8(title));
-  return forms::Picture(img);
+  forms::Canvas strip(200, 24, forms::rgb(70, 110, 170));
+  strip.set_pen(forms::rgb(255, 255, 255));
+  strip.text(0, 0, 200, 24, forms::Canvas::TextAlign::centre, title);
+  return std::move(strip).picture();
 }
 
 }  // namespace

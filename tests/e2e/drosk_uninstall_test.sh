@@ -7,10 +7,9 @@
 #   drosk_uninstall_test.sh BIN_DIR
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/check-lib.sh
+source "$HERE/../../scripts/check-lib.sh"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -13,9 +13,6 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-# shellcheck source=check-lib.sh
-source "$HERE/check-lib.sh"
-
 WORK=$(mktemp -d)
 TAVREL_PID=
 cleanup() {

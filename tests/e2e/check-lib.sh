@@ -1,5 +1,0 @@
-# Pass and fail lines of the end-to-end scripts; sourced by them. A script
-# ends with: [ "$failures" = 0 ] || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }

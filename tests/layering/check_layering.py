@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Checks that the #include lines of the source tree keep to its layers.
+
+  check_layering.py ROOT [--targets FILE]
+
+platform/ stands in for the operating system and includes nothing above it;
+common/ builds on platform/ alone; each program (clock/, addin/, settings/,
+uninstaller/, tools/) builds on platform/ and common/ and never includes
+another program's folder. host/, the stand-in presentation program, reaches
+the add-in only through platform/office and uses none of common/. tests/
+and bench/ may include every layer.
+
+Above platform/, Qt's painting classes are reached through platform/forms
+(Canvas, Picture), not used directly. host/ is a Qt program in its own right
+(it stands in for another vendor's program) and tools/measure/ holds a plain
+Qt baseline that is measured against the clock, so both may paint.
+
+With --targets (written by the configure step: one line per target,
+NAME|SOURCE_DIR|SOURCES|LINKED LIBRARIES, lists joined by commas), a target
+must also link, directly or through what it links, the library whose source
+file is the included header's: a header goes with the .cpp of its name.
+
+Prints each crossing as FILE:LINE and exits 1 when there is one.
+"""
+
+import os
+import re
+import sys
+
+PROGRAMS = ("clock", "addin", "settings", "uninstaller", "tools")
+# The folders each top folder may include from.
+ALLOWED = {"platform": {"platform"}, "common": {"platform", "common"}, "host": {"platform", "host"}}
+for program in PROGRAMS:
+    ALLOWED[program] = {"platform", "common", program}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# Qt's painting classes, as headers (<QPainter>, <QtGui/QImage>, <QtGui>).
+PAINTING = re.compile(
+    r"^(QtGui/)?(QtGui|QPainter\w*|QImage\w*|QPixmap\w*|QBitmap|QPicture|QColor\w*|QFont\w*|QPen|QBrush|"
+    r"QPolygonF?|QRegion|QTransform|Q\w*Gradient|QGlyphRun|QTextLayout|QStaticText|QRawFont)$"
+)
+# The same classes used by name, also when a header of platform/ brings them.
+PAINTING_USE = re.compile(
+    r"\b(QPainter\w*|QImage|QPixmap|QBitmap|QColor|QFont|QFontMetrics\w*|QPen|QBrush|QPolygonF?|QRgb|qRgba?|"
+    r"Q\w*Gradient)\b"
+)
+PAINTING_ALLOWED = ("platform/", "host/", "tools/measure/")
+
+
+def code_of(line):
+    """The line without its // comment and the contents of its literals."""
+    line = re.sub(r'"(\\.|[^"\\])*"', '""', line)
+    return line.split("//", 1)[0]
+
+
+def top_folder(relative):
+    return relative.split("/", 1)[0]
+
+
+def included_folder(root, including_dir, spelled, quoted):
+    """The top folder of our tree that an include names, or None for others."""
+    first = spelled.split("/", 1)[0]
+    if first in ALLOWED and "/" in spelled:
+        return first
+    if quoted:
+        # Relative to the including file (a header beside it, or "../x/y.h").
+        target = os.path.normpath(os.path.join(root, including_dir, spelled))
+        if os.path.isfile(target):
+            relative = os.path.relpath(target, root).replace(os.sep, "/")
+            if not relative.startswith(".."):
+                return top_folder(relative)
+    return None
+
+
+def strip_block_comments(text):
+    # Keeps line numbers: a comment's newlines stay.
+    return re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+
+
+def check_tree(root):
+    crossings = []
+    for layer in sorted(ALLOWED):
+        base = os.path.join(root, layer)
+        for folder, dirs, files in os.walk(base):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root).replace(os.sep, "/")
+                including_dir = os.path.dirname(relative)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = strip_block_comments(f.read())
+                for number, line in enumerate(text.splitlines(), 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        use = PAINTING_USE.search(code_of(line))
+                        if use and not relative.startswith(PAINTING_ALLOWED):
+                            crossings.append(
+                                f"{relative}:{number}: {layer}/ paints with {use.group(1)} "
+                                "(painting goes through platform/forms)"
+                            )
+                        continue
+                    quoted, spelled = m.group(1) == '"', m.group(2).strip()
+                    target = included_folder(root, including_dir, spelled, quoted)
+                    if target is not None and target not in ALLOWED[layer]:
+                        crossings.append(
+                            f"{relative}:{number}: {layer}/ includes {spelled} "
+                            f"(it may include from {', '.join(sorted(ALLOWED[layer]))})"
+                        )
+                    elif (not quoted and PAINTING.match(spelled)
+                          and not relative.startswith(PAINTING_ALLOWED)):
+                        crossings.append(
+                            f"{relative}:{number}: {layer}/ paints with <{spelled}> "
+                            "(painting goes through platform/forms)"
+                        )
+    return crossings
+
+
+SOURCE_ONLY = (".cpp", ".cc", ".cxx", ".c")
+
+
+def read_targets(path):
+    targets = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            name, source_dir, sources, links = line.split("|")
+            files = [os.path.normpath(os.path.join(source_dir, s)) for s in sources.split(",") if s]
+            targets[name] = (files, [l for l in links.split(",") if l])
+    return targets
+
+
+def check_links(root, targets):
+    """Includes of a header whose library the including target does not link."""
+    root = os.path.abspath(root)
+    owners = {}  # path without its suffix -> targets compiling that source
+    for name, (files, _) in targets.items():
+        for f in files:
+            stem, suffix = os.path.splitext(f)
+            if suffix in SOURCE_ONLY:
+                owners.setdefault(stem, set()).add(name)
+
+    def closure(name):
+        seen, todo = set(), [name]
+        while todo:
+            t = todo.pop()
+            if t in seen or t not in targets:
+                continue
+            seen.add(t)
+            todo.extend(targets[t][1])
+        return seen
+
+    crossings = []
+    for name in sorted(targets):
+        files, _ = targets[name]
+        mine = set()
+        for f in files:
+            mine.add(f)
+            stem = os.path.splitext(f)[0]
+            for suffix in (".h", ".hpp"):
+                if os.path.isfile(stem + suffix):
+                    mine.add(stem + suffix)
+        linked = closure(name)
+        for path in sorted(mine):
+            if not path.startswith(root + os.sep) or not os.path.isfile(path):
+                continue
+            relative = os.path.relpath(path, root)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = strip_block_comments(f.read())
+            for number, line in enumerate(text.splitlines(), 1):
+                m = INCLUDE.match(line)
+                if not m or m.group(1) != '"':
+                    continue
+                spelled = m.group(2).strip()
+                header = None
+                for candidate in (os.path.join(os.path.dirname(path), spelled), os.path.join(root, spelled)):
+                    if os.path.isfile(candidate):
+                        header = os.path.normpath(candidate)
+                        break
+                if header is None:
+                    continue
+                owned_by = owners.get(os.path.splitext(header)[0], set())
+                if owned_by and not owned_by & linked:
+                    crossings.append(
+                        f"{relative}:{number}: {name} includes {spelled} of {', '.join(sorted(owned_by))} "
+                        "without linking it"
+                    )
+    return crossings
+
+
+def main(argv):
+    args = argv[1:]
+    targets_file = None
+    if len(args) == 3 and args[1] == "--targets":
+        targets_file = args[2]
+        args = args[:1]
+    if len(args) != 1:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    crossings = check_tree(args[0])
+    if targets_file:
+        crossings += check_links(args[0], read_targets(targets_file))
+    for c in crossings:
+        print(c)
+    if crossings:
+        print(f"{len(crossings)} include(s) cross the layers")
+        return 1
+    print("includes keep to the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The layering check against small trees: each crossing it must report, and
+the includes it must let pass; and a target including a header of a library
+it does not link."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+# The source tree stays free of compiled copies.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layering  # noqa: E402
+
+# (file, its text, whether the check reports it)
+CASES = [
+    ("platform/forms/form.cpp", '#include "platform/clock/clock.h"\n', False),
+    ("platform/forms/form.cpp", '#include "common/fun_ml.h"\n', True),
+    ("platform/forms/form.cpp", '#include "clock/Frmclock.h"\n', True),
+    ("platform/forms/form.cpp", '#include "../../common/fun_ml.h"\n', True),
+    ("platform/forms/form.cpp", "#include <QPainter>\n", False),
+    ("common/iniset.cpp", '#include "common/fun_ml.h"\n#include "platform/profile/profile.h"\n', False),
+    ("common/iniset.cpp", '#include "settings/Main.h"\n', True),
+    ("common/iniset.cpp", '  #  include <clock/Frmclock.h>\n', True),
+    ("clock/Frmclock.cpp", '#include "common/fun_ml.h"\n#include "clock/time_glass.h"\n', False),
+    ("clock/Frmclock.cpp", '#include "settings/mod_Setting.h"\n', True),
+    ("clock/Frmclock.cpp", '#include "time_glass.h"\n', False),
+    ("settings/Main.cpp", '#include "uninstaller/un_install.h"\n', True),
+    ("uninstaller/main.cpp", '#include "tools/registry_export.h"\n', True),
+    ("tools/zorvia-reg.cpp", '#include "clock/Frmclock.h"\n', True),
+    ("addin/Module.cpp", '#include "platform/office/addin.h"\n', False),
+    ("addin/Module.cpp", '#include "host/Host.h"\n', True),
+    ("host/Host.cpp", '#include "addin/Module.h"\n', True),
+    ("host/Host.cpp", '#include "common/fun_ml.h"\n', True),
+    ("host/slide_painter.cpp", "#include <QPainter>\nQPainter p;\n", False),
+    ("clock/Frmclock_popup.cpp", "#include <QPainter>\n", True),
+    ("settings/talk_list_two.cpp", "#include <QtGui/QImage>\n", True),
+    ("settings/Frm_data_sum.cpp", "  QImage img(4, 4, QImage::Format_RGB32);\n", True),
+    ("addin/button_pictures.cpp", "const QColor kInk(40, 52, 72);\n", True),
+    ("clock/Frm_page.cpp", "const QRect screen = s_.toolkit().primary_screen_px();\n", False),
+    ("clock/Frm_page.cpp", '// a QImage in a comment\nauto t = "QPainter";\n', False),
+    ("clock/Frm_page.cpp", '/* #include "settings/Main.h" */\n', False),
+    ("tools/measure/qt_label_baseline.cpp", "#include <QFont>\nQFont f;\n", False),
+]
+
+
+class LayeringCheck(unittest.TestCase):
+    def test_cases(self):
+        for path, text, crossing in CASES:
+            with self.subTest(path=path, text=text), tempfile.TemporaryDirectory() as root:
+                for header in ("common/fun_ml.h", "clock/time_glass.h"):
+                    os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
+                    open(os.path.join(root, header), "w").close()
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w") as f:
+                    f.write(text)
+                found = check_layering.check_tree(root)
+                self.assertEqual(bool(found), crossing, found)
+                for line in found:
+                    self.assertTrue(line.startswith(path + ":"), line)
+
+    def test_links(self):
+        # (what settings_shell links, whether including common/mod_Setting.h is reported)
+        link_cases = [("", True), ("common_clock", False), ("clock_base", False), ("common", True)]
+        for links, crossing in link_cases:
+            with self.subTest(links=links), tempfile.TemporaryDirectory() as root:
+                files = {
+                    "common/mod_Setting.h": "",
+                    "common/mod_Setting.cpp": '#include "common/mod_Setting.h"\n',
+                    "common/fun_ml.cpp": "",
+                    "settings/Main.h": '#include "common/mod_Setting.h"\n',
+                    "settings/Main.cpp": '#include "settings/Main.h"\n',
+                }
+                for path, text in files.items():
+                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w") as f:
+                        f.write(text)
+                targets = os.path.join(root, "targets.txt")
+                with open(targets, "w") as f:
+                    f.write(f"common|{root}/common|fun_ml.cpp|\n")
+                    f.write(f"common_clock|{root}/common|mod_Setting.cpp|common\n")
+                    f.write(f"clock_base|{root}/clock||common_clock\n")
+                    f.write(f"settings_shell|{root}/settings|Main.cpp|{links}\n")
+                found = check_layering.check_links(root, check_layering.read_targets(targets))
+                self.assertEqual(bool(found), crossing, found)
+                for line in found:
+                    self.assertTrue(line.startswith("settings/Main.h:1: settings_shell includes"), line)
+
+
+if __name__ == "__main__":
+    unittest.main()
