@@ -4,7 +4,8 @@
 # empty testData.db that only its owner may read. The installed clock then
 # counts a show, and the installed settings program stores a preset that the
 # installed clock lists (the glass show and preset library scripts, run on
-# the installed folder). Their screenshots stay in OUTPUT_DIR/e2e-install.
+# the installed folder). Installing again keeps the database's rows. The
+# screenshots stay in OUTPUT_DIR/e2e-install.
 #   install_test.sh BUILD_DIR [OUTPUT_DIR]     CMAKE: the cmake to install with
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -63,5 +64,13 @@ if "$HERE/../../scripts/with-xvfb" bash "$HERE/preset_library_test.sh" "$PREFIX"
   pass "the installed settings program stores a preset that the installed clock lists"
 else
   fail "a preset stored from the installed settings program"; cat "$OUT/preset-library.log"
+fi
+# An install into a folder in use keeps the presets and records stored there.
+sqlite3 "$db" "insert into clocksetting (ID, clockname, timeall) values (1, 'Kept', '00:15:00')"
+if "${CMAKE:-cmake}" --install "$BUILD" --prefix "$PREFIX" >"$OUT/install-again.log" 2>&1 &&
+   [ "$(sqlite3 "$db" "select clockname from clocksetting")" = Kept ]; then
+  pass "installing again keeps testData.db and its rows"
+else
+  fail "installing again lost the rows of testData.db"; cat "$OUT/install-again.log"
 fi
 [ "$failures" = 0 ]
