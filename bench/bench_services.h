@@ -10,7 +10,7 @@
 
 #include "common/zhucebiao.h"
 #include "platform/registry/registry.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace bench {
 

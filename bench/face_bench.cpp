@@ -14,7 +14,7 @@
 #include "clock/time_crystal.h"
 #include "clock/time_glass.h"
 #include "common/iniset.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 #include "platform/database/transaction.h"
 #include "settings/list_export.h"
 #include "settings/preset_library.h"

@@ -35,16 +35,14 @@ show_cleanup() {
 
 # show_make_home DIR: an install folder with the shipped data of BIN and an
 # empty registry store; exports ZORVIA_HOME and ZORVIA_REGISTRY. The clock
-# records a run only into an existing testData.db (it never creates one), so
-# an empty one stands in for the settings program's until that is built; the
-# clock adds the tables when it opens it.
+# records a run only into an existing testData.db (it never creates one): the
+# install folder's own, as the build made it.
 show_make_home() {
   local dir=$1
   mkdir -p "$dir/home"
   for item in Config.ini sounds picture font crystal testData.db; do
     [ -e "$BIN/$item" ] && cp -r "$BIN/$item" "$dir/home/"
   done
-  [ -e "$dir/home/testData.db" ] || (umask 077 && : >"$dir/home/testData.db")
   export ZORVIA_HOME=$dir/home
   export ZORVIA_REGISTRY=$dir/registry.db
   rm -f "$ZORVIA_REGISTRY"
@@ -180,9 +178,7 @@ show_write_default_settings() {
 # "hh:mm:ss"); font, size and sound are the editor's defaults.
 show_write_slides() {
   local db=$1 name=${2//\'/\'\'} no=0 row all remain colour title word check end
-  local sql="CREATE TABLE IF NOT EXISTS page (id INTEGER, pagename TEXT, pageno INTEGER, pagealltime TEXT,
-    pageremaintime TEXT, pageclock TEXT, pagecolour INTEGER, clocksize TEXT, pagesound TEXT, pagetitle TEXT,
-    pageword TEXT, pagecheck TEXT, pageendevent INTEGER);"
+  local sql=""
   shift 2
   for row in "$@"; do
     no=$((no + 1))

@@ -333,10 +333,11 @@ void Frm_about::write_wps_options(bool blank) {
   constexpr std::string_view key = "Software\\kingsoft\\Office\\6.0\\common\\wpshomeoptions";
   auto& r = s_.registry();
   const std::string base = "HKEY_CURRENT_USER\\" + std::string(key) + "\\";
-  const bool ok = r.shell_write(base + "StartWithBlank", std::string(blank ? "1" : "0"), "REG_SZ") &
-                  r.shell_write(base + "StartWithHome", std::string(blank ? "0" : "1"), "REG_SZ") &
-                  r.shell_write(base + "StartWithType", std::int32_t{blank ? 0 : 1}, "REG_DWORD");
-  if (ok) return;
+  // All three are written even when one fails.
+  const bool blank_ok = r.shell_write(base + "StartWithBlank", std::string(blank ? "1" : "0"), "REG_SZ");
+  const bool home_ok = r.shell_write(base + "StartWithHome", std::string(blank ? "0" : "1"), "REG_SZ");
+  const bool type_ok = r.shell_write(base + "StartWithType", std::int32_t{blank ? 0 : 1}, "REG_DWORD");
+  if (blank_ok && home_ok && type_ok) return;
   common::reg_write(r, kHkcu, key, "StartWithBlank", std::string(blank ? "1" : "0"), REG_SZ);
   common::reg_write(r, kHkcu, key, "StartWithHome", std::string(blank ? "0" : "1"), REG_SZ);
   common::reg_write(r, kHkcu, key, "StartWithType", std::int32_t{blank ? 0 : 1}, REG_DWORD);

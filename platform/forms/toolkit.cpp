@@ -120,12 +120,4 @@ std::unique_ptr<Toolkit> make_qt_toolkit(clock::Scheduler& scheduler) {
   return std::make_unique<Toolkit>(scheduler, make_qt_message_boxes(scheduler), make_qt_common_dialogs());
 }
 
-FakeToolkit::FakeToolkit(clock::Scheduler& scheduler) {
-  auto boxes = std::make_unique<FakeMessageBoxes>();
-  auto dialogs_owned = std::make_unique<FakeCommonDialogs>();
-  message_boxes = boxes.get();
-  dialogs = dialogs_owned.get();
-  toolkit = std::make_unique<Toolkit>(scheduler, std::move(boxes), std::move(dialogs_owned));
-}
-
 }  // namespace platform::forms

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/registry/registry.h"
 #include "platform/registry/storage.h"
 
 namespace platform::registry::detail {
@@ -139,3 +140,9 @@ class MemoryStorage final : public Storage {
 std::unique_ptr<Storage> make_memory_storage() { return std::make_unique<MemoryStorage>(); }
 
 }  // namespace platform::registry::detail
+
+namespace platform::registry {
+
+std::unique_ptr<Registry> make_fake_registry() { return detail::make_registry(detail::make_memory_storage()); }
+
+}  // namespace platform::registry

@@ -342,10 +342,6 @@ std::unique_ptr<Registry> detail::make_registry(std::unique_ptr<Storage> storage
   return std::make_unique<RegistryImpl>(std::move(storage));
 }
 
-std::unique_ptr<Registry> make_fake_registry() {
-  return detail::make_registry(detail::make_memory_storage());
-}
-
 std::unique_ptr<Registry> make_native_registry(const std::filesystem::path& file,
                                                std::string* error) {
   auto storage = detail::open_sqlite_storage(file, error);

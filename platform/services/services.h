@@ -7,15 +7,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock/clock.h"
-#include "platform/clock/virtual_time.h"
 #include "platform/database/database.h"
 #include "platform/desktop/desktop.h"
-#include "platform/desktop/fake_desktop.h"
 #include "platform/forms/toolkit.h"
 #include "platform/log/log.h"
 #include "platform/net/net.h"
@@ -23,9 +22,7 @@
 #include "platform/profile/profile.h"
 #include "platform/random/random.h"
 #include "platform/registry/registry.h"
-#include "platform/sound/fake_sound.h"
 #include "platform/sound/sound.h"
-#include "platform/system/fake.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -102,57 +99,6 @@ class Services {
   std::unique_ptr<random::Random> random_;
   std::unique_ptr<log::Log> log_;
   database::Options database_options_;
-};
-
-// The bundle for tests: virtual time, an in-memory registry, a recording
-// desktop, sound, launcher and process list, scripted message boxes, and a
-// private temporary install folder on disk (INI files and the database are
-// real files there, removed with the bundle).
-class FakeServices : public Services {
- public:
-  // with_database: put a fresh testData.db with every table into the folder.
-  explicit FakeServices(bool with_database = true);
-  ~FakeServices();
-
-  clock::VirtualClock& vclock() { return *vclock_; }
-  clock::VirtualScheduler& vscheduler() { return *vscheduler_; }
-  // Runs virtual time forward, firing timers on the way.
-  void advance(std::int64_t ms) { vscheduler_->advance(ms); }
-
-  system::FakeEnvironment& fake_environment() { return *fake_environment_; }
-  system::FakeInstanceLocks& fake_locks() { return *fake_locks_; }
-  system::RecordingLauncher& fake_launcher() { return *fake_launcher_; }
-  system::FakeProcessList& fake_processes() { return *fake_processes_; }
-  desktop::FakeDesktop& fake_desktop() { return *fake_desktop_; }
-  sound::FakeSound& fake_sound() { return *fake_sound_; }
-  forms::FakeMessageBoxes& fake_message_boxes() { return *fake_boxes_; }
-  forms::FakeCommonDialogs& fake_dialogs() { return *fake_dialogs_; }
-  // Scripted: it reaches no network unless a test routes it to its own
-  // server on 127.0.0.1 (`through`).
-  net::ScriptedNet& fake_net() { return *fake_net_; }
-  // Scripted values first, then a fixed-seed sequence.
-  random::ScriptedRandom& fake_random() { return *fake_random_; }
-  notify::FakeFileWatch& fake_file_watch() { return *fake_file_watch_; }
-  // What the code under test logged.
-  log::MemoryLog& fake_log() { return *fake_log_; }
-  // The connection text of the install folder's testData.db.
-  std::string connection_text() const;
-
- private:
-  clock::VirtualClock* vclock_ = nullptr;
-  clock::VirtualScheduler* vscheduler_ = nullptr;
-  system::FakeEnvironment* fake_environment_ = nullptr;
-  system::FakeInstanceLocks* fake_locks_ = nullptr;
-  system::RecordingLauncher* fake_launcher_ = nullptr;
-  system::FakeProcessList* fake_processes_ = nullptr;
-  desktop::FakeDesktop* fake_desktop_ = nullptr;
-  sound::FakeSound* fake_sound_ = nullptr;
-  forms::FakeMessageBoxes* fake_boxes_ = nullptr;
-  forms::FakeCommonDialogs* fake_dialogs_ = nullptr;
-  net::ScriptedNet* fake_net_ = nullptr;
-  random::ScriptedRandom* fake_random_ = nullptr;
-  notify::FakeFileWatch* fake_file_watch_ = nullptr;
-  log::MemoryLog* fake_log_ = nullptr;
 };
 
 }  // namespace platform

@@ -15,7 +15,7 @@
 #include "addin/Quorin32.h"
 #include "addin/WPSV8.h"
 #include "platform/office/host_model.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace addin_test {
 

@@ -4,6 +4,7 @@
 
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 #include "tests/clock/fake_controller.h"
 
 namespace tavrel {

@@ -15,7 +15,7 @@
 #include "clock/start_timer.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clock/GlassFace.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace glass_test {
 

@@ -17,7 +17,7 @@
 #include "clock/time_Progress.h"
 #include "clock/time_crystal.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 #include "tests/clock/time_glass_fixture.h"
 
 namespace face_test {

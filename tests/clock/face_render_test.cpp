@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/iniset.h"
+#include "platform/services/fake_services.h"
 #include "tests/clock/face_fixture.h"
 
 namespace face_test {

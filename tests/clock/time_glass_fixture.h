@@ -14,7 +14,7 @@
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace glass_test {
 

@@ -13,7 +13,7 @@
 #include "clock/Frmclock.h"
 #include "clock/time_glasstwo.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 #include "tests/clock/blink_sampler.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "common/iniset.h"
 #include "common/mod_Setting.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace windows_test {
 

@@ -8,6 +8,7 @@
 #include "common/zhucebiao.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/services/fake_services.h"
+
 namespace common {
 namespace {
 

@@ -7,6 +7,7 @@
 #include "clock_windows_fake.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {

@@ -8,6 +8,7 @@
 #include "common/fun_ml.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {

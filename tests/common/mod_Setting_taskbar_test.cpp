@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {

@@ -5,6 +5,7 @@
 #include "common/iniset.h"
 #include "common/version.h"
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fake_services.h"
+
 namespace common {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/services/fake_services.h"
+
 namespace common {
 namespace {
 

@@ -14,9 +14,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
-# An empty database: the programs add the tables when they open it.
-(umask 077 && : >"$home/testData.db")
+# The install folder's own testData.db, as the build made it.
+settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font testData.db
 NAME=Lecture45
 TAVREL_PID=
 trap 'settings_test_cleanup; [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null' EXIT

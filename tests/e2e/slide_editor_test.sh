@@ -12,10 +12,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
+# The install folder's own testData.db, as the build made it.
+settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font testData.db
 db=$home/testData.db
-# The installer ships testData.db; the programs add its tables.
-(umask 077 && : >"$db")
 
 if settings_start "$OUT/Mernoc.log"; then
   pass "the main window is up"

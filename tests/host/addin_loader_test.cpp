@@ -8,7 +8,7 @@
 
 #include "platform/office/host_model.h"
 #include "platform/office/registration.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace office = platform::office;
 

@@ -14,6 +14,7 @@
 
 #include "common/zhucebiao.h"
 #include "pages_fixture.h"
+#include "platform/services/fake_services.h"
 #include "settings/Frm_about.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"

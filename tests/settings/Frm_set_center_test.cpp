@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "platform/services/fake_services.h"
 #include "settings/inteltime.h"
 #include "shell_fixture.h"
 

@@ -2,6 +2,7 @@
 // stored one row each, the checks before storing, the boxes' rules and
 // spinners, loading a row back, deleting, searching, the pickers, and the
 // rows as the clock's per-slide window reads them during a show.
+#include "platform/services/fake_services.h"
 #include "settings/Frm_singlepage_two.h"
 
 #include <gmock/gmock.h>

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 #include "settings/Frm_about.h"
 #include "settings/fun_ml.h"
 #include "settings/mod_Setting.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/services/fake_services.h"
 #include "settings/Modcomdlg.h"
 #include "settings/inteltime.h"
 #include "settings/ppt_open_check.h"

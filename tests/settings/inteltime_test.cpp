@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "platform/services/fake_services.h"
 #include "tests/support/local_http_server.h"
 #include "shell_fixture.h"
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fake_services.h"
+
 namespace settings::testing {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 
 namespace settings {
 namespace {

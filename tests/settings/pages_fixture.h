@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fake_services.h"
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Main.h"

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/services/fake_services.h"
+
 namespace settings {
 namespace {
 

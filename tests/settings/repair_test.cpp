@@ -8,6 +8,7 @@
 
 #include "common/iniset.h"
 #include "shell_fixture.h"
+#include "platform/services/fake_services.h"
 
 namespace settings {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 #include "settings/settings_entry.h"
 
 namespace settings {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Main.h"

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/services/fake_services.h"
 #include "tests/settings/slide_range_cases.h"
 
 namespace settings {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fake_services.h"
 #include "tests/settings/pages_fixture.h"
 
 namespace settings::testing {

@@ -16,7 +16,7 @@
 
 #include "common/vsto_edition.h"
 #include "common/zhucebiao.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 #include "uninstaller/Frm_uninstall.h"
 
 namespace {
