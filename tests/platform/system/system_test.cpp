@@ -404,6 +404,36 @@ TEST_P(FileSystemContract, KeepsFilesAndFolders) {
   EXPECT_FALSE(files->is_folder(dir));
 }
 
+TEST_P(FileSystemContract, ResolvesPathsThatLeadSomewhere) {
+  ASSERT_TRUE(files->make_folders(root / "a" / "b").ok);
+  ASSERT_TRUE(files->write_file(root / "a" / "run", "#!").ok);
+  const auto real_root = files->resolve(root);
+  ASSERT_TRUE(real_root.has_value());
+  EXPECT_TRUE(real_root->is_absolute());
+  struct Case {
+    fs::path path;
+    std::optional<fs::path> leads_to;  // below the resolved root
+  };
+  const Case cases[] = {
+      {root / "a" / "run", fs::path("a/run")},
+      {root / "a" / "." / "b" / ".." / "run", fs::path("a/run")},
+      {root / "a" / "b" / "", fs::path("a/b")},
+      {root / "a" / "missing", std::nullopt},
+      {root / "a" / "missing" / ".." / "run", std::nullopt},  // a part that is not there
+      {root / "a" / "run" / ".." / "run", std::nullopt},      // a file is no folder
+      {"a/run", std::nullopt},                                // relative
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto got = files->resolve(c.path);
+    if (c.leads_to) {
+      EXPECT_EQ(got, *real_root / *c.leads_to);
+    } else {
+      EXPECT_EQ(got, std::nullopt);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, FileSystemContract,
     ::testing::Values(
@@ -419,6 +449,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                     fs::path("/home/user/zorvia"));
                             }}),
     [](const auto& info) { return info.param.name; });
+
+TEST(SystemFileSystemTest, ResolvingFollowsEverySymbolicLink) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path root = fs::canonical(temp.path());
+  fs::create_directories(root / "in" / "deep");
+  fs::create_directories(root / "out");
+  std::ofstream(root / "out" / "prog") << "x";
+  std::ofstream(root / "in" / "deep" / "own") << "x";
+  fs::create_symlink(root / "out" / "prog", root / "in" / "to-prog");
+  fs::create_symlink("../out/prog", root / "in" / "relative-link");
+  fs::create_symlink(root / "in" / "to-prog", root / "in" / "chain");
+  fs::create_directory_symlink(root / "out", root / "in" / "dir-link");
+  fs::create_symlink("deep/own", root / "in" / "inside");
+  fs::create_symlink(root / "gone", root / "in" / "dangling");
+  fs::create_symlink("loop", root / "in" / "loop");
+  struct Case {
+    const char* path;
+    std::optional<fs::path> leads_to;
+  };
+  const Case cases[] = {
+      {"in/to-prog", root / "out" / "prog"},  {"in/relative-link", root / "out" / "prog"},
+      {"in/chain", root / "out" / "prog"},    {"in/dir-link/prog", root / "out" / "prog"},
+      {"in/dir-link/../in/deep/own", root / "in" / "deep" / "own"},  // ".." after the link's target
+      {"in/inside", root / "in" / "deep" / "own"},
+      {"in/dangling", std::nullopt},          {"in/loop", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->resolve(root / c.path), c.leads_to) << c.path;
+  }
+}
 
 TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   TempDir temp;
