@@ -269,7 +269,8 @@ TEST_F(FormsTest, KeyedWindowShowsTheKeyAroundTransparentChildren) {
     std::map<QRgb, int> seen;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) ++seen[img.pixel(x, y) | 0xFF000000u];
-    for (const auto& [colour, count] : seen) {
+    for (const auto& [rgb, count] : seen) {
+      const QRgb colour = rgb;
       const bool expected = std::any_of(c.allowed.begin(), c.allowed.end(),
                                         [&](Color a) { return (*to_qrgb(a) | 0xFF000000u) == colour; });
       EXPECT_TRUE(expected) << count << " pixels of #" << std::hex << (colour & 0xFFFFFFu);
