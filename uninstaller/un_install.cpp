@@ -65,8 +65,8 @@ bool start_uninstall_command(platform::Services& s, std::string_view command) {
   const fs::path program(line->program);
   if (!inside_install_folder(program, s.install_folder())) return false;
   // Where the name really leads counts: a link in the folder may point
-  // anywhere. The file found is what starts, so the link cannot be turned
-  // elsewhere between the check and the start.
+  // anywhere. What starts is the file found, not the link, which could be
+  // pointed elsewhere after the check.
   const std::optional<fs::path> real_program = s.files().resolve(program);
   const std::optional<fs::path> real_folder = s.files().resolve(s.install_folder());
   if (!real_program || !real_folder || !inside_install_folder(*real_program, *real_folder)) return false;
