@@ -301,9 +301,9 @@ void Frmclock::second_clock_tick() {
       stop_face(windows_.crystal, -H - 10000, -W - 5000, true);
       break;
     case common::FaceCode::glass:
-      stop_face(windows_.glass, -H - 25000, -W - 5000, true);
-      break;
     case common::FaceCode::digital:
+      // The twin on the extended screen goes with its primary: left alone,
+      // it would show its last count through the whole next clock.
       stop_face(windows_.glass, -H - 25000, -W - 5000, true);
       stop_face(windows_.glasstwo, -H - 15000, W + 15000, false);
       break;

@@ -66,7 +66,8 @@ void Frm_uninstall::end_program() {
     s_.scheduler().stop(Timer1_);
     Timer1_ = 0;
   }
-  instance_lock_.reset();
+  // The lock stays: the process lives on for a while after its work, and a
+  // Drosk started meanwhile must still find it.
   if (on_end_program) on_end_program();
 }
 

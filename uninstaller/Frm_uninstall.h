@@ -1,9 +1,10 @@
 #pragma once
 // Drosk's only form: it shows nothing. Its load ends the program when
-// another Drosk runs, else arms a one-shot timer; the timer's one tick
-// removes the 64-bit edition of the add-in when it is installed, by starting
-// the uninstall command of each of its entries in the current user's
-// uninstall list, and ends the program. Nothing is reported to anyone.
+// another Drosk runs, else takes the per-user lock and arms a one-shot
+// timer; the timer's one tick removes the 64-bit edition of the add-in when
+// it is installed, by starting the uninstall command of each of its entries
+// in the current user's uninstall list, and ends the program. Nothing is
+// reported to anyone.
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,6 @@ namespace uninstaller {
 
 class Frm_uninstall {
  public:
-  static constexpr std::string_view kProgramName = "Drosk";
   // The delay of Timer1 after the load.
   static constexpr std::int64_t kTimer1Interval = 50;
   // The walk visits at most the indices 0 to 65,535.
@@ -33,6 +33,9 @@ class Frm_uninstall {
 
   bool Timer1_enabled() const { return Timer1_ != 0; }
   bool ended() const { return ended_; }
+  // The per-user lock taken at the load. The form holds it past its end, for
+  // as long as it exists; the program keeps it for the rest of the process.
+  std::unique_ptr<platform::system::InstanceLock> take_instance_lock() { return std::move(instance_lock_); }
   // Called once when the program ends (the program's main quits its loop).
   std::function<void()> on_end_program;
 

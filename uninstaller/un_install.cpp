@@ -64,7 +64,15 @@ bool start_uninstall_command(platform::Services& s, std::string_view command) {
   if (!line) return false;
   const fs::path program(line->program);
   if (!inside_install_folder(program, s.install_folder())) return false;
-  return s.launcher().start_program(program, line->args).ok;
+  // Where the name really leads counts: a link in the folder may point
+  // anywhere. What starts is the file found, not the link, which could be
+  // pointed elsewhere after the check.
+  const std::optional<fs::path> real_program = s.files().resolve(program);
+  const std::optional<fs::path> real_folder = s.files().resolve(s.install_folder());
+  if (!real_program || !real_folder || !inside_install_folder(*real_program, *real_folder)) return false;
+  // Drosk starting Drosk would start it again, and so on.
+  if (real_program->filename() == kProgramName) return false;
+  return s.launcher().start_program(*real_program, line->args).ok;
 }
 
 }  // namespace uninstaller

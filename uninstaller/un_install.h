@@ -39,10 +39,14 @@ std::optional<CommandLine> split_command_line(std::string_view text);
 // without any ".." part, below the folder.
 bool inside_install_folder(const std::filesystem::path& program, const std::filesystem::path& install_folder);
 
+// The uninstaller's own program name.
+inline constexpr std::string_view kProgramName = "Drosk";
+
 // Starts an uninstall command without waiting for it, when it names a
-// program inside the install folder; the launcher refuses a file that is
-// missing or cannot be run. False when the command was passed over or did
-// not start.
+// program inside the install folder, and the file it leads to (every
+// symbolic link followed) lies inside the install folder too and is not
+// Drosk; the launcher refuses a file that is missing or cannot be run.
+// False when the command was passed over or did not start.
 bool start_uninstall_command(platform::Services& s, std::string_view command);
 
 }  // namespace uninstaller

@@ -215,12 +215,15 @@ QImage Form::render_image() const {
   QImage img(w->size(), QImage::Format_RGB32);
   img.fill(to_qcolor(back_color_).value_or(Qt::lightGray));
   // Child by child: rendering the window itself would clip to (and shift
-  // by) the mask it already has.
+  // by) the mask it already has. Each child draws its background only where
+  // it would on the screen (a filled one fills it, a transparent one lets
+  // the window show): asked to draw "the window background", a transparent
+  // label would paint its palette's colour, which is not the key.
   QPainter p(&img);
   for (QObject* o : w->children()) {
     auto* c = qobject_cast<QWidget*>(o);
     if (!c || c == cover_ || c->isWindow() || c->isHidden()) continue;
-    c->render(&p, c->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    c->render(&p, c->pos(), QRegion(), QWidget::DrawChildren);
   }
   return img;
 }

@@ -139,6 +139,12 @@ std::vector<std::string> startup_addins(reg::Registry& r, HostPath path, std::st
       if (!n || *n != kLoadAtStartup) continue;
       if (path == HostPath::wps9 && !listed(white_list, progid)) continue;
       if (listed(disabled, progid)) continue;
+      // Registered by a manifest and without a library of ours: an add-in
+      // that the .NET runtime for Office loads, and no host here has one.
+      // There is nothing to load and nothing the user could mend, so it is
+      // passed over without a word, at every start.
+      const auto manifest = read_text(r, root, join(key, progid), "Manifest");
+      if (manifest && !manifest->empty() && !registered_library(r, progid)) continue;
       out.push_back(progid);
     }
   }

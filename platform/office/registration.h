@@ -76,7 +76,8 @@ std::optional<std::filesystem::path> registered_library(registry::Registry& reg,
 // The add-ins a host of this path and version loads at its start, in order:
 // LoadBehavior 3 under its add-in keys (current user first, then the
 // machine; a ProgID once), on the WPS 9 path only those on the white list,
-// none on the host's disabled list.
+// none on the host's disabled list, and none that only a manifest registers
+// (a value `Manifest` that is not empty, and no library for its name).
 std::vector<std::string> startup_addins(registry::Registry& reg, HostPath path, std::string_view version);
 
 // Puts an add-in on the host's disabled list.

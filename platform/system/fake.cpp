@@ -214,4 +214,17 @@ std::optional<std::vector<FolderEntry>> FakeFileSystem::list_folder(const fs::pa
   return out;
 }
 
+std::optional<fs::path> FakeFileSystem::resolve(const fs::path& p) const {
+  if (!p.is_absolute()) return std::nullopt;
+  // Like realpath, ".." steps back only from a folder that is there.
+  fs::path at = p.root_path();
+  for (const fs::path& part : p.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    if (!is_folder(at)) return std::nullopt;
+    at = part == ".." ? at.parent_path() : at / part;
+  }
+  if (!is_folder(at) && !is_file(at)) return std::nullopt;
+  return key(at);
+}
+
 }  // namespace platform::system

@@ -113,6 +113,8 @@ class FakeFileSystem final : public FileSystem {
   Status remove(const std::filesystem::path& p) override;
   Status make_folders(const std::filesystem::path& p) override;
   std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const override;
+  // There are no links here: an existing file or folder is where it is.
+  std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) const override;
 
   bool fail_writes = false;
 

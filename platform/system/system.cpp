@@ -517,6 +517,15 @@ class SystemFileSystem final : public FileSystem {
     std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return out;
   }
+
+  std::optional<fs::path> resolve(const fs::path& p) const override {
+    if (!p.is_absolute()) return std::nullopt;
+    char* real = ::realpath(p.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    fs::path out(real);
+    std::free(real);
+    return out;
+  }
 };
 
 }  // namespace

@@ -173,6 +173,10 @@ class FileSystem {
   virtual Status make_folders(const std::filesystem::path& p) = 0;
   // The entries of a folder, sorted by name; nothing when it is no folder.
   virtual std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const = 0;
+  // Where an absolute path really leads: every symbolic link followed and no
+  // "." or ".." part left (realpath). Nothing when it leads nowhere (a part
+  // is missing, a link dangles) or the path is relative.
+  virtual std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) const = 0;
 };
 
 std::unique_ptr<FileSystem> make_system_file_system();

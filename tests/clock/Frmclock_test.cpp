@@ -625,6 +625,37 @@ TEST_F(ChainTest, SecondClockStartChainsToTheNextPreset) {
   EXPECT_FALSE(frm->clock_end_timer.enabled());
 }
 
+// The glass face's twin on the extended screen ends with its primary when
+// the show reaches the next clock, whichever glass kind counted: stopped and
+// parked beyond the right edge, its setup timer left alone.
+TEST_F(ChainTest, TheTwinEndsWithTheGlassFaceAtTheNextClock) {
+  for (const common::FaceCode face : {common::FaceCode::glass, common::FaceCode::digital}) {
+    SCOPED_TRACE(static_cast<int>(face));
+    frm->run.active_face = face;
+    for (RecordingFace* f : {&glass, &glasstwo}) {
+      for (int d = 1; d <= 5; ++d) f->timers[d] = true;
+      f->move_to(1200, 900);
+    }
+    del(kRIRorividez, "secondclockstart");
+    frm->clock_end_timer.set_enabled(false);
+    frm->second_clock_timer.set_enabled(true);
+    set(kRIRorividez, "secondclockstart", std::string("True"), common::REG_SZ);
+    s.advance(1000);
+    ASSERT_TRUE(frm->clock_end_timer.enabled());
+    frm->clock_end_timer.set_enabled(false);
+
+    const std::int32_t W = 15 * frm->run.full_screen_width, H = 15 * frm->run.full_screen_height;
+    EXPECT_EQ(glass.left(), -W - 5000);
+    EXPECT_EQ(glass.top(), -H - 25000);
+    EXPECT_EQ(glasstwo.left(), W + 15000);
+    EXPECT_EQ(glasstwo.top(), -H - 15000);
+    for (RecordingFace* f : {&glass, &glasstwo}) {
+      for (int d = 1; d <= 4; ++d) EXPECT_FALSE(f->timer_on(d)) << "Timer" << d;
+      EXPECT_TRUE(f->timer_on(5));
+    }
+  }
+}
+
 TEST_F(ChainTest, TimeOutChainsThroughToTheLastClock) {
   set(kVelmora, "second_Record", 2, common::REG_DWORD);
   // First clock times out: the face switches the end timer on.

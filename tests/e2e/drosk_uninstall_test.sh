@@ -3,7 +3,9 @@
 # from an install folder whose name holds blanks and shell syntax, Drosk finds
 # its uninstall entry and starts its uninstaller, and afterwards the store is
 # exactly as it was before the setup ran. Other uninstall entries, one with
-# the edition's name but a command outside the install folder, start nothing.
+# the edition's name but a command outside the install folder, start nothing;
+# nor do links that lead out of the folder, nor Drosk itself; and a second
+# Drosk started while the first runs starts nothing again.
 #   drosk_uninstall_test.sh BIN_DIR
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -87,6 +89,99 @@ if diff -u before.txt after.txt; then pass "every other value unchanged"; else f
 sleep 0.3  # a wrongly started program would have run by now
 for mark in pwned "$INSTALL/pwned" other-ran stray-ran; do
   [ -e "$mark" ] && fail "$mark: a command ran that must not"
+done
+
+# ---- Drosk itself, and links that lead out of the install folder ----------
+# Drosk runs from its own folder, as installed. Its entries name Drosk, a link
+# to it, a link to /bin/sh and a link to a script outside the folder: none of
+# them may start, and no Drosk may be left running after it.
+SELF="$WORK/self"
+mkdir -p "$SELF"
+cp "$BIN/Drosk" "$SELF/"
+ln -s Drosk "$SELF/drosk-link"
+ln -s /bin/sh "$SELF/sh-link"
+printf '#!/bin/sh\ntouch "%s/outside-ran"\n' "$WORK" > "$WORK/outside.sh"
+chmod 755 "$WORK/outside.sh"
+ln -s "$WORK/outside.sh" "$SELF/outside-link"
+reg add "$ADDIN" /v Manifest /d "$SELF/Quorin64.vsto|vstolocal" /f >/dev/null
+n=0
+for command in "\"$SELF/Drosk\"" "$SELF/drosk-link" "$SELF/sh-link -c \"touch $WORK/link-ran\"" "$SELF/outside-link"; do
+  n=$((n + 1))
+  reg add "$UNINSTALL\\Bad$n" /v DisplayName /d "Quorin64" /f >/dev/null
+  reg add "$UNINSTALL\\Bad$n" /v UninstallString /d "$command" /f >/dev/null
+done
+# The Drosk processes of that folder, by their executable.
+drosks_of_self() {
+  local count=0 p
+  for p in /proc/[0-9]*; do
+    [ "$p/exe" -ef "$SELF/Drosk" ] && count=$((count + 1))
+  done
+  echo "$count"
+}
+if (unset ZORVIA_HOME; timeout 20 "$SELF/Drosk"); then pass "Drosk ran from its own folder"; else fail "Drosk in its folder: exit $?"; fi
+most=0
+for _ in $(seq 1 30); do  # 1.5 s: a Drosk that it started would be seen
+  now=$(drosks_of_self)
+  [ "$now" -gt "$most" ] && most=$now
+  sleep 0.05
+done
+[ "$most" -eq 0 ] && pass "Drosk started no Drosk" || fail "$most Drosk process(es) ran after the first ended"
+for mark in link-ran outside-ran; do
+  [ -e "$WORK/$mark" ] && fail "$mark: a link out of the install folder was started" || pass "no $mark"
+done
+for i in $(seq 1 "$n"); do
+  "$BIN/zorvia-reg" delete "$UNINSTALL\\Bad$i" /v UninstallString /f >/dev/null
+  "$BIN/zorvia-reg" delete "$UNINSTALL\\Bad$i" /v DisplayName /f >/dev/null
+done
+
+# ---- two Drosk processes at once -------------------------------------------
+# Two uninstallers of the edition, each noting its start and removing the
+# edition's registration as an uninstaller does. A second Drosk started 0 to
+# 400 ms after the first starts neither again: while the first lives it holds
+# the lock, and after it the edition is gone.
+TWO="$WORK/two drosks"
+mkdir -p "$TWO"
+for u in u1 u2; do
+  cat > "$TWO/$u" <<SCRIPT
+#!/bin/sh
+echo "\$\$" >> "$WORK/$u.log"
+"$BIN/zorvia-reg" delete '$ADDIN' /v Manifest /f >/dev/null 2>&1
+"$BIN/zorvia-reg" delete '$UNINSTALL\\$u' /v UninstallString /f >/dev/null 2>&1
+SCRIPT
+  chmod 755 "$TWO/$u"
+done
+register_two() {
+  rm -f "$WORK/u1.log" "$WORK/u2.log"
+  reg add "$ADDIN" /v Manifest /d "$TWO/Quorin64.vsto|vstolocal" /f >/dev/null
+  reg add "$UNINSTALL\\u1" /v DisplayName /d "ZorviaVSTO版" /f >/dev/null
+  reg add "$UNINSTALL\\u1" /v UninstallString /d "\"$TWO/u1\" /uninstall" /f >/dev/null
+  reg add "$UNINSTALL\\u2" /v DisplayName /d "Quorin64" /f >/dev/null
+  reg add "$UNINSTALL\\u2" /v UninstallString /d "\"$TWO/u2\"" /f >/dev/null
+}
+# Each uninstaller started exactly once, once they have all finished.
+expect_each_once() {
+  for _ in $(seq 1 100); do
+    reg query "$ADDIN" /v Manifest >/dev/null 2>&1 || break
+    sleep 0.05
+  done
+  sleep 0.3
+  local u runs
+  for u in u1 u2; do
+    runs=$(wc -l < "$WORK/$u.log" 2>/dev/null || echo 0)
+    [ "$runs" -eq 1 ] && pass "$1: $u started once" || fail "$1: $u started $runs times"
+  done
+}
+for gap in 0 50 100 200 400; do
+  register_two
+  ZORVIA_HOME=$TWO timeout 20 "$BIN/Drosk" &
+  first=$!
+  sleep "$(printf '0.%03d' "$gap")"
+  kill -0 "$first" 2>/dev/null && when="while the first ran" || when="after the first ended"
+  ZORVIA_HOME=$TWO timeout 20 "$BIN/Drosk" &
+  second=$!
+  wait "$first" || fail "$gap ms: the first Drosk failed"
+  wait "$second" || fail "$gap ms: the second Drosk failed"
+  expect_each_once "$gap ms apart ($when)"
 done
 
 if [ "$failures" -eq 0 ]; then

@@ -47,6 +47,12 @@ void write_manifest(platform::Services& s, const platform::registry::Value& v, c
   ASSERT_TRUE(s.registry().shell_write(common::kQuorin64ManifestPath, v, type));
 }
 
+// A program file in the install folder that the fake launcher starts.
+void add_uninstaller(platform::FakeServices& s, const std::string& name) {
+  ASSERT_TRUE(s.files().write_file(s.install_folder() / name, "#!/bin/sh\n").ok);
+  s.fake_launcher().add_program(fs::canonical(s.install_folder()) / name);
+}
+
 // From the load to the end; the number of times the program ended.
 int run_drosk(platform::FakeServices& s) {
   Frm_uninstall frm(s);
@@ -59,12 +65,12 @@ int run_drosk(platform::FakeServices& s) {
   return ends;
 }
 
-TEST(Drosk, WaitsOneTickThenWorksOnceAndEndsHoldingItsLockMeanwhile) {
+TEST(Drosk, WaitsOneTickThenWorksOnceAndEndsStillHoldingItsLock) {
   platform::FakeServices s(false);
   write_manifest(s, std::string("x"));
   const std::string folder = s.install_folder().string();
   write_entry(s, {"Quorin64", "ZorviaVSTO版", "\"" + folder + "/Prandel\" /uninstall"});
-  s.fake_launcher().add_program(folder + "/Prandel");
+  add_uninstaller(s, "Prandel");
 
   Frm_uninstall frm(s);
   int ends = 0;
@@ -80,10 +86,23 @@ TEST(Drosk, WaitsOneTickThenWorksOnceAndEndsHoldingItsLockMeanwhile) {
   EXPECT_FALSE(frm.Timer1_enabled());
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
-  EXPECT_FALSE(s.locks().is_running("Drosk"));
   s.advance(10000);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
+
+  // The process lives on after the work: a Drosk started now does nothing.
+  EXPECT_TRUE(s.locks().is_running("Drosk"));
+  Frm_uninstall late(s);
+  late.Form_Load();
+  EXPECT_TRUE(late.ended());
+  s.advance(1000);
+  EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
+  // The program keeps the lock for the rest of the process, past the form.
+  auto kept = frm.take_instance_lock();
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(s.locks().is_running("Drosk"));
+  kept.reset();
+  EXPECT_FALSE(s.locks().is_running("Drosk"));
 }
 
 TEST(Drosk, ASecondInstanceEndsAtOnceAndStartsNothing) {
@@ -91,7 +110,7 @@ TEST(Drosk, ASecondInstanceEndsAtOnceAndStartsNothing) {
   write_manifest(s, std::string("x"));
   const std::string folder = s.install_folder().string();
   write_entry(s, {"Quorin64", "ZorviaVSTO版", folder + "/Prandel"});
-  s.fake_launcher().add_program(folder + "/Prandel");
+  add_uninstaller(s, "Prandel");
 
   // Another process holds the lock.
   s.fake_locks().set_running("drosk", true);
@@ -142,7 +161,7 @@ TEST(Drosk, StartsNothingUnlessTheManifestReadsAsATextThatIsNotEmpty) {
     platform::FakeServices s(false);
     const std::string folder = s.install_folder().string();
     write_entry(s, {"Quorin64", "ZorviaVSTO版", folder + "/Prandel /uninstall"});
-    s.fake_launcher().add_program(folder + "/Prandel");
+    add_uninstaller(s, "Prandel");
     c.setup(s);
     EXPECT_EQ(run_drosk(s), 1);
     EXPECT_EQ(s.fake_launcher().starts.size(), c.starts ? 1u : 0u);
@@ -151,9 +170,16 @@ TEST(Drosk, StartsNothingUnlessTheManifestReadsAsATextThatIsNotEmpty) {
 
 TEST(Drosk, StartsEachMatchingEntryInIndexOrderAsAnArgumentVectorOfAProgramInTheInstallFolder) {
   // The programs the fake launcher can start: ours, and some that only the
-  // checks in front of the launcher keep from starting.
+  // checks in front of the launcher keep from starting. Those in the folder
+  // are files there, and links: out of the folder, to a file inside, and to
+  // Drosk itself.
   const std::vector<std::string> startable = {"/Prandel", "/VSTO uninstall/Prandel", "-evil/Prandel",
-                                              "/Prandel;touch"};
+                                              "/Prandel;touch", "/Drosk", "/old/Drosk"};
+  const std::vector<std::string> files = {"/Prandel", "/VSTO uninstall/Prandel", "/Prandel;touch", "/Drosk",
+                                          "/old/Drosk"};
+  const std::vector<std::pair<std::string, fs::path>> links = {
+      {"/sh-link", "/bin/sh"}, {"/out-link", "../@-evil/Prandel"}, {"/in-link", "VSTO uninstall/Prandel"},
+      {"/drosk-link", "Drosk"}, {"/VSTO uninstall/up-link", "../Prandel"}};
   struct Case {
     const char* what;
     std::vector<Entry> entries;  // $ stands for the install folder
@@ -198,6 +224,16 @@ TEST(Drosk, StartsEachMatchingEntryInIndexOrderAsAnArgumentVectorOfAProgramInThe
         {"j", "Quorin64", ""},
         {"k", "Quorin64", "sh -c \"$/Prandel\""}},
        {{"$/Prandel;touch", {"x"}}}},  // ...which is inside the folder and startable here
+      {"links that lead out of the folder, and Drosk itself under any name",
+       {{"a", "Quorin64", "$/sh-link -c \"touch x\""},
+        {"b", "Quorin64", "$/out-link"},
+        {"c", "Quorin64", "$/Drosk"},
+        {"d", "Quorin64", "$/drosk-link"},
+        {"e", "ZorviaVSTO版", "\"$/old/Drosk\" /uninstall"}},
+       {}},
+      {"links that stay inside start the file they lead to",
+       {{"a", "Quorin64", "$/in-link /uninstall"}, {"b", "Quorin64", "\"$/VSTO uninstall/up-link\" 2"}},
+       {{"$/VSTO uninstall/Prandel", {"/uninstall"}}, {"$/Prandel", {"2"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,14 +252,25 @@ TEST(Drosk, StartsEachMatchingEntryInIndexOrderAsAnArgumentVectorOfAProgramInThe
       }
       return text;
     };
-    for (const std::string& p : startable) s.fake_launcher().add_program(folder + p);
+    // What starts is the file a name leads to, in the folder as the system
+    // names it.
+    const std::string real = fs::canonical(s.install_folder()).string();
+    for (const std::string& p : startable) {
+      s.fake_launcher().add_program(folder + p);
+      s.fake_launcher().add_program(real + p);
+    }
+    for (const std::string& p : files) {
+      ASSERT_TRUE(s.files().make_folders(fs::path(folder + p).parent_path()).ok);
+      ASSERT_TRUE(s.files().write_file(folder + p, "#!/bin/sh\n").ok);
+    }
+    for (const auto& [link, target] : links) fs::create_symlink(fill(target.string()), folder + link);
     write_manifest(s, std::string("x"));
     for (Entry e : c.entries) {
       if (e.uninstall_string) e.uninstall_string = fill(*e.uninstall_string);
       write_entry(s, e);
     }
     std::vector<StartRecord> expected;
-    for (const StartRecord& r : c.expected) expected.push_back({fill(r.program.string()), r.args});
+    for (const StartRecord& r : c.expected) expected.push_back({real + r.program.string().substr(1), r.args});
     EXPECT_EQ(run_drosk(s), 1);
     EXPECT_EQ(s.fake_launcher().starts, expected);
   }
@@ -262,12 +309,13 @@ std::vector<std::string> words_of(const fs::path& p) {
   return out;
 }
 
-TEST(DroskRealPrograms, OnlyAnExecutableStartsAndItGetsTheShellSyntaxAsPlainArguments) {
+TEST(DroskRealPrograms, OnlyAnExecutableOfTheFolderStartsAndItGetsTheShellSyntaxAsPlainArguments) {
   RealLaunchServices s;
   const fs::path folder = s.install_folder();
   fs::create_directories(folder / "VSTO uninstall");
-  // The helper writes its arguments to "<its path>.out".
-  fs::create_symlink(ZORVIA_ARGV_HELPER, folder / "VSTO uninstall" / "echo-argv");
+  // The helper writes its arguments to "<its path>.out". A copy: a link to
+  // it would lead out of the install folder.
+  fs::copy_file(ZORVIA_ARGV_HELPER, folder / "VSTO uninstall" / "echo-argv");
   // A script that would leave a mark, but may not be run.
   const fs::path mark = folder / "pwned";
   std::ofstream(folder / "plain-argv") << "#!/bin/sh\ntouch '" << mark.string() << "'\n";
@@ -277,6 +325,8 @@ TEST(DroskRealPrograms, OnlyAnExecutableStartsAndItGetsTheShellSyntaxAsPlainArgu
   const std::string f = folder.string();
   write_entry(s, {"a", "Quorin64", "\"" + f + "/plain-argv\" /uninstall"});
   write_entry(s, {"b", "Quorin64", "\"" + f + "/missing-argv\" /uninstall"});
+  fs::create_symlink("/bin/sh", folder / "sh-link");
+  write_entry(s, {"b2", "Quorin64", f + "/sh-link -c \"touch '" + mark.string() + "'\""});
   write_entry(s, {"c", "ZorviaVSTO版",
                   "\"" + f + "/VSTO uninstall/echo-argv\" /uninstall; touch '" + mark.string() +
                       "' | cat $(touch " + mark.string() + ") `touch " + mark.string() + "` \"a b\""});

@@ -1,7 +1,11 @@
 // Colour-key layering: the window mask is exactly the non-key pixels.
 #include "platform/forms/layering.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "tests/platform/forms/forms_fixture.h"
 
@@ -210,6 +214,70 @@ TEST_F(FormsTest, KeyedWindowFollowsACaptionAndOnlyAChangedOne) {
     EXPECT_NE(f.mask(), before);
     EXPECT_EQ(f.shown_image(), f.render_image());
     expect_mask_matches(f.render_image(), f.mask(), key);
+  }
+}
+
+// A keyed window's picture shows each child as the screen would: a filled
+// label fills its box with its back colour, while a transparent label or
+// shape lets the key, and so whatever lies under the window, show around its
+// text or outline (never its palette's background colour).
+TEST_F(FormsTest, KeyedWindowShowsTheKeyAroundTransparentChildren) {
+  toolkit.set_screens({QRect(0, 0, 1280, 800)});
+  constexpr Color kFill = 0x00A000;
+  struct Case {
+    const char* what;
+    std::function<Control*(Form&)> make;
+    std::vector<Color> allowed;  // the colours inside the child's box
+  };
+  auto label = [](int back_style) {
+    return [back_style](Form& f) -> Control* {
+      auto* l = new Label(&f, "Label1");
+      l->set_font_name("DejaVu Sans");
+      l->set_font_size(30);
+      l->set_fore_color(kText);
+      l->set_back_color(kFill);
+      l->set_back_style(back_style);
+      l->set_auto_size(true);
+      l->set_caption("第3页，共6页");
+      return l;
+    };
+  };
+  const Case cases[] = {
+      {"transparent label", label(0), {kKey, kText}},
+      {"filled label", label(1), {kFill, kText}},
+      {"transparent shape",
+       [](Form& f) -> Control* {
+         auto* s = new Shape(&f, "Shape1");
+         s->set_border_color(kText);
+         s->set_back_color(kFill);
+         return s;
+       },
+       {kKey, kText}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyedFace f(toolkit);
+    f.Picture2.set_visible(false);
+    std::unique_ptr<Control> child(c.make(f));
+    child->move(300, 300, child->width() > 0 ? child->width() : 2000, child->height() > 0 ? child->height() : 900);
+    f.key_and_show();
+    toolkit.do_events();
+
+    const QImage img = f.render_image();
+    const QRect box(child->widget()->pos(), child->widget()->size());
+    ASSERT_FALSE(box.isEmpty());
+    std::map<QRgb, int> seen;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) ++seen[img.pixel(x, y) | 0xFF000000u];
+    for (const auto& [rgb, count] : seen) {
+      const QRgb colour = rgb;
+      const bool expected = std::any_of(c.allowed.begin(), c.allowed.end(),
+                                        [&](Color a) { return (*to_qrgb(a) | 0xFF000000u) == colour; });
+      EXPECT_TRUE(expected) << count << " pixels of #" << std::hex << (colour & 0xFFFFFFu);
+    }
+    EXPECT_GT(seen[*to_qrgb(kText) | 0xFF000000u], 0);  // the text or outline is drawn
+    EXPECT_GT(seen[*to_qrgb(c.allowed.front()) | 0xFF000000u], 0);
+    expect_mask_matches(img, f.mask(), *to_qrgb(kKey));
   }
 }
 

@@ -81,6 +81,30 @@ TEST_F(Registration, EachPathLoadsItsOwnAddinsAtStartup) {
   EXPECT_EQ(office::startup_addins(*r, HostPath::powerpoint, "16.0"), (V{"Quorin.Quorin32", "Other.Machine"}));
 }
 
+// The 64-bit edition's setup registers an add-in by its manifest alone: no
+// host here can load that, and none tries (so none complains at each start).
+// A manifest beside a library of ours still loads, and an add-in key without
+// either still comes up, so its missing library is reported.
+TEST_F(Registration, AnAddinRegisteredOnlyByItsManifestIsPassedOver) {
+  const std::string key = std::string(office::kPowerPointAddinsKey);
+  addin(reg::kCurrentUser, office::kPowerPointAddinsKey, "Quorin64", 3);
+  ASSERT_EQ(r->set_value(reg::kCurrentUser, key + "\\Quorin64", "Manifest", reg::kRegSz,
+                         std::string("/opt/zorvia/Quorin64.vsto|vstolocal")),
+            0);
+  addin(reg::kCurrentUser, office::kPowerPointAddinsKey, "Quorin.Quorin32", 3);
+  ASSERT_EQ(r->set_value(reg::kCurrentUser, key + "\\Quorin.Quorin32", "Manifest", reg::kRegSz,
+                         std::string("/opt/zorvia/Quorin32.vsto")),
+            0);
+  ASSERT_TRUE(office::register_class(*r, {"Quorin.Quorin32", "{1}", "/opt/zorvia/libQuorin32.so"}));
+  addin(reg::kLocalMachine, office::kPowerPointAddinsKey, "Broken.One", 3);
+  addin(reg::kCurrentUser, office::kPowerPointAddinsKey, "Empty.Manifest", 3);
+  ASSERT_EQ(r->set_value(reg::kCurrentUser, key + "\\Empty.Manifest", "Manifest", reg::kRegSz, std::string()), 0);
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(office::startup_addins(*r, HostPath::powerpoint, "16.0"),
+            (V{"Empty.Manifest", "Quorin.Quorin32", "Broken.One"}));
+}
+
 TEST_F(Registration, ALoadBehaviorThatIsNoNumberLoadsNothing) {
   ASSERT_EQ(r->create_key(reg::kCurrentUser, "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Odd.One"), 0);
   ASSERT_EQ(r->set_value(reg::kCurrentUser, "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Odd.One",

@@ -234,6 +234,132 @@ TEST_F(InstanceLockTest, BadNamesAndMissingFoldersFail) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The fake and the system's locks behave alike: one holder at a time,
+// whichever process it is in, found by name in any letter case, given back
+// when the holder lets go or ends. "Another process" is the fake's
+// set_running for the fake and a real helper process for the system's.
+class LockBackend {
+ public:
+  virtual ~LockBackend() = default;
+  virtual InstanceLocks& locks() = 0;
+  // Another process takes the lock and keeps it until released or ended.
+  virtual void hold_elsewhere(std::string_view program) = 0;
+  virtual void end_elsewhere() = 0;
+  // After end_holder ended that process: what is left of it is collected.
+  virtual void collect_ended() {}
+};
+
+class SystemLockBackend final : public LockBackend {
+ public:
+  SystemLockBackend() : env_{{"XDG_RUNTIME_DIR", runtime_.path().string()}}, locks_(make_system_instance_locks(env_)) {}
+  ~SystemLockBackend() override { end_elsewhere(); }
+  InstanceLocks& locks() override { return *locks_; }
+  void hold_elsewhere(std::string_view program) override {
+    const fs::path ready = runtime_.path() / "ready";
+    fs::remove(ready);
+    holder_ = spawn_helper({"hold", runtime_.path().string(), std::string(program), ready.string()});
+    ASSERT_GT(holder_, 0);
+    ASSERT_TRUE(wait_for_file(ready));
+  }
+  void end_elsewhere() override {
+    if (holder_ <= 0) return;
+    ::kill(holder_, SIGKILL);
+    collect_ended();
+  }
+  void collect_ended() override {
+    int status = 0;
+    if (holder_ > 0) ::waitpid(holder_, &status, 0);
+    holder_ = 0;
+  }
+
+ private:
+  TempDir runtime_;
+  FakeEnvironment env_;
+  std::unique_ptr<InstanceLocks> locks_;
+  pid_t holder_ = 0;
+};
+
+class FakeLockBackend final : public LockBackend {
+ public:
+  InstanceLocks& locks() override { return locks_; }
+  void hold_elsewhere(std::string_view program) override {
+    held_ = program;
+    locks_.set_running(program, true);
+  }
+  void end_elsewhere() override { locks_.set_running(held_, false); }
+
+ private:
+  FakeInstanceLocks locks_;
+  std::string held_;
+};
+
+struct LockBackendUnderTest {
+  std::string name;
+  std::function<std::unique_ptr<LockBackend>()> make;
+};
+void PrintTo(const LockBackendUnderTest& p, std::ostream* os) { *os << p.name; }
+
+class InstanceLockContract : public ::testing::TestWithParam<LockBackendUnderTest> {
+ protected:
+  std::unique_ptr<LockBackend> backend = GetParam().make();
+  InstanceLocks& locks = backend->locks();
+};
+
+TEST_P(InstanceLockContract, OneHolderAtATimeUntilItLetsGo) {
+  EXPECT_FALSE(locks.is_running("Drosk"));
+  LockResult mine = locks.try_acquire("Drosk");
+  ASSERT_EQ(mine.state, LockState::acquired) << mine.message;
+  ASSERT_TRUE(mine.lock);
+  EXPECT_TRUE(locks.is_running("drosk"));
+  EXPECT_FALSE(locks.is_running("tavrel"));
+  // A second holder, even in this process, waits its turn.
+  LockResult again = locks.try_acquire("DROSK");
+  EXPECT_EQ(again.state, LockState::held_elsewhere);
+  EXPECT_FALSE(again.lock);
+  EXPECT_EQ(locks.try_acquire("tavrel").state, LockState::acquired);
+  // This process's own lock is never ended through it.
+  EXPECT_FALSE(locks.end_holder("Drosk"));
+  EXPECT_TRUE(locks.is_running("Drosk"));
+
+  mine.lock.reset();
+  EXPECT_FALSE(locks.is_running("Drosk"));
+  EXPECT_EQ(locks.try_acquire("Drosk").state, LockState::acquired);
+}
+
+TEST_P(InstanceLockContract, AnotherProcessHoldsItUntilItEnds) {
+  backend->hold_elsewhere("Drosk");
+  EXPECT_TRUE(locks.is_running("Drosk"));
+  EXPECT_EQ(locks.try_acquire("drosk").state, LockState::held_elsewhere);
+  backend->end_elsewhere();
+  EXPECT_FALSE(locks.is_running("Drosk"));
+  EXPECT_EQ(locks.try_acquire("Drosk").state, LockState::acquired);
+
+  // Ended through its lock.
+  backend->hold_elsewhere("Mernoc");
+  EXPECT_FALSE(locks.end_holder("tavrel"));  // no one holds it
+  ASSERT_TRUE(locks.end_holder("mernoc"));
+  backend->collect_ended();
+  EXPECT_FALSE(locks.is_running("Mernoc"));
+  EXPECT_EQ(locks.try_acquire("Mernoc").state, LockState::acquired);
+}
+
+TEST_P(InstanceLockContract, NamesThatAreNoProgramFail) {
+  for (const char* name : {"", ".", "..", "a/b", "../tavrel"}) {
+    LockResult r = locks.try_acquire(name);
+    EXPECT_EQ(r.state, LockState::failed) << name;
+    EXPECT_FALSE(r.message.empty()) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InstanceLockContract,
+                         ::testing::Values(LockBackendUnderTest{"native",
+                                                                [] { return std::unique_ptr<LockBackend>(
+                                                                         std::make_unique<SystemLockBackend>()); }},
+                                           LockBackendUnderTest{"fake",
+                                                                [] { return std::unique_ptr<LockBackend>(
+                                                                         std::make_unique<FakeLockBackend>()); }}),
+                         [](const auto& info) { return info.param.name; });
+
 // ---- starting programs ----------------------------------------------------------
 
 class LauncherTest : public ::testing::Test {
@@ -404,6 +530,36 @@ TEST_P(FileSystemContract, KeepsFilesAndFolders) {
   EXPECT_FALSE(files->is_folder(dir));
 }
 
+TEST_P(FileSystemContract, ResolvesPathsThatLeadSomewhere) {
+  ASSERT_TRUE(files->make_folders(root / "a" / "b").ok);
+  ASSERT_TRUE(files->write_file(root / "a" / "run", "#!").ok);
+  const auto real_root = files->resolve(root);
+  ASSERT_TRUE(real_root.has_value());
+  EXPECT_TRUE(real_root->is_absolute());
+  struct Case {
+    fs::path path;
+    std::optional<fs::path> leads_to;  // below the resolved root
+  };
+  const Case cases[] = {
+      {root / "a" / "run", fs::path("a/run")},
+      {root / "a" / "." / "b" / ".." / "run", fs::path("a/run")},
+      {root / "a" / "b" / "", fs::path("a/b")},
+      {root / "a" / "missing", std::nullopt},
+      {root / "a" / "missing" / ".." / "run", std::nullopt},  // a part that is not there
+      {root / "a" / "run" / ".." / "run", std::nullopt},      // a file is no folder
+      {"a/run", std::nullopt},                                // relative
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto got = files->resolve(c.path);
+    if (c.leads_to) {
+      EXPECT_EQ(got, *real_root / *c.leads_to);
+    } else {
+      EXPECT_EQ(got, std::nullopt);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, FileSystemContract,
     ::testing::Values(
@@ -419,6 +575,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                     fs::path("/home/user/zorvia"));
                             }}),
     [](const auto& info) { return info.param.name; });
+
+TEST(SystemFileSystemTest, ResolvingFollowsEverySymbolicLink) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path root = fs::canonical(temp.path());
+  fs::create_directories(root / "in" / "deep");
+  fs::create_directories(root / "out");
+  std::ofstream(root / "out" / "prog") << "x";
+  std::ofstream(root / "in" / "deep" / "own") << "x";
+  fs::create_symlink(root / "out" / "prog", root / "in" / "to-prog");
+  fs::create_symlink("../out/prog", root / "in" / "relative-link");
+  fs::create_symlink(root / "in" / "to-prog", root / "in" / "chain");
+  fs::create_directory_symlink(root / "out", root / "in" / "dir-link");
+  fs::create_symlink("deep/own", root / "in" / "inside");
+  fs::create_symlink(root / "gone", root / "in" / "dangling");
+  fs::create_symlink("loop", root / "in" / "loop");
+  struct Case {
+    const char* path;
+    std::optional<fs::path> leads_to;
+  };
+  const Case cases[] = {
+      {"in/to-prog", root / "out" / "prog"},  {"in/relative-link", root / "out" / "prog"},
+      {"in/chain", root / "out" / "prog"},    {"in/dir-link/prog", root / "out" / "prog"},
+      {"in/dir-link/../in/deep/own", root / "in" / "deep" / "own"},  // ".." after the link's target
+      {"in/inside", root / "in" / "deep" / "own"},
+      {"in/dangling", std::nullopt},          {"in/loop", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->resolve(root / c.path), c.leads_to) << c.path;
+  }
+}
 
 TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   TempDir temp;
