@@ -327,11 +327,11 @@ TEST_F(LibraryWindowTest, PickersTakeFileNamesWithoutTheirFolder) {
   open_library_from<Settings_Standard>(2);
   auto& answers = s.fake_dialogs().open_answers;
   window->Image1_Click(1);
-  answers.push_back("/talks/Quarterly review.pptx");
+  answers.push_back({"/talks/Quarterly review.pptx"});
   window->Command8[0].press();
   EXPECT_EQ(window->Text2[1].text(), "Quarterly review.pptx");
   EXPECT_TRUE(window->Text2[1].locked());
-  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  answers.push_back(std::vector<std::string>{"/talks/a.pptx", "/talks/b.ppsx"});
   window->Command8[0].press();
   EXPECT_EQ(window->Text2[1].text(), "a.pptx\\b.ppsx");
   window->Command8[0].press();  // cancelled
@@ -339,11 +339,11 @@ TEST_F(LibraryWindowTest, PickersTakeFileNamesWithoutTheirFolder) {
   EXPECT_EQ(message_texts().back(), "没有选择文件。");
 
   window->Image1_Click(2);
-  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  answers.push_back(std::vector<std::string>{"/talks/a.pptx", "/talks/b.ppsx"});
   window->Command8[1].press();
   EXPECT_EQ(window->Text5[1].text(), "");
   EXPECT_EQ(message_texts().back(), "二次计时请只选择一个文件");
-  answers.push_back("/talks/b.ppsx");
+  answers.push_back({"/talks/b.ppsx"});
   window->Command8[1].press();
   EXPECT_EQ(window->Text5[1].text(), "b.ppsx");
 }
@@ -353,6 +353,7 @@ TEST_F(LibraryWindowTest, HelpOpensTheTopicOfTheTabOnShow) {
   std::filesystem::create_directories(page.parent_path());
   std::ofstream(page) << "<html></html>";
   open_library_from<Settings_Standard>(2);
+  s.fake_launcher().applications.insert("text/html");
   window->Lab_help.on_click();
   window->Image1_Click(2);
   window->Lab_help.on_click();
