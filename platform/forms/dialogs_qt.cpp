@@ -96,9 +96,13 @@ class QtCommonDialogs final : public CommonDialogs {
       help_->setOpenLinks(true);
       help_->setOpenExternalLinks(true);
       help_->resize(880, 640);
+      // The window is named after the page it shows.
+      QObject::connect(help_.data(), &QTextBrowser::sourceChanged, help_.data(), [view = help_.data()] {
+        if (!view->documentTitle().isEmpty()) view->setWindowTitle(view->documentTitle());
+      });
     }
-    help_->setSource(QUrl::fromLocalFile(q(file)));
     help_->setWindowTitle(q(title));
+    help_->setSource(QUrl::fromLocalFile(q(file)));
     // Above the settings windows, which stay on top.
     help_->setWindowFlag(Qt::WindowStaysOnTopHint);
     help_->show();
