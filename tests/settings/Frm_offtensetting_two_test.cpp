@@ -15,6 +15,7 @@
 #include "common/zhucebiao.h"
 #include "pages_fixture.h"
 #include "settings/Frm_about.h"
+#include "settings/settings_entry.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
 #include "settings/preset_pages.h"
@@ -253,6 +254,44 @@ TEST_F(LibraryWindowTest, SecondTimingsAreEnteredForASlideOrEveryPresentation) {
   EXPECT_EQ((*rows)[0][0].text(), "7");
   EXPECT_EQ((*rows)[0][1].text(), "");
   EXPECT_EQ((*rows)[0][2].text(), "早会");
+}
+
+TEST_F(LibraryWindowTest, TheFocusGoesToTheBoxOfTheNextEntry) {
+  open_library_from<Settings_Standard>(2);
+  // After a store and after a taken name, the next name is typed into the
+  // name box, never into the list.
+  const char* const names[] = {"早会", "早会"};
+  for (const char* name : names) {
+    window->List1.set_focus();
+    window->Text1[1].set_text(name);
+    window->Cmd_save.press();
+    EXPECT_TRUE(window->Text1[1].has_focus()) << "after storing '" << name << "'";
+  }
+  ASSERT_EQ(window->List1.list_count(), 1);
+
+  // A second timing for a file that has a special timing goes back to the
+  // file name.
+  window->Image1_Click(1);
+  double_click_preset(0);
+  s.fake_dialogs().open_answers.push_back({"/talks/a.pptx"});
+  window->Command8[0].press();
+  window->Command1[0].press();
+  window->Image1_Click(2);
+  double_click_preset(0);
+  window->Text5[1].set_text("a.pptx");
+  window->List1.set_focus();
+  window->Command1[1].press();
+  EXPECT_THAT(message_texts(), ::testing::Contains("【a.pptx】已录入特殊计时文件"));
+  EXPECT_TRUE(window->Text5[1].has_focus());
+}
+
+TEST_F(LibraryWindowTest, PickedNamesHoldingABackslashAreRefused) {
+  open_library_from<Settings_Standard>(2);
+  window->Image1_Click(1);
+  s.fake_dialogs().open_answers.push_back({"/talks/a.pptx", "/talks/x\\y.pptx"});
+  window->Command8[0].press();
+  EXPECT_EQ(window->Text2[1].text(), "");
+  EXPECT_EQ(message_texts().back(), kNoBackslashInName);
 }
 
 TEST_F(LibraryWindowTest, MovesAndDeletesKeepTheListInStoredOrder) {

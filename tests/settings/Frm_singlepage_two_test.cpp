@@ -166,6 +166,7 @@ TEST_F(SlidesPageTest, ChecksBeforeStoring) {
   s.fake_message_boxes().clear();
   enter(p, "A.PPTX", "1-3");
   EXPECT_THAT(message_texts(), ElementsAre("A.PPTX第1页已录入，修改请先删除再录入", "A.PPTX第2页已录入，修改请先删除再录入"));
+  EXPECT_TRUE(p.Text2[1].has_focus()) << "a refused slide sends the focus to the slide box";
   EXPECT_EQ(stored(), (Slides{{"a.pptx", 1}, {"a.pptx", 2}, {"一二三四五六七八九十一二三四五六七八九十.pptx", 1}, {"A.PPTX", 3}}));
 }
 
