@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/Frm_about.h"
+#include "settings/settings_entry.h"
 #include "tests/clock/windows_fixture.h"
 #include "tests/settings/pages_fixture.h"
 #include "tests/settings/slide_range_cases.h"
@@ -390,6 +391,11 @@ TEST_F(SlidesPageTest, PickersFillTheirBoxesOnlyWithAFileTheClockFinds) {
   dialogs.open_answers.push_back({(s.install_folder() / "missing.wav").string()});
   p.Command8[1].press();
   EXPECT_EQ(p.Text2[6].text(), "");
+  // A typed or pasted "\" does not enter the sound's name.
+  s.fake_message_boxes().clear();
+  p.Text2[6].set_text("my\\ding.wav");
+  EXPECT_EQ(p.Text2[6].text(), "myding.wav");
+  EXPECT_EQ(s.fake_message_boxes().calls().back().text, kNoBackslashInName);
 }
 
 TEST(SlidesPageNoDatabase, TheWindowOpensWithAnEmptyListAndStoresNothing) {
