@@ -91,6 +91,7 @@ Frm_about::Frm_about(Frm_set_center& main) : Form(main.toolkit(), "Frm_about"), 
     l.move(link_places[static_cast<std::size_t>(i)][0], link_places[static_cast<std::size_t>(i)][1]);
     l.set_fore_color(i == 0 ? kNoteLinkColor : kLinkColor);
     l.on_click = [this, i] { Label8_Click(i); };
+    l.set_mouse_pointer(forms::Control::Pointer::hand);
     l.on_mouse_move = [this, i](int, int, double, double) { hover_link(i); };
   }
   Frame1.on_mouse_move = [this](int, int, double, double) {
@@ -133,6 +134,7 @@ Frm_about::Frm_about(Frm_set_center& main) : Form(main.toolkit(), "Frm_about"), 
   Label15.set_auto_size(true);
   Label15.move(360, 4800);
   Label15.on_click = [this] { Label15_Click(); };
+  Label15.set_mouse_pointer(forms::Control::Pointer::hand);
 
   Label10.set_caption("language");
   Label10.set_back_style(0);

@@ -67,6 +67,7 @@ Frm_hudong::Frm_hudong(Frm_set_center& main) : Form(main.toolkit(), "Frm_hudong"
       Text1[i].on_change = [this, i] { Text1_Change(i); };
     }
     Command1[k].on_click = [this, k] { Command1_Click(k); };
+    refuse_backslash(s_, Text1[4 * k + 3]);
   }
   for (int i = 0; i <= 1; ++i) Option1[i].on_click = [this, i] { Option1_Click(i); };
   Cmd_OK.on_click = [this] { hd_apply(); };
@@ -313,11 +314,13 @@ void Frm_hudong::hd_apply() {
     const std::string sound = trim_blanks(Text1[4 * k + 3].text());
     hd_save(k + 1, sname, check, ttime, font_select, sound);
     if (!hd_verify(k + 1, sname, check, ttime, font_select, sound)) {
+      // Not stored: the page stays open with the user's entries and the
+      // clock is not told to reload.
       page_message(s_, "账户权限限制，仅能调用，设置需管理员权限", forms::kInformation | forms::kOkOnly);
-      break;
+      return;
     }
   }
-  common::reg_fallback_write(s_.registry(), common::kVelmora, "hd_change", std::string("True"), common::REG_SZ);
+  if (!report_store(s_, write_setting_now(s_, "hd_change", std::string("True"), common::REG_SZ))) return;
   leave();
 }
 

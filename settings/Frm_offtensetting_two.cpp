@@ -1,10 +1,12 @@
 #include "settings/Frm_offtensetting_two.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/convert/convert.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Modcomdlg.h"
+#include "settings/fun_ml.h"
 #include "settings/list_export.h"
 #include "settings/settings_entry.h"
 
@@ -22,12 +24,6 @@ constexpr forms::Color kHeaderBack = 0x00F0E8E0;
 constexpr double kFaceTop = 85, kFaceHeight = 375, kChosenTop = 60, kChosenHeight = 400;
 constexpr const char* kPresentations =
     "演示文稿和放映(*.pptx),*.ppt,*.pptm,*.ppsx,*.pps,*.ppsm)|*.pptx;*.ppt;*.pptm;*.ppsx;*.pps;*.ppsm";
-
-// The part of a path after its last separator.
-std::string file_part(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 }  // namespace
 
@@ -111,7 +107,8 @@ void Frm_offtensetting_two::design() {
   Lab_help.set_auto_size(true);
   Lab_help.set_fore_color(kHelpBlue);
   Lab_help.set_mouse_pointer(forms::Control::Pointer::hand);
-  Lab_help.move(1100, 7155);
+  // In the gap between "下移" and "删除", clear of the search box.
+  Lab_help.move(4200, 7155);
   const char* buttons[4] = {"上移", "下移", "删除", "关闭"};
   CommandButton* b[4] = {&Cmd_up, &Cmd_down, &Cmd_del, &Cmd_close};
   const double b_left[4] = {2160, 3120, 4920, 5880};
@@ -378,8 +375,14 @@ void Frm_offtensetting_two::show_model() {
 template <class Action>
 void Frm_offtensetting_two::act(Action&& action) {
   take_view();
+  library_.entry_focus = PresetLibrary::EntryFocus::unchanged;
   action();
   show_model();
+  switch (library_.entry_focus) {
+    case PresetLibrary::EntryFocus::preset_name: Text1[1].set_focus(); break;
+    case PresetLibrary::EntryFocus::second_file: Text5[1].set_focus(); break;
+    case PresetLibrary::EntryFocus::unchanged: break;
+  }
 }
 
 // ---- input rows -----------------------------------------------------------------
@@ -438,7 +441,7 @@ void Frm_offtensetting_two::Check2_Click() {
 }
 
 void Frm_offtensetting_two::Command8_Click(int index) {
-  const std::string chosen = file_dialog(s_, false, "导入文件名称", kPresentations);
+  const std::vector<std::string> chosen = file_dialog(s_, false, "导入文件名称", kPresentations);
   if (chosen.empty()) {
     s_.toolkit().message_boxes().show("没有选择文件。", forms::kQuestion, "Zorvia");
     if (index == 0) {
@@ -447,29 +450,25 @@ void Frm_offtensetting_two::Command8_Click(int index) {
     }
     return;
   }
-  // Several files come as the folder followed by the names, NUL between.
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t at = chosen.find('\0', start);
-    parts.push_back(chosen.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  if (index == 1) {
-    if (parts.size() > 1) {
-      timed_message(s_, "二次计时请只选择一个文件", 800);
-      return;
-    }
-    Text5[1].set_text(file_part(parts[0]));
+  if (index == 1 && chosen.size() > 1) {
+    timed_message(s_, "二次计时请只选择一个文件", 800);
     return;
   }
-  std::string names;
-  if (parts.size() == 1) {
-    names = file_part(parts[0]);
-  } else {
-    for (std::size_t i = 1; i < parts.size(); ++i) names += (i > 1 ? "\\" : "") + parts[i];
+  std::vector<std::string> names;
+  for (const std::string& path : chosen) names.push_back(file_name_of(path));
+  // The names are kept joined by "\": a name holding one would split.
+  if (std::any_of(names.begin(), names.end(),
+                  [](const std::string& n) { return n.find('\\') != std::string::npos; })) {
+    timed_message(s_, kNoBackslashInName, 1500);
+    return;
   }
-  Text2[1].set_text(names);
+  if (index == 1) {
+    Text5[1].set_text(names.front());
+    return;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) joined += (i > 0 ? "\\" : "") + names[i];
+  Text2[1].set_text(joined);
   picked_files_ = true;
   Text2[1].set_locked(true);
 }

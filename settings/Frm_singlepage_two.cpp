@@ -136,6 +136,7 @@ void Frm_singlepage_two::connect_handlers() {
     Text2[i].on_lost_focus = [this, i] { Text2_LostFocus(i); };
   }
   for (int i = 1; i <= 5; ++i) VScrol1[i].on_change = [this, i] { VScrol1_Change(i); };
+  refuse_backslash(s_, Text2[6]);
   for (int i = 0; i <= 5; ++i) Check1[i].on_click = [this, i] { Check1_Click(i); };
   for (int i = 0; i < 2; ++i) Command8[i].on_click = [this, i] { Command8_Click(i); };
   Combo2.on_click = [this] { Combo2_Click(); };
@@ -274,13 +275,13 @@ void Frm_singlepage_two::Command8_Click(int index) {
   auto& boxes = s_.toolkit().message_boxes();
   if (index == 0) {
     Text2[0].set_text("");
-    const std::string chosen = file_dialog(s_, false, "导入文件名称", kPresentationFilter, {}, {}, {});
+    const std::vector<std::string> chosen = file_dialog(s_, false, "导入文件名称", kPresentationFilter, {}, {}, {});
     if (chosen.empty()) {
       boxes.show("没有选择文件。", forms::kOkOnly | forms::kInformation, kPageTitle);
-    } else if (chosen.find('\0') != std::string::npos) {
+    } else if (chosen.size() > 1) {
       timed_message(s_, "请只选择一个文件", 800);
     } else {
-      Text2[0].set_text(file_name_of(chosen));
+      Text2[0].set_text(file_name_of(chosen.front()));
     }
     return;
   }
@@ -365,7 +366,9 @@ void Frm_singlepage_two::Command1_Click() {
   // boxes' rules (which leave a settled number as it is) run here as well.
   Cmd_del.set_focus();
   for (int i = 2; i <= 5; ++i) Text2_LostFocus(i);
+  editor_.slide_box_focus = false;
   act([this] { editor_.Command1_Click(); });
+  if (editor_.slide_box_focus) Text2[1].set_focus();
 }
 
 void Frm_singlepage_two::Cmd_del_Click() {

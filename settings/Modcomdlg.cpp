@@ -5,7 +5,7 @@
 
 namespace settings {
 
-std::string file_dialog(platform::Services& s, bool save, std::string_view title, std::string_view filter,
+std::vector<std::string> file_dialog(platform::Services& s, bool save, std::string_view title, std::string_view filter,
                         std::string_view name, std::string_view extension, std::string_view folder) {
   (void)extension;  // the platform's dialog adds no extension of its own
   if (common::text_length(name) > 260) {
@@ -19,8 +19,10 @@ std::string file_dialog(platform::Services& s, bool save, std::string_view title
   request.initial_dir = std::string(folder);
   request.file_name = std::string(name);
   auto& dialogs = s.toolkit().dialogs();
-  const auto chosen = save ? dialogs.save_file(request) : dialogs.open_file(request);
-  return chosen.value_or("");
+  if (!save) return dialogs.open_files(request);
+  const auto chosen = dialogs.save_file(request);
+  if (!chosen || chosen->empty()) return {};
+  return {*chosen};
 }
 
 }  // namespace settings

@@ -307,6 +307,9 @@ void Settings_Simple::connect_handlers() {
   for (int i = 0; i <= 1; ++i) Command3[i].on_click = [this, i] { Command3_Click(i); };
   Command5.on_click = [this] { Command3_Click(1); };
   for (int i = 0; i <= 4; ++i) Command4[i].on_click = [this, i] { Command4_Click(i); };
+  for (int i = 0; i <= 4; ++i) refuse_backslash(s_, Text4[i]);
+  for (int i : {3, 5}) refuse_backslash(s_, Text1[i]);
+  refuse_backslash(s_, Text6[5]);
   for (int i = 1; i <= 3; ++i) {
     Image2[i].on_click = [this, i] { Image2_Click(i); };
     Lab_Tab[i].on_click = [this, i] { Image2_Click(i); };

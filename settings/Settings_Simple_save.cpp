@@ -94,11 +94,9 @@ void Settings_Simple::apply_settings() {
 
   if (!save_page_settings(s_, r)) return;
   s_.toolkit().do_events();
-  auto& reg = s_.registry();
-  common::regfallback(reg, [](common::RegOps& ops) {
-    ops.write(common::kVelmora, "second_screen", std::int32_t{0}, common::REG_DWORD);
-    ops.write(common::kVelmora, "pageset", std::int32_t{1}, common::REG_DWORD);
-  });
+  const bool stored = write_setting_now(s_, "second_screen", std::int32_t{0}, common::REG_DWORD) &&
+                      write_setting_now(s_, "pageset", std::int32_t{1}, common::REG_DWORD);
+  if (!report_store(s_, stored)) return;
   leave();
 }
 

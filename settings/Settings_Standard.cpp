@@ -333,6 +333,8 @@ void Settings_Standard::connect_handlers() {
   Image1.on_click = [this] { Image1_Click(); };
   on_mouse_move = [this](int, int, double, double) { Form_MouseMove(); };
   Frame1.on_mouse_move = [this](int, int, double, double) { Form_MouseMove(); };
+  for (int i = 0; i <= 4; ++i) refuse_backslash(s_, Text4[i]);
+  for (int i : {3, 5}) refuse_backslash(s_, Text1[i]);
 }
 
 // ----------------------------------------------------------------- loading

@@ -1,5 +1,8 @@
 // The standard page's two buttons: "应用" checks and stores what the page
 // shows, "关闭" drops it.
+#include <QString>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -109,17 +112,37 @@ void Settings_Standard::apply_settings() {
   r.meeting = static_cast<std::int16_t>(main_.about().Check1[1].value());
   r.AImode = static_cast<std::int16_t>(main_.about().Check1[2].value());
 
-  // 4. Store; a record that could not be stored keeps the page open.
-  if (!save_page_settings(s_, r)) return;
-  toolkit().do_events();
-  common::ini_access(s_, "write", common::kTimeData, "pageset", "beforeString", trim_blanks(Text6[1].text()));
-  common::ini_access(s_, "write", common::kTimeData, "pageset", "middleString", trim_blanks(Text6[2].text()));
-  common::ini_access(s_, "write", common::kTimeData, "pageset", "endString", trim_blanks(Text6[3].text()));
+  // 4. Store; a value that could not be stored keeps the page open with the
+  // user's entries. The page indicator's texts go first and all together:
+  // they live in the install folder, whose file is the one a read-only
+  // install refuses, and the record is then left as it was. A record that
+  // then fails puts the texts back, so nothing of the save stays.
+  using platform::profile::Edit;
+  std::vector<Edit> pageset = {Edit::set("pageset", "beforeString", trim_blanks(Text6[1].text())),
+                               Edit::set("pageset", "middleString", trim_blanks(Text6[2].text())),
+                               Edit::set("pageset", "endString", trim_blanks(Text6[3].text()))};
   if (page_font_variable(s_)) {
-    common::ini_access(s_, "write", common::kTimeData, "pageset", "FontName", Combo4.text());
-    common::ini_access(s_, "write", common::kTimeData, "pageset", "ForeColor", std::to_string(stored_index(Combo7)));
-    common::ini_access(s_, "write", common::kTimeData, "pageset", "FontSize", std::to_string(stored_index(Combo6)));
+    pageset.push_back(Edit::set("pageset", "FontName", Combo4.text()));
+    pageset.push_back(Edit::set("pageset", "ForeColor", std::to_string(stored_index(Combo7))));
+    pageset.push_back(Edit::set("pageset", "FontSize", std::to_string(stored_index(Combo6))));
   }
+  // What the section held, to put back when the record then fails.
+  std::vector<Edit> undo;
+  const auto before = s_.profile().read_section(s_.install_file(common::kTimeData), "pageset");
+  for (const Edit& e : pageset) {
+    const auto held = std::find_if(before.begin(), before.end(), [&](const platform::profile::Entry& entry) {
+      return QString::fromStdString(entry.key).compare(QString::fromStdString(e.key), Qt::CaseInsensitive) == 0;
+    });
+    undo.push_back(held == before.end() ? Edit::remove_key("pageset", e.key) : Edit::set("pageset", e.key, held->value));
+  }
+  if (!report_store(s_, write_install_ini(s_, common::kTimeData, pageset))) return;
+  if (!save_page_settings(s_, r)) {
+    if (!write_install_ini(s_, common::kTimeData, undo)) {
+      s_.log().error("the page indicator texts of TimeData.db could not be put back after a failed save");
+    }
+    return;
+  }
+  toolkit().do_events();
 
   // 5. Back to the options page.
   close_page();

@@ -26,7 +26,7 @@ constexpr double kPanelTop = 535;
 constexpr const char* kHotkeyDefault = "012";
 
 void store_now(platform::Services& s, std::string_view name, int value) {
-  common::reg_fallback_write(s.registry(), common::kVelmora, name, std::int32_t{value}, common::REG_DWORD);
+  report_store(s, write_setting_now(s, name, std::int32_t{value}, common::REG_DWORD));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void Settings_Standard::fill_tab3() {
   }
   const std::string hotkey = stored_hotkey();
   // The first choice finds the second list empty and stores nothing; the
-  // second stores the pair.
+  // second stores the pair unless the file holds it already.
   Combo8[0].set_list_index(hotkey[0] - '0');
   Combo8[1].set_list_index(hotkey[1] - '0');
 
@@ -123,13 +123,25 @@ void Settings_Standard::Combo9_Click() {
 }
 
 void Settings_Standard::Combo8_Click(int index) {
-  if (Combo8[0].list_index() < 0 || Combo8[1].list_index() < 0) return;
+  if (restoring_hotkey_ || Combo8[0].list_index() < 0 || Combo8[1].list_index() < 0) return;
   const std::string stored = stored_hotkey();
+  const auto put_back = [&] {
+    restoring_hotkey_ = true;
+    Combo8[index].set_list_index(stored[static_cast<std::size_t>(index)] - '0');
+    restoring_hotkey_ = false;
+  };
   if (Combo8[0].text() != Combo8[1].text()) {
     const std::string hotkey = std::to_string(Combo8[0].list_index()) + std::to_string(Combo8[1].list_index()) + "2";
-    common::ini_access(s_, "write", common::kTimeData, "Serial", "Hotkey", hotkey);
+    // Showing the stored pair changes nothing and is not written again.
+    if (common::ini_access(s_, "readpart", common::kTimeData, "Serial", "Hotkey", "") == hotkey) return;
+    const platform::profile::Edit edit = platform::profile::Edit::set("Serial", "Hotkey", hotkey);
+    if (!report_store(s_, write_install_ini(s_, common::kTimeData, {&edit, 1}))) {
+      // The clock keeps the stored keys, and the list shows them.
+      put_back();
+      return;
+    }
     // The clock reloads its hot keys when it sees the flag.
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "hot_change", std::string("True"), common::REG_SZ);
+    report_store(s_, write_setting_now(s_, "hot_change", std::string("True"), common::REG_SZ));
     return;
   }
   // One key for both commands: the earlier key comes back.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cctype>
 
 #include "common/fun_ml.h"
@@ -26,8 +27,8 @@ std::optional<std::int32_t> duration_seconds(std::string_view text) {
 }
 
 std::string file_name_of(std::string_view path) {
-  const auto cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  // A native path: "\" is a character of a file name here, not a separator.
+  return std::filesystem::path(std::string(path)).filename().string();
 }
 
 double text_width(std::string_view text) {
@@ -108,14 +109,7 @@ std::string host_of(std::string_view url) {
   return std::string(url.substr(0, url.find(':')));
 }
 
-std::string time_site(platform::Services& s, int i) {
-  static constexpr std::array<const char*, 6> kDefaultSites = {"https://www.baidu.com", "https://www.qq.com",
-                                                               "https://www.163.com",   "https://www.sohu.com",
-                                                               "https://www.taobao.com", "https://www.jd.com"};
-  std::string site = config_setting(s, "校时网址" + std::to_string(i));
-  if (site.empty() && i >= 1 && i <= 6) site = kDefaultSites[static_cast<std::size_t>(i - 1)];
-  return site;
-}
+std::string time_site(platform::Services& s, int i) { return config_setting(s, "校时网址" + std::to_string(i)); }
 
 std::string probe_host(platform::Services& s) {
   std::string host = config_setting(s, "联网检测主机");

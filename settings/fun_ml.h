@@ -21,8 +21,8 @@ std::int32_t duration_seconds(platform::convert::TimeValue t);
 // The same of a "h:mm:ss" text; nothing for a text that is no time.
 std::optional<std::int32_t> duration_seconds(std::string_view text);
 
-// The file name of a path: the text after its last "/" or "\" (empty when
-// the path ends with one).
+// The file name of a native path: the text after its last "/" (empty when
+// the path ends with one). A "\" belongs to the name.
 std::string file_name_of(std::string_view path);
 
 // How wide a name looks: Latin letters, "." and digits count one half, every
@@ -48,12 +48,12 @@ bool ping_host(platform::Services& s, std::string_view hosts);
 // ...); empty when not configured.
 std::string config_setting(platform::Services& s, std::string_view key);
 
-// The time site i (1 to 6) of the network time page: "校时网址<i>", else
-// one of six large public sites.
+// The time site i (1 to 6) of the network time page: "校时网址<i>"; empty
+// when it is not configured, and then no site is asked.
 std::string time_site(platform::Services& s, int i);
 
 // The host of the connection probe: "联网检测主机", else the host of the
-// first time site.
+// first time site; empty when neither is configured.
 std::string probe_host(platform::Services& s);
 
 // The host part of an address ("https://www.example.com/x" -> "www.example.com").

@@ -30,6 +30,7 @@ std::string date_time_text(std::int64_t seconds, const char* separator) {
 
 std::optional<std::int64_t> network_time_seconds(platform::Services& s, std::string url, const net::Waiter& wait) {
   if (url.empty()) url = time_site(s, 1);
+  if (url.empty()) return std::nullopt;  // no site configured: nobody is asked
   net::HttpRequest request;
   request.url = url;
   request.headers = {{"If-Modified-Since", "0"}, {"Cache-Control", "no-cache"}, {"Connection", "close"}};

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/clock/clock.h"
+#include "platform/forms/dialogs.h"
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_hudong.h"
 #include "settings/Frm_singlepage_two.h"
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
   auto services = platform::Services::native(&error);
   if (!services) {
     std::fprintf(stderr, "Mernoc: %s\n", error.c_str());
+    // Nothing could be read or stored: the user is told which file and why
+    // before the program ends, not left without a window.
+    auto scheduler = platform::clock::make_qt_scheduler();
+    platform::forms::make_qt_message_boxes(*scheduler)->show(
+        "设置存储无法使用，程序将退出。\r\r" + error, platform::forms::kCritical | platform::forms::kOkOnly, "Zorvia");
     return 1;
   }
   settings::Program program;

@@ -7,8 +7,9 @@
 
 namespace settings {
 
-// Opens the help's start page (Zorvia.chm/index.htm of the install folder)
-// with the desktop's viewer; a missing help folder is reported.
+// Shows the help's start page (Zorvia.chm/index.htm of the install folder)
+// as show_help_page does; a missing help folder, or a start page nothing
+// could show, is reported.
 void open_help(platform::Services& s);
 
 // Opens a file, folder or web address with the desktop's opener; an empty

@@ -11,6 +11,7 @@
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
 #include "settings/library_text.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -243,8 +244,7 @@ PresetLibrary::Renumbered PresetLibrary::renumber(std::string_view list) {
 }
 
 void PresetLibrary::raise_reload_flag() {
-  common::reg_fallback_write(s_.registry(), common::kVelmora, "oftentime_change", std::string("True"),
-                             common::REG_SZ);
+  if (!write_setting_now(s_, "oftentime_change", std::string("True"), common::REG_SZ)) modal(kSaveFailed);
 }
 
 bool PresetLibrary::clockrenumber() { return renumber("List1") == Renumbered::done; }
@@ -258,7 +258,7 @@ int PresetLibrary::second_record() {
 }
 
 void PresetLibrary::Combo1_Click(int index) {
-  common::reg_fallback_write(s_.registry(), common::kVelmora, "second_Record", index, common::REG_DWORD);
+  if (!write_setting_now(s_, "second_Record", index, common::REG_DWORD)) modal(kSaveFailed);
 }
 
 // ---- duplicate tests -------------------------------------------------------

@@ -108,7 +108,13 @@ class PresetLibrary {
   // shows, then makes `list` current.
   void list_click(std::string_view list, int index);
 
-  // Stores the settings page as a preset named by Text1(1) ("录入").
+  // The input box a step sends the focus to, for the window to apply.
+  enum class EntryFocus { unchanged, preset_name, second_file };
+  EntryFocus entry_focus = EntryFocus::unchanged;
+
+  // Stores the settings page as a preset named by Text1(1) ("录入"). The
+  // focus goes to the name box after a missing or taken name and after the
+  // store, so the next name is typed there.
   void Cmd_save_Click(const PageCapture& capture);
   // "录入" of the special-file (0) and second-timing (1) rows.
   void Command1_Click(int index);
@@ -168,6 +174,8 @@ class PresetLibrary {
   // True when the query returns no row; nothing when it cannot run.
   std::optional<bool> no_rows(std::string_view sql, const platform::database::Params& params);
   void timed(const std::string& text, int ms, const std::string& title = "Zorvia");
+  // flieall of TimeData.db; a failed write says so.
+  void write_file_list(const std::string& list);
   int modal(const std::string& text, int flags = 0, const std::string& title = "Zorvia");
 
   platform::Services& s_;

@@ -9,6 +9,7 @@
 #include "settings/fun_ml.h"
 #include "settings/library_text.h"
 #include "settings/preset_library.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -32,6 +33,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   const std::string name = Text1[1];
   if (name.empty()) {
     timed("没有填写名称，请添加", 800);
+    entry_focus = EntryFocus::preset_name;
     return;
   }
   if (text_width(name) > 10) timed("建议时钟名称控制在10个字符以内", 1200);
@@ -42,6 +44,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   }
   if (!*fresh) {
     timed("名称" + name + "已录入，时钟名称不能重复", 800);
+    entry_focus = EntryFocus::preset_name;
     return;
   }
   common::ClockSettings v;
@@ -97,6 +100,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   Text1[1].clear();
   Text1[3].clear();
   raise_reload_flag();
+  entry_focus = EntryFocus::preset_name;
 }
 
 std::optional<db::Row> PresetLibrary::Cmd_load_Click(int tab) {
@@ -179,6 +183,7 @@ void PresetLibrary::Command1_Click(int index) {
   }
   if (!*not_special) {
     timed("【" + file + "】已录入特殊计时文件", 5000, "录入提示");
+    entry_focus = EntryFocus::second_file;
     return;
   }
   const auto slide_number = platform::convert::to_int32(Text5[0]);
@@ -249,7 +254,7 @@ void PresetLibrary::getTimeData(std::string_view mode, std::string& list) {
   const bool rebuild = mode == "write" || mode == "del";
   if (!database_exists()) {
     modal(kMissingDatabase);
-    if (rebuild) common::ini_access(s_, "write", common::kTimeData, "flieall", "file", "");
+    if (rebuild) write_file_list("");
     return;
   }
   auto c = connect();
@@ -268,7 +273,12 @@ void PresetLibrary::getTimeData(std::string_view mode, std::string& list) {
     list += r[0].text();
     first = false;
   }
-  common::ini_access(s_, "write", common::kTimeData, "flieall", "file", list);
+  write_file_list(list);
+}
+
+void PresetLibrary::write_file_list(const std::string& list) {
+  const platform::profile::Edit edit = platform::profile::Edit::set("flieall", "file", list);
+  if (!write_install_ini(s_, common::kTimeData, {&edit, 1})) modal(kSaveFailed);
 }
 
 // ---- deleting ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/fun_ml.h"
+#include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "settings/Modcomdlg.h"
 #include "settings/fun_ml.h"
@@ -17,6 +18,46 @@ namespace forms = platform::forms;
 
 void timed_message(platform::Services& s, std::string_view text, int ms) {
   s.toolkit().message_boxes().timed_message(std::string(text), kPageTitle, ms);
+}
+
+void refuse_backslash(platform::Services& s, forms::TextBox& box) {
+  box.on_change = [&s, &box, own = std::move(box.on_change)] {
+    const std::string text = box.text();
+    if (text.find('\\') == std::string::npos) {
+      if (own) own();
+      return;
+    }
+    std::string kept;
+    for (char c : text) {
+      if (c != '\\') kept += c;
+    }
+    // The caret stays where the refused character was typed.
+    const int caret = box.sel_start() - static_cast<int>(text.size() - kept.size());
+    box.set_text(kept);  // runs this rule again, and the box's own, on the kept text
+    box.set_sel_start(caret);
+    timed_message(s, kNoBackslashInName, 1500);
+  };
+}
+
+bool report_store(platform::Services& s, bool stored) {
+  if (!stored) page_message(s, kSaveFailed, forms::kOkOnly);
+  return stored;
+}
+
+bool write_install_ini(platform::Services& s, std::string_view file_name,
+                       std::span<const platform::profile::Edit> edits) {
+  return s.profile().apply(s.install_file(file_name), edits);
+}
+
+bool write_setting_now(platform::Services& s, std::string_view name, const platform::registry::Value& value,
+                       std::int32_t type) {
+  auto& reg = s.registry();
+  if (common::run_shell_path(reg, [&](common::RegOps& ops) { ops.write(common::kVelmora, name, value, type); })) {
+    return true;
+  }
+  // The API pass counts as stored only when the store says so.
+  return common::reg_write(reg, common::kHkcu, common::kVelmora, name, value, type) ==
+         platform::registry::kSuccess;
 }
 
 void page_message(platform::Services& s, std::string_view text, int flags) {
@@ -132,15 +173,19 @@ std::optional<int> fontselect_size_index(std::string_view fontselect) {
 
 Picked pick_into_folder(platform::Services& s, std::string_view filter, std::string_view folder_name) {
   const std::filesystem::path folder = s.install_folder() / std::string(folder_name);
-  const std::string chosen = file_dialog(s, false, "导入文件名称", filter, {}, {}, folder.string());
-  if (chosen.empty()) return {Pick::cancelled, {}};
-  if (chosen.find('\0') != std::string::npos) return {Pick::several, {}};
+  const std::vector<std::string> picked = file_dialog(s, false, "导入文件名称", filter, {}, {}, folder.string());
+  if (picked.empty()) return {Pick::cancelled, {}};
+  if (picked.size() > 1) return {Pick::several, {}};
+  const std::string& chosen = picked.front();
   auto& files = s.files();
   if (!files.make_folders(folder)) return {Pick::failed, {}};
   const std::string name = file_name_of(chosen);
   if (name == "lnk") return {Pick::skipped, {}};
-  // Only a plain name is copied into the folder: "." or ".." would leave it.
-  if (name.empty() || name == "." || name == "..") return {Pick::failed, {}};
+  // Only a plain name is copied into the folder: "." or ".." would leave it,
+  // and a "\" would split the stored name.
+  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
+    return {Pick::failed, {}};
+  }
   const std::filesystem::path target = folder / name;
   if (files.is_file(target)) return {Pick::placed, name};
   const auto bytes = files.read_file(std::filesystem::path(chosen));
@@ -167,20 +212,27 @@ bool report_pick(platform::Services& s, const Picked& picked, std::string_view n
   return false;
 }
 
+bool show_help_page(platform::Services& s, const std::filesystem::path& page, std::string_view anchor) {
+  std::string target = page.string();
+  if (!anchor.empty()) {
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(target));
+    url.setFragment(QString::fromStdString(std::string(anchor)));
+    target = url.toString(QUrl::FullyEncoded).toStdString();
+  }
+  // Started is not shown: a desktop without an HTML application, or an
+  // opener that ends with an error, leaves the page to our own window.
+  const auto desktop = s.launcher().show_with_desktop(target, "text/html");
+  if (desktop) return true;
+  s.log().warning("help page " + page.string() + " not shown by the desktop: " + desktop.message);
+  return s.toolkit().dialogs().show_html(page.string(), std::string(anchor), "Zorvia 帮助");
+}
+
 void open_help_topic(platform::Services& s, std::string_view topic) {
-  // "page.htm#anchor": the page must be there; the viewer gets an address
-  // that keeps the anchor.
+  // "page.htm#anchor": the page must be there.
   const std::size_t hash = topic.find('#');
   const std::filesystem::path page = s.install_file("Zorvia.chm") / std::string(topic.substr(0, hash));
-  if (s.files().is_file(page)) {
-    std::string target = page.string();
-    if (hash != std::string_view::npos) {
-      QUrl url = QUrl::fromLocalFile(QString::fromStdString(target));
-      url.setFragment(QString::fromStdString(std::string(topic.substr(hash + 1))));
-      target = url.toString(QUrl::FullyEncoded).toStdString();
-    }
-    if (s.launcher().open_with_desktop(target)) return;
-  }
+  const std::string_view anchor = hash == std::string_view::npos ? std::string_view() : topic.substr(hash + 1);
+  if (s.files().is_file(page) && show_help_page(s, page, anchor)) return;
   page_message(s, "无法打开帮助文件！");
 }
 

@@ -5,7 +5,9 @@
 // record (flag characters, "\"-separated parts, the face digits).
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,19 @@ inline constexpr const char* kPageTitle = "Zorvia";
 void timed_message(platform::Services& s, std::string_view text, int ms);
 // A modal box titled "Zorvia" with an OK button (and the icon in `flags`).
 void page_message(platform::Services& s, std::string_view text, int flags = platform::forms::kOkOnly);
+
+// What a page says when a value it writes could not be stored.
+inline constexpr const char* kSaveFailed = "设置保存失败，请检查设置文件是否可写后再保存";
+// Shows kSaveFailed (modal, OK button) when `stored` is false; gives `stored`.
+bool report_store(platform::Services& s, bool stored);
+// The edits of one INI file of the install folder, applied together: all of
+// them are stored or none. False when the file could not be written.
+bool write_install_ini(platform::Services& s, std::string_view file_name,
+                       std::span<const platform::profile::Edit> edits);
+// A value of the settings key written at once (scripting-host path, then the
+// API path); false when neither stored it.
+bool write_setting_now(platform::Services& s, std::string_view name, const platform::registry::Value& value,
+                       std::int32_t type);
 
 // The accepted range of a number box, the message a value outside it gets
 // (for `ms`) and the text put back in its place.
@@ -87,6 +102,13 @@ std::string trim_blanks(std::string_view text);
 // The "\"-separated parts of a stored text.
 std::vector<std::string> split_parts(std::string_view text);
 
+// Sound and picture names are stored joined by "\", so a box holding one
+// drops that character as it is typed or pasted, keeps the rest of its text
+// and says why in a short message. The box's own Change rule runs on the
+// text without it.
+inline constexpr const char* kNoBackslashInName = "文件名称中不能含有字符“\\”";
+void refuse_backslash(platform::Services& s, platform::forms::TextBox& box);
+
 // A list's index as the save stores it: a list without a selection stores
 // its first entry.
 int stored_index(const platform::forms::ComboBox& list);
@@ -119,9 +141,14 @@ Picked pick_into_folder(platform::Services& s, std::string_view filter, std::str
 // failed, nothing for "lnk". True when the file is placed.
 bool report_pick(platform::Services& s, const Picked& picked, std::string_view nothing_chosen);
 
-// Opens a topic of the help folder Zorvia.chm ("4.4、标准设置.htm") with the
-// desktop's viewer; a topic that is missing or cannot be opened gives
-// "无法打开帮助文件！".
+// Shows a page of the help folder at `anchor`: with the desktop's HTML
+// application when it shows it, else in the program's own help window.
+// False when neither could.
+bool show_help_page(platform::Services& s, const std::filesystem::path& page, std::string_view anchor);
+
+// Shows a topic of the help folder Zorvia.chm ("4.4、标准设置.htm", with
+// "#anchor" or without) as show_help_page does; a topic that is missing or
+// that nothing could show gives "无法打开帮助文件！".
 void open_help_topic(platform::Services& s, std::string_view topic);
 
 // Frames a text box with its shape: 15 twips out on the left and top, 30

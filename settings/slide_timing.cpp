@@ -128,6 +128,7 @@ void SlideTimingEditor::savepagedata(int pageno) {
   try {
     if (!pagenotexist(Text2[0], pageno)) {
       timed(Text2[0] + "第" + std::to_string(pageno) + "页已录入，修改请先删除再录入", 1500);
+      slide_box_focus = true;
       return;
     }
   } catch (const std::runtime_error&) {

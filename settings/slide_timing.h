@@ -56,7 +56,9 @@ class SlideTimingEditor {
   // "录入": the slide box's own focus rule first (a typed range is put in
   // order), then the checks, then one savepagedata per slide.
   void Command1_Click();
+  // A slide refused as already entered sends the focus to the slide box.
   void savepagedata(int pageno);
+  bool slide_box_focus = false;
   bool pagenotexist(std::string_view pagename, int pageno);
   // The slide box's LostFocus rule: "8-3" -> "3-8", "1-3-5" -> "1-3" (with
   // its message), "007" -> "7", "" -> "1".

@@ -327,13 +327,17 @@ void talk_list_two::Com_select_Click() {
   request.title = "导入文件名称";
   request.filter = "excel文件(*.xls,*.xlsx,*.csv)|*.xls;*.xlsx;*.csv";
   request.initial_dir = s_.install_folder().string();
-  const auto chosen = s_.toolkit().dialogs().open_file(request);
+  const std::vector<std::string> chosen = s_.toolkit().dialogs().open_files(request);
   auto& boxes = s_.toolkit().message_boxes();
-  if (!chosen || chosen->empty()) {
+  if (chosen.empty()) {
     boxes.show("没有选择文件。", forms::kQuestion, kTitle);
     return;
   }
-  const std::string& path = *chosen;
+  if (chosen.size() > 1) {
+    boxes.show("只能选择一个excel文件", forms::kQuestion, kTitle);
+    return;
+  }
+  const std::string& path = chosen.front();
   if (wps && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) {
     boxes.show("WPS只能导入扩展名为.csv，.xls文件中数据", forms::kOkOnly, "导入错误提示");
     return;

@@ -1,5 +1,7 @@
 #include "platform/forms/dialogs.h"
 
+#include <fstream>
+
 #include <QStringList>
 
 #include <algorithm>

@@ -114,8 +114,10 @@ QString qt_file_filter(const std::string& filter);
 class CommonDialogs {
  public:
   virtual ~CommonDialogs() = default;
-  // Each returns nothing when the user cancels.
-  virtual std::optional<std::string> open_file(const FileRequest& request) = 0;
+  // The open dialog lets the user select several files and returns the full
+  // path of each, in the dialog's order; nothing when the user cancels.
+  virtual std::vector<std::string> open_files(const FileRequest& request) = 0;
+  // The others return nothing when the user cancels.
   virtual std::optional<std::string> save_file(const FileRequest& request) = 0;
   virtual std::optional<Color> choose_color(Color initial) = 0;
   virtual std::optional<FontChoice> choose_font(const FontChoice& initial) = 0;
@@ -123,31 +125,40 @@ class CommonDialogs {
   // returns the text typed, or "" when the user cancels.
   virtual std::string input_box(const std::string& prompt, const std::string& title,
                                 const std::string& default_text) = 0;
+  // The program's own help window: shows the HTML page `file` scrolled to
+  // `anchor` (none when empty), and follows the page's links to the pages
+  // beside it. The window bears the page's own title, else `title`. The window stays open beside the program's others; a second
+  // call shows its page in the same window. False when the page cannot be
+  // read.
+  virtual bool show_html(const std::string& file, const std::string& anchor, const std::string& title) = 0;
 };
 
 std::unique_ptr<CommonDialogs> make_qt_common_dialogs();
 
 class FakeCommonDialogs final : public CommonDialogs {
  public:
-  enum class Kind { OpenFile, SaveFile, Color, Font, Input };
+  enum class Kind { OpenFile, SaveFile, Color, Font, Input, Html };
   struct Call {
     Kind kind;
     FileRequest request;  // file dialogs; an input box's title
     Color initial_color = 0;
     FontChoice initial_font;
-    std::string prompt;        // input box
-    std::string default_text;  // input box
+    std::string prompt;        // input box; the help window's page
+    std::string default_text;  // input box; the help window's anchor
   };
 
-  std::optional<std::string> open_file(const FileRequest& request) override;
+  std::vector<std::string> open_files(const FileRequest& request) override;
   std::optional<std::string> save_file(const FileRequest& request) override;
   std::optional<Color> choose_color(Color initial) override;
   std::optional<FontChoice> choose_font(const FontChoice& initial) override;
   std::string input_box(const std::string& prompt, const std::string& title, const std::string& default_text) override;
+  // Recorded; false, like the real window, when the page is no readable file.
+  bool show_html(const std::string& file, const std::string& anchor, const std::string& title) override;
 
-  // Scripted answers per kind; nothing queued (or a queued nullopt) means
-  // the user cancelled.
-  std::deque<std::optional<std::string>> open_answers;
+  // Scripted answers per kind; nothing queued (or a queued nullopt or empty
+  // list) means the user cancelled. An open answer is the list of paths the
+  // user selected.
+  std::deque<std::vector<std::string>> open_answers;
   std::deque<std::optional<std::string>> save_answers;
   std::deque<std::optional<Color>> color_answers;
   std::deque<std::optional<FontChoice>> font_answers;

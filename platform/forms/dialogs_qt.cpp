@@ -4,7 +4,10 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QFile>
 #include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
@@ -79,11 +82,43 @@ class QtMessageBoxes final : public MessageBoxes {
 
 class QtCommonDialogs final : public CommonDialogs {
  public:
-  std::optional<std::string> open_file(const FileRequest& r) override {
-    const QString start = start_path(r);
-    const QString f = QFileDialog::getOpenFileName(nullptr, q(r.title), start, qt_file_filter(r.filter));
-    if (f.isEmpty()) return std::nullopt;
-    return f.toStdString();
+  ~QtCommonDialogs() override { delete help_.data(); }
+
+  bool show_html(const std::string& file, const std::string& anchor, const std::string& title) override {
+    QFile page(q(file));
+    if (!page.open(QIODevice::ReadOnly)) return false;
+    page.close();
+    if (!help_) {
+      help_ = new QTextBrowser;
+      help_->setObjectName(QStringLiteral("help_viewer"));
+      help_->setAttribute(Qt::WA_DeleteOnClose);
+      // Pages beside this one open here; addresses elsewhere go to the desktop.
+      help_->setOpenLinks(true);
+      help_->setOpenExternalLinks(true);
+      help_->resize(880, 640);
+      // The window is named after the page it shows.
+      QObject::connect(help_.data(), &QTextBrowser::sourceChanged, help_.data(), [view = help_.data()] {
+        if (!view->documentTitle().isEmpty()) view->setWindowTitle(view->documentTitle());
+      });
+    }
+    help_->setWindowTitle(q(title));
+    help_->setSource(QUrl::fromLocalFile(q(file)));
+    // Above the settings windows, which stay on top.
+    help_->setWindowFlag(Qt::WindowStaysOnTopHint);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+    // Scrolled once the window has its size.
+    if (!anchor.empty()) help_->scrollToAnchor(q(anchor));
+    return true;
+  }
+
+  std::vector<std::string> open_files(const FileRequest& r) override {
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(nullptr, q(r.title), start_path(r), qt_file_filter(r.filter));
+    std::vector<std::string> paths;
+    for (const QString& f : chosen) paths.push_back(f.toStdString());
+    return paths;
   }
 
   std::optional<std::string> save_file(const FileRequest& r) override {
@@ -118,6 +153,8 @@ class QtCommonDialogs final : public CommonDialogs {
   }
 
  private:
+  QPointer<QTextBrowser> help_;
+
   static QString start_path(const FileRequest& r) {
     if (r.initial_dir.empty()) return q(r.file_name);
     if (r.file_name.empty()) return q(r.initial_dir);

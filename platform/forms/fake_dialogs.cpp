@@ -4,6 +4,7 @@
 #include "platform/forms/toolkit.h"
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace platform::forms {
@@ -42,11 +43,25 @@ std::optional<T> next(std::deque<std::optional<T>>& q) {
 }
 }  // namespace
 
-std::optional<std::string> FakeCommonDialogs::open_file(const FileRequest& request) {
+std::vector<std::string> FakeCommonDialogs::open_files(const FileRequest& request) {
   Call& c = calls_.emplace_back();
   c.kind = Kind::OpenFile;
   c.request = request;
-  return next(open_answers);
+  if (open_answers.empty()) return {};
+  std::vector<std::string> v = std::move(open_answers.front());
+  open_answers.pop_front();
+  return v;
+}
+
+bool FakeCommonDialogs::show_html(const std::string& file, const std::string& anchor, const std::string& title) {
+  std::ifstream page(file);
+  if (!page) return false;
+  Call& c = calls_.emplace_back();
+  c.kind = Kind::Html;
+  c.request.title = title;
+  c.prompt = file;
+  c.default_text = anchor;
+  return true;
 }
 
 std::optional<std::string> FakeCommonDialogs::save_file(const FileRequest& request) {

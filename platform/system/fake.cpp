@@ -130,6 +130,11 @@ Status RecordingLauncher::open_with_desktop(std::string_view target) {
   return Status::success();
 }
 
+Status RecordingLauncher::show_with_desktop(std::string_view target, std::string_view mime_type) {
+  if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
+  return open_with_desktop(target);
+}
+
 // ---- files ----
 
 fs::path FakeFileSystem::key(const fs::path& p) {

@@ -71,6 +71,9 @@ class RecordingLauncher final : public Launcher {
   StartResult start_program(const std::filesystem::path& program,
                             const std::vector<std::string>& args) override;
   Status open_with_desktop(std::string_view target) override;
+  // Fails as the desktop would: no application for the type in
+  // `applications`, or fail_opens (the opener ends with an error).
+  Status show_with_desktop(std::string_view target, std::string_view mime_type) override;
   bool has_application_for(std::string_view mime_type) override { return applications.count(std::string(mime_type)) != 0; }
 
   std::vector<StartRecord> starts;   // successful starts, in order

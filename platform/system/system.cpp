@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -302,6 +303,56 @@ bool run_for_output(const std::string& file, const std::vector<std::string>& arg
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs a program found on PATH and waits for it, at most `limit`. The
+// status: 0 for a program still running at the limit (it is left to run and
+// reaped later), its exit status otherwise, -1 when it cannot start or is
+// ended by a signal.
+int run_and_wait(const std::string& file, const std::vector<std::string>& argv_text,
+                 std::chrono::milliseconds limit, std::string& why) {
+  std::vector<char*> argv;
+  for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    why = "cannot start " + file + ": " + errno_text(rc);
+    return -1;
+  }
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) != 0) why = file + " ended with status " + std::to_string(WEXITSTATUS(status));
+        return WEXITSTATUS(status);
+      }
+      why = file + " was ended by a signal";
+      return -1;
+    }
+    if (r < 0 && errno != EINTR) {
+      why = "lost " + file + ": " + errno_text(errno);
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 0;
+}
+
 class SystemLauncher final : public Launcher {
  public:
   SystemLauncher(fs::path install_folder, std::string opener)
@@ -336,6 +387,16 @@ class SystemLauncher final : public Launcher {
     if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
     StartResult r = spawn(opener_, {opener_, std::string(target)}, true);
     return r.ok ? Status::success() : Status::failure(r.message);
+  }
+
+  Status show_with_desktop(std::string_view target, std::string_view mime_type) override {
+    if (target.empty()) return Status::failure("nothing to open");
+    if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
+    if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
+    if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
+    std::string why;
+    const int status = run_and_wait(opener_, {opener_, std::string(target)}, std::chrono::seconds(5), why);
+    return status == 0 ? Status::success() : Status::failure(why);
   }
 
   bool has_application_for(std::string_view mime_type) override {

@@ -115,6 +115,13 @@ class Launcher {
   // argument. A target starting with "-" is refused, so it can never be taken
   // for an option.
   virtual Status open_with_desktop(std::string_view target) = 0;
+  // Shows a document of type `mime_type` with the desktop's opener and waits
+  // for the opener to finish, at most 5 seconds. Fails when the desktop has
+  // no application for the type, the opener cannot be started, or it ends
+  // with a non-zero status; an opener still running after 5 seconds counts
+  // as showing the document. The target is checked as open_with_desktop
+  // checks it.
+  virtual Status show_with_desktop(std::string_view target, std::string_view mime_type) = 0;
   // Whether the desktop has an application that opens files of this MIME
   // type (nothing is opened). Without a way to ask: false.
   virtual bool has_application_for(std::string_view mime_type) {

@@ -2,7 +2,8 @@
 # The settings program on a real X server: it starts on a private install
 # folder and registry, shows its main window with the command panel, a
 # second start ends silently, "帮助" opens the help through the desktop
-# opener (a stand-in on PATH records it), and "程序修复" registers the
+# opener of a desktop with an HTML application (a stand-in on PATH records
+# it), and "程序修复" registers the
 # add-in, starts the registrar with its arguments and reports. Screenshots
 # stay in the test output.
 #   settings_shell_test.sh BIN_DIR [OUTPUT_DIR]
@@ -20,6 +21,13 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/opened" >"$WORK/path/x
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$WORK/registered" >"$home/zorvia-regsvr"
 chmod +x "$WORK/path/xdg-open" "$home/zorvia-regsvr"
 export PATH=$WORK/path:$PATH
+# A desktop that has an application for HTML pages, so the help goes to
+# the opener.
+mkdir -p "$WORK/xdg/data/applications" "$WORK/xdg/config" "$WORK/xdg/sysdata" "$WORK/xdg/sysconfig"
+printf '[Desktop Entry]\nType=Application\nName=Browser\nExec=true %%f\nMimeType=text/html;\n' \
+  >"$WORK/xdg/data/applications/zorvia-test-browser.desktop"
+export XDG_DATA_HOME=$WORK/xdg/data XDG_CONFIG_HOME=$WORK/xdg/config XDG_DATA_DIRS=$WORK/xdg/sysdata \
+  XDG_CONFIG_DIRS=$WORK/xdg/sysconfig XDG_CURRENT_DESKTOP=X-Generic
 
 
 if settings_start "$OUT/Mernoc.log"; then

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "common/iniset.h"
+#include "settings/settings_entry.h"
 #include "shell_fixture.h"
 
 namespace settings {
@@ -223,16 +224,26 @@ TEST_F(HudongPageTest, AWriteThatDoesNotReadBackStopsTheSave) {
   EXPECT_FALSE(p.hd_verify(3, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "alarm.wav"));
 
   // A TimeData.db that cannot be written (here a folder of that name): the
-  // first read-back fails, one message, no further sections, and the flag
-  // is still raised.
+  // first read-back fails, one message, no further sections, no flag, and
+  // the page stays open with the user's entries.
   std::filesystem::remove(s.install_file("TimeData.db"));
   std::filesystem::create_directory(s.install_file("TimeData.db"));
   p.Cmd_OK.press();
   EXPECT_EQ(message_texts(), std::vector<std::string>{"账户权限限制，仅能调用，设置需管理员权限"});
   EXPECT_EQ(s.fake_message_boxes().calls()[0].flags & forms::kInformation, forms::kInformation);
   EXPECT_TRUE(std::filesystem::is_empty(s.install_file("TimeData.db")));
-  EXPECT_EQ(velmora("hd_change"), "True");
-  EXPECT_FALSE(p.loaded());
+  EXPECT_EQ(velmora("hd_change"), "<missing>");
+  EXPECT_TRUE(p.loaded());
+}
+
+TEST_F(HudongPageTest, SoundBoxesRefuseTheBackslash) {
+  Frm_hudong& p = open();
+  for (int k = 0; k <= 4; ++k) {
+    s.fake_message_boxes().clear();
+    p.Text1[4 * k + 3].set_text("my\\ding.wav");
+    EXPECT_EQ(p.Text1[4 * k + 3].text(), "myding.wav");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{kNoBackslashInName});
+  }
 }
 
 TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {
@@ -240,7 +251,7 @@ TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {
   p.Check1[0].set_value(1);
   const auto outside = s.install_folder().parent_path() / (s.install_folder().filename().string() + "-pick.wav");
   std::ofstream(outside, std::ios::binary) << "RIFF-pick";
-  s.fake_dialogs().open_answers.push_back(outside.string());
+  s.fake_dialogs().open_answers.push_back({outside.string()});
   p.Command1[0].press();
   std::filesystem::remove(outside);
   const std::string name = outside.filename().string();
@@ -248,7 +259,7 @@ TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {
   EXPECT_TRUE(std::filesystem::exists(s.install_folder() / "sounds" / name));
   EXPECT_EQ(s.fake_dialogs().calls().back().request.filter, "声音文件(*.wav),*.mp3|*.wav;*.mp3");
 
-  s.fake_dialogs().open_answers.push_back((s.install_folder() / "gone.wav").string());
+  s.fake_dialogs().open_answers.push_back({(s.install_folder() / "gone.wav").string()});
   p.Command1[0].press();
   EXPECT_EQ(p.Text1[3].text(), "");
   EXPECT_EQ(message_texts().back(), "没有进行选择");

@@ -16,6 +16,7 @@
 #include "pages_fixture.h"
 #include "platform/services/fake_services.h"
 #include "settings/Frm_about.h"
+#include "settings/settings_entry.h"
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
 #include "settings/preset_pages.h"
@@ -256,6 +257,44 @@ TEST_F(LibraryWindowTest, SecondTimingsAreEnteredForASlideOrEveryPresentation) {
   EXPECT_EQ((*rows)[0][2].text(), "早会");
 }
 
+TEST_F(LibraryWindowTest, TheFocusGoesToTheBoxOfTheNextEntry) {
+  open_library_from<Settings_Standard>(2);
+  // After a store and after a taken name, the next name is typed into the
+  // name box, never into the list.
+  const char* const names[] = {"早会", "早会"};
+  for (const char* name : names) {
+    window->List1.set_focus();
+    window->Text1[1].set_text(name);
+    window->Cmd_save.press();
+    EXPECT_TRUE(window->Text1[1].has_focus()) << "after storing '" << name << "'";
+  }
+  ASSERT_EQ(window->List1.list_count(), 1);
+
+  // A second timing for a file that has a special timing goes back to the
+  // file name.
+  window->Image1_Click(1);
+  double_click_preset(0);
+  s.fake_dialogs().open_answers.push_back({"/talks/a.pptx"});
+  window->Command8[0].press();
+  window->Command1[0].press();
+  window->Image1_Click(2);
+  double_click_preset(0);
+  window->Text5[1].set_text("a.pptx");
+  window->List1.set_focus();
+  window->Command1[1].press();
+  EXPECT_THAT(message_texts(), ::testing::Contains("【a.pptx】已录入特殊计时文件"));
+  EXPECT_TRUE(window->Text5[1].has_focus());
+}
+
+TEST_F(LibraryWindowTest, PickedNamesHoldingABackslashAreRefused) {
+  open_library_from<Settings_Standard>(2);
+  window->Image1_Click(1);
+  s.fake_dialogs().open_answers.push_back({"/talks/a.pptx", "/talks/x\\y.pptx"});
+  window->Command8[0].press();
+  EXPECT_EQ(window->Text2[1].text(), "");
+  EXPECT_EQ(message_texts().back(), kNoBackslashInName);
+}
+
 TEST_F(LibraryWindowTest, MovesAndDeletesKeepTheListInStoredOrder) {
   open_library_from<Settings_Standard>(2);
   for (const char* name : {"a", "b", "c", "d"}) ASSERT_TRUE(store(name)) << name;
@@ -328,11 +367,11 @@ TEST_F(LibraryWindowTest, PickersTakeFileNamesWithoutTheirFolder) {
   open_library_from<Settings_Standard>(2);
   auto& answers = s.fake_dialogs().open_answers;
   window->Image1_Click(1);
-  answers.push_back("/talks/Quarterly review.pptx");
+  answers.push_back({"/talks/Quarterly review.pptx"});
   window->Command8[0].press();
   EXPECT_EQ(window->Text2[1].text(), "Quarterly review.pptx");
   EXPECT_TRUE(window->Text2[1].locked());
-  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  answers.push_back(std::vector<std::string>{"/talks/a.pptx", "/talks/b.ppsx"});
   window->Command8[0].press();
   EXPECT_EQ(window->Text2[1].text(), "a.pptx\\b.ppsx");
   window->Command8[0].press();  // cancelled
@@ -340,11 +379,11 @@ TEST_F(LibraryWindowTest, PickersTakeFileNamesWithoutTheirFolder) {
   EXPECT_EQ(message_texts().back(), "没有选择文件。");
 
   window->Image1_Click(2);
-  answers.push_back(std::string("/talks\0a.pptx\0b.ppsx", 20));
+  answers.push_back(std::vector<std::string>{"/talks/a.pptx", "/talks/b.ppsx"});
   window->Command8[1].press();
   EXPECT_EQ(window->Text5[1].text(), "");
   EXPECT_EQ(message_texts().back(), "二次计时请只选择一个文件");
-  answers.push_back("/talks/b.ppsx");
+  answers.push_back({"/talks/b.ppsx"});
   window->Command8[1].press();
   EXPECT_EQ(window->Text5[1].text(), "b.ppsx");
 }
@@ -354,6 +393,7 @@ TEST_F(LibraryWindowTest, HelpOpensTheTopicOfTheTabOnShow) {
   std::filesystem::create_directories(page.parent_path());
   std::ofstream(page) << "<html></html>";
   open_library_from<Settings_Standard>(2);
+  s.fake_launcher().applications.insert("text/html");
   window->Lab_help.on_click();
   window->Image1_Click(2);
   window->Lab_help.on_click();

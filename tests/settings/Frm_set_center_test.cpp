@@ -148,10 +148,22 @@ TEST_F(MainWindowTest, HelpOpensTheStartPageThroughTheDesktopOpener) {
 
   const auto help = s.install_folder() / "Zorvia.chm";
   std::filesystem::create_directories(help);
+  // A folder without its start page: nothing can show it.
+  s.fake_message_boxes().clear();
+  click(9);
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"无法打开帮助文件！"});
   std::ofstream(help / "index.htm") << "<html></html>";
+  s.fake_launcher().applications.insert("text/html");
   click(9);
   ASSERT_EQ(s.fake_launcher().opens.size(), 1u);
   EXPECT_EQ(s.fake_launcher().opens[0], (help / "index.htm").string());
+  // The desktop's opener fails: the program's own help window shows it.
+  s.fake_launcher().fail_opens = true;
+  s.fake_message_boxes().clear();
+  click(9);
+  EXPECT_TRUE(message_texts().empty());
+  ASSERT_FALSE(s.fake_dialogs().calls().empty());
+  EXPECT_EQ(s.fake_dialogs().calls().back().prompt, (help / "index.htm").string());
 }
 
 TEST_F(MainWindowTest, SupportPageOpensOnlyWhenConfigured) {

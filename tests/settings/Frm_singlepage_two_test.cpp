@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/Frm_about.h"
+#include "settings/settings_entry.h"
 #include "tests/clock/windows_fixture.h"
 #include "tests/settings/pages_fixture.h"
 #include "tests/settings/slide_range_cases.h"
@@ -108,6 +109,7 @@ TEST_F(SlidesPageTest, EntryFiveShowsThePageMaximisedInTheMainWindow) {
   const auto help = s.install_folder() / "Zorvia.chm";
   ASSERT_TRUE(s.files().make_folders(help));
   ASSERT_TRUE(s.files().write_file(help / "4.8、单页计时.htm", "<html></html>"));
+  s.fake_launcher().applications.insert("text/html");
   p.Lab_help.on_click();
   EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(help / "4.8、单页计时.htm").string()});
   // "关闭" unloads it; the entry then opens a fresh page.
@@ -166,6 +168,7 @@ TEST_F(SlidesPageTest, ChecksBeforeStoring) {
   s.fake_message_boxes().clear();
   enter(p, "A.PPTX", "1-3");
   EXPECT_THAT(message_texts(), ElementsAre("A.PPTX第1页已录入，修改请先删除再录入", "A.PPTX第2页已录入，修改请先删除再录入"));
+  EXPECT_TRUE(p.Text2[1].has_focus()) << "a refused slide sends the focus to the slide box";
   EXPECT_EQ(stored(), (Slides{{"a.pptx", 1}, {"a.pptx", 2}, {"一二三四五六七八九十一二三四五六七八九十.pptx", 1}, {"A.PPTX", 3}}));
 }
 
@@ -359,7 +362,7 @@ TEST_F(SlidesPageTest, SearchListsMatchingFilesWithoutLetterCase) {
 TEST_F(SlidesPageTest, PickersFillTheirBoxesOnlyWithAFileTheClockFinds) {
   Frm_singlepage_two& p = page();
   auto& dialogs = s.fake_dialogs();
-  dialogs.open_answers.push_back("/talks/季度 汇报.pptx");
+  dialogs.open_answers.push_back({"/talks/季度 汇报.pptx"});
   p.Command8[0].press();
   EXPECT_EQ(p.Text2[0].text(), "季度 汇报.pptx");
   EXPECT_EQ(dialogs.calls().back().request.title, "导入文件名称");
@@ -368,7 +371,7 @@ TEST_F(SlidesPageTest, PickersFillTheirBoxesOnlyWithAFileTheClockFinds) {
   EXPECT_EQ(p.Text2[0].text(), "");
   ASSERT_FALSE(s.fake_message_boxes().calls().empty());
   EXPECT_EQ(s.fake_message_boxes().calls().back().text, "没有选择文件。");
-  dialogs.open_answers.push_back(std::string("/talks\0a.pptx\0b.pptx", 20));
+  dialogs.open_answers.push_back(std::vector<std::string>{"/talks/a.pptx", "/talks/b.pptx"});
   p.Command8[0].press();
   EXPECT_EQ(s.fake_message_boxes().calls().back().text, "请只选择一个文件");
   EXPECT_EQ(p.Text2[0].text(), "");
@@ -376,19 +379,24 @@ TEST_F(SlidesPageTest, PickersFillTheirBoxesOnlyWithAFileTheClockFinds) {
   // A sound is copied into sounds and named; one already there is kept.
   const auto outside = s.install_folder() / "ding.wav";
   ASSERT_TRUE(s.files().write_file(outside, "RIFF-new"));
-  dialogs.open_answers.push_back(outside.string());
+  dialogs.open_answers.push_back({outside.string()});
   p.Command8[1].press();
   EXPECT_EQ(p.Text2[6].text(), "ding.wav");
   EXPECT_EQ(s.files().read_file(s.install_folder() / "sounds" / "ding.wav"), std::optional<std::string>("RIFF-new"));
   ASSERT_TRUE(s.files().write_file(outside, "RIFF-other"));
-  dialogs.open_answers.push_back(outside.string());
+  dialogs.open_answers.push_back({outside.string()});
   p.Command8[1].press();
   EXPECT_EQ(p.Text2[6].text(), "ding.wav");
   EXPECT_EQ(s.files().read_file(s.install_folder() / "sounds" / "ding.wav"), std::optional<std::string>("RIFF-new"));
   // A sound that cannot be read is not named.
-  dialogs.open_answers.push_back((s.install_folder() / "missing.wav").string());
+  dialogs.open_answers.push_back({(s.install_folder() / "missing.wav").string()});
   p.Command8[1].press();
   EXPECT_EQ(p.Text2[6].text(), "");
+  // A typed or pasted "\" does not enter the sound's name.
+  s.fake_message_boxes().clear();
+  p.Text2[6].set_text("my\\ding.wav");
+  EXPECT_EQ(p.Text2[6].text(), "myding.wav");
+  EXPECT_EQ(s.fake_message_boxes().calls().back().text, kNoBackslashInName);
 }
 
 TEST(SlidesPageNoDatabase, TheWindowOpensWithAnEmptyListAndStoresNothing) {

@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include "settings/mod_Setting.h"
+#include "settings/settings_entry.h"
 #include "shell_fixture.h"
 
 namespace settings {
@@ -706,7 +707,7 @@ TEST_F(SimplePageTest, PickersCopyIntoTheInstallFolderBeforeNamingTheFile) {
   auto& dialogs = s.fake_dialogs();
 
   // A background picture from elsewhere is copied into picture/.
-  dialogs.open_answers.push_back(outside_file("sky.gif", "GIF89a-sky").string());
+  dialogs.open_answers.push_back({outside_file("sky.gif", "GIF89a-sky").string()});
   p.Command5.press();
   EXPECT_EQ(p.Text1[5].text(), "sky.gif");
   EXPECT_EQ(p.Text6[5].text(), "sky.gif");
@@ -717,25 +718,25 @@ TEST_F(SimplePageTest, PickersCopyIntoTheInstallFolderBeforeNamingTheFile) {
   EXPECT_EQ(dialogs.calls().back().request.title, "导入文件名称");
 
   // A file of that name already there is used, not overwritten.
-  dialogs.open_answers.push_back(outside_file("sky.gif", "other").string());
+  dialogs.open_answers.push_back({outside_file("sky.gif", "other").string()});
   p.Command3[0].press();
   EXPECT_EQ(p.Text1[3].text(), "sky.gif");
   std::ifstream kept(s.install_folder() / "picture" / "sky.gif", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "GIF89a-sky");
 
   // A sound lands in sounds/.
-  dialogs.open_answers.push_back(outside_file("bell.wav", "RIFF").string());
+  dialogs.open_answers.push_back({outside_file("bell.wav", "RIFF").string()});
   p.Command4[2].press();
   EXPECT_EQ(p.Text4[2].text(), "bell.wav");
   EXPECT_TRUE(std::filesystem::exists(s.install_folder() / "sounds" / "bell.wav"));
 
   // A file that cannot be copied is not named.
   s.fake_message_boxes().clear();
-  dialogs.open_answers.push_back((s.install_folder() / "missing.wav").string());
+  dialogs.open_answers.push_back({(s.install_folder() / "missing.wav").string()});
   p.Command4[1].press();
   EXPECT_EQ(p.Text4[1].text(), "");
   EXPECT_EQ(timed_texts(), std::vector<std::string>{"没有进行选择"});
-  dialogs.open_answers.push_back((s.install_folder() / "missing.gif").string());
+  dialogs.open_answers.push_back({(s.install_folder() / "missing.gif").string()});
   p.Command3[1].press();
   EXPECT_EQ(p.Text1[5].text(), "");
 
@@ -783,10 +784,28 @@ TEST_F(SimplePageTest, HelpOpensItsTopicOrSaysItCannot) {
   std::filesystem::create_directories(topic.parent_path());
   std::ofstream(topic) << "<html></html>";
   s.fake_message_boxes().clear();
+  s.fake_launcher().applications.insert("text/html");
   p.Lab_help.on_click();
   EXPECT_TRUE(message_texts().empty());
   ASSERT_EQ(s.fake_launcher().opens.size(), 1u);
   EXPECT_EQ(s.fake_launcher().opens[0], topic.string());
+}
+
+TEST_F(SimplePageTest, APictureNameWithABackslashCannotShiftTheColour) {
+  Settings_Simple& p = open(restore_defaults());
+  s.fake_message_boxes().clear();
+  p.Text6[5].set_text("a\\b.gif");
+  EXPECT_EQ(p.Text6[5].text(), "ab.gif");
+  EXPECT_EQ(p.Text1[5].text(), "ab.gif");
+  EXPECT_EQ(timed_texts(), std::vector<std::string>{kNoBackslashInName});
+  p.Text4[2].set_text("x\\y.wav");
+  EXPECT_EQ(p.Text4[2].text(), "xy.wav");
+  p.Command1.press();
+  const auto picture = split_parts(velmora("picturename"));
+  ASSERT_EQ(picture.size(), 2u) << velmora("picturename");
+  EXPECT_EQ(picture[0], "ab.gif");
+  EXPECT_EQ(split_parts(velmora("tellsoundname")).size(), 5u) << velmora("tellsoundname");
+  EXPECT_EQ(split_parts(velmora("tellsoundname"))[2], "xy.wav");
 }
 
 TEST_F(SimplePageTest, SpecialTimingRecordsThePageAndPlacesTheMainWindow) {

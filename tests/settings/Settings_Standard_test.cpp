@@ -17,6 +17,7 @@
 
 #include "common/iniset.h"
 #include "settings/mod_Setting.h"
+#include "settings/settings_entry.h"
 #include "shell_fixture.h"
 
 namespace settings {
@@ -384,6 +385,73 @@ TEST_F(StandardPageTest, ARecordThatCannotBeStoredKeepsThePageOpen) {
   EXPECT_EQ(ini("pageset", "beforeString"), "<missing>");
 }
 
+// An INI file that cannot be replaced, for root too: a folder in its place.
+void make_unwritable(const std::filesystem::path& file) {
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "held");
+}
+
+TEST_F(StandardPageTest, PageIndicatorTextsThatCannotBeWrittenKeepThePageAndTheRecord) {
+  auto& p = open();
+  make_unwritable(s.install_file("TimeData.db"));
+  p.Text2[2].set_text("20");
+  p.Text6[1].set_text("第");
+  p.Command1.press();
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"设置保存失败，请检查设置文件是否可写后再保存"});
+  EXPECT_TRUE(p.loaded());
+  EXPECT_EQ(p.Text2[2].text(), "20") << "the user's entries stay";
+  EXPECT_EQ(velmora("Time_all"), "<missing>") << "the record is not stored either";
+
+  std::filesystem::remove_all(s.install_file("TimeData.db"));
+  s.fake_message_boxes().clear();
+  p.Command1.press();
+  EXPECT_TRUE(message_texts().empty());
+  EXPECT_FALSE(p.loaded());
+  EXPECT_EQ(velmora("Time_all"), "00:20:00");
+  EXPECT_EQ(ini("pageset", "beforeString"), "第");
+}
+
+TEST_F(StandardPageTest, ImmediateStoresThatFailSaySoAndRaiseNoFlag) {
+  auto& p = open();
+  p.Image2[3].on_click();
+  ASSERT_EQ(ini("Serial", "Hotkey"), "012");
+  store("HKCU\\Velmora\\hot_change", std::string("False"));
+  make_unwritable(s.install_file("TimeData.db"));
+  s.fake_message_boxes().clear();
+  p.Combo8[0].set_text("F12");
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"设置保存失败，请检查设置文件是否可写后再保存"});
+  EXPECT_EQ(p.Combo8[0].text(), "F2") << "the list shows the keys the clock keeps";
+  EXPECT_EQ(velmora("hot_change"), "False");
+
+  s.fake_message_boxes().clear();
+  s.registry().set_writes_failing(true);
+  s.registry().set_shell_failing(true);
+  p.Combo9.set_text("方法3");
+  p.Check6.set_value(1);
+  EXPECT_EQ(message_texts(), std::vector<std::string>(2, "设置保存失败，请检查设置文件是否可写后再保存"));
+}
+
+TEST_F(StandardPageTest, SoundAndPictureNamesRefuseTheBackslash) {
+  store("HKCU\\Velmora\\tellsoundname", std::string("a.wav\\b.wav\\c.wav\\d.wav\\e.wav"));
+  auto& p = open();
+  const std::vector<forms::TextBox*> boxes = {&p.Text4[0], &p.Text4[1], &p.Text4[2], &p.Text4[3],
+                                              &p.Text4[4], &p.Text1[3], &p.Text1[5]};
+  for (forms::TextBox* box : boxes) {
+    s.fake_message_boxes().clear();
+    box->set_text(box == &p.Text1[5] ? "x\\y.gif" : "x\\y.wav");  // pasted
+    EXPECT_EQ(box->text().find('\\'), std::string::npos) << box->text();
+    EXPECT_EQ(timed(), std::vector<std::string>{std::string(kNoBackslashInName) + "/1500"});
+  }
+  // Typed: the character is dropped where it was typed.
+  p.Text4[1].set_text("");
+  type(p.Text4[1], "x\\y.wav");
+  EXPECT_EQ(p.Text4[1].text(), "xy.wav");
+  p.Text4[3].set_text("d.wav");
+  p.Command1.press();
+  EXPECT_EQ(velmora("tellsoundname"), "xy.wav\\xy.wav\\xy.wav\\d.wav\\xy.wav");
+  EXPECT_EQ(velmora("picturename").substr(0, 7), "xy.gif\\");
+}
+
 TEST_F(StandardPageTest, CloseStoresNothingAndReopeningLoadsAfresh) {
   auto& p = open();
   p.Text2[2].set_text("20");
@@ -670,7 +738,7 @@ TEST_F(StandardPickerTest, PicturePickerCopiesAndNamesTheBackground) {
   r.checkvalue = "11110000011011111111111111";
   store_record(r);
   auto& p = open();
-  s.fake_dialogs().open_answers.push_back(chosen("sky.png"));
+  s.fake_dialogs().open_answers.push_back({chosen("sky.png")});
   p.Command3[1].press();
   EXPECT_TRUE(std::filesystem::exists(s.install_folder() / "picture" / "sky.png"));
   EXPECT_EQ(p.Text1[5].text(), "sky.png");
@@ -687,12 +755,12 @@ TEST_F(StandardPickerTest, PicturePickerCopiesAndNamesTheBackground) {
 
 TEST_F(StandardPickerTest, SoundPickerNamesOnlyASoundThatIsInPlace) {
   auto& p = open();
-  s.fake_dialogs().open_answers.push_back(chosen("gong.wav"));
+  s.fake_dialogs().open_answers.push_back({chosen("gong.wav")});
   p.Command4[3].press();
   EXPECT_EQ(p.Text4[3].text(), "gong.wav");
   EXPECT_TRUE(std::filesystem::exists(s.install_folder() / "sounds" / "gong.wav"));
 
-  s.fake_dialogs().open_answers.push_back((s.install_folder() / "downloads" / "gone.wav").string());
+  s.fake_dialogs().open_answers.push_back({(s.install_folder() / "downloads" / "gone.wav").string()});
   p.Command4[2].press();
   EXPECT_EQ(p.Text4[2].text(), "");
   EXPECT_EQ(timed(), std::vector<std::string>{"没有进行选择/800"});
@@ -728,7 +796,13 @@ TEST_F(StandardPageTest, HelpOpensThePagesTopic) {
   std::filesystem::create_directories(help);
   std::ofstream(help / "4.4、标准设置.htm") << "<html></html>";
   p.Lab_help.on_click();
+  ASSERT_FALSE(s.fake_dialogs().calls().empty()) << "no HTML application: the program's own window";
+  EXPECT_EQ(s.fake_dialogs().calls().back().kind, forms::FakeCommonDialogs::Kind::Html);
+  EXPECT_EQ(s.fake_dialogs().calls().back().prompt, (help / "4.4、标准设置.htm").string());
+  s.fake_launcher().applications.insert("text/html");
+  p.Lab_help.on_click();
   EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(help / "4.4、标准设置.htm").string()});
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"无法打开帮助文件！"}) << "only the missing page";
 }
 
 TEST_F(StandardPageTest, MovingOverTheBackgroundClearsTheHoverMarks) {

@@ -29,7 +29,7 @@ TEST(ProcedureLibrary, TextHelpers) {
   EXPECT_EQ(duration_seconds("later"), std::nullopt);
 
   EXPECT_EQ(file_name_of("/home/a/sounds/alarm.wav"), "alarm.wav");
-  EXPECT_EQ(file_name_of("D:\\sounds\\alarm.wav"), "alarm.wav");
+  EXPECT_EQ(file_name_of("/home/a/my\\alarm.wav"), "my\\alarm.wav") << "a native name may hold a backslash";
   EXPECT_EQ(file_name_of("alarm.wav"), "alarm.wav");
   EXPECT_EQ(file_name_of("sounds/"), "");
 
@@ -86,33 +86,36 @@ TEST(ProcedureLibrary, KeysAreMadeAndDeletedWhole) {
 
 TEST(ProcedureLibrary, FileDialogRefusesOverlongNames) {
   platform::FakeServices s{false};
-  EXPECT_EQ(file_dialog(s, false, "选择", "声音|*.wav", std::string(261, 'a')), "");
+  EXPECT_TRUE(file_dialog(s, false, "选择", "声音|*.wav", std::string(261, 'a')).empty());
   ASSERT_EQ(s.fake_message_boxes().calls().size(), 1u);
   EXPECT_EQ(s.fake_message_boxes().calls()[0].text, "Filename Length Overflow");
   EXPECT_EQ(s.fake_message_boxes().calls()[0].title, "Zorvia - FileDialog Function");
   EXPECT_TRUE(s.fake_dialogs().calls().empty());
-  s.fake_dialogs().open_answers.push_back("/home/u/alarm.wav");
-  EXPECT_EQ(file_dialog(s, false, "选择", "声音|*.wav"), "/home/u/alarm.wav");
-  EXPECT_EQ(file_dialog(s, true, "保存", "CSV|*.csv"), "") << "cancelled";
+  s.fake_dialogs().open_answers.push_back({"/home/u/alarm.wav"});
+  EXPECT_EQ(file_dialog(s, false, "选择", "声音|*.wav"), std::vector<std::string>{"/home/u/alarm.wav"});
+  EXPECT_TRUE(file_dialog(s, true, "保存", "CSV|*.csv").empty()) << "cancelled";
 }
 
 TEST(ProcedureLibrary, AnUnusableConfigFallsBackToTheDefaults) {
   platform::FakeServices s{false};
   const auto ini = s.install_file("Config.ini");
-  EXPECT_EQ(time_site(s, 1), "https://www.baidu.com") << "no Config.ini";
+  // An address nobody configured names no outside host.
+  EXPECT_EQ(time_site(s, 1), "") << "no Config.ini";
+  EXPECT_EQ(probe_host(s), "");
   EXPECT_FALSE(page_font_variable(s));
   std::ofstream(ini, std::ios::binary) << std::string("\x00\xff\xfe[[[Configs\n=\n\x01\x02", 14);
-  EXPECT_EQ(time_site(s, 6), "https://www.jd.com");
-  EXPECT_EQ(probe_host(s), "www.baidu.com");
+  EXPECT_EQ(time_site(s, 6), "");
   EXPECT_EQ(config_setting(s, "支持网址"), "");
   std::filesystem::remove(ini);
   std::filesystem::create_directory(ini);  // not readable as a file
-  EXPECT_EQ(time_site(s, 2), "https://www.qq.com");
+  EXPECT_EQ(time_site(s, 2), "");
   EXPECT_FALSE(page_font_variable(s));
   std::filesystem::remove(ini);
-  std::ofstream(ini) << "[Configs]\n页码字体可变= TRUE \n校时网址3=https://time.example.org\n";
+  std::ofstream(ini) << "[Configs]\n页码字体可变= TRUE \n校时网址1=https://time.example.org/now\n校时网址3=\n";
   EXPECT_TRUE(page_font_variable(s));
-  EXPECT_EQ(time_site(s, 3), "https://time.example.org");
+  EXPECT_EQ(time_site(s, 1), "https://time.example.org/now");
+  EXPECT_EQ(time_site(s, 3), "");
+  EXPECT_EQ(probe_host(s), "time.example.org");
 }
 
 }  // namespace

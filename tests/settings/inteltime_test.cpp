@@ -165,7 +165,10 @@ TEST(NetworkTimeText, IsBeijingTimeOfTheSite) {
   net::HttpResponse r;
   r.ok = true;
   r.headers = "HTTP/1.1 200 OK\r\nServer: x\r\nDate: Thu, 31 Dec 2026 20:00:00 GMT\r\n\r\n";
-  s.fake_net().answers = {{"https://www.baidu.com", r}};
+  s.fake_net().answers = {{"https://time.example.org", r}};
+  EXPECT_EQ(network_time(s, "", {}), "") << "no site configured";
+  EXPECT_TRUE(s.fake_net().requested.empty());
+  std::ofstream(s.install_file("Config.ini")) << "[Configs]\n校时网址1=https://time.example.org\n";
   EXPECT_EQ(network_time(s, "", {}), "2027-01-01 04:00:00") << "an empty address asks the first site";
   EXPECT_EQ(network_time(s, "https://elsewhere.example.org", {}), "");
 }

@@ -9,6 +9,7 @@
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 namespace {
@@ -287,6 +288,39 @@ TEST_F(PresetLibraryTest, DeletingInASearchRenumbersTheWholeTable) {
                           std::pair{std::string("y4"), 3LL}, std::pair{std::string("x5"), 4LL}));
   EXPECT_EQ(stored("clocksetting", "clockname"), shown(lib.List1));
   EXPECT_THAT(lib.List1.selected, ElementsAre(true, false, false, false));
+}
+
+TEST_F(PresetLibraryTest, TheNameBoxTakesTheFocusAfterEachPresetStep) {
+  using Focus = PresetLibrary::EntryFocus;
+  const struct Case {
+    const char* name;
+    bool stored;
+  } cases[] = {{"", false}, {"早会", true}, {"早会", false}};
+  for (const Case& c : cases) {
+    lib.entry_focus = Focus::unchanged;
+    EXPECT_EQ(store_preset(c.name), c.stored) << c.name;
+    EXPECT_EQ(lib.entry_focus, Focus::preset_name) << c.name;
+  }
+}
+
+TEST_F(PresetLibraryTest, WritesThatFailSaySoAndRaiseNoFlag) {
+  // TimeData.db cannot be replaced, for root too: a folder stands in its way.
+  const auto timedata = s.install_file("TimeData.db");
+  std::filesystem::remove(timedata);
+  std::filesystem::create_directories(timedata / "held");
+  ASSERT_TRUE(store_preset("讲课"));
+  s.fake_message_boxes().clear();
+  lib.Text2[1] = "a.pptx";
+  lib.Text2[2] = "讲课";
+  lib.Command1_Click(0);
+  EXPECT_EQ(messages(), std::vector<std::string>{kSaveFailed}) << "the list of timed files was not rebuilt";
+
+  s.fake_message_boxes().clear();
+  s.registry().set_shell_failing(true);
+  s.registry().set_writes_failing(true);
+  lib.Combo1_Click(2);
+  EXPECT_EQ(messages(), std::vector<std::string>{kSaveFailed});
+  EXPECT_EQ(velmora("second_Record"), "<missing>");
 }
 
 TEST_F(PresetLibraryTest, SpecialFilesAndSecondTimingsKeepTheirRulesAndFlieall) {

@@ -1,6 +1,8 @@
 // The number-box rules and the duration check both settings pages use.
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,7 +225,7 @@ class PickTest : public ::testing::Test {
 };
 
 TEST_F(PickTest, ChosenFileIsCopiedIntoTheFolderUnderItsOwnName) {
-  s.fake_dialogs().open_answers.push_back(outside("bell.wav", "RIFF-new").string());
+  s.fake_dialogs().open_answers.push_back({outside("bell.wav", "RIFF-new").string()});
   const Picked picked = pick_into_folder(s, "声音文件(*.wav),*.mp3|*.wav;*.mp3", "sounds");
   EXPECT_EQ(picked.outcome, Pick::placed);
   EXPECT_EQ(picked.name, "bell.wav");
@@ -236,50 +238,99 @@ TEST_F(PickTest, ChosenFileIsCopiedIntoTheFolderUnderItsOwnName) {
 TEST_F(PickTest, AFileOfThatNameAlreadyThereIsKept) {
   std::filesystem::create_directories(s.install_folder() / "picture");
   std::ofstream(s.install_folder() / "picture" / "01.gif", std::ios::binary) << "old";
-  s.fake_dialogs().open_answers.push_back(outside("01.gif", "new").string());
+  s.fake_dialogs().open_answers.push_back({outside("01.gif", "new").string()});
   const Picked picked = pick_into_folder(s, "x|*.gif", "picture");
   EXPECT_EQ(picked.outcome, Pick::placed);
   EXPECT_EQ(content(s.install_folder() / "picture" / "01.gif"), "old");
   // A file picked from the folder itself is named as it is.
-  s.fake_dialogs().open_answers.push_back((s.install_folder() / "picture" / "01.gif").string());
+  s.fake_dialogs().open_answers.push_back({(s.install_folder() / "picture" / "01.gif").string()});
   EXPECT_EQ(pick_into_folder(s, "x|*.gif", "picture").name, "01.gif");
 }
 
 TEST_F(PickTest, NothingIsNamedUnlessTheFileIsInPlace) {
   struct Case {
-    std::optional<std::string> answer;
+    std::vector<std::string> answer;
     Pick outcome;
   } cases[] = {
-      {std::nullopt, Pick::cancelled},
-      {std::string("/a/x.wav\0y.wav", 15), Pick::several},
-      {"/nowhere/at/all/gone.wav", Pick::failed},  // the copy fails
-      {"/tmp/lnk", Pick::skipped},
-      {"/tmp/..", Pick::failed},
-      {"/tmp/", Pick::failed},
+      {{}, Pick::cancelled},
+      {{"/a/x.wav", "/a/y.wav"}, Pick::several},
+      {{"/nowhere/at/all/gone.wav"}, Pick::failed},  // the copy fails
+      {{"/tmp/lnk"}, Pick::skipped},
+      {{"/tmp/.."}, Pick::failed},
+      {{"/tmp/"}, Pick::failed},
   };
   for (const Case& c : cases) {
     s.fake_dialogs().open_answers.push_back(c.answer);
     const Picked picked = pick_into_folder(s, "x|*.wav", "sounds");
-    EXPECT_EQ(picked.outcome, c.outcome) << c.answer.value_or("<cancel>");
-    EXPECT_EQ(picked.name, "") << c.answer.value_or("<cancel>");
+    const std::string shown = c.answer.empty() ? "<cancel>" : c.answer.front();
+    EXPECT_EQ(picked.outcome, c.outcome) << shown;
+    EXPECT_EQ(picked.name, "") << shown;
   }
+  // A real file whose name holds a backslash would split the stored names.
+  s.fake_dialogs().open_answers.push_back({outside("a\\b.wav", "RIFF").string()});
+  EXPECT_EQ(pick_into_folder(s, "x|*.wav", "sounds").outcome, Pick::failed);
   EXPECT_FALSE(std::filesystem::exists(s.install_folder() / "sounds" / "gone.wav"));
 }
 
-TEST_F(PickTest, HelpTopicOpensOrSaysItCannot) {
+TEST_F(PickTest, HelpTopicIsShownByTheDesktopOrTheProgramsOwnWindow) {
   const auto folder = s.install_folder() / "Zorvia.chm";
+  const auto page = folder / "4.4、标准设置.htm";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "4.4、标准设置.htm") << "<html></html>";
-  open_help_topic(s, "4.4、标准设置.htm");
-  EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(folder / "4.4、标准设置.htm").string()});
-  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
-
-  open_help_topic(s, "4.5、精简设置.htm");  // missing
-  s.fake_launcher().fail_opens = true;
-  open_help_topic(s, "4.4、标准设置.htm");  // no viewer
-  ASSERT_EQ(s.fake_message_boxes().calls().size(), 2u);
-  for (const auto& c : s.fake_message_boxes().calls()) EXPECT_EQ(c.text, "无法打开帮助文件！");
-  EXPECT_EQ(s.fake_launcher().opens.size(), 1u);
+  std::ofstream(page) << "<html></html>";
+  enum class By { desktop, own_window, message };
+  const struct Case {
+    const char* what;
+    const char* topic;
+    bool html_application;
+    bool opener_fails;
+    By shown_by;
+  } cases[] = {
+      {"the desktop shows it", "4.4、标准设置.htm#_4.4.1", true, false, By::desktop},
+      {"no HTML application", "4.4、标准设置.htm#_4.4.1", false, false, By::own_window},
+      {"the opener ends with an error", "4.4、标准设置.htm#_4.4.1", true, true, By::own_window},
+      {"a topic without an anchor", "4.4、标准设置.htm", false, false, By::own_window},
+      {"a missing topic", "4.5、精简设置.htm", true, false, By::message},
+  };
+  for (const Case& c : cases) {
+    auto& launcher = s.fake_launcher();
+    launcher.opens.clear();
+    launcher.applications.clear();
+    if (c.html_application) launcher.applications.insert("text/html");
+    launcher.fail_opens = c.opener_fails;
+    s.fake_message_boxes().clear();
+    const std::size_t windows_before = s.fake_dialogs().calls().size();
+    open_help_topic(s, c.topic);
+    const std::string topic = c.topic;
+    const std::string anchor = topic.find('#') == std::string::npos ? "" : topic.substr(topic.find('#') + 1);
+    switch (c.shown_by) {
+      case By::desktop: {
+        ASSERT_EQ(launcher.opens.size(), 1u) << c.what;
+        const QUrl shown(QString::fromStdString(launcher.opens[0]));
+        EXPECT_EQ(shown.toLocalFile().toStdString(), page.string()) << c.what;
+        EXPECT_EQ(shown.fragment().toStdString(), anchor) << c.what;
+        EXPECT_EQ(s.fake_dialogs().calls().size(), windows_before) << c.what;
+        break;
+      }
+      case By::own_window: {
+        ASSERT_EQ(s.fake_dialogs().calls().size(), windows_before + 1) << c.what;
+        const auto& call = s.fake_dialogs().calls().back();
+        EXPECT_EQ(call.kind, forms::FakeCommonDialogs::Kind::Html) << c.what;
+        EXPECT_EQ(call.prompt, page.string()) << c.what;
+        EXPECT_EQ(call.default_text, anchor) << c.what;
+        EXPECT_TRUE(s.fake_log().contains("not shown by the desktop")) << c.what;
+        break;
+      }
+      case By::message:
+        EXPECT_EQ(s.fake_dialogs().calls().size(), windows_before) << c.what;
+        EXPECT_TRUE(launcher.opens.empty()) << c.what;
+        break;
+    }
+    const std::vector<std::string> expected_messages =
+        c.shown_by == By::message ? std::vector<std::string>{"无法打开帮助文件！"} : std::vector<std::string>{};
+    std::vector<std::string> messages;
+    for (const auto& m : s.fake_message_boxes().calls()) messages.push_back(m.text);
+    EXPECT_EQ(messages, expected_messages) << c.what;
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ListDraw : public PagesTest {
  protected:
   talk_list_two& page() { return open<talk_list_two>(1); }
   std::filesystem::path file(const std::string& name) { return s.install_folder() / "lists" / name; }
-  void choose(const std::filesystem::path& p) { s.fake_dialogs().open_answers.push_back(p.string()); }
+  void choose(const std::filesystem::path& p) { s.fake_dialogs().open_answers.push_back({p.string()}); }
   Names names(const platform::forms::ListBox& l) {
     Names out;
     for (int i = 0; i < l.list_count(); ++i) out.push_back(l.list(i));
@@ -125,10 +125,19 @@ TEST_F(ListDraw, TruncatedOrForeignFilesImportNothing) {
   EXPECT_EQ(sheet::test::slurp(file("cut.xlsx")), good.substr(0, good.size() / 2));
 }
 
-TEST_F(ListDraw, NoFileChosen) {
+TEST_F(ListDraw, NoFileOrSeveralFilesChosen) {
   start();
-  page().Com_select.press();
+  put(file("a.csv"), "name\na\n");
+  put(file("b.csv"), "name\nb\n");
+  talk_list_two& p = page();
+  p.Com_select.press();
   EXPECT_EQ(message_texts(), (Names{"没有选择文件。"}));
+  s.fake_message_boxes().clear();
+  s.fake_dialogs().open_answers.push_back({file("a.csv").string(), file("b.csv").string()});
+  p.Com_select.press();
+  EXPECT_EQ(message_texts(), (Names{"只能选择一个excel文件"}));
+  EXPECT_EQ(p.List1.list_count(), 0);
+  EXPECT_EQ(p.Text_path.caption(), "");
 }
 
 TEST_F(ListDraw, EveryNameIsDrawnOnceWithEveryNumberOnce) {

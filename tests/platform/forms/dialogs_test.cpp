@@ -109,12 +109,12 @@ TEST(CommonDialogs, FileFilterTakesTheQtForm) {
 
 TEST_F(FormsTest, FakeCommonDialogsRecordAndAnswer) {
   FakeCommonDialogs& d = *fake.dialogs;
-  d.open_answers.push_back("/tmp/a.xls");
+  d.open_answers.push_back({"/tmp/a.xls", "/tmp/b.xls"});
   d.color_answers.push_back(Color{0x00FF00});
   d.font_answers.push_back(FontChoice{"隶书", 36, true, false});
   CommonDialogs& api = toolkit.dialogs();
-  EXPECT_EQ(api.open_file({"打开", "Excel|*.xls", "/tmp", ""}), "/tmp/a.xls");
-  EXPECT_EQ(api.open_file({"打开", "", "", ""}), std::nullopt);  // script empty: cancelled
+  EXPECT_EQ(api.open_files({"打开", "Excel|*.xls", "/tmp", ""}), (std::vector<std::string>{"/tmp/a.xls", "/tmp/b.xls"}));
+  EXPECT_TRUE(api.open_files({"打开", "", "", ""}).empty());  // script empty: cancelled
   EXPECT_EQ(api.save_file({"保存", "", "", "out.csv"}), std::nullopt);
   EXPECT_EQ(api.choose_color(0xFF), Color{0x00FF00});
   EXPECT_EQ(api.choose_font({"宋体", 12}), (FontChoice{"隶书", 36, true, false}));

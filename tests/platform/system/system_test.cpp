@@ -463,6 +463,74 @@ TEST(LauncherDesktopQueryTest, AnswersYesOnlyOnceAHandlerIsRegistered) {
   EXPECT_FALSE(launcher->has_application_for("text/csv"));
 }
 
+// Showing a help page: the system launcher on a desktop of our making (an
+// HTML application registered or not, an opener that ends with a status)
+// and the fake set up alike must agree on whether the page was shown.
+struct ShowCase {
+  const char* what;
+  bool html_application;
+  int opener_status;  // -1: no opener at all
+  bool shown;
+};
+
+const ShowCase kShowCases[] = {
+    {"no HTML application", false, 0, false},
+    {"the opener fails", true, 4, false},
+    {"no opener", true, -1, false},
+    {"the opener shows it", true, 0, true},
+};
+
+TEST(LauncherShowContract, TheSystemLauncherWaitsForTheOpenersAnswer) {
+  if (::access("/usr/bin/xdg-mime", X_OK) != 0) GTEST_SKIP() << "xdg-mime is not installed (Debian package xdg-utils)";
+  for (const ShowCase& c : kShowCases) {
+    TempDir home;
+    for (const char* d : {"data/applications", "config", "system-data", "system-config"}) {
+      fs::create_directories(home.path() / d);
+    }
+    const std::string data = (home.path() / "data").string();
+    const std::string config = (home.path() / "config").string();
+    const std::string system_data = (home.path() / "system-data").string();
+    const std::string system_config = (home.path() / "system-config").string();
+    EnvGuard guards[] = {{"XDG_DATA_HOME", data.c_str()},
+                         {"XDG_CONFIG_HOME", config.c_str()},
+                         {"XDG_DATA_DIRS", system_data.c_str()},
+                         {"XDG_CONFIG_DIRS", system_config.c_str()},
+                         {"XDG_CURRENT_DESKTOP", "X-Generic"},
+                         {"XDG_MENU_PREFIX", nullptr},
+                         {"HOME", home.path().c_str()}};
+    (void)guards;
+    if (c.html_application) {
+      std::ofstream(home.path() / "data/applications/zorvia-test-browser.desktop")
+          << "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %f\nMimeType=text/html;\n";
+    }
+    fs::path opener = home.path() / "opener";
+    if (c.opener_status >= 0) {
+      std::ofstream(opener) << "#!/bin/sh\nexit " << c.opener_status << "\n";
+      fs::permissions(opener, fs::perms::owner_all);
+    }
+    auto launcher = make_system_launcher(home.path(), opener.string());
+    const Status r = launcher->show_with_desktop("/opt/zorvia/Zorvia.chm/index.htm", "text/html");
+    EXPECT_EQ(r.ok, c.shown) << c.what << ": " << r.message;
+    if (!c.shown) {
+      EXPECT_FALSE(r.message.empty()) << c.what;
+    }
+  }
+}
+
+TEST(LauncherShowContract, TheFakeFailsWhereTheSystemLauncherFails) {
+  for (const ShowCase& c : kShowCases) {
+    RecordingLauncher launcher;
+    if (c.html_application) launcher.applications.insert("text/html");
+    launcher.fail_opens = c.opener_status != 0;
+    const Status r = launcher.show_with_desktop("/opt/zorvia/Zorvia.chm/index.htm", "text/html");
+    EXPECT_EQ(r.ok, c.shown) << c.what;
+    EXPECT_EQ(launcher.opens.size(), c.shown ? 1U : 0U) << c.what;
+  }
+  RecordingLauncher launcher;
+  launcher.applications.insert("text/html");
+  EXPECT_FALSE(launcher.show_with_desktop("-x", "text/html").ok);
+}
+
 // ---- processes ---------------------------------------------------------------
 
 TEST(ProcessListTest, ContainsThisProgram) {
