@@ -33,7 +33,9 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   EXPECT_EQ(p.Text1.text(), "4");
   EXPECT_FALSE(p.Command1.enabled());
   EXPECT_TRUE(p.Command2.enabled());
-  EXPECT_FALSE(p.Command5.enabled());
+  // Closing always works; the keys go to "下一个".
+  EXPECT_TRUE(p.Command5.enabled());
+  EXPECT_TRUE(p.Command2.has_focus());
   // Free 1, 2, 3, 4: floor(4 r) picks.
   tick(0.99);
   EXPECT_EQ(p.Label1.caption(), "4");
@@ -44,6 +46,7 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   p.Command2.press();
   EXPECT_EQ(p.Text2.text(), "3");
   EXPECT_TRUE(p.Command1.enabled());
+  EXPECT_TRUE(p.Command1.has_focus());
   // The roll has stopped: time passing changes nothing.
   s.advance(100);
   EXPECT_EQ(p.Label1.caption(), "3");
@@ -64,6 +67,11 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   EXPECT_EQ(p.Label2.caption(), "本轮抽签结束!");
   EXPECT_FALSE(p.Command1.enabled());
   EXPECT_TRUE(p.Command3.enabled());
+  EXPECT_TRUE(p.Command3.has_focus());
+  // "下一轮" rolls again with the keys on "下一个".
+  answer("3");
+  p.Command3.press();
+  EXPECT_TRUE(p.Command2.has_focus());
 }
 
 TEST_F(NumberDraw, NextBeforeTheFirstStepRecordsNothing) {
