@@ -1,5 +1,8 @@
 // The statistics page listing and deleting 100,000 recorded runs, and a
 // 10,000-name workbook read for the list drawing.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -67,7 +70,10 @@ void BM_StatisticsPageDeletes100000Runs(benchmark::State& state) {
     state.PauseTiming();
     fill_runs(s, 100000);
     page.load();
-    for (int i = 0; i < page.List1.list_count(); ++i) page.List1.set_selected(i, true);
+    // Ctrl+A, as the list view takes it.
+    QKeyEvent ctrl_a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(page.List1.widget(), &ctrl_a);
+    if (page.List1.sel_count() != page.List1.list_count()) state.SkipWithError("Ctrl+A did not select every row");
     s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
     state.ResumeTiming();
     page.Command3.press();

@@ -1,7 +1,8 @@
 #pragma once
 // The page "名单抽签": draws a speaking order from an imported name list.
 // Each draw takes one name not drawn yet and an order number not given
-// yet; the results can be written out as a new workbook.
+// yet; the results go back into an imported CSV file, or into a new
+// workbook beside an imported workbook.
 
 #include <filesystem>
 #include <optional>
