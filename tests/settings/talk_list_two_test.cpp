@@ -222,6 +222,8 @@ TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
 
 // What a user can do on the page, one click each.
 enum class Step { good, cancelled, empty_sheet, one_name, header_only, foreign, draw, next };
+constexpr const char* kStepIds[] = {"good",        "cancelled", "empty_sheet", "one_name",
+                                    "header_only", "foreign",   "draw",        "next"};
 constexpr const char* kStepNames[] = {"import a good list", "cancel the import", "import an empty sheet",
                                       "import one name", "import a header only", "import a foreign file",
                                       "抽签", "下一个"};
@@ -248,8 +250,11 @@ void orders(std::vector<Step>& seq, int imports, int draws, int nexts, std::vect
 // closing and importing work, "抽签" works exactly when two or more names
 // are left to draw and no name rolls, "下一个" exactly while one rolls, the
 // results can be written whenever there are some, and the keys are on the
-// button of the next step; at the end "关闭" closes the page.
-TEST_F(ListDraw, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
+// button of the next step; at the end "关闭" closes the page. One case per
+// first step.
+class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<Step> {};
+
+TEST_P(ListDrawOrders, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
   start();
   put(file("five.csv"), "姓名\r\n张三\r\n李四\r\n王五\r\n赵六\r\n钱七\r\n");
   put(file("one.csv"), "姓名\r\n张三\r\n");
@@ -257,8 +262,10 @@ TEST_F(ListDraw, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
   put(file("names.txt"), "姓名\n张三\n李四\n");
   workbook(file("empty.xlsx"), {{"空", {}}});
   std::vector<std::vector<Step>> all;
-  std::vector<Step> seq;
-  orders(seq, 0, 0, 0, all);
+  const Step first = GetParam();
+  std::vector<Step> seq{first};
+  const bool import = first != Step::draw && first != Step::next;
+  orders(seq, import ? 1 : 0, first == Step::draw ? 1 : 0, first == Step::next ? 1 : 0, all);
   for (const std::vector<Step>& order : all) {
     s.fake_message_boxes().clear();
     talk_list_two& p = page();
@@ -300,6 +307,11 @@ TEST_F(ListDraw, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
     ASSERT_FALSE(p.loaded()) << done << ", 关闭";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
+                         ::testing::Values(Step::good, Step::cancelled, Step::empty_sheet, Step::one_name,
+                                           Step::header_only, Step::foreign, Step::draw, Step::next),
+                         [](const auto& info) { return std::string(kStepIds[static_cast<int>(info.param)]); });
 
 // A list of one name is its whole result at once: shown, listed with
 // number 1, and ready to be written out.
