@@ -1,6 +1,9 @@
 #include "settings/talk_draw.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +113,30 @@ void FittingLabel::set_largest(double points) {
 void FittingLabel::refit() {
   sizes_.clear();
   show(label_.caption());
+}
+
+namespace {
+
+class EnterPresses final : public QObject {
+ public:
+  EnterPresses(platform::forms::CommandButton& button, QObject* parent) : QObject(parent), button_(button) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    button_.press();
+    return true;
+  }
+
+ private:
+  platform::forms::CommandButton& button_;
+};
+
+}  // namespace
+
+void press_on_enter(platform::forms::CommandButton& button) {
+  // The filter lives as long as the button's widget.
+  if (QWidget* w = button.widget()) w->installEventFilter(new EnterPresses(button, w));
 }
 
 std::optional<int> ask_speaker_count(platform::Services& s) {

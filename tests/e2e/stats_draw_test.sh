@@ -128,18 +128,19 @@ fi
 sleep 1.5
 window_shot "$OUT/imported.png"
 kill -0 "$MERNOC_PID" 2>/dev/null && pass "Mernoc runs on after the file dialog" || fail "Mernoc ended with the file dialog"
-# The first draw by the buttons; the keys then run the others, as the focus
-# moves to "下一个" while a name rolls and back to "抽签" after it.
+# The first draw by the buttons; the keys (Space, then Enter) run the
+# others, as the focus moves to "下一个" while a name rolls and back to
+# "抽签" after it.
 button 2
 sleep 0.3
 window_shot "$OUT/rolling.png"
 button 3
 sleep 0.3
 xdotool windowfocus --sync "$WID" 2>/dev/null
-for _ in 1 2; do
-  xdotool key space
+for key in space Return; do
+  xdotool key "$key"
   sleep 0.3
-  xdotool key space
+  xdotool key "$key"
   sleep 0.3
 done
 window_shot "$OUT/drawing-page.png"

@@ -2,6 +2,9 @@
 // speaker count asked for, and a fair draw from the real source.
 #include "settings/talk_number.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -68,9 +71,18 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   EXPECT_FALSE(p.Command1.enabled());
   EXPECT_TRUE(p.Command3.enabled());
   EXPECT_TRUE(p.Command3.has_focus());
-  // "下一轮" rolls again with the keys on "下一个".
+  // "下一轮" rolls again with the keys on "下一个": Enter there stops the
+  // roll and the next Enter, now on "抽签", starts another.
   answer("3");
   p.Command3.press();
+  EXPECT_TRUE(p.Command2.has_focus());
+  tick(0.0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(p.Command2.widget(), &enter);
+  EXPECT_EQ(p.Text2.text(), "1");
+  ASSERT_TRUE(p.Command1.has_focus());
+  QCoreApplication::sendEvent(p.Command1.widget(), &enter);
+  EXPECT_TRUE(p.Timer1.running());
   EXPECT_TRUE(p.Command2.has_focus());
 }
 
