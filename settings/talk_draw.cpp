@@ -106,7 +106,6 @@ void FittingLabel::show(std::string_view text) {
 
 void FittingLabel::set_largest(double points) {
   largest_ = points;
-  sizes_.clear();
   refit();
 }
 

@@ -30,8 +30,8 @@ struct DrawResult {
 platform::spreadsheet::ExportSheet result_sheet(const std::vector<DrawResult>& results);
 
 // Writes the results as CSV: into `imported` itself when it is the imported
-// CSV file, beside it as `<stem>_抽签结果-<time>.csv` when it is a workbook;
-// when that place cannot be written, a new `<stem>_抽签结果-<time>.csv` in the
+// CSV file, else (a workbook, or a CSV file that cannot be written) into a
+// new `<stem>_抽签结果-<time>.csv` beside it, else into such a file in the
 // install folder. Returns the file written; nothing, with the reason in
 // `error`, when no file could be written.
 std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
