@@ -58,9 +58,17 @@ TEST_F(ListDraw, CsvListsInEveryEncodingImportTheSameNames) {
     utf16 += static_cast<char>(u & 0xFF);
     utf16 += static_cast<char>(u >> 8);
   }
+  std::string utf16be = "\xFE\xFF";
+  for (char16_t u : std::u16string(u"姓名,部门\r\n张三,销售\r\n\"李,四\",研发\r\n\r\n王五\r\n张三\r\n")) {
+    utf16be += static_cast<char>(u >> 8);
+    utf16be += static_cast<char>(u & 0xFF);
+  }
   const std::string gb = *platform::profile::detail::utf8_to_gb18030(utf8);
-  const std::vector<std::pair<const char*, std::string>> files = {
-      {"utf8.csv", utf8}, {"bom.csv", "\xEF\xBB\xBF" + utf8}, {"utf16.csv", utf16}, {"gb18030.csv", gb}};
+  const std::vector<std::pair<const char*, std::string>> files = {{"utf8.csv", utf8},
+                                                                  {"bom.csv", "\xEF\xBB\xBF" + utf8},
+                                                                  {"utf16.csv", utf16},
+                                                                  {"utf16be.csv", utf16be},
+                                                                  {"gb18030.csv", gb}};
   start();
   for (const auto& [name, bytes] : files) {
     put(file(name), bytes);
