@@ -85,7 +85,7 @@ TEST_F(DrawnTextFits, NameAndNumberOfTheListPage) {
   // that holds these names.
   std::string csv = "姓名\r\n";
   for (const std::string& t : kTexts) csv += t + "\r\n";
-  for (int i = 0; i < 4400; ++i) csv += "x" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 4400; ++i) csv.append("x").append(std::to_string(i)).append("\r\n");
   const auto path = s.install_folder() / "long.csv";
   {
     auto w = s.files().write_file(path, csv);
