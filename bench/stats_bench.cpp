@@ -1,5 +1,8 @@
-// The statistics page listing 100,000 recorded runs, and a 10,000-name
-// workbook read for the list drawing.
+// The statistics page listing and deleting 100,000 recorded runs, and a
+// 10,000-name workbook read for the list drawing.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,21 +21,24 @@
 
 namespace {
 
+// Appends `n` recorded runs to timesum.
+void fill_runs(bench::BenchServices& s, int n) {
+  auto db = s.open_database(s.connection_text());
+  (void)db->execute("begin");
+  for (int i = 1; i <= n; ++i) {
+    (void)db->append("timesum", {{"ID", i % 7 + 1},
+                                 {"set_time", "00:20:00"},
+                                 {"use_time", "00:19:42"},
+                                 {"out_time", "00:00:00"},
+                                 {"pause_time", "00:00:12"},
+                                 {"filename", "季度汇报 " + std::to_string(i) + ".pptx"}});
+  }
+  (void)db->execute("commit");
+}
+
 void BM_StatisticsPageLists100000Runs(benchmark::State& state) {
   bench::BenchServices s;
-  {
-    auto db = s.open_database(s.connection_text());
-    (void)db->execute("begin");
-    for (int i = 1; i <= 100000; ++i) {
-      (void)db->append("timesum", {{"ID", i % 7 + 1},
-                                   {"set_time", "00:20:00"},
-                                   {"use_time", "00:19:42"},
-                                   {"out_time", "00:00:00"},
-                                   {"pause_time", "00:00:12"},
-                                   {"filename", "季度汇报 " + std::to_string(i) + ".pptx"}});
-    }
-    (void)db->execute("commit");
-  }
+  fill_runs(s, 100000);
   settings::Program program;
   if (settings::Main(s, program) != settings::StartOutcome::shown) {
     state.SkipWithError("the settings program did not start");
@@ -48,6 +54,36 @@ void BM_StatisticsPageLists100000Runs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatisticsPageLists100000Runs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Ctrl+A and "删除" on a list of 100,000 runs: every row deleted from the
+// table and the list, the confirmation answered by the fake box.
+void BM_StatisticsPageDeletes100000Runs(benchmark::State& state) {
+  bench::BenchServices s;
+  settings::Program program;
+  if (settings::Main(s, program) != settings::StartOutcome::shown) {
+    state.SkipWithError("the settings program did not start");
+    return;
+  }
+  settings::Frm_data_sum page(*program.window);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill_runs(s, 100000);
+    page.load();
+    // Ctrl+A, as the list view takes it.
+    QKeyEvent ctrl_a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(page.List1.widget(), &ctrl_a);
+    if (page.List1.sel_count() != page.List1.list_count()) state.SkipWithError("Ctrl+A did not select every row");
+    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    state.ResumeTiming();
+    page.Command3.press();
+    state.PauseTiming();
+    if (page.List1.list_count() != 0) state.SkipWithError("rows left in the list");
+    page.unload();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StatisticsPageDeletes100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void BM_ImportTenThousandNamesXlsx(benchmark::State& state) {

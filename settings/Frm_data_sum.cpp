@@ -7,6 +7,7 @@
 #include "common/fun_ml.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
+#include "platform/forms/busy_cursor.h"
 #include "platform/forms/canvas.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
@@ -318,19 +319,34 @@ void Frm_data_sum::Command3_Click() {
   if (boxes.show("确定删除数据吗？", forms::kYesNo | forms::kQuestion, "提示") != forms::kAnswerYes) return;
   const int tab = selected_tab();
   if (tab < 0 || !database_exists()) return;
-  auto db = s_.open_database(common::db_connection_text(s_));
+  // Every selected row goes in one transaction: a table of many thousand
+  // rows is deleted at once, and a failure leaves the table and the list as
+  // they were.
   int n = 0;
-  bool failed = !db;
-  const std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto = ?";
-  for (int j = List1.list_count() - 1; j >= 0 && !failed; --j) {
-    if (!List1.selected(j)) continue;
-    const auto key = List1.item_data(j)[kIdAutoField];
-    if (!db->execute(sql, {platform::database::Value(key)})) {
-      failed = true;
-      break;
+  bool failed = false;
+  {
+    forms::BusyCursor busy;
+    auto db = s_.open_database(common::db_connection_text(s_));
+    failed = !db || !db->execute("begin");
+    const std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto = ?";
+    std::vector<forms::ListBox::Item> kept;
+    for (int j = 0; j < List1.list_count() && !failed; ++j) {
+      if (!List1.selected(j)) {
+        kept.push_back({List1.list(j), List1.item_data(j)});
+      } else if (db->execute(sql, {platform::database::Value(List1.item_data(j)[kIdAutoField])})) {
+        ++n;
+      } else {
+        failed = true;
+      }
     }
-    List1.remove_item(j);
-    ++n;
+    if (!failed) failed = !db->execute("commit");
+    if (failed) {
+      if (db) (void)db->execute("rollback");
+    } else {
+      // The list is filled again from the rows kept, in one insertion.
+      List1.clear();
+      List1.add_items(std::move(kept));
+    }
   }
   if (failed) {
     boxes.timed_message("请使用最新版本的程序", kTitle, 800);

@@ -3,6 +3,7 @@
 // number of speakers asked for, and the edit of the sentence shown with a
 // drawn number (stored in TimeData.db [Formlableset]).
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,36 @@ std::vector<int> free_numbers(int total, const std::vector<std::string>& taken);
 
 // A font by name, size in points and weight.
 platform::forms::FontSpec font_spec(const char* name, double size, bool bold);
+
+// The smallest size a drawn name or number shrinks to.
+inline constexpr double kSmallestDrawnSize = 12;
+
+// Shows drawn names or numbers in a label in the largest size, from the
+// page's size down to 12 pt, at which the whole text fits the label: a long
+// name or a four-digit number is drawn smaller instead of cut off. The size
+// found for a text is kept until the label's size or the largest size
+// changes, since a rolling draw shows the same few texts again every tick.
+class FittingLabel {
+ public:
+  FittingLabel(platform::forms::Label& label, double largest);
+  void show(std::string_view text);
+  // A new largest size or label size: the text shown is fitted again.
+  void set_largest(double points);
+  void refit();
+  double largest() const { return largest_; }
+
+ private:
+  double fitting_size(const std::string& text) const;
+
+  platform::forms::Label& label_;
+  double largest_;
+  double width_ = 0, height_ = 0;
+  std::map<std::string, double> sizes_;
+};
+
+// Enter on the button presses it, as Space does, so the keys run a draw
+// from the button that has the focus.
+void press_on_enter(platform::forms::CommandButton& button);
 
 // Asks for the number of speakers (2 to 99); nothing on cancel or any
 // answer outside that range.

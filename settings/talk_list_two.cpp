@@ -22,6 +22,9 @@ constexpr const char* kTitle = "Zorvia";
 // One tab stop at 96 pixels per inch, in dialog units.
 constexpr int kResultTabStop = 165;
 
+// The import's own test for a CSV list: the path ends in "csv".
+bool is_csv_list(const std::string& path) { return path.size() >= 3 && path.compare(path.size() - 3, 3, "csv") == 0; }
+
 std::string number_text_of(const std::string& caption) {
   return std::to_string(static_cast<long long>(convert::round_half_even(convert::leading_number(caption))));
 }
@@ -48,18 +51,19 @@ sheet::ExportSheet result_sheet(const std::vector<DrawResult>& results) {
 std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
                                                        const std::vector<DrawResult>& results, std::string* error) {
   const std::string text = sheet::csv_text(result_sheet(results));
-  const std::string p = imported.string();
-  if (p.size() >= 3 && p.compare(p.size() - 3, 3, "csv") == 0) {
+  if (is_csv_list(imported.string())) {
     // The imported CSV file itself takes the results.
-    if (const auto w = s.files().write_file(imported, text); !w) {
-      if (error) *error = w.message;
-      return std::nullopt;
-    }
-    return imported;
+    if (s.files().write_file(imported, text)) return imported;
   }
   const auto now = s.clock().local_now();
-  const auto target = sheet::new_export_path(imported.parent_path(), imported.stem().string() + "_抽签结果", now, ".csv");
-  if (const auto w = sheet::write_new_csv(target, result_sheet(results)); !w) {
+  const std::string stem = imported.stem().string() + "_抽签结果";
+  auto target = sheet::new_export_path(imported.parent_path(), stem, now, ".csv");
+  sheet::WriteResult w = sheet::write_new_csv(target, result_sheet(results));
+  if (!w) {
+    target = sheet::new_export_path(s.install_folder(), stem, now, ".csv");
+    w = sheet::write_new_csv(target, result_sheet(results));
+  }
+  if (!w) {
     if (error) *error = w.description;
     return std::nullopt;
   }
@@ -88,13 +92,13 @@ talk_list_two::talk_list_two(Frm_set_center& main)
   Text3.set_font(font_spec("宋体", 12, false));
   Text3.set_visible(false);
   Shape3.set_visible(false);
-  Lab_name.move(2300, 1300, 2600, 1300);
+  Lab_name.move(2300, 900, 3000, 1800);
   Lab_name.set_alignment(forms::Alignment::Center);
-  Lab_name.set_font(font_spec("宋体", 60, true));
+  Lab_name.set_font(font_spec("宋体", kNameSize, true));
   Lab_name.set_fore_color(0x000000FFu);
-  Lab_No.move(4700, 650, 2300, 2700);
+  Lab_No.move(5300, 650, 1700, 2700);
   Lab_No.set_alignment(forms::Alignment::Center);
-  Lab_No.set_font(font_spec("宋体", 120, true));
+  Lab_No.set_font(font_spec("宋体", kNumberSize, true));
   Lab_No.set_fore_color(0x000000FFu);
   Text_path.move(240, 5900, 4300, 300);
   Text_path.set_visible(false);
@@ -111,6 +115,7 @@ talk_list_two::talk_list_two(Frm_set_center& main)
     b.button.set_caption(b.caption);
     left += 1130;
   }
+  for (forms::CommandButton* b : {&Com_select, &Comm_chouqian, &Com_next, &output_excel, &Cmd_exit}) press_on_enter(*b);
   Command1.on_click = [this] { edit_.toggle(); };
   Com_select.on_click = [this] { Com_select_Click(); };
   Comm_chouqian.on_click = [this] { Comm_chouqian_Click(); };
@@ -130,8 +135,7 @@ void talk_list_two::Form_Load() {
   List1.clear();
   List2.clear();
   Combo1.clear();
-  Lab_name.set_caption("");
-  Lab_No.set_caption("");
+  show_pair("", "");
   Text_path.set_caption("");
   Text_path.set_visible(false);
   Combo1.set_visible(true);
@@ -139,11 +143,7 @@ void talk_list_two::Form_Load() {
   sorted_ = false;
   shown_index_ = 0;
   step_ = 0;
-  Com_select.set_enabled(true);
-  Cmd_exit.set_enabled(true);
-  Comm_chouqian.set_enabled(false);
-  Com_next.set_enabled(false);
-  output_excel.set_enabled(false);
+  set_buttons(false);
   List2.set_tab_stops({kResultTabStop});
   Label4.set_caption(edit_.stored());
   Picture1.move(List1.left() - 45, Picture1.top(), List1.width() + 115, Picture1.height());
@@ -173,6 +173,47 @@ std::vector<int> talk_list_two::FieldNam(int n) const {
   return free_numbers(n + List2.list_count(), given);
 }
 
+void talk_list_two::set_buttons(bool rolling) {
+  // Closing and importing always work, so no order of clicks leaves the
+  // page without a way out.
+  Com_select.set_enabled(true);
+  Cmd_exit.set_enabled(true);
+  Comm_chouqian.set_enabled(!rolling && List1.list_count() >= 2);
+  Com_next.set_enabled(rolling);
+  output_excel.set_enabled(List2.list_count() > 0);
+  Timer1.set_enabled(rolling);
+  if (rolling) {
+    Com_next.set_focus();
+  } else if (Comm_chouqian.enabled()) {
+    Comm_chouqian.set_focus();
+  } else {
+    Com_select.set_focus();
+  }
+}
+
+void talk_list_two::show_pair(const std::string& name, const std::string& number) {
+  name_fit_.show(name);
+  number_fit_.show(number);
+}
+
+void talk_list_two::record_last_name() {
+  const std::vector<int> free = FieldNam(1);
+  if (free.empty()) {
+    number_fit_.show("");
+    return;
+  }
+  show_pair(List1.list(0), std::to_string(free[0]));
+  std::string last = List1.list(0);
+  trim_line_end(last);
+  List1.remove_item(0);
+  add_result(last, std::to_string(free[0]));
+}
+
+void talk_list_two::after_import() {
+  if (List1.list_count() == 1) record_last_name();
+  set_buttons(false);
+}
+
 void talk_list_two::add_result(const std::string& name, const std::string& number) {
   List2.add_item(name + "\t" + number, {name, number});
 }
@@ -182,17 +223,12 @@ void talk_list_two::Comm_chouqian_Click() {
   sorted_ = false;
   // A new roll shows nothing until its first step, so an early "下一个"
   // becomes a record request instead of recording the last pair again.
-  Lab_name.set_caption("");
-  Lab_No.set_caption("");
+  show_pair("", "");
   shown_index_ = 0;
   step_ = 0;
-  Com_select.set_enabled(false);
-  Comm_chouqian.set_enabled(false);
-  Com_next.set_enabled(true);
-  Cmd_exit.set_enabled(false);
   Text_path.set_visible(false);
   Combo1.set_visible(false);
-  Timer1.set_enabled(true);
+  set_buttons(true);
 }
 
 void talk_list_two::Timer1_Timer() {
@@ -201,8 +237,9 @@ void talk_list_two::Timer1_Timer() {
   const int n = List1.list_count();
   const std::vector<int> free = FieldNam(n);
   if (free.empty() || n == 0) {
-    Lab_No.set_caption("");
+    number_fit_.show("");
     step_ = 0;
+    set_buttons(false);
     return;
   }
   const double r1 = s_.random().next();
@@ -212,9 +249,8 @@ void talk_list_two::Timer1_Timer() {
     return;
   }
   const auto a = static_cast<int>(platform::random::pick(r1, static_cast<std::size_t>(n)));
-  Lab_name.set_caption(List1.list(a));
   shown_index_ = a;
-  Lab_No.set_caption(std::to_string(free[platform::random::pick(r2, free.size())]));
+  show_pair(List1.list(a), std::to_string(free[platform::random::pick(r2, free.size())]));
   if (++step_ < static_cast<std::size_t>(n)) return;
   step_ = 0;  // a complete pass: serve a pending record request
   if (record_request_) {
@@ -223,20 +259,10 @@ void talk_list_two::Timer1_Timer() {
   }
 }
 
-void talk_list_two::back_to_rolling() {
-  Com_select.set_enabled(false);
-  Comm_chouqian.set_enabled(false);
-  Cmd_exit.set_enabled(false);
-  Com_next.set_enabled(true);
-  Text_path.set_visible(false);
-  Combo1.set_visible(false);
-  Timer1.set_enabled(true);
-}
-
 void talk_list_two::Com_next_Click() {
   edit_.commit();
   if (List1.list_count() == 0) {
-    Com_next.set_enabled(false);
+    set_buttons(false);
     return;
   }
   if (Lab_name.caption().empty() || convert::leading_number(Lab_No.caption()) == 0) {
@@ -244,35 +270,20 @@ void talk_list_two::Com_next_Click() {
     return;
   }
   if (shown_index_ < 0 || shown_index_ >= List1.list_count()) {
-    back_to_rolling();
+    // The pair shown is gone: the roll goes on.
+    Text_path.set_visible(false);
+    Combo1.set_visible(false);
+    set_buttons(true);
     return;
   }
   std::string name = Lab_name.caption();
   trim_line_end(name);
   const std::string number = number_text_of(Lab_No.caption());
-  Com_select.set_enabled(false);
-  Comm_chouqian.set_enabled(true);
-  Com_next.set_enabled(false);
-  Cmd_exit.set_enabled(true);
   Timer1.set_enabled(false);
   List1.remove_item(shown_index_);
   add_result(name, number);
-  if (List1.list_count() != 1) return;
-  const std::vector<int> free = FieldNam(1);
-  if (free.empty()) {
-    Lab_No.set_caption("");
-    return;
-  }
-  Lab_name.set_caption(List1.list(0));
-  Lab_No.set_caption(std::to_string(free[0]));
-  std::string last = List1.list(0);
-  trim_line_end(last);
-  List1.remove_item(0);
-  add_result(last, std::to_string(free[0]));
-  Com_select.set_enabled(true);
-  Comm_chouqian.set_enabled(false);
-  Com_next.set_enabled(false);
-  output_excel.set_enabled(true);
+  if (List1.list_count() == 1) record_last_name();
+  set_buttons(false);
 }
 
 void talk_list_two::List2_Click() {
@@ -306,6 +317,7 @@ void talk_list_two::Cmd_exit_Click() {
           forms::kAnswerYes) {
     return;
   }
+  Timer1.set_enabled(false);
   main_.about().set_focus();
   unload();
 }
@@ -314,8 +326,15 @@ void talk_list_two::Cmd_exit_Click() {
 
 void talk_list_two::Com_select_Click() {
   edit_.commit();
-  Lab_name.set_caption("");
-  Lab_No.set_caption("");
+  // An import replaces the list, also in the middle of a roll.
+  Timer1.set_enabled(false);
+  record_request_ = false;
+  import_list();
+  after_import();
+}
+
+void talk_list_two::import_list() {
+  show_pair("", "");
   Text_path.set_visible(true);
   Combo1.set_visible(true);
   Combo1.clear();
@@ -343,15 +362,11 @@ void talk_list_two::Com_select_Click() {
     return;
   }
   Text_path.set_caption(path);
-  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "csv") == 0) {
+  if (is_csv_list(path)) {
     const auto bytes = s_.files().read_file(path);
     std::vector<std::string> names;
     if (bytes) names = sheet::csv_names(sheet::decode_csv_text(*bytes));
     for (const std::string& name : names) List1.add_item(name);
-    if (names.size() >= 2) {
-      Comm_chouqian.set_enabled(true);
-      Com_next.set_enabled(false);
-    }
     if (!names.empty()) return;
   } else if (list_workbook(path)) {
     return;
@@ -385,7 +400,10 @@ void talk_list_two::import_fallback(const std::string& path) {
   }
 }
 
-void talk_list_two::Combo1_Click() { loadsheet(); }
+void talk_list_two::Combo1_Click() {
+  loadsheet();
+  after_import();
+}
 
 void talk_list_two::loadsheet() {
   List1.clear();
@@ -403,15 +421,8 @@ void talk_list_two::loadsheet() {
   std::vector<std::string> names;
   if (read) names = sheet::sheet_names_column(cells);
   for (const std::string& name : names) List1.add_item(name);
-  if (names.size() >= 2) {
-    Comm_chouqian.set_enabled(true);
-    Com_next.set_enabled(false);
-  }
   if (names.empty()) {
     boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
-    Comm_chouqian.set_enabled(false);
-    Com_next.set_enabled(false);
-    output_excel.set_enabled(false);
   }
 }
 
@@ -425,6 +436,10 @@ void talk_list_two::output_excel_Click() {
     return;
   }
   const std::filesystem::path imported = Text_path.caption();
+  if (is_csv_list(imported.string())) {
+    export_csv(*results);
+    return;
+  }
   const auto now = s_.clock().local_now();
   const std::string stem = imported.stem().string() + "_抽签结果";
   const std::string sheet_name = Combo1.text().empty() ? "Sheet1" : Combo1.text();
@@ -442,6 +457,17 @@ void talk_list_two::output_excel_Click() {
     return;
   }
   show_exported_file(s_, target, kWorkbookMime);
+}
+
+void talk_list_two::export_csv(const std::vector<DrawResult>& results) {
+  auto& boxes = s_.toolkit().message_boxes();
+  std::string error;
+  const auto written = write_results_csv(s_, Text_path.caption(), results, &error);
+  if (!written) {
+    boxes.show(error, forms::kOkOnly, kTitle);
+    return;
+  }
+  show_exported_file(s_, *written, kCsvMime);
 }
 
 }  // namespace settings

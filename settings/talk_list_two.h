@@ -1,7 +1,8 @@
 #pragma once
 // The page "名单抽签": draws a speaking order from an imported name list.
 // Each draw takes one name not drawn yet and an order number not given
-// yet; the results can be written out as a new workbook.
+// yet; the results go back into an imported CSV file, or into a new
+// workbook beside an imported workbook.
 
 #include <filesystem>
 #include <optional>
@@ -28,10 +29,11 @@ struct DrawResult {
 // number as a number cell when it spells one).
 platform::spreadsheet::ExportSheet result_sheet(const std::vector<DrawResult>& results);
 
-// Writes the results as CSV the way a list without a spreadsheet program
-// gets them: into `imported` itself when it is the imported CSV file,
-// beside it as `<stem>_抽签结果-<time>.csv` when it is a workbook. Returns the
-// file written.
+// Writes the results as CSV: into `imported` itself when it is the imported
+// CSV file, else (a workbook, or a CSV file that cannot be written) into a
+// new `<stem>_抽签结果-<time>.csv` beside it, else into such a file in the
+// install folder. Returns the file written; nothing, with the reason in
+// `error`, when no file could be written.
 std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
                                                        const std::vector<DrawResult>& results,
                                                        std::string* error = nullptr);
@@ -68,6 +70,9 @@ class talk_list_two : public platform::forms::Form {
   platform::forms::Timer Timer1{this, "Timer1", 10};
 
   static constexpr const char* kDefaultSentence = "抽签的PPT演讲顺序为：";
+  // The sizes of the drawn name and number when they fit their labels.
+  static constexpr double kNameSize = 60;
+  static constexpr double kNumberSize = 120;
 
  private:
   void Form_Load();
@@ -78,19 +83,30 @@ class talk_list_two : public platform::forms::Form {
   void Cmd_exit_Click();
   // Import (选择) and sheet loading.
   void Com_select_Click();
+  void import_list();
   void Combo1_Click();
   void loadsheet();
   void import_fallback(const std::string& path);
   bool list_workbook(const std::string& path);
   // Export (导回excel).
   void output_excel_Click();
-  // Back to rolling after a stop that could not be carried out.
-  void back_to_rolling();
+  // The buttons by one rule after every import, draw and round, and the
+  // focus on the button of the next step.
+  void set_buttons(bool rolling);
+  // After any import: a single name is drawn at once.
+  void after_import();
+  // The one name left gets the one number left, which ends the round.
+  void record_last_name();
+  void show_pair(const std::string& name, const std::string& number);
   void add_result(const std::string& name, const std::string& number);
+  // The results of a CSV list go back into it as CSV.
+  void export_csv(const std::vector<DrawResult>& results);
 
   Frm_set_center& main_;
   platform::Services& s_;
   SentenceEdit edit_;
+  FittingLabel name_fit_{Lab_name, kNameSize};
+  FittingLabel number_fit_{Lab_No, kNumberSize};
   bool record_request_ = false;  // "下一个" came before a pair was shown
   bool sorted_ = false;          // List2 sorted since the last "抽签"
   int shown_index_ = 0;          // the row of List1 whose name is shown

@@ -13,6 +13,12 @@ namespace forms = platform::forms;
 
 namespace {
 
+// The drawn number's place: as shown, and enlarged over the list of drawn
+// numbers down to the buttons.
+constexpr double kNumberTop = 900;
+constexpr double kNumberHeight = 3500;
+constexpr double kEnlargedHeight = 5500;
+
 std::vector<std::string> split_commas(const std::string& text) {
   std::vector<std::string> pieces;
   std::size_t at = 0;
@@ -39,10 +45,10 @@ talk_number::talk_number(Frm_set_center& main)
   Label2.set_back_style(0);
   Label2.set_font(font_spec("华文宋体", 13.5, false));
   Label2.set_fore_color(forms::kHighlightColor);
-  Label1.move(300, 900, 6500, 3300);
+  Label1.move(300, kNumberTop, 6500, kNumberHeight);
   Label1.set_alignment(forms::Alignment::Center);
   Label1.set_back_style(0);
-  Label1.set_font(font_spec("宋体", 150, true));
+  Label1.set_font(font_spec("宋体", kNumberSize, true));
   Label1.set_fore_color(0x000000FFu);
   Text1.set_visible(false);
   Text2.move(300, 4500, 6500, 700);
@@ -70,6 +76,7 @@ talk_number::talk_number(Frm_set_center& main)
   }
   Command2.set_enabled(false);
   Command3.set_enabled(false);
+  for (forms::CommandButton* b : {&Command1, &Command2, &Command3, &Command5}) press_on_enter(*b);
   Command6.on_click = [this] {
     if (edit_.toggle()) sentence_ = Label2.caption();
   };
@@ -88,8 +95,9 @@ talk_number::talk_number(Frm_set_center& main)
 void talk_number::Form_Load() {
   // A page opened again starts as new; only the sentence is kept.
   Timer1.set_enabled(false);
-  Label1.set_caption("");
-  Label1.set_font_size(150);
+  Label1.set_height(kNumberHeight);
+  number_fit_.set_largest(kNumberSize);
+  number_fit_.show("");
   Text1.set_text("");
   Text2.set_text("");
   Text2.set_visible(true);
@@ -99,6 +107,7 @@ void talk_number::Form_Load() {
   Command2.set_enabled(false);
   Command3.set_enabled(false);
   Command5.set_enabled(true);
+  Command1.set_focus();
   step_ = 0;
   sentence_ = edit_.stored();
   Label2.set_caption(sentence_);
@@ -128,14 +137,16 @@ void talk_number::Command1_Click() {
 void talk_number::start_roll() {
   // A new roll shows nothing until its first step, so "下一个" cannot record
   // the number of the last roll again.
-  Label1.set_caption("");
+  number_fit_.show("");
   Text1.set_visible(false);
   step_ = 0;
   Timer1.set_enabled(true);
   Command1.set_enabled(false);
   Command2.set_enabled(true);
-  Command5.set_enabled(false);
+  // Closing always works; in the middle of a round it asks first.
+  Command5.set_enabled(true);
   Label2.set_caption(sentence_);
+  Command2.set_focus();
 }
 
 void talk_number::Timer1_Timer() {
@@ -143,7 +154,7 @@ void talk_number::Timer1_Timer() {
   // still free.
   const std::vector<int> free = FieldNames(total());
   if (free.empty()) {
-    Label1.set_caption("");
+    number_fit_.show("");
     step_ = 0;
     return;
   }
@@ -152,7 +163,7 @@ void talk_number::Timer1_Timer() {
     Timer1.set_enabled(false);
     return;
   }
-  Label1.set_caption(std::to_string(free[platform::random::pick(r, free.size())]));
+  number_fit_.show(std::to_string(free[platform::random::pick(r, free.size())]));
   if (++step_ >= free.size()) step_ = 0;  // the pass is over; the next tick starts another
 }
 
@@ -164,11 +175,13 @@ void talk_number::Command2_Click() {
   Command5.set_enabled(true);
   Timer1.set_enabled(false);
   Text2.set_text(Text2.text().empty() ? Label1.caption() : Text2.text() + "," + Label1.caption());
+  Command1.set_focus();
   const std::vector<int> free = FieldNames(total());
   if (free.size() == 1) {
     Text2.set_text(Text2.text() + "," + std::to_string(free[0]));
     Command1.set_enabled(false);
     Command3.set_enabled(true);
+    Command3.set_focus();
     Label2.set_caption("本轮抽签结束!");
   }
 }
@@ -190,13 +203,15 @@ void talk_number::Command4_Click() {
     Command4.set_caption("放大");
     Text2.set_visible(true);
     Shape2.set_visible(true);
-    Label1.set_font_size(150);
+    Label1.set_height(kNumberHeight);
+    number_fit_.set_largest(kNumberSize);
     Label3.move(Label3.left(), Label3.top(), 975, 375);
   } else {
     Command4.set_caption("缩小");
     Text2.set_visible(false);
     Shape2.set_visible(false);
-    Label1.set_font_size(280);
+    Label1.set_height(kEnlargedHeight);
+    number_fit_.set_largest(kEnlargedSize);
     Label3.move(Label3.left(), Label3.top(), 20000, 32000);
   }
   Label3.set_visible(false);
@@ -213,6 +228,7 @@ void talk_number::Command5_Click() {
       }
     }
   }
+  Timer1.set_enabled(false);
   main_.about().set_focus();
   unload();
 }

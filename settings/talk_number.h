@@ -39,6 +39,10 @@ class talk_number : public platform::forms::Form {
   platform::forms::Timer Timer1{this, "Timer1", 10};
 
   static constexpr const char* kDefaultSentence = "你抽签的PPT演讲顺序为：";
+  // The sizes of the drawn number when it fits its label, as shown and
+  // enlarged.
+  static constexpr double kNumberSize = 150;
+  static constexpr double kEnlargedSize = 280;
 
  private:
   void Form_Load();
@@ -55,6 +59,7 @@ class talk_number : public platform::forms::Form {
   Frm_set_center& main_;
   platform::Services& s_;
   SentenceEdit edit_;
+  FittingLabel number_fit_{Label1, kNumberSize};
   std::string sentence_;  // the sentence read at load or last committed
   std::size_t step_ = 0;  // the step of the rolling pass
 };

@@ -43,16 +43,19 @@ ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, 
 // first column holds the names; cells that are empty or blank are skipped.
 std::vector<std::string> sheet_names_column(const SheetCells& sheet);
 
-// A CSV file's bytes as UTF-8: FF FE gives UTF-16LE, EF BB BF UTF-8 (the
-// mark dropped), otherwise UTF-8 when the bytes are valid UTF-8, else
-// GB18030.
+// A CSV file's bytes as UTF-8: FF FE gives UTF-16LE, FE FF UTF-16BE, EF BB
+// BF UTF-8 (the mark dropped); without a mark, a first line with a zero
+// byte in every second position is UTF-16 (LE or BE by which one), else
+// UTF-8 when the bytes are valid UTF-8, else GB18030.
 std::string decode_csv_text(std::string_view bytes);
 
 // The names of a CSV text: lines end at CR LF when that gives two or more
 // lines, else at LF; the first line is the header; the first field of each
 // later line is a name unless it is empty or blank. A field that begins
-// with a double quote is an RFC 4180 quoted field (it may hold commas,
-// quotes and line breaks); the apostrophe that an export put before "=",
+// with a double quote is an RFC 4180 quoted field (it may hold commas and
+// quotes, and line breaks when its closing quote is followed by "," or a
+// line end); a quote not closed that way is an ordinary character. The
+// apostrophe that an export put before "=",
 // "+", "-" or "@" is dropped.
 std::vector<std::string> csv_names(std::string_view text);
 

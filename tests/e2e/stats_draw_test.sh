@@ -4,8 +4,8 @@
 # first one also its three slides, each timed on its own; the statistics
 # page lists the runs and the slides (screenshots of both tabs are kept).
 # Then the list-drawing
-# page imports a workbook through the file dialog, the buttons draw every
-# name, and the results are written to a new workbook beside the list,
+# page imports a workbook through the file dialog, the buttons and then the
+# space bar draw every name, and the results are written to a new workbook beside the list,
 # which is left untouched.
 #   stats_draw_test.sh BIN_DIR [OUTPUT_DIR]
 set -uo pipefail
@@ -106,7 +106,7 @@ ink=$(list_ink "$OUT/statistics-slides.png" 34 16)
 # ---- the list-drawing page ----
 lists=$WORK/lists
 mkdir -p "$lists"
-echo "{\"path\": \"$lists/names.xlsx\", \"sheets\": [{\"name\": \"一班\", \"cells\": [[0,0,\"姓名\"],[1,0,\"张三\"],[2,0,\"李四\"],[3,0,\"王五\"],[4,0,\"赵六\"]]}]}" |
+echo "{\"path\": \"$lists/names.xlsx\", \"sheets\": [{\"name\": \"一班\", \"cells\": [[0,0,\"姓名\"],[1,0,\"张三\"],[2,0,\"李四\"],[3,0,\"王五\"],[4,0,\"欧阳娜娜\"]]}]}" |
   /usr/bin/python3 "$HERE/../platform/spreadsheet/make_workbook.py"
 before=$(md5sum "$lists/names.xlsx" | cut -d' ' -f1)
 entry 1
@@ -128,10 +128,19 @@ fi
 sleep 1.5
 window_shot "$OUT/imported.png"
 kill -0 "$MERNOC_PID" 2>/dev/null && pass "Mernoc runs on after the file dialog" || fail "Mernoc ended with the file dialog"
-for _ in 1 2 3; do
-  button 2
+# The first draw by the buttons; the keys (Space, then Enter) run the
+# others, as the focus moves to "下一个" while a name rolls and back to
+# "抽签" after it.
+button 2
+sleep 0.3
+window_shot "$OUT/rolling.png"
+button 3
+sleep 0.3
+xdotool windowfocus --sync "$WID" 2>/dev/null
+for key in space Return; do
+  xdotool key "$key"
   sleep 0.3
-  button 3
+  xdotool key "$key"
   sleep 0.3
 done
 window_shot "$OUT/drawing-page.png"
@@ -150,7 +159,8 @@ PY
   names=$(tail -n +3 "$OUT/results.txt" | cut -f1 | sort | tr '\n' ' ')
   numbers=$(tail -n +3 "$OUT/results.txt" | cut -f2 | sort | tr '\n' ' ')
   [ "$(sed -n 2p "$OUT/results.txt")" = "$(printf '抽签人\t顺序号')" ] && pass "the header row" || fail "header: $(sed -n 2p "$OUT/results.txt")"
-  [ "$names" = "张三 李四 王五 赵六 " ] || [ "$names" = "张三 李四 赵六 王五 " ] && pass "every name drawn once" || fail "names drawn: $names"
+  all_names=$(printf '%s\n' 张三 李四 王五 欧阳娜娜 | sort | tr '\n' ' ')
+  [ "$names" = "$all_names" ] && pass "every name drawn once, two draws by the keyboard" || fail "names drawn: $names"
   [ "$numbers" = "1 2 3 4 " ] && pass "every number given once" || fail "numbers given: $numbers"
 else
   fail "no results workbook beside the list"

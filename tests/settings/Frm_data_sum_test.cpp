@@ -1,6 +1,8 @@
 // The statistics page over the clock's run and slide records.
 #include "settings/Frm_data_sum.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "common/zhucebiao.h"
+#include "platform/forms/busy_cursor.h"
 #include "platform/spreadsheet/import.h"
 #include "tests/settings/pages_fixture.h"
 
@@ -157,6 +160,44 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"every row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, -1},
                       DeleteCase{"the last row", {9}, 9, 8}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// The selected rows go all together or not at all: a row that the table
+// refuses to delete keeps every row, in the table and in the list, and the
+// wait cursor is gone before the message says so.
+TEST_F(StatsTest, ADeleteThatFailsKeepsEveryRow) {
+  add_runs("timesum", 10);
+  ASSERT_TRUE(db().execute(
+      "create trigger keep_five before delete on timesum when old.ID = 5 begin select raise(abort, 'kept'); end"));
+  start();
+  Frm_data_sum& p = page();
+  for (int r : {2, 4, 7}) p.List1.set_selected(r, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  std::vector<bool> busy_while_shown;
+  s.fake_message_boxes().while_shown = [&](const auto&) {
+    busy_while_shown.push_back(QGuiApplication::overrideCursor() != nullptr);
+  };
+  p.Command3.press();
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{"确定删除数据吗？", "请使用最新版本的程序"}));
+  EXPECT_EQ(busy_while_shown, (std::vector<bool>{false, false}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(rows("timesum"), 10);
+  EXPECT_EQ(p.List1.list_count(), 10);
+  for (int r : {2, 4, 7}) EXPECT_TRUE(p.List1.selected(r)) << r;
+}
+
+TEST(BusyCursor, ShowsTheWaitCursorWhileInScopeAndNests) {
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  {
+    platform::forms::BusyCursor outer;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    {
+      platform::forms::BusyCursor inner;
+    }
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 TEST_F(StatsTest, DeleteAsksAndExplainsFirst) {
   start();

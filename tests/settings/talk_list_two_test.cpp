@@ -58,9 +58,17 @@ TEST_F(ListDraw, CsvListsInEveryEncodingImportTheSameNames) {
     utf16 += static_cast<char>(u & 0xFF);
     utf16 += static_cast<char>(u >> 8);
   }
+  std::string utf16be = "\xFE\xFF";
+  for (char16_t u : std::u16string(u"姓名,部门\r\n张三,销售\r\n\"李,四\",研发\r\n\r\n王五\r\n张三\r\n")) {
+    utf16be += static_cast<char>(u >> 8);
+    utf16be += static_cast<char>(u & 0xFF);
+  }
   const std::string gb = *platform::profile::detail::utf8_to_gb18030(utf8);
-  const std::vector<std::pair<const char*, std::string>> files = {
-      {"utf8.csv", utf8}, {"bom.csv", "\xEF\xBB\xBF" + utf8}, {"utf16.csv", utf16}, {"gb18030.csv", gb}};
+  const std::vector<std::pair<const char*, std::string>> files = {{"utf8.csv", utf8},
+                                                                  {"bom.csv", "\xEF\xBB\xBF" + utf8},
+                                                                  {"utf16.csv", utf16},
+                                                                  {"utf16be.csv", utf16be},
+                                                                  {"gb18030.csv", gb}};
   start();
   for (const auto& [name, bytes] : files) {
     put(file(name), bytes);
@@ -227,6 +235,163 @@ TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
   // Again: another new file, the first one kept.
   p.output_excel.press();
   EXPECT_TRUE(std::filesystem::exists(file("名单_抽签结果-20260601-083000-2.xlsx")));
+}
+
+// What a user can do on the page, one click each.
+enum class Step { good, cancelled, empty_sheet, one_name, header_only, foreign, draw, next };
+constexpr const char* kStepIds[] = {"good",        "cancelled", "empty_sheet", "one_name",
+                                    "header_only", "foreign",   "draw",        "next"};
+constexpr const char* kStepNames[] = {"import a good list", "cancel the import", "import an empty sheet",
+                                      "import one name", "import a header only", "import a foreign file",
+                                      "抽签", "下一个"};
+
+// Every order of at most two imports (of any kind), two draws and two
+// "下一个" clicks.
+void orders(std::vector<Step>& seq, int imports, int draws, int nexts, std::vector<std::vector<Step>>& out) {
+  out.push_back(seq);
+  auto go = [&](Step step, int i, int d, int n) {
+    seq.push_back(step);
+    orders(seq, i, d, n, out);
+    seq.pop_back();
+  };
+  if (imports < 2) {
+    for (Step kind : {Step::good, Step::cancelled, Step::empty_sheet, Step::one_name, Step::header_only, Step::foreign}) {
+      go(kind, imports + 1, draws, nexts);
+    }
+  }
+  if (draws < 2) go(Step::draw, imports, draws + 1, nexts);
+  if (nexts < 2) go(Step::next, imports, draws, nexts + 1);
+}
+
+// No order of clicks leaves the page without a way out: after every step
+// closing and importing work, "抽签" works exactly when two or more names
+// are left to draw and no name rolls, "下一个" exactly while one rolls, the
+// results can be written whenever there are some, and the keys are on the
+// button of the next step; at the end "关闭" closes the page. One case per
+// first step.
+class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<Step> {};
+
+TEST_P(ListDrawOrders, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
+  start();
+  put(file("five.csv"), "姓名\r\n张三\r\n李四\r\n王五\r\n赵六\r\n钱七\r\n");
+  put(file("one.csv"), "姓名\r\n张三\r\n");
+  put(file("header.csv"), "姓名\r\n");
+  put(file("names.txt"), "姓名\n张三\n李四\n");
+  workbook(file("empty.xlsx"), {{"空", {}}});
+  std::vector<std::vector<Step>> all;
+  const Step first = GetParam();
+  std::vector<Step> seq{first};
+  const bool import = first != Step::draw && first != Step::next;
+  orders(seq, import ? 1 : 0, first == Step::draw ? 1 : 0, first == Step::next ? 1 : 0, all);
+  for (const std::vector<Step>& order : all) {
+    s.fake_message_boxes().clear();
+    talk_list_two& p = page();
+    std::string done;
+    for (Step step : order) {
+      done += std::string(done.empty() ? "" : ", ") + kStepNames[static_cast<int>(step)];
+      switch (step) {
+        case Step::good: choose(file("five.csv")); break;
+        case Step::empty_sheet: choose(file("empty.xlsx")); break;
+        case Step::one_name: choose(file("one.csv")); break;
+        case Step::header_only: choose(file("header.csv")); break;
+        case Step::foreign: choose(file("names.txt")); break;
+        default: break;
+      }
+      if (step == Step::draw) {
+        p.Comm_chouqian.press();
+      } else if (step == Step::next) {
+        p.Com_next.press();
+      } else {
+        p.Com_select.press();
+      }
+      s.advance(30);
+      const bool rolling = p.Timer1.running();
+      const int left = p.List1.list_count();
+      ASSERT_TRUE(p.Cmd_exit.enabled()) << done;
+      ASSERT_TRUE(p.Com_select.enabled()) << done;
+      ASSERT_EQ(p.Comm_chouqian.enabled(), !rolling && left >= 2) << done;
+      ASSERT_EQ(p.Com_next.enabled(), rolling) << done;
+      ASSERT_EQ(p.output_excel.enabled(), p.List2.list_count() > 0) << done;
+      if (rolling) {
+        ASSERT_GE(left, 2) << done;
+        ASSERT_TRUE(p.Com_next.has_focus()) << done;
+      } else if (left >= 2) {
+        ASSERT_TRUE(p.Comm_chouqian.has_focus()) << done;
+      }
+    }
+    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    p.Cmd_exit.press();
+    ASSERT_FALSE(p.loaded()) << done << ", 关闭";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
+                         ::testing::Values(Step::good, Step::cancelled, Step::empty_sheet, Step::one_name,
+                                           Step::header_only, Step::foreign, Step::draw, Step::next),
+                         [](const auto& info) { return std::string(kStepIds[static_cast<int>(info.param)]); });
+
+// A list of one name is its whole result at once: shown, listed with
+// number 1, and ready to be written out.
+TEST_F(ListDraw, OneNameIsDrawnAtOnce) {
+  start();
+  put(file("one.csv"), "姓名\r\n张三\r\n");
+  workbook(file("one.xlsx"), {{"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("李四")}}}});
+  for (const auto& [name, drawn] : {std::pair{"one.csv", "张三"}, std::pair{"one.xlsx", "李四"}}) {
+    talk_list_two& p = page();
+    choose(file(name));
+    p.Com_select.press();
+    EXPECT_EQ(p.List1.list_count(), 0) << name;
+    EXPECT_EQ(names(p.List2), (Names{std::string(drawn) + "\t1"})) << name;
+    EXPECT_EQ(p.Lab_name.caption(), drawn) << name;
+    EXPECT_EQ(p.Lab_No.caption(), "1") << name;
+    EXPECT_FALSE(p.Comm_chouqian.enabled()) << name;
+    EXPECT_TRUE(p.output_excel.enabled()) << name;
+  }
+  EXPECT_TRUE(message_texts().empty());
+}
+
+// The results of a CSV list go back into that file through "导回excel",
+// which is then opened; a list from a workbook never gets CSV.
+TEST_F(ListDraw, ResultsOfACsvListReplaceItThroughThePage) {
+  start();
+  s.fake_launcher().applications.insert(std::string(kCsvMime));
+  put(file("class.csv"), "姓名\r\n张三\r\n=cmd\r\n王五\r\n");
+  talk_list_two& p = page();
+  choose(file("class.csv"));
+  p.Com_select.press();
+  draw_all(p);
+  p.output_excel.press();
+  const auto results = *p.Listdata();
+  const std::string text = sheet::decode_csv_text(sheet::test::slurp(file("class.csv")));
+  std::string expected = "抽签人,顺序号\r\n";
+  for (const DrawResult& r : results) expected += (r.name == "=cmd" ? "'=cmd" : r.name) + "," + r.number + "\r\n";
+  EXPECT_EQ(text, expected + "\r\n");
+  EXPECT_EQ(s.fake_launcher().opens, (Names{file("class.csv").string()}));
+  for (const auto& entry : std::filesystem::directory_iterator(file("class.csv").parent_path())) {
+    EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();
+  }
+}
+
+// When the list's folder is gone, the results go to a new file of the
+// install folder.
+TEST_F(ListDraw, ResultsOfAListWhoseFolderIsGoneGoToTheInstallFolder) {
+  start();
+  put(file("gone/class.csv"), "姓名\r\n张三\r\n李四\r\n");
+  s.vclock().set_local({2026, 6, 1, 8, 30, 0});
+  talk_list_two& p = page();
+  choose(file("gone/class.csv"));
+  p.Com_select.press();
+  draw_all(p);
+  // A file where the folder was: neither the list nor a file beside it can
+  // be written.
+  std::filesystem::remove_all(file("gone"));
+  put(file("gone"), "");
+  p.output_excel.press();
+  const auto written = s.install_folder() / "class_抽签结果-20260601-083000.csv";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  EXPECT_EQ(sheet::csv_names(sheet::decode_csv_text(sheet::test::slurp(written))).size(), 2u);
+  // Without an application for CSV files a short message names the file.
+  EXPECT_EQ(message_texts(), (Names{"已导出：" + written.string()}));
 }
 
 TEST_F(ListDraw, CsvResultsReplaceOnlyTheImportedCsvAndReadBackExactly) {

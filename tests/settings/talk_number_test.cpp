@@ -2,6 +2,9 @@
 // speaker count asked for, and a fair draw from the real source.
 #include "settings/talk_number.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,7 +37,9 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   EXPECT_EQ(p.Text1.text(), "4");
   EXPECT_FALSE(p.Command1.enabled());
   EXPECT_TRUE(p.Command2.enabled());
-  EXPECT_FALSE(p.Command5.enabled());
+  // Closing always works; the keys go to "下一个".
+  EXPECT_TRUE(p.Command5.enabled());
+  EXPECT_TRUE(p.Command2.has_focus());
   // Free 1, 2, 3, 4: floor(4 r) picks.
   tick(0.99);
   EXPECT_EQ(p.Label1.caption(), "4");
@@ -45,6 +50,7 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   p.Command2.press();
   EXPECT_EQ(p.Text2.text(), "3");
   EXPECT_TRUE(p.Command1.enabled());
+  EXPECT_TRUE(p.Command1.has_focus());
   // The roll has stopped: time passing changes nothing.
   s.advance(100);
   EXPECT_EQ(p.Label1.caption(), "3");
@@ -65,6 +71,20 @@ TEST_F(NumberDraw, ScriptedValuesPickAmongTheNumbersStillFree) {
   EXPECT_EQ(p.Label2.caption(), "本轮抽签结束!");
   EXPECT_FALSE(p.Command1.enabled());
   EXPECT_TRUE(p.Command3.enabled());
+  EXPECT_TRUE(p.Command3.has_focus());
+  // "下一轮" rolls again with the keys on "下一个": Enter there stops the
+  // roll and the next Enter, now on "抽签", starts another.
+  answer("3");
+  p.Command3.press();
+  EXPECT_TRUE(p.Command2.has_focus());
+  tick(0.0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(p.Command2.widget(), &enter);
+  EXPECT_EQ(p.Text2.text(), "1");
+  ASSERT_TRUE(p.Command1.has_focus());
+  QCoreApplication::sendEvent(p.Command1.widget(), &enter);
+  EXPECT_TRUE(p.Timer1.running());
+  EXPECT_TRUE(p.Command2.has_focus());
 }
 
 TEST_F(NumberDraw, NextBeforeTheFirstStepRecordsNothing) {

@@ -118,23 +118,39 @@ TEST(WorkbookKindTest, ByExtensionInAnyCase) {
   EXPECT_FALSE(read_sheet_names("d.ods", sheets));
 }
 
-// The same list in every encoding gives the same names.
-TEST(CsvImport, EveryEncodingGivesTheSameNames) {
-  const std::string utf8 = "姓名,备注\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
-  std::string utf16 = "\xFF\xFE";
-  // UTF-16LE by hand: every character of the text as one or two units.
-  const std::u16string wide = u"姓名,备注\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
-  for (char16_t u : wide) {
-    utf16 += static_cast<char>(u & 0xFF);
-    utf16 += static_cast<char>(u >> 8);
+// UTF-16 by hand, every character as one or two units, with or without
+// its mark.
+std::string utf16(const std::u16string& text, bool little_endian, bool mark) {
+  std::string out;
+  for (char16_t u : mark ? u"\uFEFF" + text : text) {
+    const char lo = static_cast<char>(u & 0xFF);
+    const char hi = static_cast<char>(u >> 8);
+    out += little_endian ? lo : hi;
+    out += little_endian ? hi : lo;
   }
+  return out;
+}
+
+// The same list in every encoding gives the same names; a list in UTF-16
+// without a mark is known by its Latin header.
+TEST(CsvImport, EveryEncodingGivesTheSameNames) {
+  const std::string utf8 = "Name,Note\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
+  const std::u16string wide = u"Name,Note\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
   const auto gb = profile::detail::utf8_to_gb18030(utf8);
   ASSERT_TRUE(gb.has_value());
   ASSERT_FALSE(profile::detail::is_valid_utf8(*gb));
   const Names expected{"张三", "李, 四", "Wang"};
-  for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8, utf16, *gb}) {
-    EXPECT_EQ(csv_names(decode_csv_text(bytes)), expected) << bytes;
-  }
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-8", utf8},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+      {"GB18030", *gb},
+      {"UTF-16LE with its mark", utf16(wide, true, true)},
+      {"UTF-16BE with its mark", utf16(wide, false, true)},
+      {"UTF-16LE without a mark", utf16(wide, true, false)},
+      {"UTF-16BE without a mark", utf16(wide, false, false)},
+      {"UTF-16LE without a mark, LF line ends", utf16(u"Name\n张三\n\"李, 四\"\nWang", true, false)},
+  };
+  for (const auto& [what, bytes] : files) EXPECT_EQ(csv_names(decode_csv_text(bytes)), expected) << what;
 }
 
 TEST(CsvImport, LinesFieldsAndQuotes) {
@@ -156,7 +172,11 @@ TEST(CsvImport, LinesFieldsAndQuotes) {
        {"a,\"b\"\r\nc", "d"}},
       {"a quoted later field does not end the line", "name,x\r\ne,\"1\r\n2\"\r\nf\r\n", {"e", "f"}},
       {"the export's apostrophe is dropped", "name\n'=1+1\n'+2\n'-3\n'@x\n'plain\n", {"=1+1", "+2", "-3", "@x", "'plain"}},
-      {"unterminated quote runs to the end", "name\n\"abc\ndef", {"abc\ndef"}},
+      {"a quote left open is a character of its line", "name\n\"甲\n乙\n丙\n丁\n", {"\"甲", "乙", "丙", "丁"}},
+      {"a quote left open at the end", "name\n\"abc\ndef", {"\"abc", "def"}},
+      {"a quote closed on a later line before other text is a character", "name\n\"a\nb\"c\nd\n",
+       {"\"a", "b\"c", "d"}},
+      {"a quote closed on a later line before a line end spans lines", "name\n\"a\nb\"\nd\n", {"a\nb", "d"}},
   };
   for (const Case& c : cases) EXPECT_EQ(csv_names(c.text), c.names) << c.what;
 }
