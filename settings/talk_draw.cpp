@@ -1,12 +1,5 @@
 #include "settings/talk_draw.h"
 
-#include <QEvent>
-#include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 
@@ -40,29 +33,6 @@ platform::forms::FontSpec font_spec(const char* name, double size, bool bold) {
   return f;
 }
 
-namespace {
-
-// The box a text takes when drawn in `font`, in pixels: its widest line
-// with the ink that bold glyphs put beyond their advance, and its lines'
-// height.
-QSizeF drawn_extent(const QFont& font, const std::string& text) {
-  const QFontMetricsF fm(font);
-  QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QChar(u'\r'), QChar(u'\n'));
-  const QStringList lines = t.split(QChar(u'\n'));
-  double width = 0;
-  for (const QString& line : lines) {
-    const QRectF ink = fm.tightBoundingRect(line);
-    const double right = std::max(fm.horizontalAdvance(line), ink.right());
-    const double left = std::min(0.0, ink.left());
-    width = std::max(width, right - left);
-  }
-  return {width, fm.lineSpacing() * static_cast<double>(lines.size() - 1) + fm.height()};
-}
-
-}  // namespace
-
 FittingLabel::FittingLabel(platform::forms::Label& label, double largest) : label_(label), largest_(largest) {}
 
 double FittingLabel::fitting_size(const std::string& text) const {
@@ -74,14 +44,14 @@ double FittingLabel::fitting_size(const std::string& text) const {
   const double room_h = label_.height() / platform::forms::Toolkit::twips_per_pixel_y();
   auto extent = [&](double points) {
     spec.size = points;
-    return drawn_extent(fonts.make_font(spec), text);
+    return fonts.drawn_extent(spec, text);
   };
-  auto fits = [&](const QSizeF& e) { return e.width() <= room_w && e.height() <= room_h; };
-  const QSizeF full = extent(largest_);
+  auto fits = [&](const platform::forms::FontRegistry::Extent& e) { return e.width <= room_w && e.height <= room_h; };
+  const auto full = extent(largest_);
   if (fits(full)) return largest_;
   // Glyphs scale about in proportion: start near the size that fits and
   // step down from there, as hinting may round a size up.
-  const double ratio = std::min(room_w / std::max(full.width(), 1.0), room_h / std::max(full.height(), 1.0));
+  const double ratio = std::min(room_w / std::max(full.width, 1.0), room_h / std::max(full.height, 1.0));
   double size = std::clamp(std::floor(largest_ * ratio), kSmallestDrawnSize, largest_);
   if (size < largest_ && fits(extent(size + 1))) {
     while (size + 1 < largest_ && fits(extent(size + 2))) size += 1;
@@ -112,30 +82,6 @@ void FittingLabel::set_largest(double points) {
 void FittingLabel::refit() {
   sizes_.clear();
   show(label_.caption());
-}
-
-namespace {
-
-class EnterPresses final : public QObject {
- public:
-  EnterPresses(platform::forms::CommandButton& button, QObject* parent) : QObject(parent), button_(button) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    button_.press();
-    return true;
-  }
-
- private:
-  platform::forms::CommandButton& button_;
-};
-
-}  // namespace
-
-void press_on_enter(platform::forms::CommandButton& button) {
-  // The filter lives as long as the button's widget.
-  if (QWidget* w = button.widget()) w->installEventFilter(new EnterPresses(button, w));
 }
 
 std::optional<int> ask_speaker_count(platform::Services& s) {

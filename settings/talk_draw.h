@@ -47,10 +47,6 @@ class FittingLabel {
   std::map<std::string, double> sizes_;
 };
 
-// Enter on the button presses it, as Space does, so the keys run a draw
-// from the button that has the focus.
-void press_on_enter(platform::forms::CommandButton& button);
-
 // Asks for the number of speakers (2 to 99); nothing on cancel or any
 // answer outside that range.
 std::optional<int> ask_speaker_count(platform::Services& s);

@@ -115,7 +115,7 @@ talk_list_two::talk_list_two(Frm_set_center& main)
     b.button.set_caption(b.caption);
     left += 1130;
   }
-  for (forms::CommandButton* b : {&Com_select, &Comm_chouqian, &Com_next, &output_excel, &Cmd_exit}) press_on_enter(*b);
+  for (forms::CommandButton* b : {&Com_select, &Comm_chouqian, &Com_next, &output_excel, &Cmd_exit}) b->press_on_enter();
   Command1.on_click = [this] { edit_.toggle(); };
   Com_select.on_click = [this] { Com_select_Click(); };
   Comm_chouqian.on_click = [this] { Comm_chouqian_Click(); };

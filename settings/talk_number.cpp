@@ -76,7 +76,7 @@ talk_number::talk_number(Frm_set_center& main)
   }
   Command2.set_enabled(false);
   Command3.set_enabled(false);
-  for (forms::CommandButton* b : {&Command1, &Command2, &Command3, &Command5}) press_on_enter(*b);
+  for (forms::CommandButton* b : {&Command1, &Command2, &Command3, &Command5}) b->press_on_enter();
   Command6.on_click = [this] {
     if (edit_.toggle()) sentence_ = Label2.caption();
   };

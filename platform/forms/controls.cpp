@@ -252,6 +252,30 @@ void CommandButton::press() {
   if (enabled()) detail::invoke(on_click);
 }
 
+namespace {
+
+class EnterPresses final : public QObject {
+ public:
+  EnterPresses(CommandButton& button, QObject* parent) : QObject(parent), button_(button) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    button_.press();
+    return true;
+  }
+
+ private:
+  CommandButton& button_;
+};
+
+}  // namespace
+
+void CommandButton::press_on_enter() {
+  // The filter lives as long as the button's widget.
+  button_->installEventFilter(new EnterPresses(*this, button_));
+}
+
 // ------------------------------------------------------------------ CheckBox
 
 CheckBox::CheckBox(Container* parent, std::string_view name, int index) : Control(parent, name, index) {

@@ -117,6 +117,8 @@ class CommandButton final : public Control {
   void set_caption(std::string_view caption);
   // Presses the button as the user would (nothing when disabled).
   void press();
+  // Enter on the focused button presses it too, as Space does.
+  void press_on_enter();
   std::function<void()> on_click;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QStringList>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -128,6 +130,22 @@ std::vector<std::string> FontRegistry::families() const {
   for (const QString& f : QFontDatabase::families()) out.push_back(f.toStdString());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+FontRegistry::Extent FontRegistry::drawn_extent(const FontSpec& spec, std::string_view text) const {
+  const QFontMetricsF fm(make_font(spec));
+  QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QChar(u'\r'), QChar(u'\n'));
+  const QStringList lines = t.split(QChar(u'\n'));
+  double width = 0;
+  for (const QString& line : lines) {
+    const QRectF ink = fm.tightBoundingRect(line);
+    const double right = std::max(fm.horizontalAdvance(line), ink.right());
+    const double left = std::min(0.0, ink.left());
+    width = std::max(width, right - left);
+  }
+  return {width, fm.lineSpacing() * static_cast<double>(lines.size() - 1) + fm.height()};
 }
 
 }  // namespace platform::forms

@@ -51,6 +51,15 @@ class FontRegistry {
   // key needs.
   QFont make_font(const FontSpec& spec, bool antialias = true) const;
 
+  // The box a text takes when drawn in `spec`, in pixels: its widest line
+  // with the ink that bold glyphs put beyond their advance, and the height
+  // of its lines (CR, LF and CRLF break lines).
+  struct Extent {
+    double width = 0;
+    double height = 0;
+  };
+  Extent drawn_extent(const FontSpec& spec, std::string_view text) const;
+
   // The name a control reports back after the name was set: the name itself
   // when available, else the family actually used (so a missing font shows
   // as a different name).

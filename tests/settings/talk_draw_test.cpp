@@ -91,7 +91,7 @@ TEST_F(DrawnTextFits, NameAndNumberOfTheListPage) {
     auto w = s.files().write_file(path, csv);
     ASSERT_TRUE(w);
   }
-  s.fake_dialogs().open_answers.push_back(path.string());
+  s.fake_dialogs().open_answers.push_back({path.string()});
   p.Com_select.press();
   p.Comm_chouqian.press();
   // Scripted picks: name i of the list and the number 4322 of the 4405
