@@ -1,10 +1,12 @@
 // The Qt message boxes and common dialogs of the running programs.
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
@@ -38,6 +40,28 @@ QMessageBox::Icon qt_icon(int flags) {
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// The window a box speaks for: the one the program names while it is
+// shown, else the program's modal window, else its active window.
+QWidget* owner_window(QWidget* named) {
+  QWidget* w = named && named->isVisible() ? named : nullptr;
+  if (!w) w = QApplication::activeModalWidget();
+  if (!w) w = QApplication::activeWindow();
+  return w ? w->window() : nullptr;
+}
+
+// Makes the box a transient of its owner's window before it is shown: Qt
+// then centres it on the owner's screen, where a box of no window opens on
+// the screen under the pointer, and the window manager keeps it above the
+// owner. The owner is not the box's parent, so a window that closes while
+// the box is up does not take the box with it.
+void open_over(QDialog& box, QWidget* owner) {
+  QWindow* parent = owner ? owner->windowHandle() : nullptr;
+  if (!parent) return;
+  box.winId();
+  box.windowHandle()->setTransientParent(parent);
+  box.windowHandle()->setScreen(parent->screen());
+}
+
 class QtMessageBoxes final : public MessageBoxes {
  public:
   explicit QtMessageBoxes(clock::Scheduler& scheduler) : scheduler_(scheduler) {}
@@ -46,6 +70,7 @@ class QtMessageBoxes final : public MessageBoxes {
     QMessageBox box(qt_icon(flags), q(title), message_display_text(text));
     // Above the topmost clock windows, like the boxes of the desktop.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    open_over(box, owner_window(owner()));
     const std::vector<int> answers = message_box_answers(flags);
     for (int a : answers) box.addButton(qt_button(a));
     const std::size_t def = (flags & kDefaultButton3) ? 2 : (flags & kDefaultButton2) ? 1 : 0;
@@ -65,6 +90,7 @@ class QtMessageBoxes final : public MessageBoxes {
   void timed_message(const std::string& text, const std::string& title, int ms) override {
     QMessageBox box(QMessageBox::NoIcon, q(title), message_display_text(text), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    open_over(box, owner_window(owner()));
     QPointer<QMessageBox> guard(&box);
     const clock::TimerId id = scheduler_.start_single_shot(ms < 0 ? 0 : ms, [guard] {
       if (guard) guard->done(QMessageBox::Ok);
