@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include "platform/clock/clock.h"
@@ -49,17 +50,45 @@ QWidget* owner_window(QWidget* named) {
   return w ? w->window() : nullptr;
 }
 
-// Makes the box a transient of its owner's window before it is shown: Qt
-// then centres it on the owner's screen, where a box of no window opens on
-// the screen under the pointer, and the window manager keeps it above the
-// owner. The owner is not the box's parent, so a window that closes while
-// the box is up does not take the box with it.
+// Moves a box to the middle of a screen once it is shown: only then has it
+// its final size.
+class CentreOnScreen final : public QObject {
+ public:
+  CentreOnScreen(QWidget* box, QScreen* screen) : QObject(box), screen_(screen) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      QPointer<QWidget> box = static_cast<QWidget*>(watched);
+      QPointer<QScreen> screen = screen_;
+      QMetaObject::invokeMethod(
+          this,
+          [box, screen] {
+            if (!box || !screen) return;
+            QRect r = box->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            box->move(r.topLeft());
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QScreen> screen_;
+};
+
+// Opens the box in the middle of its owner's screen, where a box of no
+// window opens on the screen under the pointer, as a transient of the
+// owner's window, which the window manager keeps it above. The owner is not
+// the box's parent, so a window that closes while the box is up does not
+// take the box with it.
 void open_over(QDialog& box, QWidget* owner) {
   QWindow* parent = owner ? owner->windowHandle() : nullptr;
-  if (!parent) return;
+  if (!parent || !parent->screen()) return;
   box.winId();
   box.windowHandle()->setTransientParent(parent);
   box.windowHandle()->setScreen(parent->screen());
+  box.installEventFilter(new CentreOnScreen(&box, parent->screen()));
 }
 
 class QtMessageBoxes final : public MessageBoxes {

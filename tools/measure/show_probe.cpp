@@ -23,7 +23,8 @@
 //     prints "late_ms worst W earliest E seconds N" after "face_ms"
 //
 // With --watch it writes nothing: another process (the add-in) begins the
-// show. It looks at the store every 2 ms for the begin value `exitpptpd`
+// show; a PID of 0 stands for the clock of $ZORVIA_HOME, whichever process
+// that turns out to be. It looks at the store every 2 ms for the begin value `exitpptpd`
 // (HKCU\Velmora), which must be absent when it starts; time zero is the
 // moment it is first seen, printed as wall-clock milliseconds since the
 // epoch, then the face is timed as above.
@@ -97,6 +98,22 @@ std::optional<long> window_pid(Display* d, Window w, Atom pid_atom) {
   return pid;
 }
 
+// Whether a window's process is the clock: process pid, or with pid 0 the
+// program tavrel of $ZORVIA_HOME (started by the add-in, so its process
+// id is not known beforehand).
+bool is_clock(std::optional<long> window_pid, long pid) {
+  if (!window_pid) return false;
+  if (pid != 0) return *window_pid == pid;
+  const char* home = std::getenv("ZORVIA_HOME");
+  if (home == nullptr) return false;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(*window_pid) + "/cmdline").c_str(), "rb");
+  if (f == nullptr) return false;
+  char program[4096] = {};
+  const std::size_t n = std::fread(program, 1, sizeof program - 1, f);
+  std::fclose(f);
+  return std::string(program, strnlen(program, n)) == std::string(home) + "/tavrel";
+}
+
 // Whether a window of pid is viewable within the primary screen (the left
 // w x h of the root) and shows a drawn pixel.
 bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
@@ -117,7 +134,7 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
     const int x1 = a.x + a.width > screen_w ? screen_w : a.x + a.width;
     const int y1 = a.y + a.height > screen_h ? screen_h : a.y + a.height;
     if (x1 - x0 < 2 || y1 - y0 < 2) continue;
-    if (window_pid(d, children[i], pid_atom) != pid) continue;
+    if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (img == nullptr) continue;
@@ -164,7 +181,7 @@ Look face_look(Display* d, long pid, const Area& area) {
     const int x0 = std::max(a.x, area.x), y0 = std::max(a.y, area.y);
     const int x1 = std::min(a.x + a.width, area.x + area.w), y1 = std::min(a.y + a.height, area.y + area.h);
     if (x1 - x0 < 2 || y1 - y0 < 2) continue;
-    if (window_pid(d, children[i], pid_atom) != pid) continue;
+    if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (img == nullptr) continue;
@@ -178,7 +195,9 @@ Look face_look(Display* d, long pid, const Area& area) {
     }
     XDestroyImage(img);
     if (drawn == 0) continue;
-    look = red * 10 >= drawn * 6 ? Look::dark : Look::lit;
+    // The dark phase fills the window with red; digits never fill most of it.
+    const long all = static_cast<long>(x1 - x0) * (y1 - y0);
+    look = red * 10 >= all * 6 ? Look::dark : Look::lit;
   }
   if (children != nullptr) XFree(children);
   return look;
