@@ -7,7 +7,9 @@
 # With the default settings record (the crystal face), whose end action ends
 # the run, the face is gone at time-out and the add-in's end box stands over
 # the show, not on the screen of the pointer.
-#   run_show_test.sh BUILD_DIR glass|default [OUTPUT_DIR]
+# With "no-clock" the install folder lacks tavrel: run-show must fail and
+# say so.
+#   run_show_test.sh BUILD_DIR glass|default|no-clock [OUTPUT_DIR]
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
 FACE=$2
@@ -25,6 +27,23 @@ rm -rf "$OUT" && mkdir -p "$OUT"
 show_start_xvfb || exit 1
 # The pointer on the second screen: no box may follow it there.
 xdotool mousemove 1920 400
+
+if [ "$FACE" = no-clock ]; then
+  # A build folder of the same programs, less the clock.
+  fake_build=$OUT/build
+  mkdir -p "$fake_build/bin"
+  for item in "$BIN"/*; do
+    [ "$(basename "$item")" = tavrel ] || ln -s "$item" "$fake_build/bin/"
+  done
+  SHOW_SECONDS=14 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" >"$OUT/run-show.log" 2>&1
+  rc=$?
+  cat "$OUT/run-show.log"
+  [ "$rc" != 0 ] && pass "run-show failed without the clock" || fail "run-show succeeded without the clock"
+  grep -q "FAILED: .*no tavrel in the install folder" "$OUT/run-show.log" && pass "the failure names the missing tavrel" ||
+    fail "the failure names the missing tavrel"
+  [ "$failures" = 0 ] || exit 1
+  exit 0
+fi
 
 settings=
 [ "$FACE" = default ] && settings=default
