@@ -85,6 +85,13 @@ std::string HostLook::show_title(const std::string& document) const {
   return document;
 }
 
+std::string program_folder(office::HostPath path) {
+  // The host's own folder, wherever the add-in and the clock are installed:
+  // the add-in tells the WPS paths by it.
+  return path == office::HostPath::powerpoint ? "/opt/zorvia-host/Microsoft Office/root/Office16"
+                                              : "/opt/zorvia-host/WPS Office/office6";
+}
+
 HostLook host_look(office::HostPath path, const std::string& version) {
   HostLook look;
   look.path = path;
@@ -113,12 +120,23 @@ Host::Host(platform::Services& services, Options options)
   office::HostConfig config;
   config.path = options_.path;
   config.version = options_.version;
-  const auto folder = services_.install_folder();
-  config.program_folder = (folder / (options_.path == office::HostPath::powerpoint ? "Microsoft Office" : "WPS Office")).string();
+  config.program_folder = program_folder(options_.path);
   model_ = std::make_unique<office::HostModel>(config, *this);
+  // Boxes of the host and of its add-ins open over the running slide show,
+  // else over a document window.
+  services_.toolkit().message_boxes().set_owner([this]() -> QWidget* {
+    for (const auto& [show, screen] : screens_) {
+      if (screen->isVisible()) return screen.get();
+    }
+    for (const auto& [document, window] : windows_) {
+      if (window->isVisible()) return window.get();
+    }
+    return empty_frame_ && empty_frame_->isVisible() ? empty_frame_.get() : nullptr;
+  });
 }
 
 Host::~Host() {
+  services_.toolkit().message_boxes().set_owner(nullptr);
   // Windows first: they reach into the model while they go.
   screens_.clear();
   windows_.clear();

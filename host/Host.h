@@ -49,6 +49,8 @@ struct HostLook {
   std::string version;
 };
 HostLook host_look(platform::office::HostPath path, const std::string& version);
+// Application.Path: the host's program folder, the same on every machine.
+std::string program_folder(platform::office::HostPath path);
 
 // A ribbon button as the host shows it, with the add-in that answers it
 // (none for the host's own buttons).

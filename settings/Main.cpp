@@ -1,5 +1,8 @@
 #include "settings/Main.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
@@ -61,6 +64,9 @@ StartOutcome Main(platform::Services& s, Program& program) {
 
   program.window = std::make_unique<Frm_set_center>(s);
   program.window->show();
+  // Every box of the program speaks for its main window.
+  QPointer<QWidget> main_window = program.window->window();
+  s.toolkit().message_boxes().set_owner([main_window] { return main_window.data(); });
   return StartOutcome::shown;
 }
 

@@ -14,6 +14,8 @@
 
 #include "platform/forms/colors.h"
 
+class QWidget;
+
 namespace platform::clock {
 class Scheduler;
 }
@@ -52,12 +54,24 @@ QString message_display_text(const std::string& text);
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
+  // The window the program's boxes speak for, asked each time a box opens
+  // (null when there is none now). A box opens centred on that window's
+  // screen; without one, on the screen of the program's modal or active
+  // window.
+  using OwnerFinder = std::function<QWidget*()>;
+  void set_owner(OwnerFinder finder) { owner_ = std::move(finder); }
   // A modal box; returns the answer. The program's timers keep running
   // while it is shown.
   virtual int show(const std::string& text, int flags, const std::string& title) = 0;
   // A box with an OK button that closes itself after ms milliseconds (or
   // earlier by the user); returns when it is closed.
   virtual void timed_message(const std::string& text, const std::string& title, int ms) = 0;
+
+ protected:
+  QWidget* owner() const { return owner_ ? owner_() : nullptr; }
+
+ private:
+  OwnerFinder owner_;
 };
 
 // Boxes on Qt; the self-closing box times itself on the scheduler.

@@ -1,4 +1,5 @@
 // The Qt message boxes and common dialogs of the running programs.
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QScreen>
+#include <QWindow>
 
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
@@ -41,6 +44,56 @@ QMessageBox::Icon qt_icon(int flags) {
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// The window a box speaks for: the one the program names while it is
+// shown, else the program's modal window, else its active window.
+QWidget* owner_window(QWidget* named) {
+  QWidget* w = named && named->isVisible() ? named : nullptr;
+  if (!w) w = QApplication::activeModalWidget();
+  if (!w) w = QApplication::activeWindow();
+  return w ? w->window() : nullptr;
+}
+
+// Moves a box to the middle of a screen once it is shown: only then has it
+// its final size.
+class CentreOnScreen final : public QObject {
+ public:
+  CentreOnScreen(QWidget* box, QScreen* screen) : QObject(box), screen_(screen) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      QPointer<QWidget> box = static_cast<QWidget*>(watched);
+      QPointer<QScreen> screen = screen_;
+      QMetaObject::invokeMethod(
+          this,
+          [box, screen] {
+            if (!box || !screen) return;
+            QRect r = box->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            box->move(r.topLeft());
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QScreen> screen_;
+};
+
+// Opens the box in the middle of its owner's screen, where a box of no
+// window opens on the screen under the pointer, as a transient of the
+// owner's window, which the window manager keeps it above. The owner is not
+// the box's parent, so a window that closes while the box is up does not
+// take the box with it.
+void open_over(QDialog& box, QWidget* owner) {
+  QWindow* parent = owner ? owner->windowHandle() : nullptr;
+  if (!parent || !parent->screen()) return;
+  box.winId();
+  box.windowHandle()->setTransientParent(parent);
+  box.windowHandle()->setScreen(parent->screen());
+  box.installEventFilter(new CentreOnScreen(&box, parent->screen()));
+}
+
 class QtMessageBoxes final : public MessageBoxes {
  public:
   explicit QtMessageBoxes(clock::Scheduler& scheduler) : scheduler_(scheduler) {}
@@ -49,6 +102,7 @@ class QtMessageBoxes final : public MessageBoxes {
     QMessageBox box(qt_icon(flags), q(title), message_display_text(text));
     // Above the topmost clock windows, like the boxes of the desktop.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    open_over(box, owner_window(owner()));
     const std::vector<int> answers = message_box_answers(flags);
     for (int a : answers) box.addButton(qt_button(a));
     const std::size_t def = (flags & kDefaultButton3) ? 2 : (flags & kDefaultButton2) ? 1 : 0;
@@ -68,6 +122,7 @@ class QtMessageBoxes final : public MessageBoxes {
   void timed_message(const std::string& text, const std::string& title, int ms) override {
     QMessageBox box(QMessageBox::NoIcon, q(title), message_display_text(text), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    open_over(box, owner_window(owner()));
     QPointer<QMessageBox> guard(&box);
     const clock::TimerId id = scheduler_.start_single_shot(ms < 0 ? 0 : ms, [guard] {
       if (guard) guard->done(QMessageBox::Ok);

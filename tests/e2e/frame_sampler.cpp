@@ -10,12 +10,6 @@
 // One rectangle of the screen (pixels) per face, each face alone in its
 // own. Prints one line per finding and a summary; exits 1 on a fault.
 // Keeps a few frames as PNG in OUT_DIR.
-//
-//   frame_sampler --lit-shot FILE SECONDS X,Y,W,H
-// Watches the face in that rectangle until it has gone dark in a blink and
-// is lit again, then saves the whole screen as FILE (PNG): a screenshot in
-// a lit phase of the blink. Exits 1 when no dark phase came within SECONDS
-// (the screen is saved all the same).
 
 #include <xcb/xcb.h>
 
@@ -92,53 +86,7 @@ std::uint64_t shape_of(const QImage& img, int* count) {
 
 }  // namespace
 
-namespace {
-
-QImage grab(xcb_connection_t* c, xcb_window_t root, const Area& a) {
-  xcb_get_image_reply_t* r = xcb_get_image_reply(
-      c,
-      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
-                    static_cast<std::uint16_t>(a.w), static_cast<std::uint16_t>(a.h), ~0u),
-      nullptr);
-  if (!r) return {};
-  QImage img = QImage(xcb_get_image_data(r), a.w, a.h, a.w * 4, QImage::Format_RGB32).copy();
-  std::free(r);
-  return img;
-}
-
-int lit_shot(const std::string& file, int seconds, const Area& face) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) return 2;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const Area all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-  const std::int64_t end = now_ms() + std::int64_t{seconds} * 1000;
-  bool dark_seen = false;
-  int rc = 1;
-  for (std::int64_t next = now_ms(); next < end; next += kFrameMs) {
-    sleep_until(next);
-    int n = 0;
-    const QImage img = grab(c, screen->root, face);
-    if (!img.isNull()) shape_of(img, &n);
-    if (n == 0) {
-      dark_seen = true;
-    } else if (dark_seen) {
-      rc = 0;
-      break;
-    }
-  }
-  grab(c, screen->root, all).save(QString::fromStdString(file));
-  xcb_disconnect(c);
-  return rc;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--lit-shot") {
-    Area a;
-    if (std::sscanf(argv[4], "%d,%d,%d,%d", &a.x, &a.y, &a.w, &a.h) != 4 || a.w <= 0 || a.h <= 0) return 2;
-    return lit_shot(argv[2], std::atoi(argv[3]), a);
-  }
   if (argc < 5) {
     std::fprintf(stderr, "usage: frame_sampler SECONDS OUT_DIR BLINKS X,Y,W,H...\n");
     return 2;

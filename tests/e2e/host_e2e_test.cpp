@@ -173,6 +173,10 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
                                             "Zorvia", "用于PPT演示时倒计时", 3, 1}));
   }
   set_handmode(0);
+  // An install folder whose path names WPS: the host's path is told by its
+  // own program folder, not by where Zorvia is installed.
+  ASSERT_TRUE(QDir(dir.path()).mkpath("WPS Office/Zorvia"));
+  env.insert("ZORVIA_HOME", dir.filePath("WPS Office/Zorvia"));
   start_host({"--as", c.as},
              std::string("open deck.pptx\nwait 1500\nshow\nwait 300\nnext\nwait 300\ngoto 3\nwait 300\nprev\n"
                          "wait 3500\n") +
@@ -218,6 +222,8 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
                              "SlideShowBegin deck.pptx windows=1 slides=3", "slide 1", "slide 2", "slide 3", "slide 2",
                              "SlideShowEnd deck.pptx windows=" + std::to_string(c.windows_at_end), "OnBeginShutdown",
                              "OnDisconnection mode=0"}));
+  EXPECT_NE(log.find(std::string(" wps=") + (std::string(c.as) == "powerpoint" ? "0" : "1")), std::string::npos)
+      << log;
   EXPECT_EQ(count_of(log, "GetCustomUI"), c.ribbon ? 1 : 0) << log;
   EXPECT_FALSE(common::is_presentation_open(*services));
   EXPECT_FALSE(host_running());

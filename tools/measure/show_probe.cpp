@@ -23,13 +23,27 @@
 //     prints "late_ms worst W earliest E seconds N" after "face_ms"
 //
 // With --watch it writes nothing: another process (the add-in) begins the
-// show. It looks at the store every 2 ms for the begin value `exitpptpd`
+// show; a PID of 0 stands for the clock of $ZORVIA_HOME, whichever process
+// that turns out to be. It looks at the store every 2 ms for the begin value `exitpptpd`
 // (HKCU\Velmora), which must be absent when it starts; time zero is the
 // moment it is first seen, printed as wall-clock milliseconds since the
 // epoch, then the face is timed as above.
 //   show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]
 //     prints "begin_at_ms T" (or "begin_at_ms none", exit 1, when no show
 //     begins within BEGIN_TIMEOUT_MS, default 20000), then "face_ms N"
+//
+// With --shot it saves the whole root window as FILE (binary PPM) and tells
+// whether a window of the clock process shows its face in AREA (pixels of
+// the root, on the primary screen): lit (drawn, and not mostly the blink's
+// red), dark (mostly the blink's red: the crystal and progress faces' dark
+// phase) or none (no drawn window: the glass face's dark phase, or no face).
+//   show-probe --shot PID FILE X,Y,W,H      prints "face lit|dark|none";
+//                                           exit 0 when lit, 1 otherwise
+// With --lit-shot it looks at the face every 20 ms for up to SECONDS until
+// it has been out of its lit look (a reminder's blink) and is lit again,
+// then saves the screen as --shot does; exit 1 when that did not happen
+// (the screen is saved all the same).
+//   show-probe --lit-shot PID FILE SECONDS X,Y,W,H
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,9 +54,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -82,6 +98,22 @@ std::optional<long> window_pid(Display* d, Window w, Atom pid_atom) {
   return pid;
 }
 
+// Whether a window's process is the clock: process pid, or with pid 0 the
+// program tavrel of $ZORVIA_HOME (started by the add-in, so its process
+// id is not known beforehand).
+bool is_clock(std::optional<long> window_pid, long pid) {
+  if (!window_pid) return false;
+  if (pid != 0) return *window_pid == pid;
+  const char* home = std::getenv("ZORVIA_HOME");
+  if (home == nullptr) return false;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(*window_pid) + "/cmdline").c_str(), "rb");
+  if (f == nullptr) return false;
+  char program[4096] = {};
+  const std::size_t n = std::fread(program, 1, sizeof program - 1, f);
+  std::fclose(f);
+  return std::string(program, strnlen(program, n)) == std::string(home) + "/tavrel";
+}
+
 // Whether a window of pid is viewable within the primary screen (the left
 // w x h of the root) and shows a drawn pixel.
 bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
@@ -102,7 +134,7 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
     const int x1 = a.x + a.width > screen_w ? screen_w : a.x + a.width;
     const int y1 = a.y + a.height > screen_h ? screen_h : a.y + a.height;
     if (x1 - x0 < 2 || y1 - y0 < 2) continue;
-    if (window_pid(d, children[i], pid_atom) != pid) continue;
+    if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (img == nullptr) continue;
@@ -113,6 +145,111 @@ bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
   }
   if (children != nullptr) XFree(children);
   return drawn;
+}
+
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+enum class Look { none, dark, lit };
+
+const char* look_name(Look l) {
+  switch (l) {
+    case Look::lit: return "lit";
+    case Look::dark: return "dark";
+    case Look::none: break;
+  }
+  return "none";
+}
+
+// The blink's dark colour (the faces' back colour in the dark half).
+constexpr unsigned long kBlinkRed = 0xFF0000;
+
+// What the windows of pid show within area (on the primary screen): lit when
+// one of them is drawn and not mostly the blink's red.
+Look face_look(Display* d, long pid, const Area& area) {
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom == None) return Look::none;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n)) return Look::none;
+  Look look = Look::none;
+  for (unsigned int i = 0; i < n && look != Look::lit; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    const int x0 = std::max(a.x, area.x), y0 = std::max(a.y, area.y);
+    const int x1 = std::min(a.x + a.width, area.x + area.w), y1 = std::min(a.y + a.height, area.y + area.h);
+    if (x1 - x0 < 2 || y1 - y0 < 2) continue;
+    if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (img == nullptr) continue;
+    long drawn = 0, red = 0;
+    for (int y = 0; y < img->height; ++y) {
+      for (int x = 0; x < img->width; ++x) {
+        const unsigned long px = XGetPixel(img, x, y) & 0xFFFFFF;
+        drawn += px != 0;
+        red += px == kBlinkRed;
+      }
+    }
+    XDestroyImage(img);
+    if (drawn == 0) continue;
+    // The dark phase fills the window with red; digits never fill most of it.
+    const long all = static_cast<long>(x1 - x0) * (y1 - y0);
+    look = red * 10 >= all * 6 ? Look::dark : Look::lit;
+  }
+  if (children != nullptr) XFree(children);
+  return look;
+}
+
+// The whole root window as a binary PPM.
+bool save_screen(Display* d, const std::string& file) {
+  const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  if (img == nullptr) return false;
+  std::string data = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  data.reserve(data.size() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned long px = XGetPixel(img, x, y);
+      data.push_back(static_cast<char>((px >> 16) & 0xFF));
+      data.push_back(static_cast<char>((px >> 8) & 0xFF));
+      data.push_back(static_cast<char>(px & 0xFF));
+    }
+  }
+  XDestroyImage(img);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// --shot and --lit-shot.
+int shot(Display* d, long pid, const std::string& file, int lit_seconds, const Area& area) {
+  Look look = face_look(d, pid, area);
+  bool found = lit_seconds == 0;
+  if (!found) {
+    bool out_of_lit = false;
+    const std::int64_t end_us = now_us() + std::int64_t{lit_seconds} * 1'000'000;
+    while (now_us() < end_us) {
+      look = face_look(d, pid, area);
+      if (look != Look::lit) {
+        out_of_lit = true;
+      } else if (out_of_lit) {
+        found = true;
+        break;
+      }
+      sleep_us(20'000);
+    }
+  }
+  if (!save_screen(d, file)) {
+    std::fprintf(stderr, "show-probe: cannot save %s\n", file.c_str());
+    return 2;
+  }
+  std::printf("face %s\n", found ? look_name(look) : "no-blink");
+  return found && look == Look::lit ? 0 : 1;
 }
 
 // Runs done() every 2 ms until it is true (then true) or timeout_ms have
@@ -204,11 +341,28 @@ int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t tota
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool lit_shot = argc == 6 && std::strcmp(argv[1], "--lit-shot") == 0;
+  if (lit_shot || (argc == 5 && std::strcmp(argv[1], "--shot") == 0)) {
+    Area area;
+    if (std::sscanf(argv[argc - 1], "%d,%d,%d,%d", &area.x, &area.y, &area.w, &area.h) != 4 || area.w <= 0 ||
+        area.h <= 0) {
+      std::fprintf(stderr, "show-probe: an area is X,Y,W,H\n");
+      return 2;
+    }
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+      std::fprintf(stderr, "show-probe: no X display\n");
+      return 2;
+    }
+    return shot(display.get(), std::strtol(argv[2], nullptr, 10), argv[3], lit_shot ? std::atoi(argv[4]) : 0, area);
+  }
   // Both modes take the face's timeout as the third argument.
   const bool watch = argc > 1 && std::string(argv[1]) == "--watch";
   if (argc < 3) {
     std::fprintf(stderr, "usage: show-probe PID NAME [TIMEOUT_MS]\n"
-                         "       show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]\n");
+                         "       show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]\n"
+                         "       show-probe --shot PID FILE X,Y,W,H\n"
+                         "       show-probe --lit-shot PID FILE SECONDS X,Y,W,H\n");
     return 2;
   }
   const long pid = std::strtol(argv[watch ? 2 : 1], nullptr, 10);
