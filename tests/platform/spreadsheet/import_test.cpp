@@ -4,12 +4,19 @@
 #include "platform/spreadsheet/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <vector>
 
 #include "platform/profile/text_encoding.h"
 #include "platform/spreadsheet/export.h"
+#include "platform/spreadsheet/import_detail.h"
 #include "tests/platform/spreadsheet/sheet_fixture.h"
 
 namespace platform::spreadsheet::test {
@@ -84,6 +91,92 @@ TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
     EXPECT_FALSE(listed && read) << p;
     EXPECT_FALSE(listed ? read.description.empty() : listed.description.empty()) << p;
   }
+}
+
+// Runs read in a forked child and gives what it returned and how far the
+// resident memory of the child (and of any reader it forks) grew, in MiB.
+struct Measured {
+  bool refused = false;
+  bool said_why = false;
+  long grown_mib = -1;
+  char why[160] = {};
+};
+template <class Read>
+Measured measured(Read read) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const ReadResult r = read();
+    rusage self{};
+    rusage children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    Measured m;
+    m.refused = !r;
+    m.said_why = r.description.find("64 MiB") != std::string::npos;
+    std::snprintf(m.why, sizeof m.why, "%s", r.description.c_str());
+    m.grown_mib = (std::max(self.ru_maxrss, children.ru_maxrss) - before.ru_maxrss) / 1024;
+    (void)!::write(fds[1], &m, sizeof m);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  Measured m;
+  if (::read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = {};
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return m;
+}
+
+// A few KB of workbook whose one long text is shown by many cells would
+// expand to gigabytes if every cell got its own copy; it is refused with a
+// message before the copies are made.
+TEST_P(WorkbookImport, ALongTextShownByManyCellsIsRefusedInBoundedMemory) {
+  const bool xlsx = std::string(GetParam()) == ".xlsx";
+  const fs::path p = dir.path() / (std::string("amplified") + GetParam());
+  // freexl reads an .xls string only within one record, so it takes more
+  // cells there.
+  FixtureSheet sheet{"名单", {}, xlsx ? 200 : 8600, xlsx ? 4 << 20 : 8000};
+  make_workbook(p, {sheet});
+  ASSERT_LT(fs::file_size(p), 512u * 1024);
+  const Measured m = measured([&] {
+    SheetCells cells;
+    return read_sheet(p, "名单", cells);
+  });
+  EXPECT_TRUE(m.refused);
+  EXPECT_TRUE(m.said_why) << m.why;
+  EXPECT_GE(m.grown_mib, 0);
+  EXPECT_LT(m.grown_mib, 200);
+}
+
+// freexl reads past a 64-byte buffer when a container's directory entry
+// claims a longer name; such a file is refused before freexl is handed it.
+TEST(XlsImport, ADirectoryEntryClaimingALongNameIsRefusedBeforeFreexlReadsIt) {
+  TempDir dir;
+  const fs::path good = dir.path() / "good.xls";
+  make_workbook(good, several_sheets());
+  EXPECT_EQ(detail::xls_container_check(good), 0);
+  std::string bytes = slurp(good);
+  // The root entry, the first of the directory, gets a name length of 0xF416.
+  const auto shift = static_cast<unsigned char>(bytes[0x1E]);
+  std::uint32_t first_dir = 0;
+  std::memcpy(&first_dir, bytes.data() + 0x30, 4);
+  const std::size_t entry = (static_cast<std::size_t>(first_dir) + 1) << shift;
+  ASSERT_EQ(bytes.substr(entry, 4), std::string("R\0o\0", 4));
+  bytes[entry + 0x41] = '\xF4';
+  const fs::path bad = dir.path() / "bad.xls";
+  put(bad, bytes);
+  EXPECT_NE(detail::xls_container_check(bad), 0);
+  Names sheets;
+  const ReadResult r = read_sheet_names(bad, sheets);
+  EXPECT_FALSE(r);
+  // Refused by the check, not by a reader that stopped on the file.
+  EXPECT_NE(r.code, 4) << r.description;
+  EXPECT_NE(r.description.find(".xls"), std::string::npos) << r.description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
