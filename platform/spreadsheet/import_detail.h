@@ -51,8 +51,10 @@ int xls_container_check(const std::filesystem::path& path);
 // What the child sends back, and its reading by the parent (nullopt: the
 // child ended without an answer).
 std::string xls_names_answer(const std::filesystem::path& path);
+std::string xls_encode_names(const ReadResult& r, const std::vector<std::string>& names);
 ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::vector<std::string>& names);
 std::string xls_sheet_answer(const std::filesystem::path& path, std::string_view name);
+std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet);
 ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCells& sheet);
 
 }  // namespace platform::spreadsheet::detail

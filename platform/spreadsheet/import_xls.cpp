@@ -244,6 +244,8 @@ bool get_result(std::string_view& in, ReadResult& r) {
   std::uint32_t ok = 0;
   std::uint32_t code = 0;
   if (!get_u32(in, ok) || !get_u32(in, code) || !get_text(in, r.description)) return false;
+  // A refusal always says why; anything else is not an answer the child made.
+  if (ok > 1 || (ok == 0 && r.description.empty())) return false;
   r.ok = ok == 1;
   r.code = static_cast<int>(code);
   return true;
@@ -336,10 +338,14 @@ int xls_container_check(const std::filesystem::path& path) {
 std::string xls_names_answer(const std::filesystem::path& path) {
   std::vector<std::string> found;
   const ReadResult r = sheet_names_here(path, found);
+  return xls_encode_names(r, found);
+}
+
+std::string xls_encode_names(const ReadResult& r, const std::vector<std::string>& names) {
   std::string out;
   put_result(out, r);
-  put_u32(out, static_cast<std::uint32_t>(found.size()));
-  for (const std::string& n : found) put_text(out, n);
+  put_u32(out, static_cast<std::uint32_t>(names.size()));
+  for (const std::string& n : names) put_text(out, n);
   return out;
 }
 
@@ -362,10 +368,14 @@ ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::ve
 std::string xls_sheet_answer(const std::filesystem::path& path, std::string_view name) {
   SheetCells cells;
   const ReadResult r = read_sheet_here(path, name, cells);
+  return xls_encode_sheet(r, cells);
+}
+
+std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet) {
   std::string out;
   put_result(out, r);
-  put_u32(out, static_cast<std::uint32_t>(cells.cells.size()));
-  for (const CellText& c : cells.cells) {
+  put_u32(out, static_cast<std::uint32_t>(sheet.cells.size()));
+  for (const CellText& c : sheet.cells) {
     put_u32(out, c.row);
     put_u32(out, c.column);
     put_text(out, c.text);
