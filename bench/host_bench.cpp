@@ -39,7 +39,8 @@ void BM_OpenPptx(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
+// 2,500 and 10,000 slides: opening grows with the parts, not their square.
+BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

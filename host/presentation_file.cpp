@@ -23,14 +23,31 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a presentation we read is this large; a bigger one is taken for
 // a damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+// All slide titles together: far more than any deck's, and a bound on what a
+// small package can make the program hold (a part of a few KB can inflate to
+// a title of tens of MB).
+constexpr std::size_t kMaxTitleBytes = 16u << 20;
 
 // ---- the package in memory ------------------------------------------------------
 
 class Package {
  public:
+  // The central directory is read once, into an index by part name, so
+  // opening a part costs the same whatever the number of parts.
   explicit Package(std::string_view bytes) : memory_{std::string(bytes)} {
     auto io = zip_memory_io(memory_);
     zip_ = unzOpen2_64("", &io);
+    if (!zip_) return;
+    char name[1024];
+    for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+      unz_file_info64 info{};
+      unz64_file_pos pos{};
+      if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+          unzGetFilePos64(zip_, &pos) != UNZ_OK) {
+        break;
+      }
+      if (info.size_filename < sizeof name) parts_.emplace(std::string(name, info.size_filename), pos);
+    }
   }
   ~Package() {
     if (zip_) unzClose(zip_);
@@ -40,9 +57,13 @@ class Package {
   bool valid() const { return zip_ != nullptr; }
 
   enum class Part { ok, missing, damaged };
-  // The part's bytes; names compare exactly, as the package stores them.
+  // The part's bytes; names compare exactly, as the package stores them,
+  // and the first entry of a name wins.
   Part read(const std::string& name, std::string& out) {
-    if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return Part::missing;
+    const auto at = parts_.find(name);
+    if (at == parts_.end()) return Part::missing;
+    unz64_file_pos pos = at->second;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
     if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
@@ -60,6 +81,7 @@ class Package {
  private:
   ZipMemory memory_;
   unzFile zip_ = nullptr;
+  std::map<std::string, unz64_file_pos> parts_;
 };
 
 // ---- XML ----------------------------------------------------------------------------
@@ -88,8 +110,12 @@ struct Relationships {
   void on_text(std::string_view) {}
 };
 
-// The text of the first shape whose placeholder is a title.
+// The text of the first shape whose placeholder is a title. Text is kept
+// only up to `room`, what is left of the presentation's title budget: past
+// it the slide is marked too_long and the text dropped.
 struct SlideTitle {
+  std::size_t room = 0;
+  bool too_long = false;
   int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
   bool is_title = false;
   bool in_text = false;
@@ -113,7 +139,13 @@ struct SlideTitle {
     }
   }
   void on_text(std::string_view s) {
-    if (in_text && shape_depth > 0) text.append(s);
+    if (!in_text || shape_depth == 0 || too_long) return;
+    if (s.size() > room - std::min(room, text.size())) {
+      too_long = true;
+      text.clear();
+      return;
+    }
+    text.append(s);
   }
   static std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
@@ -174,6 +206,7 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   }
   PresentationContent content;
   content.titles.reserve(list.ids.size());
+  std::size_t titles_bytes = 0;
   for (std::size_t i = 0; i < list.ids.size(); ++i) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
@@ -182,10 +215,17 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     SlideTitle title;
-    if (!platform::xml::parse(xml, title)) {
+    title.room = kMaxTitleBytes - titles_bytes;
+    const bool parsed = platform::xml::parse(xml, title);
+    if (title.too_long) {
+      return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
+                  std::to_string(i + 1) + ").");
+    }
+    if (!parsed) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
     }
     content.titles.push_back(title.title.value_or(""));
+    titles_bytes += content.titles.back().size();
   }
   return {std::move(content), {}};
 }

@@ -4,11 +4,6 @@
 #include "platform/spreadsheet/import.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -18,6 +13,7 @@
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import_detail.h"
 #include "tests/platform/spreadsheet/sheet_fixture.h"
+#include "tests/support/memory_growth.h"
 
 namespace platform::spreadsheet::test {
 namespace {
@@ -93,45 +89,6 @@ TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
   }
 }
 
-// Runs read in a forked child and gives what it returned and how far the
-// resident memory of the child (and of any reader it forks) grew, in MiB.
-struct Measured {
-  bool refused = false;
-  bool said_why = false;
-  long grown_mib = -1;
-  char why[160] = {};
-};
-template <class Read>
-Measured measured(Read read) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const ReadResult r = read();
-    rusage self{};
-    rusage children{};
-    ::getrusage(RUSAGE_SELF, &self);
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    Measured m;
-    m.refused = !r;
-    m.said_why = r.description.find("64 MiB") != std::string::npos;
-    std::snprintf(m.why, sizeof m.why, "%s", r.description.c_str());
-    m.grown_mib = (std::max(self.ru_maxrss, children.ru_maxrss) - before.ru_maxrss) / 1024;
-    (void)!::write(fds[1], &m, sizeof m);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  Measured m;
-  if (::read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = {};
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return m;
-}
-
 // A few KB of workbook whose one long text is shown by many cells would
 // expand to gigabytes if every cell got its own copy; it is refused with a
 // message before the copies are made.
@@ -143,14 +100,16 @@ TEST_P(WorkbookImport, ALongTextShownByManyCellsIsRefusedInBoundedMemory) {
   FixtureSheet sheet{"名单", {}, xlsx ? 200 : 8600, xlsx ? 4 << 20 : 8000};
   make_workbook(p, {sheet});
   ASSERT_LT(fs::file_size(p), 512u * 1024);
-  const Measured m = measured([&] {
+  const auto m = zorvia::test::memory_growth([&](std::string& why) {
     SheetCells cells;
-    return read_sheet(p, "名单", cells);
+    const ReadResult r = read_sheet(p, "名单", cells);
+    why = r.description;
+    return !r && r.description.find("64 MiB") != std::string::npos;
   });
-  EXPECT_TRUE(m.refused);
-  EXPECT_TRUE(m.said_why) << m.why;
-  EXPECT_GE(m.grown_mib, 0);
-  EXPECT_LT(m.grown_mib, 200);
+  ASSERT_TRUE(m.ran);
+  EXPECT_TRUE(m.result) << "refused for another reason: " << m.note;
+  EXPECT_GE(m.peak_mib, 0);
+  EXPECT_LT(m.peak_mib, 200);
 }
 
 // freexl reads past a 64-byte buffer when a container's directory entry
