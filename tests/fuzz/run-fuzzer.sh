@@ -9,11 +9,6 @@ set -uo pipefail
 fuzzer=$1 seeds=$2 work=$3 seconds=$4
 rm -rf "$work"
 mkdir -p "$work/new"
-# A target may name leaks of a library it cannot mend in <target>.lsan.supp.
-supp="$(dirname "$0")/$(basename "$fuzzer").lsan.supp"
-if [ -f "$supp" ]; then
-  export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
 # New inputs go to the first folder, never into the committed seeds.
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/" "$work/new" "$seeds" 2>&1 | tail -n 40
