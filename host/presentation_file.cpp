@@ -27,6 +27,9 @@ constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
 // small package can make the program hold (a part of a few KB can inflate to
 // a title of tens of MB).
 constexpr std::size_t kMaxTitleBytes = 16u << 20;
+// All parts read together, counted as often as they are read: slide ids may
+// name one part many times, and every reading inflates it again.
+constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
 // ---- the package in memory ------------------------------------------------------
 
@@ -56,7 +59,7 @@ class Package {
   Package& operator=(const Package&) = delete;
   bool valid() const { return zip_ != nullptr; }
 
-  enum class Part { ok, missing, damaged };
+  enum class Part { ok, missing, damaged, too_large };
   // The part's bytes; names compare exactly, as the package stores them,
   // and the first entry of a name wins.
   Part read(const std::string& name, std::string& out) {
@@ -67,6 +70,8 @@ class Package {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
     if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
+    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
+    read_bytes_ += info.uncompressed_size;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
     out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
     int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
@@ -82,6 +87,7 @@ class Package {
   ZipMemory memory_;
   unzFile zip_ = nullptr;
   std::map<std::string, unz64_file_pos> parts_;
+  std::uint64_t read_bytes_ = 0;
 };
 
 // ---- XML ----------------------------------------------------------------------------
@@ -191,7 +197,8 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   std::string xml;
   switch (package.read("ppt/presentation.xml", xml)) {
     case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
-    case Package::Part::damaged: return fail(who + " is damaged: its presentation part cannot be read.");
+    case Package::Part::damaged:
+    case Package::Part::too_large: return fail(who + " is damaged: its presentation part cannot be read.");
     case Package::Part::ok: break;
   }
   SlideList list;
@@ -211,7 +218,12 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
     const std::string part = part_name(target->second);
-    if (package.read(part, xml) != Package::Part::ok) {
+    const Package::Part read = package.read(part, xml);
+    if (read == Package::Part::too_large) {
+      return fail(who + " is too large: its slides hold more than 256 MB of text (slide " + std::to_string(i + 1) +
+                  ").");
+    }
+    if (read != Package::Part::ok) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     SlideTitle title;

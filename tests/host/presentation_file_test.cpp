@@ -102,6 +102,31 @@ TEST(Pptx, TitlesPastTheBudgetAreRefusedInBoundedMemory) {
   EXPECT_EQ(fine.content->titles, Titles{std::string(1u << 20, 'y')});
 }
 
+// Slide ids that all name one large part would inflate it once each.
+TEST(Pptx, OnePartNamedByManySlidesIsReadWithinABudget) {
+  std::string ids;
+  std::string rels;
+  for (int i = 1; i <= 2000; ++i) {
+    ids += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"r" + std::to_string(i) + "\"/>";
+    rels += "<Relationship Id=\"r" + std::to_string(i) + "\" Target=\"slides/slide1.xml\"/>";
+  }
+  const std::string big_slide = "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">" +
+                                std::string(1u << 20, ' ') + "</p:sld>";
+  const auto bytes = zorvia_test::make_zip({
+      {"ppt/presentation.xml",
+       "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:sldIdLst>" +
+           ids + "</p:sldIdLst></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
+           "</Relationships>"},
+      {"ppt/slides/slide1.xml", big_slide},
+  });
+  const auto r = read_presentation("many.pptx", bytes);
+  EXPECT_FALSE(r.content);
+  EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+}
+
 TEST(Outline, OneTitlePerLine) {
   struct Case {
     std::string bytes;
