@@ -16,11 +16,11 @@ QRect title_area(const QRect& page) {
   return page.adjusted(margin, page.height() / 8, -margin, -page.height() / 5);
 }
 
-// No glyph is narrower than a quarter of the font's size nor a line lower
-// than the size, so n characters need at least n * size * size / 4 pixels.
+// No glyph is narrower than a fifth of the font's size nor a line lower
+// than the size, so n characters need at least n * size * size / 5 pixels.
 std::size_t fits_at_most(const QRect& area, int px) {
   const auto pixels = static_cast<std::size_t>(std::max(0, area.width())) * static_cast<std::size_t>(std::max(0, area.height()));
-  return pixels * 4 / static_cast<std::size_t>(px * px);
+  return pixels * 5 / static_cast<std::size_t>(px * px);
 }
 
 }  // namespace
