@@ -39,7 +39,23 @@ void BM_OpenPptx(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
+// 2,500 and 10,000 slides: opening grows with the parts, not their square.
+BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A few KB of package whose slide 2 inflates to a 60 MiB title: refused once
+// the titles pass their budget, in about the time the inflating takes.
+void BM_OpenPptxHugeTitle(benchmark::State& state) {
+  const std::string bytes = zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"});
+  for (auto _ : state) {
+    const auto read = zorvia_host::read_presentation("big.pptx", bytes);
+    if (read.content) {
+      state.SkipWithError("the deck was not refused");
+      break;
+    }
+  }
+  state.counters["package_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_OpenPptxHugeTitle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

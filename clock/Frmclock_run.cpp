@@ -42,6 +42,8 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   auto& reg = s_.registry();
   const bool show = variant == RunVariant::show;
   run.show_reported_at.reset();
+  // The last run's record that a full disk kept back goes in first.
+  common::retry_run_record(s_, run);
 
   // Nothing of an earlier clock may chain into or stop this one.
   second_clock_timer.set_enabled(false);

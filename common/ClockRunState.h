@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/desktop.h"
@@ -82,6 +83,16 @@ struct ClockRunState {
   std::int64_t pause_ms = 0;           // paused time summed over the run
   std::string run_file;                // presentation of the run, for the run record
   std::int32_t run_id = 0;             // ID column of the run record
+  // What of the last run record could not be written when its run ended (a
+  // full disk): the [clocksite] values that failed and the timesum row, kept
+  // for the next run start (retry_run_record).
+  struct PendingRecord {
+    std::vector<std::pair<std::string, std::string>> site;  // key, value
+    bool row = false;                                       // the timesum row below
+    std::int32_t id = 0;
+    std::string set_time, use_time, out_time, pause_time, filename;
+  };
+  std::optional<PendingRecord> pending_record;
   std::int64_t count_elapsed_ms = 0;   // countdown elapsed at the face's last tick
   std::int64_t over_elapsed_ms = 0;    // overtime elapsed at the face's last overtime tick
   std::int64_t segment_start = 0;      // time-base reading where the segment or pause began

@@ -21,21 +21,41 @@ void write_site(platform::Services& s, std::string_view key, std::string_view va
   ini_access(s, "write", kTimeData, kClockSite, key, value);
 }
 
-// Appends the run's row; any failure leaves the table as it was.
-void append_run_row(platform::Services& s, const ClockRunState& state, const std::string& use_time,
-                    const std::string& out_time, const std::string& pause_time) {
+// Appends the run's row; any failure leaves the table as it was. False when
+// the row should have been added and was not.
+bool append_row(platform::Services& s, const ClockRunState::PendingRecord& r) {
   const auto file = s.install_file(kTestData);
-  if (!s.files().is_file(file)) return;
-  const auto set_time = convert::time_from_text(state.run_set_time);
-  if (!set_time) return;  // no "hh:mm:ss" form for the set time: no row
+  if (!s.files().is_file(file)) return true;  // no statistics kept: nothing is lost
   auto db = s.open_database(db_connection_text(s), /*create_if_missing=*/false);
-  if (!db) return;
-  (void)db->append("timesum", {{"ID", platform::database::Value(state.run_id)},
-                               {"set_time", convert::time_text(*set_time)},
-                               {"use_time", use_time},
-                               {"out_time", out_time},
-                               {"pause_time", pause_time},
-                               {"filename", state.run_file}});
+  if (!db) return false;
+  return db->append("timesum", {{"ID", platform::database::Value(r.id)},
+                                {"set_time", r.set_time},
+                                {"use_time", r.use_time},
+                                {"out_time", r.out_time},
+                                {"pause_time", r.pause_time},
+                                {"filename", r.filename}})
+      .ok();
+}
+
+// Writes what is pending; leaves in it what failed again.
+void write_pending(platform::Services& s, ClockRunState::PendingRecord& r) {
+  const auto ini = s.install_file(kTimeData);
+  std::erase_if(r.site, [&](const auto& kv) { return s.profile().write(ini, kClockSite, kv.first, kv.second); });
+  if (r.row && append_row(s, r)) r.row = false;
+}
+
+void keep_if_unwritten(platform::Services& s, ClockRunState& state, ClockRunState::PendingRecord r,
+                       std::string_view when) {
+  if (r.site.empty() && !r.row) {
+    state.pending_record.reset();
+    return;
+  }
+  std::string what;
+  for (const auto& kv : r.site) what += (what.empty() ? "" : ", ") + kv.first;
+  if (r.row) what += std::string(what.empty() ? "" : ", ") + "the timesum row";
+  s.log().error("run record of \"" + r.filename + "\" not written " + std::string(when) + " (" + what +
+                "): kept for the next run start");
+  state.pending_record = std::move(r);
 }
 
 void save_position(platform::Services& s, std::string_view left_key, std::string_view top_key,
@@ -57,7 +77,7 @@ std::string ms_to_time_text(std::int64_t ms) {
   return convert::time_text(*seconds_to_time(static_cast<std::int32_t>(seconds)));
 }
 
-void save_run_record(platform::Services& s, const ClockRunState& state, std::int32_t left, std::int32_t top,
+void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t left, std::int32_t top,
                      std::string_view sound_name) {
   if (left >= 0) write_site(s, "clockleft", std::to_string(left));
   if (top >= 0) write_site(s, "clocktop", std::to_string(top));
@@ -76,13 +96,43 @@ void save_run_record(platform::Services& s, const ClockRunState& state, std::int
   // The INI file refuses line breaks and bytes that are not UTF-8; stored
   // as they stand, a refused name would leave the previous show's in place.
   // The table keeps the exact texts.
-  write_site(s, "set_time", platform::profile::Profile::storable_value(state.run_set_time));
-  write_site(s, "use_time", use_time);
-  write_site(s, "out_time", out_time);
-  write_site(s, "pause_time", pause_time);
-  write_site(s, "filename", platform::profile::Profile::storable_value(state.run_file));
+  ClockRunState::PendingRecord record;
+  record.site = {{"set_time", platform::profile::Profile::storable_value(state.run_set_time)},
+                 {"use_time", use_time},
+                 {"out_time", out_time},
+                 {"pause_time", pause_time},
+                 {"filename", platform::profile::Profile::storable_value(state.run_file)}};
+  record.id = state.run_id;
+  record.use_time = use_time;
+  record.out_time = out_time;
+  record.pause_time = pause_time;
+  record.filename = state.run_file;
+  // No "hh:mm:ss" form for the set time: no row.
+  if (const auto set_time = convert::time_from_text(state.run_set_time); time_record == 1 && set_time) {
+    record.row = true;
+    record.set_time = convert::time_text(*set_time);
+  }
+  // An earlier run's record still kept: its [clocksite] values are this
+  // run's now; its row is one more try away from being given up, and the log
+  // line then holds all of it.
+  if (state.pending_record && state.pending_record->row) {
+    ClockRunState::PendingRecord earlier = std::move(*state.pending_record);
+    if (!append_row(s, earlier)) {
+      s.log().error("run record of \"" + earlier.filename + "\" given up: timesum row ID=" +
+                    std::to_string(earlier.id) + " set_time=" + earlier.set_time + " use_time=" + earlier.use_time +
+                    " out_time=" + earlier.out_time + " pause_time=" + earlier.pause_time);
+    }
+  }
+  state.pending_record.reset();
+  write_pending(s, record);
+  keep_if_unwritten(s, state, std::move(record), "at the end of its run");
+}
 
-  if (time_record == 1) append_run_row(s, state, use_time, out_time, pause_time);
+void retry_run_record(platform::Services& s, ClockRunState& state) {
+  if (!state.pending_record) return;
+  ClockRunState::PendingRecord record = std::move(*state.pending_record);
+  write_pending(s, record);
+  keep_if_unwritten(s, state, std::move(record), "again at the next run start");
 }
 
 void save_clock_position(platform::Services& s, std::int32_t left, std::int32_t top) {

@@ -23,9 +23,15 @@ std::string ms_to_time_text(std::int64_t ms);
 
 // Called when a run ends, with the window's own Left and Top (twips) and the
 // time-out sound. A negative coordinate (a parked window) is not stored. A
-// missing testData.db skips the row and is not created.
-void save_run_record(platform::Services& s, const ClockRunState& state, std::int32_t left, std::int32_t top,
+// missing testData.db skips the row and is not created. The last run's
+// values and row that cannot be written (a full disk, a read-only file) leave
+// a line in the log and are kept in state.pending_record.
+void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t left, std::int32_t top,
                      std::string_view sound_name);
+
+// Writes a run record that save_run_record kept; called at a run start, before
+// the new run can end and write its own. What fails again stays kept.
+void retry_run_record(platform::Services& s, ClockRunState& state);
 
 // The clock's position on the primary screen (clockleft, clocktop) and on
 // the extended screen (kzpclockleft, kzpclocktop), in TimeData.db

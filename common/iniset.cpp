@@ -1,6 +1,10 @@
 #include "common/iniset.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <system_error>
 
 #include "platform/convert/convert.h"
 
@@ -73,7 +77,32 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
 
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value) {
-  return ini_access(s.profile(), op, s.install_file(file_name), section, key, value);
+  const auto file = s.install_file(file_name);
+  if (op != "write" && op != "delpart" && op != "delall") return ini_access(s.profile(), op, file, section, key, value);
+  errno = 0;
+  bool done = true;
+  if (op == "write") {
+    done = s.profile().write(file, section, key, value);
+  } else if (op == "delpart") {
+    done = s.profile().delete_key(file, section, key);
+  } else {
+    done = s.profile().delete_section(file, section);
+  }
+  // The procedure passes a failed change over; the log keeps it. A file that
+  // keeps refusing (made read-only, a full disk) is told once, until a change
+  // of it succeeds again, so a clock writing several times a second does not
+  // fill the log.
+  static std::mutex mutex;
+  static std::set<std::string> refusing;
+  const int error = errno;
+  const std::lock_guard lock(mutex);
+  if (done) {
+    refusing.erase(file.string());
+  } else if (refusing.insert(file.string()).second) {
+    s.log().warning("cannot change " + file.string() + " [" + std::string(section) + "] " + std::string(key) + ": " +
+                    (error != 0 ? std::generic_category().message(error) : std::string("refused")));
+  }
+  return {};
 }
 
 namespace {

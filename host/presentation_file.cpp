@@ -23,14 +23,34 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a presentation we read is this large; a bigger one is taken for
 // a damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+// All slide titles together: far more than any deck's, and a bound on what a
+// small package can make the program hold (a part of a few KB can inflate to
+// a title of tens of MB).
+constexpr std::size_t kMaxTitleBytes = 16u << 20;
+// All parts read together, counted as often as they are read: slide ids may
+// name one part many times, and every reading inflates it again.
+constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
 // ---- the package in memory ------------------------------------------------------
 
 class Package {
  public:
+  // The central directory is read once, into an index by part name, so
+  // opening a part costs the same whatever the number of parts.
   explicit Package(std::string_view bytes) : memory_{std::string(bytes)} {
     auto io = zip_memory_io(memory_);
     zip_ = unzOpen2_64("", &io);
+    if (!zip_) return;
+    char name[1024];
+    for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+      unz_file_info64 info{};
+      unz64_file_pos pos{};
+      if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+          unzGetFilePos64(zip_, &pos) != UNZ_OK) {
+        break;
+      }
+      if (info.size_filename < sizeof name) parts_.emplace(std::string(name, info.size_filename), pos);
+    }
   }
   ~Package() {
     if (zip_) unzClose(zip_);
@@ -39,13 +59,19 @@ class Package {
   Package& operator=(const Package&) = delete;
   bool valid() const { return zip_ != nullptr; }
 
-  enum class Part { ok, missing, damaged };
-  // The part's bytes; names compare exactly, as the package stores them.
+  enum class Part { ok, missing, damaged, too_large };
+  // The part's bytes; names compare exactly, as the package stores them,
+  // and the first entry of a name wins.
   Part read(const std::string& name, std::string& out) {
-    if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return Part::missing;
+    const auto at = parts_.find(name);
+    if (at == parts_.end()) return Part::missing;
+    unz64_file_pos pos = at->second;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
     if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
+    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
+    read_bytes_ += info.uncompressed_size;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
     out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
     int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
@@ -60,6 +86,8 @@ class Package {
  private:
   ZipMemory memory_;
   unzFile zip_ = nullptr;
+  std::map<std::string, unz64_file_pos> parts_;
+  std::uint64_t read_bytes_ = 0;
 };
 
 // ---- XML ----------------------------------------------------------------------------
@@ -88,8 +116,12 @@ struct Relationships {
   void on_text(std::string_view) {}
 };
 
-// The text of the first shape whose placeholder is a title.
+// The text of the first shape whose placeholder is a title. Text is kept
+// only up to `room`, what is left of the presentation's title budget: past
+// it the slide is marked too_long and the text dropped.
 struct SlideTitle {
+  std::size_t room = 0;
+  bool too_long = false;
   int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
   bool is_title = false;
   bool in_text = false;
@@ -113,7 +145,13 @@ struct SlideTitle {
     }
   }
   void on_text(std::string_view s) {
-    if (in_text && shape_depth > 0) text.append(s);
+    if (!in_text || shape_depth == 0 || too_long) return;
+    if (s.size() > room - std::min(room, text.size())) {
+      too_long = true;
+      text.clear();
+      return;
+    }
+    text.append(s);
   }
   static std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
@@ -159,7 +197,8 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   std::string xml;
   switch (package.read("ppt/presentation.xml", xml)) {
     case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
-    case Package::Part::damaged: return fail(who + " is damaged: its presentation part cannot be read.");
+    case Package::Part::damaged:
+    case Package::Part::too_large: return fail(who + " is damaged: its presentation part cannot be read.");
     case Package::Part::ok: break;
   }
   SlideList list;
@@ -174,18 +213,31 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   }
   PresentationContent content;
   content.titles.reserve(list.ids.size());
+  std::size_t titles_bytes = 0;
   for (std::size_t i = 0; i < list.ids.size(); ++i) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
     const std::string part = part_name(target->second);
-    if (package.read(part, xml) != Package::Part::ok) {
+    const Package::Part read = package.read(part, xml);
+    if (read == Package::Part::too_large) {
+      return fail(who + " is too large: its slides hold more than 256 MB of text (slide " + std::to_string(i + 1) +
+                  ").");
+    }
+    if (read != Package::Part::ok) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     SlideTitle title;
-    if (!platform::xml::parse(xml, title)) {
+    title.room = kMaxTitleBytes - titles_bytes;
+    const bool parsed = platform::xml::parse(xml, title);
+    if (title.too_long) {
+      return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
+                  std::to_string(i + 1) + ").");
+    }
+    if (!parsed) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
     }
     content.titles.push_back(title.title.value_or(""));
+    titles_bytes += content.titles.back().size();
   }
   return {std::move(content), {}};
 }

@@ -7,6 +7,38 @@
 
 namespace zorvia_host {
 
+namespace {
+
+constexpr int kMinTitlePx = 10;
+
+QRect title_area(const QRect& page) {
+  const int margin = page.width() / 12;
+  return page.adjusted(margin, page.height() / 8, -margin, -page.height() / 5);
+}
+
+// No glyph is narrower than a fifth of the font's size nor a line lower
+// than the size, so n characters need at least n * size * size / 5 pixels.
+std::size_t fits_at_most(const QRect& area, int px) {
+  const auto pixels = static_cast<std::size_t>(std::max(0, area.width())) * static_cast<std::size_t>(std::max(0, area.height()));
+  return pixels * 5 / static_cast<std::size_t>(px * px);
+}
+
+}  // namespace
+
+std::string shown_title(const std::string& title, const QRect& page) {
+  const std::size_t room = fits_at_most(title_area(page), kMinTitlePx);
+  std::size_t chars = 0;
+  std::size_t at = 0;
+  while (at < title.size()) {
+    if (chars == room) return title.substr(0, at) + "\u2026";
+    // Steps over one UTF-8 character: its continuation bytes are 10xxxxxx.
+    ++at;
+    while (at < title.size() && (static_cast<unsigned char>(title[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  return title;
+}
+
 void paint_slide(QPainter& painter, const QRect& page, const std::string& title, int number, int count) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -18,21 +50,25 @@ void paint_slide(QPainter& painter, const QRect& page, const std::string& title,
   painter.fillRect(QRect(page.left(), page.top(), page.width(), std::max(4, page.height() / 40)), QColor(31, 78, 121));
 
   const int margin = page.width() / 12;
-  QRect text_area = page.adjusted(margin, page.height() / 8, -margin, -page.height() / 5);
+  const QRect text_area = title_area(page);
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   font.setStyleHint(QFont::SansSerif);
   font.setBold(true);
   font.setPixelSize(std::max(10, page.height() / 10));
   painter.setFont(font);
   painter.setPen(QColor(20, 20, 20));
-  const QString text = title.empty() ? QStringLiteral("(无标题)") : QString::fromStdString(title);
-  // Long titles shrink until they fit.
-  for (int size = font.pixelSize(); size > 10; size = size * 9 / 10) {
+  const QString text = title.empty() ? QStringLiteral("(无标题)") : QString::fromStdString(shown_title(title, page));
+  // Long titles shrink until they fit; sizes at which the text cannot fit
+  // are passed over without laying it out.
+  const auto length = static_cast<std::size_t>(text.size());
+  for (int size = font.pixelSize(); size > kMinTitlePx; size = size * 9 / 10) {
     font.setPixelSize(size);
+    if (length > fits_at_most(text_area, size)) continue;
     painter.setFont(font);
     const QRect needed = painter.boundingRect(text_area, Qt::AlignCenter | Qt::TextWordWrap, text);
     if (needed.height() <= text_area.height() && needed.width() <= text_area.width()) break;
   }
+  painter.setFont(font);
   painter.drawText(text_area, Qt::AlignCenter | Qt::TextWordWrap, text);
 
   QFont small = font;

@@ -9,6 +9,11 @@ class QPainter;
 
 namespace zorvia_host {
 
+// The title's text at most as long as a slide of this size can show at the
+// smallest size a title shrinks to: a longer one is cut there and ends in
+// "…", so laying it out costs what a page can hold, not what a file holds.
+std::string shown_title(const std::string& title, const QRect& page);
+
 void paint_slide(QPainter& painter, const QRect& page, const std::string& title, int number, int count);
 
 }  // namespace zorvia_host

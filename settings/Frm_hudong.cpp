@@ -250,18 +250,21 @@ void Frm_hudong::Command1_Click(int row) {
   }
 }
 
+std::vector<platform::profile::Edit> Frm_hudong::hd_edits(int n, const std::string& sname,
+                                                          const std::string& checkvalue, std::int16_t ttime,
+                                                          const std::string& fontselect,
+                                                          const std::string& soundname) {
+  using platform::profile::Edit;
+  const std::string section = section_of(n);
+  return {Edit::set(section, "id", std::to_string(n)),      Edit::set(section, "sname", sname),
+          Edit::set(section, "checkvalue", checkvalue),     Edit::set(section, "Ttime", std::to_string(ttime)),
+          Edit::set(section, "Fontselect", fontselect),     Edit::set(section, "soundname", soundname)};
+}
+
 void Frm_hudong::hd_save(int n, const std::string& sname, const std::string& checkvalue, std::int16_t ttime,
                          const std::string& fontselect, const std::string& soundname) {
-  const std::string section = section_of(n);
-  const auto write = [&](const char* key, const std::string& value) {
-    (void)common::ini_access(s_, "write", common::kTimeData, section, key, value);
-  };
-  write("id", std::to_string(n));
-  write("sname", sname);
-  write("checkvalue", checkvalue);
-  write("Ttime", std::to_string(ttime));
-  write("Fontselect", fontselect);
-  write("soundname", soundname);
+  const auto edits = hd_edits(n, sname, checkvalue, ttime, fontselect, soundname);
+  (void)s_.profile().apply(s_.install_file(common::kTimeData), edits);
 }
 
 bool Frm_hudong::hd_verify(int n, const std::string& sname, const std::string& checkvalue, std::int16_t ttime,
@@ -303,17 +306,34 @@ void Frm_hudong::hd_apply() {
 
   const std::string font_select = forms::stored_font_of(Combo1.text()) + "\\" + Combo2.text() + "\\" +
                                   std::to_string(stored_index(Combo3));
-  for (int k = 0; k <= 4; ++k) {
+  struct Preset {
+    std::string sname;
     std::string check;
-    for (int j = 0; j <= 3; ++j) check += std::to_string(Check1[4 * k + j].value());
-    check += std::to_string(Check1[20].value());
-    const auto ttime = convert::to_int16(convert::leading_number(Text1[4 * k + 2].text())).value_or(0);
+    std::int16_t ttime;
+    std::string sound;
+  };
+  std::array<Preset, 5> presets;
+  std::vector<platform::profile::Edit> edits;
+  for (int k = 0; k <= 4; ++k) {
+    Preset& p = presets[static_cast<std::size_t>(k)];
+    for (int j = 0; j <= 3; ++j) p.check += std::to_string(Check1[4 * k + j].value());
+    p.check += std::to_string(Check1[20].value());
+    p.ttime = convert::to_int16(convert::leading_number(Text1[4 * k + 2].text())).value_or(0);
     char sname[32];
     std::snprintf(sname, sizeof sname, "0:%02d:%02d", minutes[k], seconds[k]);
+    p.sname = sname;
     // The reader trims blanks, so the name is stored trimmed and compared so.
-    const std::string sound = trim_blanks(Text1[4 * k + 3].text());
-    hd_save(k + 1, sname, check, ttime, font_select, sound);
-    if (!hd_verify(k + 1, sname, check, ttime, font_select, sound)) {
+    p.sound = trim_blanks(Text1[4 * k + 3].text());
+    const auto section = hd_edits(k + 1, p.sname, p.check, p.ttime, font_select, p.sound);
+    edits.insert(edits.end(), section.begin(), section.end());
+  }
+  // The five presets are one setting: stored in one replacement of the file,
+  // so an interrupted save leaves all of them old or all new. Whether it took
+  // is told by reading them back.
+  (void)s_.profile().apply(s_.install_file(common::kTimeData), edits);
+  for (int k = 0; k <= 4; ++k) {
+    const Preset& p = presets[static_cast<std::size_t>(k)];
+    if (!hd_verify(k + 1, p.sname, p.check, p.ttime, font_select, p.sound)) {
       // Not stored: the page stays open with the user's entries and the
       // clock is not told to reload.
       page_message(s_, "账户权限限制，仅能调用，设置需管理员权限", forms::kInformation | forms::kOkOnly);

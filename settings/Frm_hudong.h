@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/profile/profile.h"
 #include "platform/services/services.h"
 
 namespace settings {
@@ -42,7 +44,11 @@ class Frm_hudong : public platform::forms::Form {
   platform::forms::CommandButton Cmd_exit{this, "Cmd_exit"};
   platform::forms::Label Lab_help{this, "Lab_help"};
 
-  // Writes the six keys of section hudongset<N>.
+  // The six keys of section hudongset<N>, as changes of TimeData.db.
+  static std::vector<platform::profile::Edit> hd_edits(int n, const std::string& sname, const std::string& checkvalue,
+                                                       std::int16_t ttime, const std::string& fontselect,
+                                                       const std::string& soundname);
+  // Writes the six keys of section hudongset<N> in one change of the file.
   void hd_save(int n, const std::string& sname, const std::string& checkvalue, std::int16_t ttime,
                const std::string& fontselect, const std::string& soundname);
   // True when the section reads back exactly as given.

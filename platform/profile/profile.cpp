@@ -351,6 +351,15 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
   FileContent content = was_remembered ? std::move(*remembered) : read_file(file);
   if (content.state == FileContent::State::failed) return false;
   if (content.state == FileContent::State::missing && !create) return true;
+  // A file its owner made read-only is not changed, as a write to it would
+  // fail. The rename would otherwise go through because the folder is
+  // writable, and a process that may write anything (root) would pass an
+  // access() test, so the mode bits decide.
+  if (content.state == FileContent::State::present && (content.mode & 0222) == 0) {
+    written.forget(file);
+    errno = EACCES;
+    return false;
+  }
   switch (edit(content)) {
     case Change::failed:
       written.forget(file);

@@ -26,6 +26,8 @@
 // also removes the temporary files of changes to the same file that a crash
 // cut short, at its first change of the file and again when a change fails.
 // A new file is readable by its owner only; an existing file keeps its mode.
+// A file without any write bit (made read-only by its owner) is never
+// changed: every change fails, with errno EACCES, whoever runs it (root too).
 // Reads take no lock. A change that cannot be
 // made returns false and leaves the file as it was. Nothing throws.
 

@@ -23,7 +23,7 @@ std::string errno_text(int e) { return std::generic_category().message(e); }
 
 // Creates `path` empty and exclusively: an existing file is never touched.
 WriteResult reserve(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return failure("cannot create " + path.string() + ": " + errno_text(errno), errno);
   ::close(fd);
   return {};
@@ -97,7 +97,7 @@ std::string csv_text(const ExportSheet& sheet) {
 }
 
 WriteResult write_new_csv(const fs::path& path, const ExportSheet& sheet) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return failure("cannot create " + path.string() + ": " + errno_text(errno), errno);
   WriteResult w = write_all(fd, csv_text(sheet));
   if (w && ::fsync(fd) != 0) w = failure(errno_text(errno), errno);

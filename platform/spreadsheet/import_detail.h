@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,29 @@
 #include "platform/spreadsheet/import.h"
 
 namespace platform::spreadsheet::detail {
+
+// What one worksheet may expand to in memory: its cells' text plus each
+// cell's own record. A workbook stores a shared string once however many
+// cells show it, so a file of a few KB can stand for gigabytes of cells; a
+// sheet past this is refused rather than built.
+inline constexpr std::uint64_t kMaxSheetBytes = 64ull << 20;
+
+// Counts a sheet's cells against kMaxSheetBytes before they are made.
+class SheetBudget {
+ public:
+  // False, and nothing counted, when a cell of text_bytes would go past it.
+  bool take(std::size_t text_bytes) {
+    const std::uint64_t cost = static_cast<std::uint64_t>(text_bytes) + sizeof(CellText);
+    if (cost > kMaxSheetBytes - used_) return false;
+    used_ += cost;
+    return true;
+  }
+
+ private:
+  std::uint64_t used_ = 0;
+};
+
+inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
 
 void append_utf8(std::string& out, std::uint32_t code_point);
 // Undoes the package format's _xHHHH_ escapes of characters XML cannot hold.
@@ -19,5 +43,18 @@ ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::
 ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
+
+// The .xls reader's parts, which xls_sheet_names and xls_read_sheet run in a
+// forked child and join by a pipe; the fuzz target runs them in one process.
+// FREEXL_OK when freexl may be handed the file, else the error to report.
+int xls_container_check(const std::filesystem::path& path);
+// What the child sends back, and its reading by the parent (nullopt: the
+// child ended without an answer).
+std::string xls_names_answer(const std::filesystem::path& path);
+std::string xls_encode_names(const ReadResult& r, const std::vector<std::string>& names);
+ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::vector<std::string>& names);
+std::string xls_sheet_answer(const std::filesystem::path& path, std::string_view name);
+std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet);
+ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCells& sheet);
 
 }  // namespace platform::spreadsheet::detail

@@ -3,6 +3,7 @@
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ namespace {
 
 class XlsFile {
  public:
-  explicit XlsFile(const std::filesystem::path& path) : rc_(freexl_open(path.c_str(), &handle_)) {}
+  explicit XlsFile(const std::filesystem::path& path) : rc_(detail::xls_container_check(path)) {
+    if (rc_ == FREEXL_OK) rc_ = freexl_open(path.c_str(), &handle_);
+  }
   ~XlsFile() {
     if (handle_) freexl_close(handle_);
   }
@@ -45,6 +48,99 @@ class XlsFile {
 
 ReadResult failed(int rc, const char* what) {
   return {false, rc, std::string("not a readable .xls workbook: ") + what + " (freexl error " + std::to_string(rc) + ")"};
+}
+
+// ---- the container, checked before freexl sees it ----
+// freexl converts a directory entry's name with the length the entry claims,
+// from a 64-byte buffer: a longer claim makes it read past the buffer. Such a
+// file is refused here, so freexl is never handed one. The walk follows the
+// directory's sector chain as the container format lays it out, and a chain
+// it cannot follow is refused as well, since freexl would read the same
+// sectors.
+
+struct Container {
+  int fd = -1;
+  std::uint64_t size = 0;
+  std::uint32_t sector = 512;
+  bool read(std::uint64_t at, void* out, std::size_t n) const {
+    if (at > size || n > size - at) return false;
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      p += got;
+      at += static_cast<std::uint64_t>(got);
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  bool read_sector(std::uint32_t index, std::string& out) const {
+    out.resize(sector);
+    return read((static_cast<std::uint64_t>(index) + 1) * sector, out.data(), sector);
+  }
+  std::uint64_t sectors() const { return size / sector; }
+};
+
+std::uint32_t u32_at(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+std::uint16_t u16_at(std::string_view b, std::size_t at) {
+  std::uint16_t v = 0;
+  std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::size_t kDirectoryEntry = 128;
+constexpr std::uint16_t kMaxEntryName = 64;  // 31 UTF-16 characters and the NUL
+
+int check_container(const Container& c) {
+  std::string header(512, '\0');
+  if (!c.read(0, header.data(), header.size())) return FREEXL_INVALID_CFBF_HEADER;
+  // Anything else is freexl's to refuse: it reads nothing but this container.
+  if (header.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return FREEXL_OK;
+  const std::uint16_t shift = u16_at(header, 0x1E);
+  if (shift != 9 && shift != 12) return FREEXL_CFBF_INVALID_SECTOR_SIZE;
+  Container in = c;
+  in.sector = 1u << shift;
+  const std::uint64_t sectors = in.sectors();
+  const std::uint32_t per_sector = in.sector / 4;
+  // The FAT's own sectors: 109 in the header, the rest on the DIFAT chain.
+  std::vector<std::uint32_t> fat_sectors;
+  const std::uint32_t fat_count = u32_at(header, 0x2C);
+  if (fat_count > sectors) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
+  for (std::uint32_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i) fat_sectors.push_back(u32_at(header, 0x4C + 4 * i));
+  std::uint32_t difat = u32_at(header, 0x44);
+  std::string block;
+  for (std::uint64_t hops = 0; fat_sectors.size() < fat_count; ++hops) {
+    if (hops > sectors || difat >= sectors || !in.read_sector(difat, block)) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
+    for (std::uint32_t i = 0; i + 1 < per_sector && fat_sectors.size() < fat_count; ++i) {
+      fat_sectors.push_back(u32_at(block, 4 * i));
+    }
+    difat = u32_at(block, 4 * (per_sector - 1));
+  }
+  const auto next = [&](std::uint32_t s, std::uint32_t& out) {
+    const std::uint32_t holder = s / per_sector;
+    if (holder >= fat_sectors.size() || fat_sectors[holder] >= sectors || !in.read_sector(fat_sectors[holder], block)) {
+      return false;
+    }
+    out = u32_at(block, 4 * (s % per_sector));
+    return true;
+  };
+  std::uint32_t s = u32_at(header, 0x30);
+  for (std::uint64_t hops = 0; s != kEndOfChain; ++hops) {
+    if (hops > sectors || s >= sectors) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
+    std::string dir;
+    if (!in.read_sector(s, dir)) return FREEXL_CFBF_READ_ERROR;
+    for (std::size_t e = 0; e + kDirectoryEntry <= dir.size(); e += kDirectoryEntry) {
+      if (u16_at(dir, e + 0x40) > kMaxEntryName) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
+    }
+    if (!next(s, s)) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
+  }
+  return FREEXL_OK;
 }
 
 // ---- the reading itself, run in a child process ----
@@ -82,6 +178,7 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
     return failed(rc, "the worksheet's size");
   }
   sheet.cells.clear();
+  detail::SheetBudget budget;
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v{};
@@ -104,7 +201,12 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
         default:
           break;
       }
-      if (!text.empty()) sheet.cells.push_back({r, c, std::move(text)});
+      if (text.empty()) continue;
+      if (!budget.take(text.size())) {
+        sheet.cells.clear();
+        return {false, 1, "not a readable .xls workbook: " + std::string(detail::kTooMuchText)};
+      }
+      sheet.cells.push_back({r, c, std::move(text)});
     }
   }
   return {};
@@ -142,12 +244,15 @@ bool get_result(std::string_view& in, ReadResult& r) {
   std::uint32_t ok = 0;
   std::uint32_t code = 0;
   if (!get_u32(in, ok) || !get_u32(in, code) || !get_text(in, r.description)) return false;
+  // A refusal always says why; anything else is not an answer the child made.
+  if (ok > 1 || (ok == 0 && r.description.empty())) return false;
   r.ok = ok == 1;
   r.code = static_cast<int>(code);
   return true;
 }
 
 constexpr int kChildTimeoutMs = 20000;
+constexpr std::size_t kMaxAnswerBytes = detail::kMaxSheetBytes + (1u << 20);
 
 // Runs `work` in a child process; its bytes, or nothing when the child did
 // not end normally within the time limit.
@@ -188,6 +293,11 @@ std::optional<std::string> in_child(const std::function<std::string()>& work) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    // A sound answer stays within the sheet budget and its framing.
+    if (out.size() > kMaxAnswerBytes) {
+      timed_out = true;
+      break;
+    }
   }
   ::close(fds[0]);
   if (timed_out) ::kill(pid, SIGKILL);
@@ -200,9 +310,8 @@ std::optional<std::string> in_child(const std::function<std::string()>& work) {
 
 // The result and the item count that open a child's answer; `in` is left
 // at the items. False when there is no answer or it is cut short.
-bool answer_head(const std::optional<std::string>& bytes, std::string_view& in, ReadResult& r, std::uint32_t& count) {
-  if (!bytes) return false;
-  in = *bytes;
+bool answer_head(std::string_view answer, std::string_view& in, ReadResult& r, std::uint32_t& count) {
+  in = answer;
   return get_result(in, r) && get_u32(in, count);
 }
 
@@ -212,56 +321,94 @@ ReadResult reader_failed() { return {false, 4, "not a readable .xls workbook: th
 
 namespace detail {
 
-ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
-  const auto bytes = in_child([&] {
-    std::vector<std::string> found;
-    const ReadResult r = sheet_names_here(path, found);
-    std::string out;
-    put_result(out, r);
-    put_u32(out, static_cast<std::uint32_t>(found.size()));
-    for (const std::string& n : found) put_text(out, n);
-    return out;
-  });
+int xls_container_check(const std::filesystem::path& path) {
+  Container c;
+  c.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (c.fd < 0) return FREEXL_FILE_NOT_FOUND;
+  struct stat st {};
+  int rc = FREEXL_CFBF_READ_ERROR;
+  if (::fstat(c.fd, &st) == 0) {
+    c.size = static_cast<std::uint64_t>(st.st_size);
+    rc = check_container(c);
+  }
+  ::close(c.fd);
+  return rc;
+}
+
+std::string xls_names_answer(const std::filesystem::path& path) {
+  std::vector<std::string> found;
+  const ReadResult r = sheet_names_here(path, found);
+  return xls_encode_names(r, found);
+}
+
+std::string xls_encode_names(const ReadResult& r, const std::vector<std::string>& names) {
+  std::string out;
+  put_result(out, r);
+  put_u32(out, static_cast<std::uint32_t>(names.size()));
+  for (const std::string& n : names) put_text(out, n);
+  return out;
+}
+
+ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::vector<std::string>& names) {
   std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!answer_head(bytes, in, r, count)) return reader_failed();
+  if (!answer || !answer_head(*answer, in, r, count)) return reader_failed();
   std::vector<std::string> found;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string n;
     if (!get_text(in, n)) return reader_failed();
     found.push_back(std::move(n));
   }
+  if (!in.empty()) return reader_failed();
   if (r) names = std::move(found);
   return r;
 }
 
-ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
-  const auto bytes = in_child([&] {
-    SheetCells cells;
-    const ReadResult r = read_sheet_here(path, name, cells);
-    std::string out;
-    put_result(out, r);
-    put_u32(out, static_cast<std::uint32_t>(cells.cells.size()));
-    for (const CellText& c : cells.cells) {
-      put_u32(out, c.row);
-      put_u32(out, c.column);
-      put_text(out, c.text);
-    }
-    return out;
-  });
+std::string xls_sheet_answer(const std::filesystem::path& path, std::string_view name) {
+  SheetCells cells;
+  const ReadResult r = read_sheet_here(path, name, cells);
+  return xls_encode_sheet(r, cells);
+}
+
+std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet) {
+  std::string out;
+  put_result(out, r);
+  put_u32(out, static_cast<std::uint32_t>(sheet.cells.size()));
+  for (const CellText& c : sheet.cells) {
+    put_u32(out, c.row);
+    put_u32(out, c.column);
+    put_text(out, c.text);
+  }
+  return out;
+}
+
+ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCells& sheet) {
   std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!answer_head(bytes, in, r, count)) return reader_failed();
+  if (!answer || !answer_head(*answer, in, r, count)) return reader_failed();
   SheetCells cells;
+  SheetBudget budget;
   for (std::uint32_t i = 0; i < count; ++i) {
     CellText c;
     if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, c.text)) return reader_failed();
+    if (!budget.take(c.text.size())) return reader_failed();
     cells.cells.push_back(std::move(c));
   }
+  if (!in.empty()) return reader_failed();
   if (r) sheet = std::move(cells);
   return r;
+}
+
+ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+  const auto bytes = in_child([&] { return xls_names_answer(path); });
+  return xls_names_from_answer(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, names);
+}
+
+ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  const auto bytes = in_child([&] { return xls_sheet_answer(path, name); });
+  return xls_sheet_from_answer(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, sheet);
 }
 
 }  // namespace detail

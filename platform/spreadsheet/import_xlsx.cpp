@@ -162,6 +162,8 @@ bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& colu
 
 struct SheetReader {
   bool failed = false;
+  bool too_large = false;  // the cells would go past kMaxSheetBytes
+  detail::SheetBudget budget;
   const std::vector<std::string>* shared = nullptr;
   std::vector<CellText> cells;
   // The cell being read.
@@ -231,7 +233,12 @@ struct SheetReader {
       in_cell = false;
       std::string text;
       if (!cell_text(text)) return;
-      if (!text.empty()) cells.push_back({row, column, std::move(text)});
+      if (text.empty()) return;
+      if (!shared_counted && !budget.take(text.size())) {
+        failed = too_large = true;
+        return;
+      }
+      cells.push_back({row, column, std::move(text)});
     }
   }
 
@@ -240,7 +247,10 @@ struct SheetReader {
     if (in_is) inline_text.add(s);
   }
 
+  bool shared_counted = false;  // the cell's shared string is already counted
+
   bool cell_text(std::string& text) {
+    shared_counted = false;
     if (type == "inlineStr") {
       text = detail::decode_xstring(inline_text.text);
     } else if (type == "s") {
@@ -250,7 +260,14 @@ struct SheetReader {
         failed = true;
         return false;
       }
-      text = (*shared)[i];
+      // Counted before it is copied: the same string may stand in many cells.
+      const std::string& item = (*shared)[i];
+      if (!item.empty() && !budget.take(item.size())) {
+        failed = too_large = true;
+        return false;
+      }
+      text = item;
+      shared_counted = true;
     } else if (type == "str" || type == "e" || type == "d") {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
@@ -356,7 +373,9 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   if (!zip.read(it->second, xml)) return damaged("the worksheet part");
   SheetReader reader;
   reader.shared = &shared.items;
-  if (!parse_xml(xml, reader)) return damaged("the worksheet part is not well-formed");
+  const bool parsed = parse_xml(xml, reader);
+  if (reader.too_large) return damaged(std::string(detail::kTooMuchText));
+  if (!parsed) return damaged("the worksheet part is not well-formed");
   std::stable_sort(reader.cells.begin(), reader.cells.end(), [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "clock_windows_fake.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
@@ -105,6 +107,75 @@ TEST_F(RunRecordTest, NameTheIniFileRefusesStillReplacesThePreviousShow) {
     ASSERT_EQ(r.size(), ++row);
     EXPECT_EQ(r[row - 1][5].text(), c.name);  // the table keeps the exact name
   }
+}
+
+// A run record that cannot be written when its run ends (here TimeData.db
+// made read-only and a table that refuses rows, as a full disk would) leaves
+// a line in the log and is written at the next run start.
+TEST_F(RunRecordTest, ARecordThatCannotBeWrittenIsLoggedAndWrittenAtTheNextRunStart) {
+  namespace fs = std::filesystem;
+  recording(1);
+  ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
+  const fs::path ini = s.install_file(kTimeData);
+  const auto refuse = [&](bool on) {
+    fs::permissions(ini, on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db.ok()) << db.message();
+    ASSERT_TRUE(db->execute(on ? "create trigger full before insert on timesum begin select raise(abort, "
+                                 "'database or disk is full'); end"
+                               : "drop trigger full")
+                    .ok());
+  };
+  refuse(true);
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(site("use_time"), "09:09:09");
+  EXPECT_TRUE(s.fake_log().contains("年度报告.pptx", platform::log::Level::error));
+  EXPECT_TRUE(s.fake_log().contains("kept for the next run start", platform::log::Level::error));
+
+  // Still refused at the next run start: kept again, nothing half-written.
+  retry_run_record(s, state);
+  EXPECT_TRUE(rows().empty());
+  ASSERT_TRUE(state.pending_record.has_value());
+
+  refuse(false);
+  state.run_id = 99;  // the next run's own cells change nothing kept
+  retry_run_record(s, state);
+  EXPECT_FALSE(state.pending_record.has_value());
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0][0].integer(), std::optional<std::int64_t>(4));
+  EXPECT_EQ(r[0][1].text(), "00:15:00");
+  EXPECT_EQ(r[0][2].text(), "00:00:02");
+  EXPECT_EQ(r[0][4].text(), "00:00:02");
+  EXPECT_EQ(r[0][5].text(), "年度报告.pptx");
+  EXPECT_EQ(site("set_time"), "0:15:00");
+  EXPECT_EQ(site("use_time"), "00:00:02");
+  EXPECT_EQ(site("filename"), "年度报告.pptx");
+}
+
+// A row still kept when the next run ends goes in before that run's own.
+TEST_F(RunRecordTest, AKeptRowGoesInBeforeTheNextRunsOwn) {
+  recording(1);
+  {
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db->execute("create trigger full before insert on timesum begin select raise(abort, 'full'); end").ok());
+  }
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  ASSERT_TRUE(state.pending_record.has_value());
+  {
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db->execute("drop trigger full").ok());
+  }
+  state.run_id = 5;
+  state.run_file = "b.pptx";
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  EXPECT_FALSE(state.pending_record.has_value());
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0][5].text(), "年度报告.pptx");
+  EXPECT_EQ(r[1][5].text(), "b.pptx");
+  EXPECT_EQ(site("filename"), "b.pptx");
 }
 
 TEST_F(RunRecordTest, RecordingOffOrMissingWritesLastRunOnly) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/services/fake_services.h"
 
 namespace common {
@@ -36,6 +38,36 @@ TEST_F(IniTest, WriteReadDeleteRoundTrip) {
   EXPECT_EQ(ini("readpart", "time", "b", "gone"), "gone");
   EXPECT_EQ(ini("bogus", "time", "b", "x"), "");
   EXPECT_EQ(ini("ReadPart", "time", "b", "x"), "");  // words compare exactly
+}
+
+// A TimeData.db its owner made read-only stays as it is, whoever runs the
+// clock (root too); the failure leaves one line in the log until a change
+// succeeds again.
+TEST_F(IniTest, AReadOnlyFileIsLeftAloneAndTheLogSaysSo) {
+  namespace fs = std::filesystem;
+  ini("write", "clocksite", "use_time", "00:01:00");
+  const fs::path file = s.install_file(kTimeData);
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(file, read_only);
+  const auto before = fs::last_write_time(file);
+  for (const char* value : {"00:02:00", "00:03:00"}) ini("write", "clocksite", "use_time", value);
+  ini("delall", "clocksite", "", "");
+  EXPECT_EQ(ini("readpart", "clocksite", "use_time", ""), "00:01:00");
+  EXPECT_EQ(fs::status(file).permissions(), read_only);
+  EXPECT_EQ(fs::last_write_time(file), before);
+  const auto lines = s.fake_log().lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, platform::log::Level::warning);
+  EXPECT_NE(lines[0].text.find(file.string()), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("Permission denied"), std::string::npos) << lines[0].text;
+
+  // Writable again: the change goes through, and a later refusal is told anew.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ini("write", "clocksite", "use_time", "00:04:00");
+  EXPECT_EQ(ini("readpart", "clocksite", "use_time", ""), "00:04:00");
+  fs::permissions(file, read_only);
+  ini("write", "clocksite", "use_time", "00:05:00");
+  EXPECT_EQ(s.fake_log().lines().size(), 2u);
 }
 
 TEST_F(IniTest, QuotedAndPaddedValuesComeBackBare) {

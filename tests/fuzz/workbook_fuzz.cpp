@@ -2,19 +2,94 @@
 // for, and nothing crashes, leaks or reads out of bounds. Built twice, for
 // .xlsx (ZORVIA_FUZZ_XLS 0) and .xls (1); the bytes go through an anonymous
 // in-memory file, since both readers open files by path.
+//
+// The .xls reader runs freexl in a forked child and reads the child's answer
+// from a pipe. A report in a child would neither fail the run nor give the
+// fuzzer coverage, so here our parts of that road run in this process: the
+// check of the container that decides whether freexl may see the file, the
+// parent's reading of whatever a child sends (a child that dies half-way
+// hands it any prefix), and answers made from the bytes, written and read
+// back whole. freexl itself is not run here: it is not our code, its faults
+// on damaged files are what the child is for, and in one process it stops
+// the run within seconds on faults of its own.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/spreadsheet/import.h"
 #include "platform/spreadsheet/import_detail.h"
 
 namespace sheet = platform::spreadsheet;
+
+namespace {
+
+#if ZORVIA_FUZZ_XLS
+void read_xls(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  (void)sheet::detail::xls_container_check(path);
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> names;
+  sheet::SheetCells cells;
+  // Any bytes: refused with a reason or read.
+  for (const auto& r : {sheet::detail::xls_names_from_answer(bytes, names),
+                        sheet::detail::xls_sheet_from_answer(bytes, cells),
+                        sheet::detail::xls_names_from_answer(std::nullopt, names)}) {
+    if (!r.ok && r.description.empty()) std::abort();
+  }
+
+  // Answers a child could send, from the bytes; each reads back as sent.
+  FuzzedDataProvider in(data, size);
+  sheet::ReadResult r;
+  r.ok = in.ConsumeBool();
+  r.code = in.ConsumeIntegral<int>();
+  r.description = in.ConsumeRandomLengthString(64);
+  if (!r.ok && r.description.empty()) r.description = "x";
+  std::vector<std::string> sent_names;
+  sheet::SheetCells sent_cells;
+  while (in.remaining_bytes() > 0 && sent_names.size() < 64) {
+    sent_names.push_back(in.ConsumeRandomLengthString(40));
+    sent_cells.cells.push_back({in.ConsumeIntegral<std::uint32_t>(), in.ConsumeIntegral<std::uint32_t>(),
+                                in.ConsumeRandomLengthString(40)});
+  }
+  std::vector<std::string> got_names;
+  sheet::SheetCells got_cells;
+  const auto names_back = sheet::detail::xls_names_from_answer(sheet::detail::xls_encode_names(r, sent_names), got_names);
+  const auto cells_back = sheet::detail::xls_sheet_from_answer(sheet::detail::xls_encode_sheet(r, sent_cells), got_cells);
+  for (const auto& back : {names_back, cells_back}) {
+    if (back.ok != r.ok || back.code != r.code || back.description != r.description) std::abort();
+  }
+  if (r.ok && (got_names != sent_names || got_cells.cells != sent_cells.cells)) std::abort();
+}
+#else
+// A refusal says why.
+void require_readable(const sheet::ReadResult& r) {
+  if (!r.ok && r.description.empty()) std::abort();
+}
+
+void read_xlsx(const std::string& path) {
+  std::vector<std::string> names;
+  const sheet::ReadResult listed = sheet::detail::xlsx_sheet_names(path, names);
+  require_readable(listed);
+  if (!listed) return;
+  for (std::size_t i = 0; i < names.size() && i < 4; ++i) {
+    sheet::SheetCells cells;
+    const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
+    require_readable(read);
+    if (read) (void)sheet::sheet_names_column(cells);
+  }
+}
+#endif
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("workbook", MFD_CLOEXEC);
@@ -26,26 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     done += static_cast<std::size_t>(n);
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  std::vector<std::string> names;
 #if ZORVIA_FUZZ_XLS
-  const sheet::ReadResult listed = sheet::detail::xls_sheet_names(path, names);
+  read_xls(path, data, size);
 #else
-  const sheet::ReadResult listed = sheet::detail::xlsx_sheet_names(path, names);
+  read_xlsx(path);
 #endif
-  if (listed) {
-    for (std::size_t i = 0; i < names.size() && i < 4; ++i) {
-      sheet::SheetCells cells;
-#if ZORVIA_FUZZ_XLS
-      const sheet::ReadResult read = sheet::detail::xls_read_sheet(path, names[i], cells);
-#else
-      const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
-#endif
-      if (read) (void)sheet::sheet_names_column(cells);
-      else if (read.description.empty()) std::abort();
-    }
-  } else if (listed.description.empty()) {
-    std::abort();
-  }
   ::close(fd);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/pptx_maker.h"
+#include "tests/support/memory_growth.h"
 
 namespace {
 
@@ -79,6 +80,51 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
     EXPECT_NE(r.error.find("\"talk.pptx\""), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
   }
+}
+
+// A few KB of package can inflate to a title of tens of MB; reading it is
+// refused with the reason, in bounded memory (and so bounded time).
+TEST(Pptx, TitlesPastTheBudgetAreRefusedInBoundedMemory) {
+  const std::string bytes = zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"});
+  ASSERT_LT(bytes.size(), 200u * 1024);
+  const auto m = zorvia::test::memory_growth([&](std::string& why) {
+    const auto r = read_presentation("big.pptx", bytes);
+    why = r.error;
+    return !r.content && r.error.find("too large") != std::string::npos && r.error.find("slide 2") != std::string::npos;
+  });
+  ASSERT_TRUE(m.ran);
+  EXPECT_TRUE(m.result) << m.note;
+  EXPECT_GE(m.peak_mib, 0);
+  EXPECT_LT(m.peak_mib, 200);
+  // A long title within the budget is kept whole.
+  const auto fine = read_presentation("long.pptx", zorvia_test::make_pptx({std::string(1u << 20, 'y')}));
+  ASSERT_TRUE(fine.content) << fine.error;
+  EXPECT_EQ(fine.content->titles, Titles{std::string(1u << 20, 'y')});
+}
+
+// Slide ids that all name one large part would inflate it once each.
+TEST(Pptx, OnePartNamedByManySlidesIsReadWithinABudget) {
+  std::string ids;
+  std::string rels;
+  for (int i = 1; i <= 2000; ++i) {
+    ids += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"r" + std::to_string(i) + "\"/>";
+    rels += "<Relationship Id=\"r" + std::to_string(i) + "\" Target=\"slides/slide1.xml\"/>";
+  }
+  const std::string big_slide = "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">" +
+                                std::string(1u << 20, ' ') + "</p:sld>";
+  const auto bytes = zorvia_test::make_zip({
+      {"ppt/presentation.xml",
+       "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:sldIdLst>" +
+           ids + "</p:sldIdLst></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
+           "</Relationships>"},
+      {"ppt/slides/slide1.xml", big_slide},
+  });
+  const auto r = read_presentation("many.pptx", bytes);
+  EXPECT_FALSE(r.content);
+  EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
 }
 
 TEST(Outline, OneTitlePerLine) {

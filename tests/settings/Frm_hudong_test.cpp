@@ -5,6 +5,13 @@
 #include "settings/Frm_hudong.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -244,6 +251,68 @@ TEST_F(HudongPageTest, SoundBoxesRefuseTheBackslash) {
     EXPECT_EQ(p.Text1[4 * k + 3].text(), "myding.wav");
     EXPECT_EQ(message_texts(), std::vector<std::string>{kNoBackslashInName});
   }
+}
+
+// A save killed at any moment leaves the five presets as they were or all
+// as saved, never some of each. The page saves in a child process that is
+// killed after a random delay spread over the time a whole save takes.
+TEST_F(HudongPageTest, ASaveKilledAtAnyMomentLeavesAllFivePresetsOldOrAllNew) {
+  std::string old_file;
+  for (int n = 1; n <= 5; ++n) {
+    old_file += "[hudongset" + std::to_string(n) + "]\nid=" + std::to_string(n) + "\nsname=0:0" + std::to_string(n) +
+                ":00\ncheckvalue=01010\nTtime=5\nFontselect=Trebuchet MS\\200\\4\nsoundname=old" +
+                std::to_string(n) + ".wav\n";
+  }
+  const auto ini_text = [&](int n, const char* key) { return ini(n, key); };
+  Frm_hudong& p = open();
+  // The new values: every preset offered, longer by a minute each, new sounds.
+  for (int k = 0; k <= 4; ++k) {
+    p.Check1[4 * k].set_value(1);
+    p.Text1[4 * k].set_text(std::to_string(10 + k));
+    p.Text1[4 * k + 3].set_text("new" + std::to_string(k + 1) + ".wav");
+  }
+  // One save that runs to its end, timed, gives the new file.
+  const auto save_in_child = [&](long kill_after_us) {
+    write_time_data(old_file);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      p.Cmd_OK.press();
+      ::_exit(0);
+    }
+    if (kill_after_us >= 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us));
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  const long whole = static_cast<long>(save_in_child(-1));
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(ini_text(n, "soundname"), "new" + std::to_string(n) + ".wav") << n;
+
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<long> delay(0, whole + whole / 5);
+  int old_seen = 0;
+  int new_seen = 0;
+  for (int run = 0; run < 60; ++run) {
+    const long after = delay(random);
+    save_in_child(after);
+    int news = 0;
+    for (int n = 1; n <= 5; ++n) {
+      const std::string sound = ini_text(n, "soundname");
+      const bool is_new = sound == "new" + std::to_string(n) + ".wav";
+      ASSERT_TRUE(is_new || sound == "old" + std::to_string(n) + ".wav") << sound;
+      // Within a section too, the keys go together.
+      EXPECT_EQ(ini_text(n, "sname"), is_new ? "0:" + std::to_string(9 + n) + ":00" : "0:0" + std::to_string(n) + ":00");
+      news += is_new;
+    }
+    ASSERT_TRUE(news == 0 || news == 5) << news << " of 5 sections new after a kill at " << after << " us";
+    (news == 5 ? new_seen : old_seen)++;
+  }
+  // The kills fell on both sides of the replacement, so both ends were seen.
+  RecordProperty("old_after_kill", old_seen);
+  RecordProperty("new_after_kill", new_seen);
 }
 
 TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {

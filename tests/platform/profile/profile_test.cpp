@@ -436,6 +436,43 @@ class Umask {
 
 fs::perms mode_of(const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; }
 
+// A file its owner made read-only is left alone by every kind of change,
+// also when the folder is writable and the writer is root (the tests may run
+// as root, for whom access() says yes).
+TEST_F(ProfileTest, AReadOnlyFileIsNotReplaced) {
+  const std::string before = "[a]\nx=1\n";
+  const std::vector<Edit> batch = {Edit::set("a", "x", "3"), Edit::set("b", "y", "4")};
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+  };
+  const Case cases[] = {
+      {"write", [&] { return profile_.write(file(), "a", "x", "2"); }},
+      {"same value", [&] { return profile_.write(file(), "a", "x", "1"); }},
+      {"run-time write", [&] { return profile_.write(file(), "a", "x", "2", Durability::run_time); }},
+      {"batch", [&] { return profile_.apply(file(), batch); }},
+      {"delete key", [&] { return profile_.delete_key(file(), "a", "x"); }},
+      {"delete section", [&] { return profile_.delete_section(file(), "a"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(file(), before);
+    // Written once first, so a remembered copy of the file cannot hide the
+    // change of mode.
+    ASSERT_TRUE(profile_.write(file(), "a", "z", "0"));
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat st_before {};
+    ASSERT_EQ(::stat(file().c_str(), &st_before), 0);
+    EXPECT_FALSE(c.change());
+    struct stat st_after {};
+    ASSERT_EQ(::stat(file().c_str(), &st_after), 0);
+    EXPECT_EQ(st_after.st_ino, st_before.st_ino);
+    EXPECT_EQ(get(file()), before + "z=0\n");
+    EXPECT_EQ(mode_of(file()), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST_F(ProfileTest, NewFileIsReadableByItsOwnerOnly) {
   const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
   for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {

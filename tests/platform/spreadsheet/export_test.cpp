@@ -2,6 +2,7 @@
 #include "platform/spreadsheet/export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -121,6 +122,22 @@ TEST(Export, NeverOverwritesAnExistingFile) {
     EXPECT_EQ(slurp(p), "the user's own file") << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// Exports hold the names of a user's list: like the workbooks, they are
+// their owner's alone, whatever the process's umask lets through.
+TEST(Export, FilesAreReadableByTheirOwnerOnly) {
+  TempDir dir;
+  const ExportSheet s = awkward_sheet();
+  const mode_t old_mask = ::umask(0);
+  const WriteResult xlsx = write_xlsx(dir.path() / "a.xlsx", "sheet1", s);
+  const WriteResult csv = write_new_csv(dir.path() / "a.csv", s);
+  ::umask(old_mask);
+  ASSERT_TRUE(xlsx) << xlsx.description;
+  ASSERT_TRUE(csv) << csv.description;
+  for (const char* name : {"a.xlsx", "a.csv"}) {
+    EXPECT_EQ(fs::status(dir.path() / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
 }
 
 TEST(Export, AFolderThatCannotBeWrittenIsReported) {

@@ -4,13 +4,16 @@
 #include "platform/spreadsheet/import.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <string>
 #include <vector>
 
 #include "platform/profile/text_encoding.h"
 #include "platform/spreadsheet/export.h"
+#include "platform/spreadsheet/import_detail.h"
 #include "tests/platform/spreadsheet/sheet_fixture.h"
+#include "tests/support/memory_growth.h"
 
 namespace platform::spreadsheet::test {
 namespace {
@@ -84,6 +87,55 @@ TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
     EXPECT_FALSE(listed && read) << p;
     EXPECT_FALSE(listed ? read.description.empty() : listed.description.empty()) << p;
   }
+}
+
+// A few KB of workbook whose one long text is shown by many cells would
+// expand to gigabytes if every cell got its own copy; it is refused with a
+// message before the copies are made.
+TEST_P(WorkbookImport, ALongTextShownByManyCellsIsRefusedInBoundedMemory) {
+  const bool xlsx = std::string(GetParam()) == ".xlsx";
+  const fs::path p = dir.path() / (std::string("amplified") + GetParam());
+  // freexl reads an .xls string only within one record, so it takes more
+  // cells there.
+  FixtureSheet sheet{"名单", {}, xlsx ? 200 : 8600, xlsx ? 4 << 20 : 8000};
+  make_workbook(p, {sheet});
+  ASSERT_LT(fs::file_size(p), 512u * 1024);
+  const auto m = zorvia::test::memory_growth([&](std::string& why) {
+    SheetCells cells;
+    const ReadResult r = read_sheet(p, "名单", cells);
+    why = r.description;
+    return !r && r.description.find("64 MiB") != std::string::npos;
+  });
+  ASSERT_TRUE(m.ran);
+  EXPECT_TRUE(m.result) << "refused for another reason: " << m.note;
+  EXPECT_GE(m.peak_mib, 0);
+  EXPECT_LT(m.peak_mib, 200);
+}
+
+// freexl reads past a 64-byte buffer when a container's directory entry
+// claims a longer name; such a file is refused before freexl is handed it.
+TEST(XlsImport, ADirectoryEntryClaimingALongNameIsRefusedBeforeFreexlReadsIt) {
+  TempDir dir;
+  const fs::path good = dir.path() / "good.xls";
+  make_workbook(good, several_sheets());
+  EXPECT_EQ(detail::xls_container_check(good), 0);
+  std::string bytes = slurp(good);
+  // The root entry, the first of the directory, gets a name length of 0xF416.
+  const auto shift = static_cast<unsigned char>(bytes[0x1E]);
+  std::uint32_t first_dir = 0;
+  std::memcpy(&first_dir, bytes.data() + 0x30, 4);
+  const std::size_t entry = (static_cast<std::size_t>(first_dir) + 1) << shift;
+  ASSERT_EQ(bytes.substr(entry, 4), std::string("R\0o\0", 4));
+  bytes[entry + 0x41] = '\xF4';
+  const fs::path bad = dir.path() / "bad.xls";
+  put(bad, bytes);
+  EXPECT_NE(detail::xls_container_check(bad), 0);
+  Names sheets;
+  const ReadResult r = read_sheet_names(bad, sheets);
+  EXPECT_FALSE(r);
+  // Refused by the check, not by a reader that stopped on the file.
+  EXPECT_NE(r.code, 4) << r.description;
+  EXPECT_NE(r.description.find(".xls"), std::string::npos) << r.description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),

@@ -64,6 +64,10 @@ struct FixtureCell {
 struct FixtureSheet {
   std::string name;
   std::vector<FixtureCell> cells;
+  // One text of fill_length letters in the first fill_count cells of column
+  // A, which the writer stores once.
+  int fill_count = 0;
+  int fill_length = 0;
 };
 
 inline std::string json_string(std::string_view s) {
@@ -100,7 +104,11 @@ inline void make_workbook(const fs::path& path, const std::vector<FixtureSheet>&
       }
       json += "]";
     }
-    json += "]}";
+    json += "]";
+    if (sheets[i].fill_count > 0) {
+      json += ", \"fill\": [" + std::to_string(sheets[i].fill_count) + ", " + std::to_string(sheets[i].fill_length) + "]";
+    }
+    json += "}";
   }
   json += "]}";
   const std::string command = python() + " " + quoted(source_folder() / "make_workbook.py");
