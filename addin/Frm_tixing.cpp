@@ -90,11 +90,6 @@ std::int32_t TimerForm::cell_number(const std::string& text) {
   return platform::convert::to_int32(text).value_or(0);
 }
 
-bool TimerForm::setting_flag(std::size_t position) const {
-  const std::string& cv = module_.settings.checkvalue;
-  return cv.size() >= position && cv[position - 1] == '1';
-}
-
 void TimerForm::show_box(const std::string& text, const std::string& title) {
   guarded([&] { module_.services.toolkit().message_boxes().show(text, platform::forms::kOkOnly, title); });
 }
@@ -110,7 +105,7 @@ void TimerForm::countdown_tick() {
   Module& m = module_;
   load_addin_setting(m);
   auto& reg = m.services.registry();
-  if (setting_flag(1)) {
+  if (setting_flags().on(common::Check::time_limit)) {
     total_s = m.settings.Time_all < 0 || m.settings.Time_all > 86399 ? 0 : m.settings.Time_all;
     remain_ms = total_s * 1000;
     countdown_total = std::to_string(total_s);

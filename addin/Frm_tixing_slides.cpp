@@ -2,6 +2,7 @@
 // clock program, the last-page rules of chained clocks, and the clock's page
 // end carried out in the host.
 
+#include "common/setting_flags.h"
 #include "addin/Frm_tixing.h"
 #include "addin/addin_setting.h"
 #include "common/fun_ml.h"
@@ -78,7 +79,7 @@ void TimerForm::slide_watch() {
   s.lastpage = lastpage;
 
   // 4. The last-page rules; their conditions exclude each other.
-  const char limit = s.checkvalue.empty() ? '\0' : s.checkvalue[0];
+  const char32_t limit = common::SettingFlags(s.checkvalue).digit(common::Check::time_limit);
   if (s.EndEvent == 3 && limit == '0' && snap.position == s.lastpage) {
     // A: the page where the next clock begins restarts the add-in's count.
     countdown_total.clear();
@@ -113,7 +114,8 @@ void TimerForm::second_clock_start() {
   common::reg_fallback_write(m.services.registry(), kRIRorividez, "secondclockstart", std::string("True"),
                              common::REG_SZ);
   write_ini(m, "secondclockstart", "True");
-  if (setting_flag(1) && setting_flag(20) && !end_box_shown) {
+  if (setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout) &&
+      !end_box_shown) {
     end_box_then_signal();
     write_ini(m, "EndEventclose", "True");
   }

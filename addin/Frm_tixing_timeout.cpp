@@ -73,7 +73,8 @@ void TimerForm::timeout_watch() {
   // alarm of 0 never holds the time-out back.
   const std::int32_t secs = remain_ms >= 0 ? remain_ms / 1000 : (remain_ms - 999) / 1000;
   if (secs > 0 && secs == s.Time_three) {
-    if (setting_flag(1) && setting_flag(4) && setting_flag(5) && s.EndEvent < 3) {
+    if (const auto flags = setting_flags(); flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) &&
+                                            flags.on(common::Check::go_to_last_page) && s.EndEvent < 3) {
       guarded([&] { app_of(host()).ActivePresentation().SlideShowWindow().View().Last(); });
     }
     return;
@@ -84,7 +85,7 @@ void TimerForm::timeout_watch() {
   stop_countdown();
 
   // 8. The part of the end action that needs the presentation program.
-  const bool box = setting_flag(1) && setting_flag(20);
+  const bool box = setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout);
   switch (s.EndEvent) {
     case 0:  // count up: the slides are still followed
       Timer5.set_enabled(true);

@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "addin/show_timing.h"
 
 #include "addin/Frm_tixing.h"
@@ -120,7 +121,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
 
   // 8.
   const std::string active = active_name(app);
-  const bool untimed = !m.settings.checkvalue.empty() && m.settings.checkvalue[0] == '0' && !ppt_list(m, "read", active);
+  const bool untimed = common::SettingFlags(m.settings.checkvalue).digit(common::Check::time_limit) == U'0' && !ppt_list(m, "read", active);
 
   if (untimed) {
     // 9. A new show is never cleaned away by the previous show's timers.
@@ -200,7 +201,7 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   });
   // 6.
   const auto& s = m.settings;
-  if (s.EndEvent == 2 && !s.checkvalue.empty() && s.checkvalue[0] == '1' && meeting == 0) form.Timer4.set_enabled(true);
+  if (s.EndEvent == 2 && common::SettingFlags(s.checkvalue).on(common::Check::time_limit) && meeting == 0) form.Timer4.set_enabled(true);
 }
 
 }  // namespace quorin

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fun_ml.h"
 #include "platform/forms/colors.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -94,7 +95,9 @@ void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
 bool fit_and_print(platform::forms::Form& form, platform::forms::PictureBox& surface,
                    const platform::forms::Label& measure, std::string_view text, int size);
 
-// Character n (from 1) of a packed flag text is "1".
-inline bool flag_on(std::string_view packed, std::size_t n) { return n >= 1 && n <= packed.size() && packed[n - 1] == '1'; }
+// Character n (from 1) of a window's own packed flag text (an interactive
+// preset's or a slide's) is "1"; the clock settings' flags are read through
+// common::SettingFlags.
+inline bool flag_on(std::string_view packed, std::size_t n) { return common::char_at(packed, n) == U'1'; }
 
 }  // namespace tavrel

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "common/ClockWindows.h"
+#include "common/mod_Setting.h"
+#include "common/setting_flags.h"
 #include "platform/forms/colors.h"
 
 namespace tavrel {
@@ -19,8 +21,8 @@ namespace tavrel {
 // changes whenever the elapsed count passes 900 ms past a whole second; a
 // count up shows the elapsed count itself. optvalue: the display options,
 // the first one on for a countdown.
-inline int drawn_second_at(const std::string& optvalue) {
-  return !optvalue.empty() && optvalue[0] == '1' ? 900 : 0;
+inline int drawn_second_at(const common::ClockSettings& settings) {
+  return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
 }
 
 // A reminder point acts once: the tick after it comes with the next drawn

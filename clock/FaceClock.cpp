@@ -5,6 +5,7 @@
 #include "clock/FaceClock.h"
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml.h"
@@ -121,7 +122,7 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
     std::int64_t r = *now - run.segment_start + base;
     if (source > 0 && r < 0) r += 86'400'000;
     if (r >= INT32_MIN && r <= INT32_MAX) {
-      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
       return static_cast<std::int32_t>(r);
     }
   }
@@ -178,11 +179,11 @@ void FaceClock::blink_start() {
   blink_timer.set_enabled(true);
   blink_dark = false;
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   if (alert_stage == 1 || alert_stage == 2) {
     blink_ticks = std::int32_t{cur.tellShowtime} * 5;
   } else if (alert_stage == 3) {
-    const bool keep_reminding = setting_flag(cv, 1) && setting_flag(cv, 4) && setting_flag(cv, 6);
+    const bool keep_reminding = flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) && flags.on(common::Check::keep_reminding);
     blink_ticks = keep_reminding ? cur.Time_three * 5 : std::int32_t{cur.tellShowtime} * 5;
   }
 }

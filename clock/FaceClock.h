@@ -191,12 +191,6 @@ class FaceClock : public ClockFace {
   void publish_remaining(std::int64_t rest);
 };
 
-// Character n (from 1) of a packed setting; '\0' past its end.
-inline char setting_digit(const std::string& packed, std::size_t n) {
-  return n <= packed.size() ? packed[n - 1] : '\0';
-}
-inline bool setting_flag(const std::string& packed, std::size_t n) { return setting_digit(packed, n) == '1'; }
-
 // "hh:mm:ss" of a count in milliseconds; hours above 99 keep all digits.
 std::string face_count_text(std::int64_t ms);
 

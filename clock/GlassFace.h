@@ -65,7 +65,7 @@ auto face_timer(Face& face, int digit) -> decltype(&face.tick_timer) {
 // Moves a face beyond the screen corner that position digit `position`
 // ("0" top right .. "3" bottom left, "4" top left) brings it in from;
 // any other digit leaves it where it is. W and H are the screen's size.
-void park_beyond_corner(platform::forms::Form& form, char position, double W, double H);
+void park_beyond_corner(platform::forms::Form& form, char32_t position, double W, double H);
 
 // The time's-up message (Frm_exit): shown modal; returns when closed.
 class TimesUpMessage {

@@ -212,7 +212,7 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
     result = r;
   }
   if (result && *result >= INT32_MIN && *result <= INT32_MAX) {
-    t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+    t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
     return static_cast<std::int32_t>(*result);
   }
   t->set_interval(step);

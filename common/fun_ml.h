@@ -20,6 +20,12 @@ std::string trim_line_end(std::string& text);
 // byte that starts no valid sequence counts as one character.
 std::size_t text_length(std::string_view text);
 
+// Character n (from 1) of a UTF-8 text, counted as text_length counts:
+// a character beyond the basic plane takes two positions (both give it),
+// a byte that starts no valid sequence is one position and gives U+FFFD.
+// 0 for n < 1 and past the end.
+char32_t char_at(std::string_view text, std::size_t n);
+
 // Removes every occurrence of `what` (exact, letter case included); true
 // when anything was removed.
 bool remove_all(std::string& text, std::string_view what);

@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "common/mod_Setting_taskbar.h"
 
 #include <string>
@@ -16,7 +17,7 @@ void hide_taskbar(platform::Services& s, ClockRunState& state) {
   });
   // A missing or damaged copy of the settings never hides anything.
   if (text_length(checkvalue) <= 17) hide = 0;
-  if (hide == 1 && !checkvalue.empty() && checkvalue[0] == '1') s.desktop().hide_taskbar();
+  if (hide == 1 && SettingFlags(checkvalue).on(Check::time_limit)) s.desktop().hide_taskbar();
   state.taskbar_hidden = true;
 }
 

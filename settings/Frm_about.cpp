@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "settings/Frm_about.h"
 
 #include <array>
@@ -219,7 +220,7 @@ void Frm_about::read_switches() {
     }
   }
   const auto box = [](std::int16_t v) { return v != 0 ? 1 : 0; };
-  Check1[0].set_value(platform::convert::leading_number(checkvalue.substr(0, 1)) != 0 ? 1 : 0);
+  Check1[0].set_value(common::SettingFlags(checkvalue).box(common::Check::time_limit).value_or(0));
   Check1[2].set_value(box(modes[1]));
   Check1[3].set_value(box(modes[2]));
   Check1[4].set_value(box(modes[3]));

@@ -90,13 +90,6 @@ bool check_durations(platform::Services& s, const std::vector<DurationEntry>& en
   return ok;
 }
 
-std::optional<int> flag_at(std::string_view flags, std::size_t k) {
-  if (k == 0 || k > flags.size()) return std::nullopt;
-  const char c = flags[k - 1];
-  if (c < '0' || c > '9') return std::nullopt;
-  return c == '0' ? 0 : 1;
-}
-
 std::string trim_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
