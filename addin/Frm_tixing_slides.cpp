@@ -44,7 +44,7 @@ TimerForm::SlideSnapshot TimerForm::slide_snapshot() const {
 }
 
 void TimerForm::publish_slide(const SlideSnapshot& snap) {
-  common::regfallback(module_.services.registry(), [&](RegOps& ops) {
+  common::regfallback(module_.services, [&](RegOps& ops) {
     ops.write(kRIRorividez, "currentppt", snap.name, common::REG_SZ);
     ops.write(kRIRorividez, "currentpage", std::int32_t{snap.position}, common::REG_DWORD);
     ops.write(kRIRorividez, "currentcount", std::int32_t{snap.count}, common::REG_DWORD);
@@ -69,7 +69,7 @@ void TimerForm::slide_watch() {
   std::string checkvalue;
   std::int16_t end_event = 0;
   std::int16_t lastpage = 0;
-  common::regfallback(m.services.registry(), [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_text(kRIRorividez, "checkvalue", checkvalue);
     ops.read_int16(kRIRorividez, "EndEvent", end_event);
     ops.read_int16(kRIRorividez, "lastpage", lastpage);
@@ -111,7 +111,7 @@ void TimerForm::slide_watch() {
 void TimerForm::second_clock_start() {
   Module& m = module_;
   stop_countdown();
-  common::reg_fallback_write(m.services.registry(), kRIRorividez, "secondclockstart", std::string("True"),
+  common::reg_fallback_write(m.services, kRIRorividez, "secondclockstart", std::string("True"),
                              common::REG_SZ);
   write_ini(m, "secondclockstart", "True");
   if (setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout) &&

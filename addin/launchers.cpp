@@ -43,7 +43,7 @@ void launch(Module& m, const LauncherRow& row) {
   if (!check_version(m)) return;
   std::string folder;
   guarded([&] {
-    common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
+    common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
   });
   common::trim_line_end(folder);
   const auto path = program_in(folder, row.program);
@@ -107,10 +107,10 @@ void do_showtime(Module& m) {
     guarded([&] {
       common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True");
     });
-    common::reg_fallback_write(m.services.registry(), kVelmora, "timershow", std::string("True"), common::REG_SZ);
+    common::reg_fallback_write(m.services, kVelmora, "timershow", std::string("True"), common::REG_SZ);
     return;
   }
-  common::regfallback(m.services.registry(), [](RegOps& ops) { ops.remove(kVelmora, "exitpptpd"); });
+  common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "exitpptpd"); });
   m.services.toolkit().message_boxes().show(
       "工具属性，需计时程序随PPT程序一并运行\r\rtavrel.exe未运行或被杀毒软件禁用\r\r"
       "请退出放映打开时钟设置程序运行程序修复命令，再进行幻灯片演示\r\r"

@@ -129,7 +129,7 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
   t->set_interval(step);
   // The measurement failed: later runs use the next time base.
   if (source < 2) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},
+    common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{source + 1},
                                common::REG_DWORD);
   }
   return 0;
@@ -255,7 +255,7 @@ SavedPosition FaceClock::read_saved_position() {
   p.top = read("clocktop");
   if (p.left == -100 || p.top == -100) {
     std::int32_t l = -100, t = -100;
-    common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "clockleft", l);
       ops.read_int(common::kVelmora, "clocktop", t);
     });

@@ -29,7 +29,7 @@ struct Reported {
 
 Reported read_reported(platform::Services& s) {
   Reported r;
-  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s, [&](common::RegOps& ops) {
     r = {};
     ops.read_text(common::kRIRorividez, "currentppt", r.ppt);
     ops.read_int16(common::kRIRorividez, "currentpage", r.page);
@@ -41,7 +41,7 @@ Reported read_reported(platform::Services& s) {
 
 std::int16_t read_exitpagepd(platform::Services& s) {
   std::int16_t v = 0;
-  if (!common::regfallback(s.registry(), [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpagepd", v); })) {
+  if (!common::regfallback(s, [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpagepd", v); })) {
     v = 0;
   }
   return v;

@@ -38,7 +38,6 @@ int face_kind_of(const common::ClockSettings& s) {
 }  // namespace
 
 void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
-  auto& reg = s_.registry();
   const bool show = variant == RunVariant::show;
   run.show_reported_at.reset();
 
@@ -55,7 +54,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     idle_poll_timer.set_enabled(false);
     show_poll_timer.set_enabled(true);
     std::string musicname;
-    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
+    common::regfallback(s_, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
     common::stop_sound(s_, musicname);
 
     // S6
@@ -173,7 +172,7 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
   } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
     // S15
     if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
-    common::regfallback(reg, [](common::RegOps& ops) {
+    common::regfallback(s_, [](common::RegOps& ops) {
       for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
     });
     ini_edits.push_back(Edit::remove_section("time"));
@@ -330,7 +329,7 @@ void Frmclock::clock_end_tick() {
   if (cur.EndEvent == 3 && common::SettingFlags(cur).on(common::Check::time_limit) &&
       common::SettingFlags(cur).on(common::Check::window_timeout)) {
     bool closed = false;
-    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_flag(kVelmora, "EndEventclose", closed); });
+    common::regfallback(s_, [&](common::RegOps& ops) { ops.read_flag(kVelmora, "EndEventclose", closed); });
     if (!closed) {
       // Wait for the add-in's end window to be closed.
       clock_end_timer.set_enabled(true);
@@ -357,7 +356,7 @@ void Frmclock::clock_end_tick() {
   std::int16_t currentpage = 0;
   std::int16_t currentcount = 0;
   std::int16_t lastpage = 0;
-  common::regfallback(reg, [&](common::RegOps& ops) {
+  common::regfallback(s_, [&](common::RegOps& ops) {
     ops.read_int16(kRIRorividez, "currentpage", currentpage);
     ops.read_int16(kRIRorividez, "currentcount", currentcount);
     ops.read_int16(kRIRorividez, "lastpage", lastpage);
@@ -378,7 +377,7 @@ void Frmclock::clock_end_tick() {
   if (!load_chained_preset(s_, next, beyond_show)) return;
   cur = std::move(next);
   run.run_id = currentpage;
-  common::regfallback(reg, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
+  common::regfallback(s_, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
   common::copy_setting_for_addin(s_, cur);
   start_run(run.run_file, RunVariant::chained);
 }

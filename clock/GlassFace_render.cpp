@@ -219,7 +219,7 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
 
   // The measurement failed: later runs use the next time base.
   if (records_failed_measurement() && source < 2) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},
+    common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{source + 1},
                                common::REG_DWORD);
   }
   return 0;

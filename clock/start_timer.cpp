@@ -159,7 +159,7 @@ void StartTimer::Hotkey_set() {
   });
 
   guarded([&] {
-    common::regfallback(s_.registry(), [](common::RegOps& ops) { ops.remove(common::kVelmora, "hot_change"); });
+    common::regfallback(s_, [](common::RegOps& ops) { ops.remove(common::kVelmora, "hot_change"); });
   });
 }
 

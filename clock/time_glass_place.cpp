@@ -61,7 +61,7 @@ void time_glass::go_home() {
       if (sl == -100 || st == -100) {
         sl = 0;
         st = 0;
-        common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+        common::regfallback(s_, [&](common::RegOps& ops) {
           ops.read_int(common::kVelmora, "clockleft", sl);
           ops.read_int(common::kVelmora, "clocktop", st);
         });

@@ -41,7 +41,7 @@ time_glasstwo::Offset time_glasstwo::fold_position(std::int64_t left, std::int64
 time_glasstwo::Offset time_glasstwo::saved_offset() {
   std::int32_t left = 0;
   std::int32_t top = 0;
-  const bool read = common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+  const bool read = common::regfallback(s_, [&](common::RegOps& ops) {
     ops.read_int(common::kVelmora, "kzpclockleft", left);
     ops.read_int(common::kVelmora, "kzpclocktop", top);
   });

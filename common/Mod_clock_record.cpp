@@ -24,25 +24,36 @@ void write_site(platform::Services& s, std::string_view key, std::string_view va
 // Appends the run's row; any failure leaves the table as it was.
 void append_run_row(platform::Services& s, const ClockRunState& state, const std::string& use_time,
                     const std::string& out_time, const std::string& pause_time) {
+  const std::string what = "run record of " + state.run_file;
   const auto file = s.install_file(kTestData);
-  if (!s.files().is_file(file)) return;
+  if (!s.files().is_file(file)) {
+    s.log().error(what + " not kept: no " + file.string());
+    return;
+  }
   const auto set_time = convert::time_from_text(state.run_set_time);
-  if (!set_time) return;  // no "hh:mm:ss" form for the set time: no row
+  if (!set_time) {  // no "hh:mm:ss" form for the set time: no row
+    s.log().warning(what + " not kept: set time \"" + state.run_set_time + "\" is no time");
+    return;
+  }
   auto db = s.open_database(db_connection_text(s), /*create_if_missing=*/false);
-  if (!db) return;
-  (void)db->append("timesum", {{"ID", platform::database::Value(state.run_id)},
-                               {"set_time", convert::time_text(*set_time)},
-                               {"use_time", use_time},
-                               {"out_time", out_time},
-                               {"pause_time", pause_time},
-                               {"filename", state.run_file}});
+  if (!db) {
+    s.log().error(what + " not kept: testData.db does not open: " + db.message());
+    return;
+  }
+  const auto added = db->append("timesum", {{"ID", platform::database::Value(state.run_id)},
+                                            {"set_time", convert::time_text(*set_time)},
+                                            {"use_time", use_time},
+                                            {"out_time", out_time},
+                                            {"pause_time", pause_time},
+                                            {"filename", state.run_file}});
+  if (!added) s.log().error(what + " not kept: table timesum of testData.db: " + added.message());
 }
 
 void save_position(platform::Services& s, std::string_view left_key, std::string_view top_key,
                    std::int32_t left, std::int32_t top) {
   write_site(s, left_key, std::to_string(left));
   write_site(s, top_key, std::to_string(top));
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.write(kVelmora, left_key, left, REG_DWORD);
     ops.write(kVelmora, top_key, top, REG_DWORD);
   });
@@ -63,7 +74,7 @@ void save_run_record(platform::Services& s, const ClockRunState& state, std::int
   if (top >= 0) write_site(s, "clocktop", std::to_string(top));
 
   std::int16_t time_record = 0;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     if (left >= 0) ops.write(kVelmora, "clockleft", left, REG_DWORD);
     if (top >= 0) ops.write(kVelmora, "clocktop", top, REG_DWORD);
     ops.write(kVelmora, "musicname", std::string(sound_name), REG_SZ);

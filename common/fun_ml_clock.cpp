@@ -50,7 +50,7 @@ namespace {
 // that neither path reads gives 0.
 std::int16_t read_switch(platform::Services& s, std::string_view name) {
   std::int16_t value = 0;
-  if (!regfallback(s.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, name, value); })) value = 0;
+  if (!regfallback(s, [&](RegOps& ops) { ops.read_int16(kVelmora, name, value); })) value = 0;
   return value;
 }
 
@@ -98,7 +98,7 @@ std::string time_of_day_text(platform::Services& s) {
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
   s.profile().write(s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
-  reg_fallback_write(s.registry(), kVelmora, "time", std::string(ms_text), REG_SZ);
+  reg_fallback_write(s, kVelmora, "time", std::string(ms_text), REG_SZ);
 }
 
 }  // namespace common

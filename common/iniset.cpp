@@ -61,19 +61,30 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
     std::string list = section_to_list(raw);
     return list.empty() ? std::string(value) : list;
   }
-  if (op == "write") {
-    profile.write(file, section, key, value);
-  } else if (op == "delpart") {
-    profile.delete_key(file, section, key);
-  } else if (op == "delall") {
-    profile.delete_section(file, section);
-  }
+  (void)ini_change(profile, op, file, section, key, value);  // the callers of this form check nothing
   return {};
+}
+
+bool ini_change(const platform::profile::Profile& profile, std::string_view op, const std::filesystem::path& file,
+                std::string_view section, std::string_view key, std::string_view value) {
+  if (op == "write") return profile.write(file, section, key, value);
+  if (op == "delpart") return profile.delete_key(file, section, key);
+  if (op == "delall") return profile.delete_section(file, section);
+  return true;
 }
 
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value) {
-  return ini_access(s.profile(), op, s.install_file(file_name), section, key, value);
+  const auto file = s.install_file(file_name);
+  if (op != "write" && op != "delpart" && op != "delall") return ini_access(s.profile(), op, file, section, key, value);
+  // The procedure tells its callers nothing, so a change that did not take
+  // (a read-only or full disk, a missing folder, a value the file cannot
+  // hold) is only seen in the log.
+  if (!ini_change(s.profile(), op, file, section, key, value)) {
+    s.log().warning("INI " + std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key) + " in " +
+                    file.string());
+  }
+  return {};
 }
 
 namespace {

@@ -11,7 +11,7 @@ namespace common {
 void hide_taskbar(platform::Services& s, ClockRunState& state) {
   std::int32_t hide = 0;
   std::string checkvalue;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.read_int(kVelmora, "HideTaskbar", hide);
     ops.read_text(kRIRorividez, "checkvalue", checkvalue);
   });

@@ -73,7 +73,7 @@ bool is_presentation_open(platform::Services& s) {
 std::int16_t read_handmode(platform::Services& s) {
   std::int16_t handmode = 0;
   std::int16_t dllname = 0;
-  if (!regfallback(s.registry(), [&](RegOps& ops) {
+  if (!regfallback(s, [&](RegOps& ops) {
         ops.read_int16(kVelmora, "handmode", handmode);
         ops.read_int16(kVelmora, "dllname", dllname);
       })) {
@@ -96,7 +96,7 @@ std::int16_t is_slideshow_open(platform::Services& s) {
 std::string presentation_name(platform::Services& s) {
   std::string handname;
   std::string dllname;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.read_text(kVelmora, "handname", handname);
     ops.read_text(kVelmora, "dllname", dllname);
   });

@@ -231,7 +231,8 @@ void Frm_about::read_switches() {
 
 void Frm_about::reset_defaults() {
   main_.record = restore_defaults();
-  (void)settings::save_all_settings(s_, main_.record);
+  // Nobody is shown this: the values that did not take are in the log.
+  if (!settings::save_all_settings(s_, main_.record)) s_.log().error("restoring the default clock settings failed");
 }
 
 void Frm_about::Check1_Click(int index) {
@@ -263,7 +264,7 @@ void Frm_about::Check1_Click(int index) {
   read = !working.empty();
 
   const std::string first = Check1[0].value() ? "1" : "0";
-  common::regfallback(r, [&](RegOps& ops) {
+  common::regfallback(s_, [&](RegOps& ops) {
     // Without a readable `checkvalue` only the five modes are stored.
     if (read) ops.write(kVelmora, "checkvalue", first + working.substr(1), REG_SZ);
     for (int i = 1; i <= 5; ++i) {
@@ -323,7 +324,7 @@ void Frm_about::start_clock() {
 }
 
 void Frm_about::delete_show_values() {
-  common::regfallback(s_.registry(), [](RegOps& ops) {
+  common::regfallback(s_, [](RegOps& ops) {
     for (const char* name : {"clockopen", "timershow", "timerpause", "time", "exitpptpd", "pptname"}) {
       ops.remove(kVelmora, name);
     }
