@@ -63,12 +63,18 @@ void launch(Module& m, const LauncherRow& row) {
   switch (row.when_running) {
     case WhenRunning::restart_by_lock:
       // Only the one process that holds the settings program's lock ends.
-      (void)locks.end_holder(row.program);
+      if (const auto ended = locks.end_holder(row.program); !ended) {
+        m.services.log().warning("could not end the running " + std::string(row.program) + ": " + ended.message);
+      }
       wait_until_ended(m, [&] { return !locks.is_running(row.program); });
       start_program(m, *path);
       break;
     case WhenRunning::restart_by_executable:
-      for (const auto pid : processes.processes_of(*path)) (void)processes.end_process(pid);
+      for (const auto pid : processes.processes_of(*path)) {
+        if (const auto ended = processes.end_process(pid); !ended) {
+          m.services.log().warning("could not end " + path->string() + " (" + std::to_string(pid) + "): " + ended.message);
+        }
+      }
       wait_until_ended(m, [&] { return processes.processes_of(*path).empty(); });
       start_program(m, *path);
       break;
@@ -91,7 +97,7 @@ std::optional<std::filesystem::path> program_in(std::string folder, std::string_
 }
 
 void start_program(Module& m, const std::filesystem::path& path) {
-  guarded([&] { (void)m.services.launcher().start_program(path, {}); });
+  guarded([&] { common::start_logged(m.services, path); });
 }
 
 void open_settings(Module& m) { launch(m, kSettings); }

@@ -81,6 +81,18 @@ char32_t char_at(std::string_view text, std::size_t n) {
   return 0;
 }
 
+bool start_logged(platform::Services& s, const std::filesystem::path& program, const std::vector<std::string>& args) {
+  const auto started = s.launcher().start_program(program, args);
+  if (!started) s.log().error("could not start " + program.string() + ": " + started.message);
+  return started.ok;
+}
+
+bool open_logged(platform::Services& s, std::string_view target) {
+  const auto opened = s.launcher().open_with_desktop(target);
+  if (!opened) s.log().error("could not open " + std::string(target) + ": " + opened.message);
+  return opened.ok;
+}
+
 bool remove_all(std::string& text, std::string_view what) {
   if (what.empty()) return false;
   bool removed = false;

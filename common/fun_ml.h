@@ -2,8 +2,10 @@
 // Small text helpers shared by every program.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class Services;
@@ -37,6 +39,12 @@ std::string show_title_to_name(std::string_view title);
 // The document name in an editing window's title:
 // "deck.pptx [兼容模式] - Microsoft PowerPoint" -> "deck.pptx".
 std::string edit_title_to_name(std::string_view title);
+
+// Starts a program without waiting for it (a relative one from the install
+// folder) or opens a file or address with the desktop's opener; false when
+// it did not start, which leaves a line in the log naming it and why.
+bool start_logged(platform::Services& s, const std::filesystem::path& program, const std::vector<std::string>& args = {});
+bool open_logged(platform::Services& s, std::string_view target);
 
 // The connection text of the install folder's testData.db. It names the
 // provider and the data source only; the file carries no password.

@@ -320,7 +320,7 @@ void Frm_about::hide_hint() {
 
 void Frm_about::start_clock() {
   // A clock that already runs ends the new one itself.
-  (void)s_.launcher().start_program("tavrel", {});
+  common::start_logged(s_, "tavrel");
 }
 
 void Frm_about::delete_show_values() {

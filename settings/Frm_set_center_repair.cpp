@@ -9,6 +9,7 @@
 #include "common/zhucebiao.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "common/fun_ml.h"
 #include "settings/fun_ml.h"
 #include "settings/zhucebiao.h"
 
@@ -63,7 +64,11 @@ constexpr std::array<const char*, 7> kOfficeVersions = {"11.0", "12.0", "14.0", 
 void Frm_set_center::reset_taskbar() {
   // Panels that a clock run hid and could not show again come back; no
   // desktop setting is changed.
-  (void)s_.desktop().restore_taskbar();
+  // Without a display there is nothing to restore.
+  const auto restored = s_.desktop().restore_taskbar();
+  if (restored != platform::desktop::Status::ok && restored != platform::desktop::Status::not_available) {
+    s_.log().warning("taskbar not restored (desktop status " + std::to_string(static_cast<int>(restored)) + ")");
+  }
 }
 
 void Frm_set_center::xtxf() {
@@ -123,7 +128,7 @@ void Frm_set_center::reregister_components() {
   // Nothing is copied into any system folder: the add-in library is only
   // registered again, from the install folder, and not waited for.
   const auto library = s_.install_file(kAddinLibrary);
-  (void)s_.launcher().start_program(kRegistrar, {"/s", library.string()});
+  common::start_logged(s_, kRegistrar, {"/s", library.string()});
 }
 
 void Frm_set_center::enable_vsto_edition() {
@@ -151,11 +156,11 @@ void Frm_set_center::vsto_switch() {
     if (caption.caption() == "卸载VSTO版") {
       caption.set_caption("安装VSTO版");
       if (!s_.files().is_file(s_.install_file("Drosk"))) return;
-      (void)s_.launcher().start_program("Drosk", {});
-      (void)s_.launcher().start_program(kRegistrar, {"/s", s_.install_file(kAddinLibrary).string()});
+      common::start_logged(s_, "Drosk");
+      common::start_logged(s_, kRegistrar, {"/s", s_.install_file(kAddinLibrary).string()});
       for (const char* lib : {"libSulvex.so", "libSulvexV9.so", "libZorvia.so"}) {
         const auto path = s_.install_file(lib);
-        if (s_.files().is_file(path)) (void)s_.launcher().start_program(kRegistrar, {"/s", "/u", path.string()});
+        if (s_.files().is_file(path)) common::start_logged(s_, kRegistrar, {"/s", "/u", path.string()});
       }
     } else {
       caption.set_caption("卸载VSTO版");
@@ -165,7 +170,7 @@ void Frm_set_center::vsto_switch() {
   }
   if (caption.caption() == "安装VSTO版") {
     caption.set_caption("卸载VSTO版");
-    (void)s_.launcher().start_program("Prandel", {});
+    common::start_logged(s_, "Prandel");
   } else {
     caption.set_caption("安装VSTO版");
     boxes.timed_message("安装未成功，请再次运行安装VSTO版命令", "Zorvia", 1500);

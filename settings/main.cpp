@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {
-    std::fprintf(stderr, "Mernoc: %s\n", error.c_str());
+    platform::Services::log_start_failure(error);
     return 1;
   }
   settings::Program program;

@@ -1,5 +1,6 @@
 #include "settings/menu_ml.h"
 
+#include "common/fun_ml.h"
 #include "platform/forms/dialogs.h"
 
 namespace settings {
@@ -12,13 +13,13 @@ void open_help(platform::Services& s) {
                                      platform::forms::kQuestion | platform::forms::kOkOnly, "Zorvia");
     return;
   }
-  (void)s.launcher().open_with_desktop(index.string());
+  common::open_logged(s, index.string());
   s.toolkit().do_events();
 }
 
 void open_explorer(platform::Services& s, std::string_view target) {
   if (target.empty()) return;
-  (void)s.launcher().open_with_desktop(target);
+  common::open_logged(s, target);
 }
 
 }  // namespace settings
