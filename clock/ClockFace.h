@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "common/ClockWindows.h"
+#include "common/fun_ml_clock.h"
 #include "common/mod_Setting.h"
 #include "common/setting_flags.h"
 #include "platform/forms/colors.h"
+#include "platform/forms/form.h"
 
 namespace tavrel {
 
@@ -23,6 +25,20 @@ namespace tavrel {
 // the first one on for a countdown.
 inline int drawn_second_at(const common::ClockSettings& settings) {
   return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
+}
+
+// Puts a face's window on top again, unless the run holds that off for a
+// while after a click or drag on it.
+inline void keep_face_on_top(common::ClockRunState& run, platform::forms::Form& form) {
+  class Topmost final : public common::TopmostWindow {
+   public:
+    explicit Topmost(platform::forms::Form& f) : f_(f) {}
+    void make_topmost() override { f_.keep_on_top(); }
+
+   private:
+    platform::forms::Form& f_;
+  } top(form);
+  common::keep_on_top(run, top);
 }
 
 // A reminder point acts once: the tick after it comes with the next drawn
@@ -63,6 +79,10 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
   virtual bool timer_on(int digit) const = 0;
   // Starts the face: its setup timer (Timer5) on.
   void start_setup() { set_timer(5, true); }
+  // Stops its counting: Timer1 to Timer4 off.
+  void stop_counting_timers() {
+    for (int d = 1; d <= 4; ++d) set_timer(d, false);
+  }
   // The alarm point (1..3) the face has just reached, as its Label5 holds it.
   virtual std::string alarm_label() const = 0;
   // Sends the face out of view: place state "4", "0", "0", then Timer2 on.

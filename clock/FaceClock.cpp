@@ -28,15 +28,6 @@ std::int32_t whole(double twips) {
       .value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
 
-class FaceTopmost final : public common::TopmostWindow {
- public:
-  explicit FaceTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
 std::string two(std::int64_t v) {
   std::string t = std::to_string(v);
   return t.size() < 2 ? "0" + t : t;
@@ -84,13 +75,7 @@ std::int32_t FaceClock::screen_h() const { return ctl_ ? ctl_->screen_h_twips() 
 std::string FaceClock::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void FaceClock::keep_face_on_top() {
-  if (!ctl_) return;
-  FaceTopmost top(form);
-  common::keep_on_top(ctl_->run, top);
-}
-
-void FaceClock::stop_counting_timers() {
-  for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+  if (ctl_) tavrel::keep_face_on_top(ctl_->run, form);
 }
 
 void FaceClock::park_at(std::int32_t a, std::int32_t b) { form.move(-screen_w() - b, -screen_h() - a); }

@@ -166,7 +166,6 @@ class FaceClock : public ClockFace {
 
   // ---- shared steps -------------------------------------------------------------
   void keep_face_on_top();
-  void stop_counting_timers();  // Timer1 .. Timer4 off
   void park_at(std::int32_t a, std::int32_t b);
   void blink_start();
   SavedPosition read_saved_position();

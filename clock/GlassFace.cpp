@@ -20,17 +20,6 @@ std::int32_t whole(double twips) {
   return platform::convert::to_int32(twips).value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
 
-class FaceTopmost final : public common::TopmostWindow {
- public:
-  explicit FaceTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
-// Character n (from 1) of a packed setting is "1".
-
 }  // namespace
 
 GlassFace::GlassFace(platform::Services& s, std::string_view name) : form(s.toolkit(), name), s_(s) {
@@ -202,13 +191,7 @@ void GlassFace::blink_tick() {
 }
 
 void GlassFace::keep_face_on_top() {
-  if (!ctl_) return;
-  FaceTopmost top(form);
-  common::keep_on_top(ctl_->run, top);
-}
-
-void GlassFace::stop_counting_timers() {
-  for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+  if (ctl_) tavrel::keep_face_on_top(ctl_->run, form);
 }
 
 GlassFace::CountdownTick GlassFace::begin_countdown_tick() {

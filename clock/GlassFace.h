@@ -210,8 +210,6 @@ class GlassFace : public ClockFace, public TextFace {
   void blink_tick();
   // Puts the window above all others unless the user's handling holds it off.
   void keep_face_on_top();
-  // Switches Timer1 .. Timer4 off.
-  void stop_counting_timers();
 
   // The opening of a countdown tick: the run counts down, the tick timer
   // waits until this tick is done, the face comes on top, and the time base
