@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/addin_names.h"
 #include "common/iniset.h"
+#include "common/vsto_edition.h"
 #include "common/zhucebiao.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "common/fun_ml.h"
 #include "settings/fun_ml.h"
 #include "settings/zhucebiao.h"
+#include "platform/office/registration.h"
 
 namespace settings {
 
@@ -22,30 +25,33 @@ using common::REG_SZ;
 
 namespace {
 
-constexpr std::string_view kQuorin64 = "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin64";
-// Office's own libraries are "<name>.dll"; ours are "lib<name>.so".
-constexpr const char* kAddinLibrary = "libQuorin32.so";
+using common::kAddinLibrary;
+constexpr std::string_view kQuorin64 = common::kQuorin64Key;
 constexpr const char* kRegistrar = "zorvia-regsvr";
 
 struct AddinValue {
   reg::Root root;
-  std::string_view key;
-  std::string_view name;
+  std::string key;
+  std::string name;
   std::int32_t type;
   reg::Value value;
 };
 
 std::vector<AddinValue> addin_registration(const std::string& settings_version_before) {
   std::vector<AddinValue> v;
-  for (auto [root, key] : {std::pair{reg::kCurrentUser, std::string_view("Software\\kingsoft\\Office\\WPP\\Addins\\Quorin.WPSV8")},
-                           std::pair{reg::kCurrentUser, std::string_view("SOFTWARE\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin.Quorin32")},
-                           std::pair{reg::kLocalMachine, std::string_view("SOFTWARE\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin.Quorin32")}}) {
-    v.push_back({root, key, "FriendlyName", REG_SZ, std::string("Zorvia")});
-    v.push_back({root, key, "Description", REG_SZ, std::string("用于PPT演示时倒计时")});
+  namespace office = platform::office;
+  const std::string wps8_key = std::string(office::kWpsAddinsKey) + "\\" + std::string(common::kAddinProgIdV8);
+  const std::string powerpoint_key =
+      std::string(office::kPowerPointAddinsKey) + "\\" + std::string(common::kAddinProgId);
+  for (const auto& [root, key] : {std::pair{reg::kCurrentUser, wps8_key}, std::pair{reg::kCurrentUser, powerpoint_key},
+                                  std::pair{reg::kLocalMachine, powerpoint_key}}) {
+    v.push_back({root, key, "FriendlyName", REG_SZ, std::string(common::kAddinFriendlyName)});
+    v.push_back({root, key, "Description", REG_SZ, std::string(common::kAddinDescription)});
     v.push_back({root, key, "LoadBehavior", REG_DWORD, std::int32_t{3}});
     v.push_back({root, key, "CommandLineSafe", REG_DWORD, std::int32_t{1}});
   }
-  v.push_back({reg::kCurrentUser, "Software\\Kingsoft\\Office\\WPP\\AddinsWL", "Quorin.Quorin32", REG_SZ, std::string()});
+  v.push_back({reg::kCurrentUser, std::string(office::kWpsWhiteListKey), std::string(common::kAddinProgId), REG_SZ,
+               std::string()});
   v.push_back({reg::kCurrentUser, "Velmora", "pptvision", REG_SZ, settings_version_before});
   v.push_back({reg::kCurrentUser, "Velmora", "meeting", REG_DWORD, std::int32_t{0}});
   return v;
