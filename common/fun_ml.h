@@ -1,4 +1,5 @@
 #pragma once
+// Every program (common/). The add-in and the settings program each have a fun_ml.h of their own.
 // Small text helpers shared by every program.
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #pragma once
+// Every program (common/). settings/zhucebiao.h adds whole-key helpers of the settings program.
 // Registry access of all programs. Values live under HKEY_CURRENT_USER, in
 // `Velmora` (settings, modes, reload flags, show values) and in
 // `Software\RIRorividez` (the add-in's copy of the settings, the current
