@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
 #include "platform/forms/colors.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -85,8 +86,7 @@ std::string two_digits(int v);
 // The number at the start of a cell's text, rounded down.
 std::int64_t cell_number(const platform::forms::Label& cell);
 
-// keep_on_top for any window of the clock program.
-void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
+using common::keep_form_on_top;
 
 // The drawing of the counting windows: the surface takes the measuring
 // label's size plus 100 by 20 twips, the window the surface's, and `text`

@@ -11,11 +11,9 @@
 #include <string_view>
 
 #include "common/ClockWindows.h"
-#include "common/fun_ml_clock.h"
 #include "common/mod_Setting.h"
 #include "common/setting_flags.h"
 #include "platform/forms/colors.h"
-#include "platform/forms/form.h"
 
 namespace tavrel {
 
@@ -25,20 +23,6 @@ namespace tavrel {
 // the first one on for a countdown.
 inline int drawn_second_at(const common::ClockSettings& settings) {
   return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
-}
-
-// Puts a face's window on top again, unless the run holds that off for a
-// while after a click or drag on it.
-inline void keep_face_on_top(common::ClockRunState& run, platform::forms::Form& form) {
-  class Topmost final : public common::TopmostWindow {
-   public:
-    explicit Topmost(platform::forms::Form& f) : f_(f) {}
-    void make_topmost() override { f_.keep_on_top(); }
-
-   private:
-    platform::forms::Form& f_;
-  } top(form);
-  common::keep_on_top(run, top);
 }
 
 // A reminder point acts once: the tick after it comes with the next drawn

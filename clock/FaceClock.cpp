@@ -75,7 +75,7 @@ std::int32_t FaceClock::screen_h() const { return ctl_ ? ctl_->screen_h_twips() 
 std::string FaceClock::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void FaceClock::keep_face_on_top() {
-  if (ctl_) tavrel::keep_face_on_top(ctl_->run, form);
+  if (ctl_) common::keep_form_on_top(ctl_->run, form);
 }
 
 void FaceClock::park_at(std::int32_t a, std::int32_t b) { form.move(-screen_w() - b, -screen_h() - a); }

@@ -191,7 +191,7 @@ void GlassFace::blink_tick() {
 }
 
 void GlassFace::keep_face_on_top() {
-  if (ctl_) tavrel::keep_face_on_top(ctl_->run, form);
+  if (ctl_) common::keep_form_on_top(ctl_->run, form);
 }
 
 GlassFace::CountdownTick GlassFace::begin_countdown_tick() {

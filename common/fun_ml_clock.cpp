@@ -26,6 +26,18 @@ void keep_on_top(ClockRunState& state, TopmostWindow& window) {
   }
 }
 
+void keep_form_on_top(ClockRunState& state, platform::forms::Form& form) {
+  class FormTopmost final : public TopmostWindow {
+   public:
+    explicit FormTopmost(platform::forms::Form& f) : f_(f) {}
+    void make_topmost() override { f_.keep_on_top(); }
+
+   private:
+    platform::forms::Form& f_;
+  } top(form);
+  keep_on_top(state, top);
+}
+
 void stop_hudong(platform::Services& s, ClockWindows& windows) {
   InteractiveTimerWindow& hudong = windows.interactive_timer();
   hudong.move_to(-hudong.width() - 60000, -50000);
