@@ -141,7 +141,8 @@ bool Host::guarded(const std::string& what, F&& f) {
 
 void Host::message(const std::string& text) {
   if (scripted()) {
-    std::fprintf(stderr, "zorvia-host: %s\n", text.c_str());
+    // Nobody is there to close a box: the text goes to the log (and stderr).
+    services_.log().error(text);
     return;
   }
   services_.toolkit().message_boxes().show(text, platform::forms::kExclamation, look_.app_title);
