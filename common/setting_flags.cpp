@@ -4,8 +4,13 @@
 
 namespace common {
 
-SettingFlags::SettingFlags(const ClockSettings& settings)
-    : SettingFlags(settings.checkvalue, settings.optvalue) {}
+char32_t SettingFlags::digit(Check position) const {
+  return char_at(record_ ? record_->checkvalue : checkvalue_, static_cast<std::size_t>(position));
+}
+
+char32_t SettingFlags::digit(Opt position) const {
+  return char_at(record_ ? record_->optvalue : optvalue_, static_cast<std::size_t>(position));
+}
 
 int SettingFlags::first_display_format() const {
   int format = 3;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/fun_ml.h"
@@ -56,21 +57,23 @@ constexpr Check blink_at(int stage) { return static_cast<Check>(12 + stage); }
 constexpr Check window_at(int stage) { return static_cast<Check>(16 + stage); }  // stages 1-4
 constexpr Check sound_at(int stage) { return static_cast<Check>(21 + stage); }
 
-// A view of the two packed texts; it keeps no copy, so the texts must
-// outlive it.
+// The flags of two packed texts, or of a settings record. Made from a record
+// it reads the record's texts at each call, so it follows the record when
+// that is loaded again; the record must outlive it. Made from texts it keeps
+// its own copy.
 class SettingFlags {
  public:
   explicit SettingFlags(std::string_view checkvalue, std::string_view optvalue = {})
       : checkvalue_(checkvalue), optvalue_(optvalue) {}
-  explicit SettingFlags(const ClockSettings& settings);
+  explicit SettingFlags(const ClockSettings& settings) : record_(&settings) {}
 
   // A flag is on when its character is "1"; a text too short to hold the
   // position leaves it off.
   bool on(Check position) const { return digit(position) == U'1'; }
   bool on(Opt position) const { return digit(position) == U'1'; }
   // The character itself, 0 when the text is too short.
-  char32_t digit(Check position) const { return char_at(checkvalue_, static_cast<std::size_t>(position)); }
-  char32_t digit(Opt position) const { return char_at(optvalue_, static_cast<std::size_t>(position)); }
+  char32_t digit(Check position) const;
+  char32_t digit(Opt position) const;
   // The value a page's check box or option button takes from the position:
   // 0 for "0", 1 for any other digit, nothing (the box keeps its state) for
   // a character that is missing or no digit.
@@ -89,8 +92,9 @@ class SettingFlags {
     return c == U'0' ? 0 : 1;
   }
 
-  std::string_view checkvalue_;
-  std::string_view optvalue_;
+  std::string checkvalue_;
+  std::string optvalue_;
+  const ClockSettings* record_ = nullptr;
 };
 
 }  // namespace common

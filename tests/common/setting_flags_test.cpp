@@ -100,6 +100,14 @@ TEST(SettingFlags, ReadsBothTextsOfARecord) {
   EXPECT_EQ(flags.digit(Check::no_time_switch), U'0');
   EXPECT_TRUE(flags.on(Opt::count_up));
   EXPECT_FALSE(flags.on(Opt::count_down));
+
+  // A run that loads the next clock's settings mid-tick: the flags read the
+  // record as it is now, not a text that was freed.
+  s.checkvalue = "11110000011011101111111110" + std::string(100, '0');
+  s.optvalue = "10001";
+  EXPECT_FALSE(flags.on(Check::pause_allowed));
+  EXPECT_TRUE(flags.on(Check::time_limit));
+  EXPECT_TRUE(flags.on(Opt::count_down));
 }
 
 }  // namespace
