@@ -115,7 +115,7 @@ void TimerForm::countdown_tick() {
     return;
   }
   // No time limit for this show: only the slides are followed.
-  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "False");
+  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "False", m.services.log());
   const bool keep_pptname = m.settings.EndEvent == 3;
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kVelmora, "timershow", std::string("False"), common::REG_SZ);

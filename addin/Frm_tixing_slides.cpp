@@ -24,7 +24,7 @@ std::int16_t as_int16(int n) {
 }
 
 void write_ini(Module& m, std::string_view key, std::string_view value) {
-  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "RIRorividez", key, value);
+  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "RIRorividez", key, value, m.services.log());
 }
 
 }  // namespace

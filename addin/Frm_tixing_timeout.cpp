@@ -159,7 +159,7 @@ void TimerForm::end_every_show() {
 }
 
 void TimerForm::timeout_cleanup() {
-  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "", module_.services.log());
   common::regfallback(module_.services, [](RegOps& ops) { ops.remove(kVelmora, "time"); });
   countdown_total.clear();
   Timer1.set_enabled(false);
@@ -176,7 +176,7 @@ void TimerForm::showend_clean() {
     return;
   }
   // Values that reappear after the end are removed again at the next tick.
-  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "", module_.services.log());
   common::regfallback(module_.services, [](RegOps& ops) {
     ops.remove(kVelmora, "exitpptpd");
     ops.remove(kVelmora, "exitpagepd");

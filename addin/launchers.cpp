@@ -111,7 +111,7 @@ void do_showtime(Module& m) {
   guarded([&] { running = m.services.files().is_file(path) && file_inuse(m, path); });
   if (running) {
     guarded([&] {
-      common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True");
+      common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True", m.services.log());
     });
     common::reg_fallback_write(m.services, kVelmora, "timershow", std::string("True"), common::REG_SZ);
     return;

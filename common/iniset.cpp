@@ -73,18 +73,23 @@ bool ini_change(const platform::profile::Profile& profile, std::string_view op, 
   return true;
 }
 
-std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
-                       std::string_view section, std::string_view key, std::string_view value) {
-  const auto file = s.install_file(file_name);
-  if (op != "write" && op != "delpart" && op != "delall") return ini_access(s.profile(), op, file, section, key, value);
+std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
+                       const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value, platform::log::Log& log) {
+  if (op != "write" && op != "delpart" && op != "delall") return ini_access(profile, op, file, section, key, value);
   // The procedure tells its callers nothing, so a change that did not take
   // (a read-only or full disk, a missing folder, a value the file cannot
   // hold) is only seen in the log.
-  if (!ini_change(s.profile(), op, file, section, key, value)) {
-    s.log().warning("INI " + std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key) + " in " +
-                    file.string());
+  if (!ini_change(profile, op, file, section, key, value)) {
+    log.warning("INI " + std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key) + " in " +
+                file.string());
   }
   return {};
+}
+
+std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
+                       std::string_view section, std::string_view key, std::string_view value) {
+  return ini_access(s.profile(), op, s.install_file(file_name), section, key, value, s.log());
 }
 
 namespace {

@@ -44,6 +44,7 @@ bool find_app_window(platform::Services& s, std::string_view app, bool activate)
   const auto window = row != AppClassTable.end() ? desktop.find_by_class(row->class_name)
                                                  : desktop.find_by_title(app);
   if (!window) return false;
+  // Bringing the window forward is a courtesy: the program is open either way.
   if (window->minimised) (void)desktop.restore(window->id);
   if (activate) (void)desktop.activate(window->id);
   return true;

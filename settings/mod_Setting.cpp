@@ -142,6 +142,7 @@ void load_all_settings(platform::Services& s, ClockSettings& record) {
   } else if (const auto t = convert::time_from_text(time)) {
     record.Time_all = *t;
   }
+  // The lenient pass: a value missing here reads as 0 or "", as it should.
   (void)common::run_api_path(reg, [&](RegOps& ops) { read_fields(ops, record); });
   trim_texts(record);
 }
