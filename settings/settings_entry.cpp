@@ -110,10 +110,9 @@ std::vector<std::string> split_parts(std::string_view text) {
 int stored_index(const forms::ComboBox& list) { return list.list_index() < 0 ? 0 : list.list_index(); }
 
 std::optional<int> fontselect_digit(std::string_view fontselect, std::size_t k) {
-  if (k == 0 || k > fontselect.size()) return std::nullopt;
-  const char c = fontselect[k - 1];
-  if (c < '0' || c > '9') return std::nullopt;
-  return c - '0';
+  const char32_t c = common::char_at(fontselect, k);
+  if (c < U'0' || c > U'9') return std::nullopt;
+  return static_cast<int>(c - U'0');
 }
 
 std::optional<int> fontselect_size_index(std::string_view fontselect) {
