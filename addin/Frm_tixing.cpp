@@ -90,11 +90,6 @@ std::int32_t TimerForm::cell_number(const std::string& text) {
   return platform::convert::to_int32(text).value_or(0);
 }
 
-bool TimerForm::setting_flag(std::size_t position) const {
-  const std::string& cv = module_.settings.checkvalue;
-  return cv.size() >= position && cv[position - 1] == '1';
-}
-
 void TimerForm::show_box(const std::string& text, const std::string& title) {
   guarded([&] { module_.services.toolkit().message_boxes().show(text, platform::forms::kOkOnly, title); });
 }
@@ -109,21 +104,20 @@ void TimerForm::countdown_tick() {
   }
   Module& m = module_;
   load_addin_setting(m);
-  auto& reg = m.services.registry();
-  if (setting_flag(1)) {
+  if (setting_flags().on(common::Check::time_limit)) {
     total_s = m.settings.Time_all < 0 || m.settings.Time_all > 86399 ? 0 : m.settings.Time_all;
     remain_ms = total_s * 1000;
     countdown_total = std::to_string(total_s);
-    common::regfallback(reg, [](RegOps& ops) { ops.remove(kVelmora, "EndEventclose"); });
+    common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "EndEventclose"); });
     end_box_shown = false;
     Timer2.set_enabled(true);
     Timer6.set_enabled(true);
     return;
   }
   // No time limit for this show: only the slides are followed.
-  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "False");
+  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "False", m.services.log());
   const bool keep_pptname = m.settings.EndEvent == 3;
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kVelmora, "timershow", std::string("False"), common::REG_SZ);
     if (!keep_pptname) ops.remove(kVelmora, "pptname");
   });

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/setting_flags.h"
 #include "addin/Module.h"
 #include "platform/forms/form.h"
 #include "platform/forms/timer.h"
@@ -92,8 +93,7 @@ class TimerForm final : public platform::forms::Form {
   void stop_countdown();
   void end_box_then_signal();
   bool clock_running() const;
-  // Character `position` (1-based) of checkvalue is "1".
-  bool setting_flag(std::size_t position) const;
+  common::SettingFlags setting_flags() const { return common::SettingFlags(module_.settings.checkvalue); }
   // A cell or published value as a whole number; any other text is 0.
   static std::int32_t cell_number(const std::string& text);
 

@@ -2,6 +2,7 @@
 // clock program, the last-page rules of chained clocks, and the clock's page
 // end carried out in the host.
 
+#include "common/setting_flags.h"
 #include "addin/Frm_tixing.h"
 #include "addin/addin_setting.h"
 #include "common/fun_ml.h"
@@ -23,7 +24,7 @@ std::int16_t as_int16(int n) {
 }
 
 void write_ini(Module& m, std::string_view key, std::string_view value) {
-  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "RIRorividez", key, value);
+  common::ini_access(m.services.profile(), "write", m.file(kTimeData), "RIRorividez", key, value, m.services.log());
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ TimerForm::SlideSnapshot TimerForm::slide_snapshot() const {
 }
 
 void TimerForm::publish_slide(const SlideSnapshot& snap) {
-  common::regfallback(module_.services.registry(), [&](RegOps& ops) {
+  common::regfallback(module_.services, [&](RegOps& ops) {
     ops.write(kRIRorividez, "currentppt", snap.name, common::REG_SZ);
     ops.write(kRIRorividez, "currentpage", std::int32_t{snap.position}, common::REG_DWORD);
     ops.write(kRIRorividez, "currentcount", std::int32_t{snap.count}, common::REG_DWORD);
@@ -68,7 +69,7 @@ void TimerForm::slide_watch() {
   std::string checkvalue;
   std::int16_t end_event = 0;
   std::int16_t lastpage = 0;
-  common::regfallback(m.services.registry(), [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_text(kRIRorividez, "checkvalue", checkvalue);
     ops.read_int16(kRIRorividez, "EndEvent", end_event);
     ops.read_int16(kRIRorividez, "lastpage", lastpage);
@@ -78,7 +79,7 @@ void TimerForm::slide_watch() {
   s.lastpage = lastpage;
 
   // 4. The last-page rules; their conditions exclude each other.
-  const char limit = s.checkvalue.empty() ? '\0' : s.checkvalue[0];
+  const char32_t limit = common::SettingFlags(s.checkvalue).digit(common::Check::time_limit);
   if (s.EndEvent == 3 && limit == '0' && snap.position == s.lastpage) {
     // A: the page where the next clock begins restarts the add-in's count.
     countdown_total.clear();
@@ -110,10 +111,11 @@ void TimerForm::slide_watch() {
 void TimerForm::second_clock_start() {
   Module& m = module_;
   stop_countdown();
-  common::reg_fallback_write(m.services.registry(), kRIRorividez, "secondclockstart", std::string("True"),
+  common::reg_fallback_write(m.services, kRIRorividez, "secondclockstart", std::string("True"),
                              common::REG_SZ);
   write_ini(m, "secondclockstart", "True");
-  if (setting_flag(1) && setting_flag(20) && !end_box_shown) {
+  if (setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout) &&
+      !end_box_shown) {
     end_box_then_signal();
     write_ini(m, "EndEventclose", "True");
   }

@@ -35,20 +35,19 @@ void TimerForm::stop_countdown() {
 void TimerForm::end_box_then_signal() {
   show_box(module_.settings.tellShowtext, module_.settings.tellShowtittle);
   end_box_shown = true;
-  common::reg_fallback_write(module_.services.registry(), kVelmora, "EndEventclose", std::string("True"),
+  common::reg_fallback_write(module_.services, kVelmora, "EndEventclose", std::string("True"),
                              common::REG_SZ);
 }
 
 void TimerForm::timeout_watch() {
   Module& m = module_;
-  auto& reg = m.services.registry();
   auto& s = m.settings;
 
   // 1. Whether the show is still reported, and the third alarm as it is now
   // (a value that cannot be read is 0).
   std::int16_t exitpptpd = 0;
   std::int32_t time_three = 0;
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_int16(kVelmora, "exitpptpd", exitpptpd);
     ops.read_int(kRIRorividez, "Time_three", time_three);
   });
@@ -73,7 +72,8 @@ void TimerForm::timeout_watch() {
   // alarm of 0 never holds the time-out back.
   const std::int32_t secs = remain_ms >= 0 ? remain_ms / 1000 : (remain_ms - 999) / 1000;
   if (secs > 0 && secs == s.Time_three) {
-    if (setting_flag(1) && setting_flag(4) && setting_flag(5) && s.EndEvent < 3) {
+    if (const auto flags = setting_flags(); flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) &&
+                                            flags.on(common::Check::go_to_last_page) && s.EndEvent < 3) {
       guarded([&] { app_of(host()).ActivePresentation().SlideShowWindow().View().Last(); });
     }
     return;
@@ -84,7 +84,7 @@ void TimerForm::timeout_watch() {
   stop_countdown();
 
   // 8. The part of the end action that needs the presentation program.
-  const bool box = setting_flag(1) && setting_flag(20);
+  const bool box = setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout);
   switch (s.EndEvent) {
     case 0:  // count up: the slides are still followed
       Timer5.set_enabled(true);
@@ -140,12 +140,11 @@ void TimerForm::timeout_watch() {
 // Ends the shows from the last window to the first; in meeting mode the
 // meeting's own show stays.
 void TimerForm::end_every_show() {
-  auto& reg = module_.services.registry();
   std::int16_t meeting = 0;
-  common::regfallback(reg, [&](RegOps& ops) { ops.read_int16(kVelmora, "meeting", meeting); });
+  common::regfallback(module_.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "meeting", meeting); });
   std::string meetname;
   if (meeting != 0) {
-    common::regfallback(reg, [&](RegOps& ops) { ops.read_text(kVelmora, "meetname", meetname); });
+    common::regfallback(module_.services, [&](RegOps& ops) { ops.read_text(kVelmora, "meetname", meetname); });
     common::trim_line_end(meetname);
   }
   int n = 0;
@@ -160,8 +159,8 @@ void TimerForm::end_every_show() {
 }
 
 void TimerForm::timeout_cleanup() {
-  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
-  common::regfallback(module_.services.registry(), [](RegOps& ops) { ops.remove(kVelmora, "time"); });
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "", module_.services.log());
+  common::regfallback(module_.services, [](RegOps& ops) { ops.remove(kVelmora, "time"); });
   countdown_total.clear();
   Timer1.set_enabled(false);
   Timer2.set_enabled(false);
@@ -170,23 +169,22 @@ void TimerForm::timeout_cleanup() {
 // ---- after the show's end ---------------------------------------------------------
 
 void TimerForm::showend_clean() {
-  auto& reg = module_.services.registry();
   std::int16_t exitpptpd = 0;
-  common::regfallback(reg, [&](RegOps& ops) { ops.read_int16(kVelmora, "exitpptpd", exitpptpd); });
+  common::regfallback(module_.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "exitpptpd", exitpptpd); });
   if (exitpptpd == 0) {
     Timer3.set_enabled(false);
     return;
   }
   // Values that reappear after the end are removed again at the next tick.
-  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "");
-  common::regfallback(reg, [](RegOps& ops) {
+  common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "", module_.services.log());
+  common::regfallback(module_.services, [](RegOps& ops) {
     ops.remove(kVelmora, "exitpptpd");
     ops.remove(kVelmora, "exitpagepd");
     ops.remove(kVelmora, "pptname");
   });
   int n = 0;
   guarded([&] { n = app_of(host()).SlideShowWindows().Count(); });
-  if (n == 1) common::regfallback(reg, [](RegOps& ops) { ops.remove(kVelmora, "meetname"); });
+  if (n == 1) common::regfallback(module_.services, [](RegOps& ops) { ops.remove(kVelmora, "meetname"); });
 }
 
 // Quits through the host's own Close and Quit, which ask to save unsaved
@@ -196,7 +194,7 @@ void TimerForm::quit_host() {
   Timer4.set_enabled(false);
   if (kind_ == FormKind::tixing_v9) Timer8.set_enabled(false);
   if (kind_ != FormKind::tixing) guarded([&] { app_of(host()).ActivePresentation().Close(); });
-  common::regfallback(m.services.registry(), [](RegOps& ops) {
+  common::regfallback(m.services, [](RegOps& ops) {
     for (auto name : {"clockopen", "exitpptpd", "exitpagepd", "pptname"}) ops.remove(kVelmora, name);
   });
   if (kind_ == FormKind::tixing) {

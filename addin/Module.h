@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/vsto_edition.h"
 #include "platform/office/office.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ struct AddinSettings {
 inline constexpr std::string_view kClockProgram = "tavrel";
 inline constexpr std::string_view kSettingsProgram = "Mernoc";
 inline constexpr std::string_view kTimeData = "TimeData.db";
-inline constexpr std::string_view kQuorin64Key = "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin64";
+using common::kQuorin64Key;
 inline constexpr std::string_view kTitle = "Zorvia";
 
 enum class FormKind { tixing = 0, tixing_v9 = 1, tixing_v8 = 2 };

@@ -58,7 +58,7 @@ std::string button(std::string_view id, std::string_view label, std::string_view
 Quorin64State read_quorin64(Module& m) {
   Quorin64State q;
   guarded([&] {
-    common::regfallback(m.services.registry(), [&](RegOps& ops) {
+    common::regfallback(m.services, [&](RegOps& ops) {
       ops.read_text(kQuorin64Key, "Manifest", q.Manifest);
       ops.read_int(kQuorin64Key, "LoadBehavior", q.LoadBehavior);
     });
@@ -82,7 +82,7 @@ void Quorin32::AddinInstance_OnConnection(office::Application& Application) {
   Module& m = *m_;
   m.host_app = &Application;
   m.host_app_v9 = &Application;
-  common::reg_fallback_write(m.services.registry(), kVelmora, "dllname", std::string("32"), common::REG_SZ);
+  common::reg_fallback_write(m.services, kVelmora, "dllname", std::string("32"), common::REG_SZ);
   const Quorin64State q = read_quorin64(m);
   auto& boxes = m.services.toolkit().message_boxes();
 
@@ -149,7 +149,7 @@ bool exe_installed(Module& m, int n) {
   bool installed = false;
   guarded([&] {
     std::string folder;
-    common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
+    common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
     common::trim_line_end(folder);
     const auto path = program_in(folder, row.program);
     installed = path && m.services.files().is_file(*path);

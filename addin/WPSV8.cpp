@@ -22,7 +22,7 @@ void WPSV8::OnConnection(office::Application& Application, office::ConnectMode, 
   Module& m = *m_;
   wppApp_ = &Application;
   guarded([&] { wppApp_events_ = Application.Advise(*this); });
-  common::reg_fallback_write(m.services.registry(), kVelmora, "dllname", std::string("32"), common::REG_SZ);
+  common::reg_fallback_write(m.services, kVelmora, "dllname", std::string("32"), common::REG_SZ);
   showbutton_del_v8(m, wppApp_);
   showbutton_del_v8(m, wppApp_);
   // Adds showbutton and setmenu, then starts the clock program.

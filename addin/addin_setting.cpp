@@ -47,7 +47,7 @@ Int number_of(std::string_view text) {
 void load_addin_setting(Module& m) {
   auto& s = m.settings;
   std::string time_all;
-  common::regfallback(m.services.registry(), [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_text(kRIRorividez, "Time_all", time_all);
     ops.read_int(kRIRorividez, "Time_three", s.Time_three);
     ops.read_text(kRIRorividez, "checkvalue", s.checkvalue);
@@ -79,7 +79,7 @@ void reset_addin_setting(Module& m) {
 }
 
 void clear_runflags(Module& m) {
-  common::regfallback(m.services.registry(), [](RegOps& ops) {
+  common::regfallback(m.services, [](RegOps& ops) {
     ops.remove(kVelmora, "exitpptpd");
     ops.remove(kVelmora, "exitpagepd");
     ops.remove(kVelmora, "pptname");
@@ -87,7 +87,7 @@ void clear_runflags(Module& m) {
 }
 
 void delete_run_values(Module& m) {
-  common::regfallback(m.services.registry(), [](RegOps& ops) {
+  common::regfallback(m.services, [](RegOps& ops) {
     for (auto name : {"clockopen", "exitpptpd", "exitpagepd", "pptname", "timershow", "timerpause", "time"}) {
       ops.remove(kVelmora, name);
     }
@@ -102,7 +102,7 @@ bool file_inuse(Module& m, const std::filesystem::path& path) {
 
 std::int16_t is_handmode(Module& m) {
   std::int16_t handmode = 0;
-  if (!common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); })) {
+  if (!common::regfallback(m.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); })) {
     return 0;
   }
   return handmode;
@@ -110,7 +110,7 @@ std::int16_t is_handmode(Module& m) {
 
 std::int16_t read_second_record(Module& m) {
   std::int16_t record = 0;
-  if (!common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, "second_Record", record); })) {
+  if (!common::regfallback(m.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "second_Record", record); })) {
     return 0;
   }
   return record < 0 || record > 2 ? 1 : record;
@@ -126,13 +126,13 @@ bool check_version(Module& m) {
   const std::string own = addin_version_text();
   const double current = convert::leading_number(own);
   std::string stored_text;
-  common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_text(kVelmora, "pptvision", stored_text); });
+  common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(kVelmora, "pptvision", stored_text); });
   const double stored = convert::leading_number(stored_text);
   if (stored > current) {
     m.services.toolkit().message_boxes().show("请使用最新版本", platform::forms::kOkOnly, std::string(kTitle));
     return false;
   }
-  if (stored < current) common::reg_fallback_write(m.services.registry(), kVelmora, "pptvision", own, common::REG_SZ);
+  if (stored < current) common::reg_fallback_write(m.services, kVelmora, "pptvision", own, common::REG_SZ);
   return true;
 }
 

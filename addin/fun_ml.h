@@ -1,4 +1,5 @@
 #pragma once
+// Quorin32, the add-in (addin/). Not common/fun_ml.h (text helpers of every program) nor settings/fun_ml.h.
 // The list of presentations with a special or a second timing of their own:
 // section "flieall", key "file" of TimeData.db, names joined by ",".
 

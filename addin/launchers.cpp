@@ -43,7 +43,7 @@ void launch(Module& m, const LauncherRow& row) {
   if (!check_version(m)) return;
   std::string folder;
   guarded([&] {
-    common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
+    common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
   });
   common::trim_line_end(folder);
   const auto path = program_in(folder, row.program);
@@ -63,12 +63,18 @@ void launch(Module& m, const LauncherRow& row) {
   switch (row.when_running) {
     case WhenRunning::restart_by_lock:
       // Only the one process that holds the settings program's lock ends.
-      (void)locks.end_holder(row.program);
+      if (const auto ended = locks.end_holder(row.program); !ended) {
+        m.services.log().warning("could not end the running " + std::string(row.program) + ": " + ended.message);
+      }
       wait_until_ended(m, [&] { return !locks.is_running(row.program); });
       start_program(m, *path);
       break;
     case WhenRunning::restart_by_executable:
-      for (const auto pid : processes.processes_of(*path)) (void)processes.end_process(pid);
+      for (const auto pid : processes.processes_of(*path)) {
+        if (const auto ended = processes.end_process(pid); !ended) {
+          m.services.log().warning("could not end " + path->string() + " (" + std::to_string(pid) + "): " + ended.message);
+        }
+      }
       wait_until_ended(m, [&] { return processes.processes_of(*path).empty(); });
       start_program(m, *path);
       break;
@@ -91,7 +97,7 @@ std::optional<std::filesystem::path> program_in(std::string folder, std::string_
 }
 
 void start_program(Module& m, const std::filesystem::path& path) {
-  guarded([&] { (void)m.services.launcher().start_program(path, {}); });
+  guarded([&] { common::start_logged(m.services, path); });
 }
 
 void open_settings(Module& m) { launch(m, kSettings); }
@@ -105,12 +111,12 @@ void do_showtime(Module& m) {
   guarded([&] { running = m.services.files().is_file(path) && file_inuse(m, path); });
   if (running) {
     guarded([&] {
-      common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True");
+      common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True", m.services.log());
     });
-    common::reg_fallback_write(m.services.registry(), kVelmora, "timershow", std::string("True"), common::REG_SZ);
+    common::reg_fallback_write(m.services, kVelmora, "timershow", std::string("True"), common::REG_SZ);
     return;
   }
-  common::regfallback(m.services.registry(), [](RegOps& ops) { ops.remove(kVelmora, "exitpptpd"); });
+  common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "exitpptpd"); });
   m.services.toolkit().message_boxes().show(
       "工具属性，需计时程序随PPT程序一并运行\r\rtavrel.exe未运行或被杀毒软件禁用\r\r"
       "请退出放映打开时钟设置程序运行程序修复命令，再进行幻灯片演示\r\r"

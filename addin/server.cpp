@@ -7,6 +7,7 @@
 #include "addin/Module.h"
 #include "addin/Quorin32.h"
 #include "addin/WPSV8.h"
+#include "common/addin_names.h"
 #include "platform/office/addin.h"
 #include "platform/office/registration.h"
 #include "platform/services/services.h"
@@ -16,8 +17,8 @@ namespace reg = platform::registry;
 
 namespace {
 
-constexpr const char* kProgId32 = "Quorin.Quorin32";
-constexpr const char* kProgIdV8 = "Quorin.WPSV8";
+constexpr std::string_view kProgId32 = common::kAddinProgId;
+constexpr std::string_view kProgIdV8 = common::kAddinProgIdV8;
 constexpr const char* kClsid32 = "{8D1F4C3E-2A6B-4E07-9C58-31B7A0E6D412}";
 constexpr const char* kClsidV8 = "{8D1F4C3E-2A6B-4E07-9C58-31B7A0E6D413}";
 
@@ -54,9 +55,9 @@ Factory factoryV8(true);
 // What the library's self-registration writes: both classes and the
 // PowerPoint add-in key of Quorin.Quorin32.
 office::ServerRegistration registration() {
-  return {{{kProgId32, kClsid32}, {kProgIdV8, kClsidV8}},
-          {reg::kLocalMachine, std::string(office::kPowerPointAddinsKey), kProgId32, "Zorvia", "用于PPT演示时倒计时",
-           office::kLoadAtStartup, 1}};
+  return {{{std::string(kProgId32), kClsid32}, {std::string(kProgIdV8), kClsidV8}},
+          {reg::kLocalMachine, std::string(office::kPowerPointAddinsKey), std::string(kProgId32),
+           std::string(common::kAddinFriendlyName), std::string(common::kAddinDescription), office::kLoadAtStartup, 1}};
 }
 
 }  // namespace

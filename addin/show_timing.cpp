@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "addin/show_timing.h"
 
 #include "addin/Frm_tixing.h"
@@ -38,7 +39,7 @@ void write_meetname(Module& m, ShowCopy copy, const std::string& name) {
   auto& reg = m.services.registry();
   const common::RegGroup write = [&](RegOps& ops) { ops.write(kVelmora, "meetname", name, REG_SZ); };
   if (copy != ShowCopy::wps9_poll) {
-    common::regfallback(reg, write);
+    common::regfallback(m.services, write);
     return;
   }
   // The poll copy reads the value back and writes again through the API
@@ -50,14 +51,13 @@ void write_meetname(Module& m, ShowCopy copy, const std::string& name) {
 }
 
 void write_pptname(Module& m, const std::string& name) {
-  common::regfallback(m.services.registry(), [&](RegOps& ops) { ops.write(kVelmora, "pptname", name, REG_SZ); });
+  common::regfallback(m.services, [&](RegOps& ops) { ops.write(kVelmora, "pptname", name, REG_SZ); });
 }
 
 }  // namespace
 
 void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, TimerForm& form,
                        office::SlideShowWindow* Wn) {
-  auto& reg = m.services.registry();
   const bool wps9 = copy == ShowCopy::wps9_event || copy == ShowCopy::wps9_poll;
   if (copy == ShowCopy::wps9_event) {
     form.Timer8.set_enabled(false);
@@ -82,24 +82,24 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   if (wps9 && n < 1) n = 1;
 
   // 2. Which presentation the host shows.
-  common::regfallback(reg, [&](RegOps& ops) { ops.write(kVelmora, "handname", name, REG_SZ); });
+  common::regfallback(m.services, [&](RegOps& ops) { ops.write(kVelmora, "handname", name, REG_SZ); });
   // 3.
   start_clock(m);
   // 4. Meeting mode and the time-limit switch as they are now.
   std::int16_t meeting = 0;
   m.settings.checkvalue.clear();
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_int16(kVelmora, "meeting", meeting);
     ops.read_text(kVelmora, "checkvalue", m.settings.checkvalue);
   });
   // 5. The slide shown.
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kRIRorividez, "currentppt", name, REG_SZ);
     ops.write(kRIRorividez, "currentpage", std::int32_t{pos}, REG_DWORD);
     ops.write(kRIRorividez, "currentcount", std::int32_t{slides}, REG_DWORD);
   });
   // 6.
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kVelmora, "exitpptpd", std::int32_t{1}, REG_DWORD);
     ops.write(kVelmora, "exitpagepd", std::int32_t{1}, REG_DWORD);
   });
@@ -120,7 +120,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
 
   // 8.
   const std::string active = active_name(app);
-  const bool untimed = !m.settings.checkvalue.empty() && m.settings.checkvalue[0] == '0' && !ppt_list(m, "read", active);
+  const bool untimed = common::SettingFlags(m.settings.checkvalue).digit(common::Check::time_limit) == U'0' && !ppt_list(m, "read", active);
 
   if (untimed) {
     // 9. A new show is never cleaned away by the previous show's timers.
@@ -150,7 +150,6 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
 }
 
 void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerForm& form) {
-  auto& reg = m.services.registry();
   if (copy == ShowCopy::wps9_event) {
     form.Timer8.set_enabled(false);
     if (!is_wps(app)) return;
@@ -164,7 +163,7 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   guarded([&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
   // 2.
   std::int16_t meeting = 0;
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_int16(kVelmora, "meeting", meeting);
     ops.write(kVelmora, "handname", std::string("1"), REG_SZ);
   });
@@ -189,7 +188,7 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   form.countdown_total.clear();
   form.seen_page = "0";
   // 5.
-  common::regfallback(reg, [&](RegOps& ops) {
+  common::regfallback(m.services, [&](RegOps& ops) {
     ops.remove(kVelmora, "exitpptpd");
     if (k == 0) ops.remove(kVelmora, "exitpagepd");
     ops.remove(kVelmora, "pptname");
@@ -200,7 +199,7 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   });
   // 6.
   const auto& s = m.settings;
-  if (s.EndEvent == 2 && !s.checkvalue.empty() && s.checkvalue[0] == '1' && meeting == 0) form.Timer4.set_enabled(true);
+  if (s.EndEvent == 2 && common::SettingFlags(s.checkvalue).on(common::Check::time_limit) && meeting == 0) form.Timer4.set_enabled(true);
 }
 
 }  // namespace quorin

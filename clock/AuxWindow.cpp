@@ -12,15 +12,6 @@ namespace tavrel {
 
 namespace {
 
-class FormTopmost final : public common::TopmostWindow {
- public:
-  explicit FormTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
 std::int32_t whole(double twips) {
   return platform::convert::to_int32(twips).value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
@@ -54,10 +45,6 @@ std::int64_t cell_number(const platform::forms::Label& cell) {
   return std::isfinite(v) ? static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18)) : 0;
 }
 
-void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form) {
-  FormTopmost top(form);
-  common::keep_on_top(run, top);
-}
 
 void AuxWindow::keep_window_on_top() {
   if (ctl_) keep_form_on_top(ctl_->run, form);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
 #include "platform/forms/colors.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -84,8 +86,7 @@ std::string two_digits(int v);
 // The number at the start of a cell's text, rounded down.
 std::int64_t cell_number(const platform::forms::Label& cell);
 
-// keep_on_top for any window of the clock program.
-void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
+using common::keep_form_on_top;
 
 // The drawing of the counting windows: the surface takes the measuring
 // label's size plus 100 by 20 twips, the window the surface's, and `text`
@@ -94,7 +95,9 @@ void keep_form_on_top(common::ClockRunState& run, platform::forms::Form& form);
 bool fit_and_print(platform::forms::Form& form, platform::forms::PictureBox& surface,
                    const platform::forms::Label& measure, std::string_view text, int size);
 
-// Character n (from 1) of a packed flag text is "1".
-inline bool flag_on(std::string_view packed, std::size_t n) { return n >= 1 && n <= packed.size() && packed[n - 1] == '1'; }
+// Character n (from 1) of a window's own packed flag text (an interactive
+// preset's or a slide's) is "1"; the clock settings' flags are read through
+// common::SettingFlags.
+inline bool flag_on(std::string_view packed, std::size_t n) { return common::char_at(packed, n) == U'1'; }
 
 }  // namespace tavrel

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "common/ClockWindows.h"
+#include "common/mod_Setting.h"
+#include "common/setting_flags.h"
 #include "platform/forms/colors.h"
 
 namespace tavrel {
@@ -19,8 +21,8 @@ namespace tavrel {
 // changes whenever the elapsed count passes 900 ms past a whole second; a
 // count up shows the elapsed count itself. optvalue: the display options,
 // the first one on for a countdown.
-inline int drawn_second_at(const std::string& optvalue) {
-  return !optvalue.empty() && optvalue[0] == '1' ? 900 : 0;
+inline int drawn_second_at(const common::ClockSettings& settings) {
+  return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
 }
 
 // A reminder point acts once: the tick after it comes with the next drawn
@@ -61,6 +63,10 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
   virtual bool timer_on(int digit) const = 0;
   // Starts the face: its setup timer (Timer5) on.
   void start_setup() { set_timer(5, true); }
+  // Stops its counting: Timer1 to Timer4 off.
+  void stop_counting_timers() {
+    for (int d = 1; d <= 4; ++d) set_timer(d, false);
+  }
   // The alarm point (1..3) the face has just reached, as its Label5 holds it.
   virtual std::string alarm_label() const = 0;
   // Sends the face out of view: place state "4", "0", "0", then Timer2 on.

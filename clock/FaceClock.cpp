@@ -5,6 +5,7 @@
 #include "clock/FaceClock.h"
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml.h"
@@ -26,15 +27,6 @@ std::int32_t whole(double twips) {
   return platform::convert::to_int32(platform::convert::round_half_even(twips))
       .value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
-
-class FaceTopmost final : public common::TopmostWindow {
- public:
-  explicit FaceTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
 
 std::string two(std::int64_t v) {
   std::string t = std::to_string(v);
@@ -83,13 +75,7 @@ std::int32_t FaceClock::screen_h() const { return ctl_ ? ctl_->screen_h_twips() 
 std::string FaceClock::time_of_day_text() const { return common::time_of_day_text(s_); }
 
 void FaceClock::keep_face_on_top() {
-  if (!ctl_) return;
-  FaceTopmost top(form);
-  common::keep_on_top(ctl_->run, top);
-}
-
-void FaceClock::stop_counting_timers() {
-  for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+  if (ctl_) common::keep_form_on_top(ctl_->run, form);
 }
 
 void FaceClock::park_at(std::int32_t a, std::int32_t b) { form.move(-screen_w() - b, -screen_h() - a); }
@@ -121,14 +107,14 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
     std::int64_t r = *now - run.segment_start + base;
     if (source > 0 && r < 0) r += 86'400'000;
     if (r >= INT32_MIN && r <= INT32_MAX) {
-      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
       return static_cast<std::int32_t>(r);
     }
   }
   t->set_interval(step);
   // The measurement failed: later runs use the next time base.
   if (source < 2) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},
+    common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{source + 1},
                                common::REG_DWORD);
   }
   return 0;
@@ -178,11 +164,11 @@ void FaceClock::blink_start() {
   blink_timer.set_enabled(true);
   blink_dark = false;
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   if (alert_stage == 1 || alert_stage == 2) {
     blink_ticks = std::int32_t{cur.tellShowtime} * 5;
   } else if (alert_stage == 3) {
-    const bool keep_reminding = setting_flag(cv, 1) && setting_flag(cv, 4) && setting_flag(cv, 6);
+    const bool keep_reminding = flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) && flags.on(common::Check::keep_reminding);
     blink_ticks = keep_reminding ? cur.Time_three * 5 : std::int32_t{cur.tellShowtime} * 5;
   }
 }
@@ -254,7 +240,7 @@ SavedPosition FaceClock::read_saved_position() {
   p.top = read("clocktop");
   if (p.left == -100 || p.top == -100) {
     std::int32_t l = -100, t = -100;
-    common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "clockleft", l);
       ops.read_int(common::kVelmora, "clocktop", t);
     });

@@ -166,7 +166,6 @@ class FaceClock : public ClockFace {
 
   // ---- shared steps -------------------------------------------------------------
   void keep_face_on_top();
-  void stop_counting_timers();  // Timer1 .. Timer4 off
   void park_at(std::int32_t a, std::int32_t b);
   void blink_start();
   SavedPosition read_saved_position();
@@ -190,12 +189,6 @@ class FaceClock : public ClockFace {
   void timeout_actions();
   void publish_remaining(std::int64_t rest);
 };
-
-// Character n (from 1) of a packed setting; '\0' past its end.
-inline char setting_digit(const std::string& packed, std::size_t n) {
-  return n <= packed.size() ? packed[n - 1] : '\0';
-}
-inline bool setting_flag(const std::string& packed, std::size_t n) { return setting_digit(packed, n) == '1'; }
 
 // "hh:mm:ss" of a count in milliseconds; hours above 99 keep all digits.
 std::string face_count_text(std::int64_t ms);

@@ -4,6 +4,7 @@
 // It runs once per run start, from the face's one-shot setup timer.
 
 #include "clock/FaceClock.h"
+#include "common/setting_flags.h"
 #include "common/fun_ml_clock.h"
 #include "clock/Frmclock.h"
 #include "common/Mod_clock.h"
@@ -17,6 +18,7 @@ void FaceClock::setup_timer_Timer() {
   if (!ctl_) return;
   common::ClockRunState& run = ctl_->run;
   const common::ClockSettings& cur = ctl_->current_settings;
+  const common::SettingFlags flags(cur);
 
   face_sounds.clear();
   for (std::string_view rest = cur.tellsoundname;;) {
@@ -35,15 +37,15 @@ void FaceClock::setup_timer_Timer() {
   run.total_ms = total_seconds * 1000;
   face_time_one = cur.Time_one;
   face_time_two = cur.Time_two;
-  run.pause_enabled = setting_flag(cur.checkvalue, 8);
+  run.pause_enabled = flags.on(common::Check::pause_allowed);
 
   setup_back_color();
   count_in_front = true;
-  count_text = setting_flag(cur.optvalue, 1) ? platform::convert::time_text(cur.Time_all) : "00:00:00";
+  count_text = flags.on(common::Opt::count_down) ? platform::convert::time_text(cur.Time_all) : "00:00:00";
   clock_text = time_of_day_text();
   setup_digits();
 
-  const bool stay_hidden = setting_flag(cur.checkvalue, 9);
+  const bool stay_hidden = flags.on(common::Check::hide_clock);
   place_state = stay_hidden ? PlaceState::settled : PlaceState::go_home;
   stay_shown = !stay_hidden;
   alert_pending = false;
@@ -57,7 +59,7 @@ void FaceClock::setup_timer_Timer() {
   if (auto now = ctl_->clock_now()) run.segment_start = common::take_count_start(run, *now);
   place_timer.set_enabled(true);
   tick_timer.set_enabled(true);
-  if (setting_flag(cur.checkvalue, 1) && setting_flag(cur.checkvalue, 21) && !run.quiet_start) {
+  if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_start) && !run.quiet_start) {
     common::play_sound(s_, face_sound(0));
   }
   keyboard_switched = false;

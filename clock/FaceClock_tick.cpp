@@ -4,6 +4,7 @@
 
 #include "clock/FaceClock.h"
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml.h"
 #include "common/fun_ml_clock.h"
@@ -43,7 +44,7 @@ void FaceClock::tick_timer_Timer() {
   run.count_ms = rest;
 
   if (rest > 0) {
-    count_text = face_count_text(setting_flag(cur.optvalue, 1) ? rest : elapsed);
+    count_text = face_count_text(common::SettingFlags(cur).on(common::Opt::count_down) ? rest : elapsed);
     after_count_text();
     show_time_text();
     tick_timer.set_enabled(true);
@@ -94,24 +95,24 @@ void FaceClock::publish_remaining(std::int64_t rest) {
 
 void FaceClock::stage_actions(int k) {
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   const auto K = static_cast<std::size_t>(k);
   // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur.optvalue)));
+  tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur)));
   if (k == 3) count_mode_for_stage_three();
-  if (!setting_flag(cv, 1) || !setting_flag(cv, 1 + K)) return;
-  if (setting_flag(cv, 12 + K)) blink_flag = true;
+  if (!flags.on(common::Check::time_limit) || !flags.on(common::alarm_on(K))) return;
+  if (flags.on(common::blink_at(K))) blink_flag = true;
   place_state = PlaceState::go_home;
   alert_pending = true;
   alert_stage = static_cast<std::int16_t>(k);
   place_timer.set_enabled(true);
-  if (setting_flag(cv, 16 + K)) {
+  if (flags.on(common::window_at(K))) {
     alert_stage = static_cast<std::int16_t>(k);
     ctl_->popup_open_timer.set_enabled(true);
   }
-  if (setting_flag(cv, 21 + K)) {
+  if (flags.on(common::sound_at(K))) {
     common::stop_sound(s_, face_sound(K - 1));
-    if (k == 3 && setting_flag(cv, 6)) {
+    if (k == 3 && flags.on(common::Check::keep_reminding)) {
       common::play_reminder_tone(s_);
     } else {
       common::play_sound(s_, face_sound(K));
@@ -120,13 +121,14 @@ void FaceClock::stage_actions(int k) {
 }
 
 void FaceClock::timeout_banner() {
-  const std::string& cv = ctl_->current_settings.checkvalue;
-  if (!setting_flag(cv, 1) || !setting_flag(cv, 20)) return;
+  const common::SettingFlags flags(ctl_->current_settings);
+  if (!flags.on(common::Check::time_limit) || !flags.on(common::Check::window_timeout)) return;
   if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process)) banner->show_stage("4");
 }
 
 void FaceClock::show_end_window() {
-  if (common::read_handmode(s_) == 1 && setting_flag(ctl_->current_settings.checkvalue, 20) && times_up_) {
+  if (common::read_handmode(s_) == 1 && common::SettingFlags(ctl_->current_settings).on(common::Check::window_timeout) &&
+      times_up_) {
     times_up_->show_times_up();
   }
 }
@@ -145,19 +147,19 @@ void FaceClock::stop_slide_window() {
 void FaceClock::timeout_actions() {
   common::ClockRunState& run = ctl_->run;
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
 
   tick_timer.set_enabled(false);
   blink_timer.set_enabled(false);
   blink_ticks = 0;
   restore_look();
-  if (setting_flag(cv, 1)) {
+  if (flags.on(common::Check::time_limit)) {
     for (std::size_t i = 0; i < 5; ++i) common::stop_sound(s_, face_sound(i));
   }
   // The looped reminder tone never outlives the countdown, whatever sound
   // names the settings carry.
   common::stop_reminder_tone(s_);
-  if (setting_flag(cv, 1) && setting_flag(cv, 25) && cur.EndEvent != 5) common::play_sound(s_, face_sound(4));
+  if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_timeout) && cur.EndEvent != 5) common::play_sound(s_, face_sound(4));
 
   run.count_base_ms = run.count_elapsed_ms;
   if (auto now = ctl_->clock_now()) run.segment_start = *now;

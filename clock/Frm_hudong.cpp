@@ -236,7 +236,7 @@ std::int32_t Frm_hudong::remaintime(std::string_view timername) {
   const auto now = ctl_->clock_now();
   if (!now) {
     if (mode >= 0 && mode < 2) {
-      common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{mode + 1},
+      common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{mode + 1},
                                  common::REG_DWORD);
     }
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+// tavrel, the clock (clock/). Not settings/Frm_hudong.h, the settings page that edits the presets this window runs.
 // The interactive timer (Frm_hudong): a free-standing countdown for
 // questions or an exercise during a show. The controller writes a preset
 // into its labels and switches its setup timer on; the window shows the

@@ -59,7 +59,7 @@ void Frm_page::refresh_timer_Timer() {
   if (!ctl_) return;
   refresh_timer.set_enabled(false);
   std::int32_t pageset = 0;
-  if (!common::regfallback(s_.registry(), [&](common::RegOps& ops) { ops.read_int(common::kVelmora, "pageset", pageset); })) {
+  if (!common::regfallback(s_, [&](common::RegOps& ops) { ops.read_int(common::kVelmora, "pageset", pageset); })) {
     pageset = 0;
   }
   const std::int32_t page = run().page_no, count = run().page_count;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/fun_ml_clock.h"
 
@@ -93,6 +94,7 @@ void Frm_process::set_text(const std::string& text) {
 void Frm_process::show_step() {
   if (!ctl_) return;
   common::ClockSettings& cur = settings();
+  const common::SettingFlags flags(cur);
   run().topmost_holdoff = 0;
   keep_window_on_top();
 
@@ -121,7 +123,7 @@ void Frm_process::show_step() {
       start = cur.Time_three;
       // Keep reminding at the third point: the banners stay as long as the
       // rest of the time, for the rest of the run.
-      if (flag_on(cur.checkvalue, 1) && flag_on(cur.checkvalue, 4) && flag_on(cur.checkvalue, 6)) {
+      if (flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) && flags.on(common::Check::keep_reminding)) {
         cur.tellShowtime = static_cast<std::int16_t>(std::clamp<std::int32_t>(cur.Time_three, INT16_MIN, INT16_MAX));
       }
       break;
@@ -154,6 +156,7 @@ void Frm_process::show_step() {
 void Frm_process::count_step() {
   if (!ctl_) return;
   const common::ClockSettings& cur = settings();
+  const common::SettingFlags flags(cur);
   keep_window_on_top();
   const bool reminder = banner_code >= 1 && banner_code <= 3;
   if (banner_count > 0) {
@@ -173,11 +176,11 @@ void Frm_process::count_step() {
   }
   if (reminder) {
     if (banner_count < 1) stop_and_hide();
-  } else if (banner_code == 4 && flag_on(cur.checkvalue, 1) && flag_on(cur.checkvalue, 6)) {
+  } else if (banner_code == 4 && flags.on(common::Check::time_limit) && flags.on(common::Check::keep_reminding)) {
     if (banner_count < 1) {
       // Keep reminding: the time-out banner stays until another window stops
       // it, blinking only with digit 16. A running blink keeps its own phase.
-      const bool blink = flag_on(cur.checkvalue, 16);
+      const bool blink = flags.on(common::Check::blink_timeout);
       if (!blink) set_label_colour(false);
       blink_timer.set_enabled(blink);
       count_timer.set_enabled(true);

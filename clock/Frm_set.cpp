@@ -217,7 +217,7 @@ struct ExtendedPlace {
 void Frm_set::extended_setup() {
   ExtendedPlace place;
   guarded([&] {
-    common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "kzpclockleft", place.left);
       ops.read_int(common::kVelmora, "kzpclocktop", place.top);
     });
@@ -292,7 +292,7 @@ void Frm_set::Check1_Click() {
   ExtendedPlace place;
   const int ticked = Check1[3].value();
   guarded([&] {
-    common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+    common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "kzpclockleft", place.left);
       ops.read_int(common::kVelmora, "kzpclocktop", place.top);
       ops.write(common::kVelmora, "second_screen", std::int32_t{ticked}, common::REG_DWORD);

@@ -243,7 +243,7 @@ std::int32_t Frm_single::remaintime(std::string_view timername) {
     failed = true;
   }
   if (failed && mode < 2) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{mode + 1},
+    common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{mode + 1},
                                common::REG_DWORD);
   }
   return ms_result(result);

@@ -27,7 +27,7 @@ std::int64_t cell_ms(const platform::forms::Label& l) { return cell_ms_of(l.capt
 
 std::int16_t read_velmora_int16(platform::Services& s, std::string_view name) {
   std::int16_t v = 0;
-  if (!common::regfallback(s.registry(), [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, name, v); })) {
+  if (!common::regfallback(s, [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, name, v); })) {
     v = 0;
   }
   return v;
@@ -48,15 +48,23 @@ void Frm_single::save_page_sum() {
   }
   const auto id = convert::to_int32(convert::leading_number(slide_no));
   const auto set_time = convert::time_from_text(Label4[0].caption());
-  if (!id || !set_time) return;
+  const std::string what = "slide record of slide " + slide_no + " of " + Label4[4].caption();
+  if (!id || !set_time) {
+    s_.log().warning(what + " not kept: no slide number or set time (\"" + Label4[0].caption() + "\")");
+    return;
+  }
   auto db = s_.open_database(common::db_connection_text(s_), /*create_if_missing=*/false);
-  if (!db) return;
-  (void)db->append("pagesum", {{"ID", platform::database::Value(*id)},
-                               {"set_time", convert::time_text(*set_time)},
-                               {"use_time", common::ms_to_time_text(cell_ms(Label4[1]))},
-                               {"out_time", common::ms_to_time_text(cell_ms(Label4[2]))},
-                               {"pause_time", common::ms_to_time_text(cell_ms(Label4[3]))},
-                               {"filename", Label4[4].caption()}});
+  if (!db) {
+    s_.log().error(what + " not kept: testData.db does not open: " + db.message());
+    return;
+  }
+  const auto added = db->append("pagesum", {{"ID", platform::database::Value(*id)},
+                                            {"set_time", convert::time_text(*set_time)},
+                                            {"use_time", common::ms_to_time_text(cell_ms(Label4[1]))},
+                                            {"out_time", common::ms_to_time_text(cell_ms(Label4[2]))},
+                                            {"pause_time", common::ms_to_time_text(cell_ms(Label4[3]))},
+                                            {"filename", Label4[4].caption()}});
+  if (!added) s_.log().error(what + " not kept: table pagesum of testData.db: " + added.message());
 }
 
 void Frm_single::set_record_page(std::string_view page) {
@@ -70,14 +78,14 @@ void Frm_single::save_page_setting(const std::string& pagetitle, const std::stri
   for (std::size_t i = 0; i < 4; ++i) {
     common::ini_access(s_, "write", common::kTimeData, "RIRorividez", kPageSettingNames[i], *values[i]);
   }
-  common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s_, [&](common::RegOps& ops) {
     for (std::size_t i = 0; i < 4; ++i) ops.write(common::kRIRorividez, kPageSettingNames[i], *values[i], common::REG_SZ);
   });
 }
 
 void Frm_single::raise_pagetime() {
   common::ini_access(s_, "write", common::kTimeData, "pagetime", "pagetime", "True");
-  common::reg_fallback_write(s_.registry(), common::kVelmora, "pagetime", std::string("True"), common::REG_SZ);
+  common::reg_fallback_write(s_, common::kVelmora, "pagetime", std::string("True"), common::REG_SZ);
 }
 
 void Frm_single::clear_pagetime() {

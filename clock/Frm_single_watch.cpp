@@ -8,6 +8,7 @@
 
 #include "clock/Frm_single.h"
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/fun_ml.h"
 #include "common/play_misic.h"
 #include "common/ppt_open_check.h"
@@ -28,7 +29,7 @@ struct Reported {
 
 Reported read_reported(platform::Services& s) {
   Reported r;
-  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s, [&](common::RegOps& ops) {
     r = {};
     ops.read_text(common::kRIRorividez, "currentppt", r.ppt);
     ops.read_int16(common::kRIRorividez, "currentpage", r.page);
@@ -40,7 +41,7 @@ Reported read_reported(platform::Services& s) {
 
 std::int16_t read_exitpagepd(platform::Services& s) {
   std::int16_t v = 0;
-  if (!common::regfallback(s.registry(), [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpagepd", v); })) {
+  if (!common::regfallback(s, [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpagepd", v); })) {
     v = 0;
   }
   return v;
@@ -101,7 +102,7 @@ void Frm_single::slide_watch_timer_Timer() {
 
   // A sequence of clocks chains at its slide, or at the last slide when
   // that comes first.
-  if (rep.ppt == r.show_name && !cur.checkvalue.empty() && cur.checkvalue[0] == '0' && cur.EndEvent == 3) {
+  if (rep.ppt == r.show_name && common::SettingFlags(cur).digit(common::Check::time_limit) == U'0' && cur.EndEvent == 3) {
     ctl_->second_clock_timer.set_enabled(false);
     if (rep.page == cur.chain_slide()) ctl_->clock_end_timer.set_enabled(true);
     if (rep.page == rep.count && rep.count < cur.chain_slide()) ctl_->clock_end_timer.set_enabled(true);

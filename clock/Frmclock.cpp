@@ -173,7 +173,7 @@ void Frmclock::Form_Load() {
   }
 
   const std::string folder = s_.install_folder().string();
-  common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s_, [&](common::RegOps& ops) {
     ops.write(common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
     ops.write(common::kVelmora, "pathget", folder, common::REG_SZ);
   });

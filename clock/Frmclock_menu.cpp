@@ -4,6 +4,7 @@
 #include "clock/Frmclock.h"
 #include "clock/Frm_set.h"
 #include "clock/preset_row.h"
+#include "common/setting_flags.h"
 #include "common/fun_ml.h"
 #include "common/fun_ml_clock.h"
 #include "common/menu_ml.h"
@@ -86,8 +87,7 @@ void Frmclock::change_clock_menu() {
 }
 
 void Frmclock::oftenclockstart(int index) {
-  if (run.often_enabled && common::text_length(run.show_name) > 3 && !current_settings.checkvalue.empty() &&
-      current_settings.checkvalue[0] == '1') {
+  if (run.often_enabled && common::text_length(run.show_name) > 3 && common::SettingFlags(current_settings).on(common::Check::time_limit)) {
     menu_often_Click(index);
   }
 }

@@ -26,7 +26,7 @@ struct ShowValues {
 // One group read of the show values; the show poll has no use for pptname.
 ShowValues read_show_values(platform::Services& s, bool with_pptname) {
   ShowValues v;
-  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s, [&](common::RegOps& ops) {
     ops.read_flag(kVelmora, "clockopen", v.clockopen);
     ops.read_int16(kVelmora, "meeting", v.meeting);
     if (v.meeting == 1) ops.read_text(kVelmora, "meetname", v.meetname);
@@ -116,7 +116,7 @@ void Frmclock::idle_poll_tick() {
   bool hot_change = false;
   bool oftentime_change = false;
   bool hd_change = false;
-  common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s_, [&](common::RegOps& ops) {
     ops.read_flag(kVelmora, "hd_change", hd_change);
     ops.read_flag(kVelmora, "hot_change", hot_change);
     ops.read_flag(kVelmora, "oftentime_change", oftentime_change);

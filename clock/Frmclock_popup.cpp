@@ -2,6 +2,7 @@
 // an alarm point, slid in from a screen edge, counted down and put away.
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/fun_ml.h"
 #include "common/fun_ml_clock.h"
@@ -123,8 +124,9 @@ void Frmclock::popup_open_tick() {
       break;
     case 3:
       t = cur.Time_three;
-      if (cur.checkvalue.size() >= 6 && cur.checkvalue[0] == '1' && cur.checkvalue[3] == '1' &&
-          cur.checkvalue[5] == '1') {
+      if (const common::SettingFlags flags(cur); flags.on(common::Check::time_limit) &&
+                                                 flags.on(common::Check::alarm3) &&
+                                                 flags.on(common::Check::keep_reminding)) {
         popup_close_count_ = static_cast<std::int16_t>(cur.Time_three);
       }
       break;

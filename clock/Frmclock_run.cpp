@@ -6,6 +6,7 @@
 
 #include "clock/Frmclock.h"
 #include "clock/preset_row.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr std::string_view kNameError = "名称错误，无法执行命令";
 
 // Position `pos` (1-based) of a flag text, or '\0' when it is shorter.
-char flag_at(std::string_view flags, std::size_t pos) { return pos <= flags.size() ? flags[pos - 1] : '\0'; }
-
 int face_kind_of(const common::ClockSettings& s) {
   return s.Fontselect.empty() ? 0 : static_cast<int>(convert::leading_number(s.Fontselect.substr(0, 1)));
 }
@@ -39,7 +38,6 @@ int face_kind_of(const common::ClockSettings& s) {
 }  // namespace
 
 void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
-  auto& reg = s_.registry();
   const bool show = variant == RunVariant::show;
   run.show_reported_at.reset();
   // The last run's record that a full disk kept back goes in first.
@@ -58,7 +56,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     idle_poll_timer.set_enabled(false);
     show_poll_timer.set_enabled(true);
     std::string musicname;
-    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
+    common::regfallback(s_, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
     common::stop_sound(s_, musicname);
 
     // S6
@@ -103,7 +101,9 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   run.quiet_start = variant == RunVariant::chained;
 
   // S10
-  const bool menus_on = convert::leading_number(std::string(1, flag_at(cur.checkvalue, 11))) != 0;
+  // The numeric value of the flag counts: a character that is no digit is 0.
+  const char32_t menus_flag = common::SettingFlags(cur).digit(common::Check::quick_settings);
+  const bool menus_on = menus_flag >= U'1' && menus_flag <= U'9';
   setclock.set_visible(menus_on);
   const platform::forms::Menu* first = menu_often.find(0);
   run.often_enabled = first && first->caption() != " " && menus_on;
@@ -150,7 +150,7 @@ void Frmclock::run_step_S12() {
 void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
   auto& reg = s_.registry();
   auto& cur = current_settings;
-  const bool timing_on = flag_at(cur.checkvalue, 1) == '1';
+  const bool timing_on = common::SettingFlags(cur).on(common::Check::time_limit);
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
   if (timing_on) {
@@ -174,7 +174,7 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
   } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
     // S15
     if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
-    common::regfallback(reg, [](common::RegOps& ops) {
+    common::regfallback(s_, [](common::RegOps& ops) {
       for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
     });
     ini_edits.push_back(Edit::remove_section("time"));
@@ -328,9 +328,10 @@ void Frmclock::clock_end_tick() {
   park_banners_at_clock_end();
   clock_end_timer.set_enabled(false);
 
-  if (cur.EndEvent == 3 && flag_at(cur.checkvalue, 1) == '1' && flag_at(cur.checkvalue, 20) == '1') {
+  if (cur.EndEvent == 3 && common::SettingFlags(cur).on(common::Check::time_limit) &&
+      common::SettingFlags(cur).on(common::Check::window_timeout)) {
     bool closed = false;
-    common::regfallback(reg, [&](common::RegOps& ops) { ops.read_flag(kVelmora, "EndEventclose", closed); });
+    common::regfallback(s_, [&](common::RegOps& ops) { ops.read_flag(kVelmora, "EndEventclose", closed); });
     if (!closed) {
       // Wait for the add-in's end window to be closed.
       clock_end_timer.set_enabled(true);
@@ -357,7 +358,7 @@ void Frmclock::clock_end_tick() {
   std::int16_t currentpage = 0;
   std::int16_t currentcount = 0;
   std::int16_t lastpage = 0;
-  common::regfallback(reg, [&](common::RegOps& ops) {
+  common::regfallback(s_, [&](common::RegOps& ops) {
     ops.read_int16(kRIRorividez, "currentpage", currentpage);
     ops.read_int16(kRIRorividez, "currentcount", currentcount);
     ops.read_int16(kRIRorividez, "lastpage", lastpage);
@@ -378,7 +379,7 @@ void Frmclock::clock_end_tick() {
   if (!load_chained_preset(s_, next, beyond_show)) return;
   cur = std::move(next);
   run.run_id = currentpage;
-  common::regfallback(reg, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
+  common::regfallback(s_, [](common::RegOps& ops) { ops.remove(kRIRorividez, "lastpage"); });
   common::copy_setting_for_addin(s_, cur);
   start_run(run.run_file, RunVariant::chained);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/fun_ml_clock.h"
 #include "platform/convert/convert.h"
 #include "platform/forms/toolkit.h"
@@ -18,18 +19,6 @@ namespace {
 std::int32_t whole(double twips) {
   return platform::convert::to_int32(twips).value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
-
-class FaceTopmost final : public common::TopmostWindow {
- public:
-  explicit FaceTopmost(platform::forms::Form& f) : f_(f) {}
-  void make_topmost() override { f_.keep_on_top(); }
-
- private:
-  platform::forms::Form& f_;
-};
-
-// Character n (from 1) of a packed setting is "1".
-bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
 
 }  // namespace
 
@@ -202,13 +191,7 @@ void GlassFace::blink_tick() {
 }
 
 void GlassFace::keep_face_on_top() {
-  if (!ctl_) return;
-  FaceTopmost top(form);
-  common::keep_on_top(ctl_->run, top);
-}
-
-void GlassFace::stop_counting_timers() {
-  for (int d = 1; d <= 4; ++d) timer(d)->set_enabled(false);
+  if (ctl_) common::keep_form_on_top(ctl_->run, form);
 }
 
 GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
@@ -226,7 +209,7 @@ GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
 }
 
 void GlassFace::reset_place_state() {
-  const bool stay_hidden = ctl_ && flag(ctl_->current_settings.checkvalue, 9);
+  const bool stay_hidden = ctl_ && common::SettingFlags(ctl_->current_settings).on(common::Check::hide_clock);
   Label2.set_caption(stay_hidden ? kPlaceSettled : kPlaceGoHome);
   Label3.set_caption(stay_hidden ? "0" : "1");
   Label4.set_caption("0");
@@ -257,12 +240,12 @@ bool GlassFace::shared_place_step(std::string_view state) {
     // count leaves the count as it was.
     const std::string stage = Label5.caption();
     const common::ClockSettings& cur = ctl_->current_settings;
-    const std::string& cv = cur.checkvalue;
+    const common::SettingFlags flags(cur);
     std::int64_t ticks = -1;
     if (stage == "1" || stage == "2") {
       ticks = std::int64_t{cur.tellShowtime} * 5;
     } else if (stage == "3") {
-      ticks = (flag(cv, 1) && flag(cv, 4) && flag(cv, 6)) ? std::int64_t{cur.Time_three} * 5
+      ticks = (flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) && flags.on(common::Check::keep_reminding)) ? std::int64_t{cur.Time_three} * 5
                                                           : std::int64_t{cur.tellShowtime} * 5;
     }
     if ((stage == "1" || stage == "2" || stage == "3") && ticks >= INT16_MIN && ticks <= INT16_MAX) {
@@ -282,7 +265,7 @@ void GlassFace::unload_window() { form.unload(); }
 platform::forms::Timer* GlassFace::timer(int digit) { return face_timer(*this, digit); }
 const platform::forms::Timer* GlassFace::timer(int digit) const { return face_timer(*this, digit); }
 
-void park_beyond_corner(platform::forms::Form& form, char position, double W, double H) {
+void park_beyond_corner(platform::forms::Form& form, char32_t position, double W, double H) {
   const double w = form.width(), h = form.height();
   switch (position) {
     case '0':

@@ -65,7 +65,7 @@ auto face_timer(Face& face, int digit) -> decltype(&face.tick_timer) {
 // Moves a face beyond the screen corner that position digit `position`
 // ("0" top right .. "3" bottom left, "4" top left) brings it in from;
 // any other digit leaves it where it is. W and H are the screen's size.
-void park_beyond_corner(platform::forms::Form& form, char position, double W, double H);
+void park_beyond_corner(platform::forms::Form& form, char32_t position, double W, double H);
 
 // The time's-up message (Frm_exit): shown modal; returns when closed.
 class TimesUpMessage {
@@ -210,8 +210,6 @@ class GlassFace : public ClockFace, public TextFace {
   void blink_tick();
   // Puts the window above all others unless the user's handling holds it off.
   void keep_face_on_top();
-  // Switches Timer1 .. Timer4 off.
-  void stop_counting_timers();
 
   // The opening of a countdown tick: the run counts down, the tick timer
   // waits until this tick is done, the face comes on top, and the time base

@@ -212,14 +212,14 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
     result = r;
   }
   if (result && *result >= INT32_MIN && *result <= INT32_MAX) {
-    t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings.optvalue) : 0));
+    t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
     return static_cast<std::int32_t>(*result);
   }
   t->set_interval(step);
 
   // The measurement failed: later runs use the next time base.
   if (records_failed_measurement() && source < 2) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, "clockmode", std::int32_t{source + 1},
+    common::reg_fallback_write(s_, common::kVelmora, "clockmode", std::int32_t{source + 1},
                                common::REG_DWORD);
   }
   return 0;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {
-    std::fprintf(stderr, "tavrel: %s\n", error.c_str());
+    platform::Services::log_start_failure(error);
     return 1;
   }
   services->toolkit();  // the toolkit exists before the first window

@@ -23,7 +23,7 @@ std::optional<std::int16_t> cell_int16(const db::Value& v) {
 }  // namespace
 
 void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out) {
-  common::regfallback(s.registry(), [&](common::RegOps& ops) {
+  common::regfallback(s, [&](common::RegOps& ops) {
     ops.read_int16(common::kVelmora, "meeting", out.meeting);
     ops.read_int16(common::kVelmora, "AImode", out.AImode);
   });

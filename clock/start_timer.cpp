@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 
+#include "common/setting_flags.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
@@ -38,10 +39,6 @@ std::string_view char_at(std::string_view text, std::size_t n) {
     }
   }
   return {};
-}
-
-bool flag_at(const std::string& flags, std::size_t position) {
-  return flags.size() >= position && flags[position - 1] == '1';
 }
 
 // A statement that fails is skipped and the next one runs.
@@ -162,7 +159,7 @@ void StartTimer::Hotkey_set() {
   });
 
   guarded([&] {
-    common::regfallback(s_.registry(), [](common::RegOps& ops) { ops.remove(common::kVelmora, "hot_change"); });
+    common::regfallback(s_, [](common::RegOps& ops) { ops.remove(common::kVelmora, "hot_change"); });
   });
 }
 
@@ -203,7 +200,7 @@ bool StartTimer::hotkey_wndproc(int id) {
 void StartTimer::hotkey_pause() {
   guarded([&] {
     const common::ClockRunState& state = controller_.run_state();
-    if (char_count(state.show_name) > 3 && flag_at(controller_.settings().checkvalue, 8) && state.pause_enabled) {
+    if (char_count(state.show_name) > 3 && common::SettingFlags(controller_.settings()).on(common::Check::pause_allowed) && state.pause_enabled) {
       controller_.menu_pause_Click();
     }
   });
@@ -212,7 +209,7 @@ void StartTimer::hotkey_pause() {
 void StartTimer::hotkey_showhide() {
   guarded([&] {
     const common::ClockRunState& state = controller_.run_state();
-    if (char_count(state.show_name) <= 3 || !flag_at(controller_.settings().checkvalue, 1)) return;
+    if (char_count(state.show_name) <= 3 || !common::SettingFlags(controller_.settings()).on(common::Check::time_limit)) return;
     if (state.face_hidden == common::kShowClockCaption) {
       show_clock();
       s_.toolkit().do_events();
@@ -226,7 +223,7 @@ void StartTimer::hotkey_showhide() {
 void StartTimer::show_clock() {
   common::ClockRunState& state = controller_.run_state();
   bool act = false;
-  guarded([&] { act = char_count(state.show_name) > 3 && flag_at(controller_.settings().checkvalue, 1); });
+  guarded([&] { act = char_count(state.show_name) > 3 && common::SettingFlags(controller_.settings()).on(common::Check::time_limit); });
   if (!act) return;
 
   state.topmost_holdoff = 0;

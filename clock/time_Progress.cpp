@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/Mod_clock_record.h"
 #include "common/RGBFader2Mod.h"
@@ -117,7 +118,7 @@ void time_Progress::show_time_text() {
     if (T == 0) return;
     const double E = std::abs(static_cast<double>(run.count_elapsed_ms));
     const double S = screen_w();
-    double w = setting_flag(cur.optvalue, 1) ? (T - E) * S / T : E * S / T;
+    double w = common::SettingFlags(cur).on(common::Opt::count_down) ? (T - E) * S / T : E * S / T;
     if (w < 0) w = 0;
     form.set_width(w);
     timeShowPercent.set_width(form.width());
@@ -129,9 +130,9 @@ void time_Progress::show_time_text() {
       text = time_of_day_text();
     } else {
       int style = 3;
-      for (std::size_t n = 3; n <= 5; ++n) {
-        const char c = setting_digit(cur.optvalue, n);
-        if (c < '0' || c > '9') return;  // not a number: nothing printed
+      for (const auto n : {common::Opt::format_seconds, common::Opt::format_minutes, common::Opt::format_hours}) {
+        const char32_t c = common::SettingFlags(cur).digit(n);
+        if (c < '0' || c > '9') return;  // missing or not a number: nothing printed
         if (c == '1') style = static_cast<int>(n) - 2;
       }
       const auto t = count_seconds(count_text);
@@ -246,14 +247,9 @@ void time_Progress::setup_look() {
   Label1[2].set_caption(clock_text);
   if (const auto size = text_size()) set_fonts(*size);
 
-  // The first text in the form of optvalue digits 3 to 5: the last of them
-  // that holds "1" wins, and one that is missing or no number counts too.
-  int kind = 3;
-  for (std::size_t n = 3; n <= 5; ++n) {
-    const char c = setting_digit(cur.optvalue, n);
-    if (c == '1' || c < '0' || c > '9') kind = static_cast<int>(n) - 2;
+  if (const auto t = count_seconds(count_text)) {
+    Label11.set_caption(styled(*t, common::SettingFlags(cur).first_display_format()));
   }
-  if (const auto t = count_seconds(count_text)) Label11.set_caption(styled(*t, kind));
 
   timeShowPercent.set_visible(true);
   count_in_front = true;
@@ -266,7 +262,7 @@ void time_Progress::setup_look() {
 
   const double S = screen_w();
   const double high = cur.pichigh;
-  if (setting_flag(cur.optvalue, 1)) {
+  if (common::SettingFlags(cur).on(common::Opt::count_down)) {
     timeShowPercent.move(0, timeShowPercent.top(), S, high);
     form.move(form.left(), form.top(), S, high);
   } else {
@@ -275,7 +271,7 @@ void time_Progress::setup_look() {
   }
 
   form.set_left(-100);
-  if (setting_digit(cur.Fontselect, 3) == '2') form.set_left(0);
+  if (common::char_at(cur.Fontselect, 3) == '2') form.set_left(0);
   place_top();
   form.set_height(timeShowPercent.height());
   saved_backcolor = form.back_color();
@@ -297,7 +293,7 @@ void time_Progress::after_count_text() {
 void time_Progress::overtime_start(bool r0) {
   common::ClockRunState& run = ctl_->run;
   common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   auto layout = [&] {
     form.set_back_color(0);
     timeShowPercent.set_back_color(0);
@@ -317,7 +313,7 @@ void time_Progress::overtime_start(bool r0) {
     if (common::cfg_timeout_red(s_)) timeShowPercent.set_fore_color(common::palette_color(1));
   };
   auto stop_interactive = [&] {
-    if (setting_flag(cv, 11) && setting_flag(cv, 20)) common::stop_hudong(s_, *ctl_);
+    if (flags.on(common::Check::quick_settings) && flags.on(common::Check::window_timeout)) common::stop_hudong(s_, *ctl_);
   };
   if (r0) {
     timeout_banner();
@@ -345,7 +341,7 @@ void time_Progress::overtime_start(bool r0) {
 // leaves it. The saved place read, else 0, 0.
 SavedPosition time_Progress::place_top() {
   SavedPosition saved{0, 0};
-  switch (setting_digit(ctl_->current_settings.Fontselect, 3)) {
+  switch (common::char_at(ctl_->current_settings.Fontselect, 3)) {
     case '0':
       form.set_top(200);
       break;
@@ -384,7 +380,7 @@ void time_Progress::MouseDown(int button, double x) {
   if (!ctl_) return;
   ctl_->run.topmost_holdoff = 200;
   if (button == platform::forms::kLeftButton) {
-    if (setting_digit(ctl_->current_settings.checkvalue, 10) == '0') count_in_front = !count_in_front;
+    if (common::SettingFlags(ctl_->current_settings).digit(common::Check::no_time_switch) == '0') count_in_front = !count_in_front;
     return;
   }
   form.popup_menu(ctl_->ppt_time, x, form.height());

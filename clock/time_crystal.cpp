@@ -4,6 +4,7 @@
 #include "clock/time_crystal.h"
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
@@ -115,7 +116,7 @@ void time_crystal::setup_digits() {
   const common::ClockSettings& cur = ctl_->current_settings;
   draw_row(count_text);
   // A countdown of no length shows the time of day.
-  if (setting_flag(cur.optvalue, 1) && ctl_->run.total_ms == 0) {
+  if (common::SettingFlags(cur).on(common::Opt::count_down) && ctl_->run.total_ms == 0) {
     draw_row(clock_text);
     count_in_front = false;
   }
@@ -127,7 +128,7 @@ void time_crystal::setup_look() {
   lay_out_row();
   form.set_color_key(kWhite);
   // Parked beyond the corner it comes to.
-  park_beyond_corner(form, setting_digit(ctl_->current_settings.Fontselect, 3), screen_w(), screen_h());
+  park_beyond_corner(form, common::char_at(ctl_->current_settings.Fontselect, 3), screen_w(), screen_h());
   lay_out_row();
 }
 
@@ -146,8 +147,8 @@ void time_crystal::restore_look() {
 }
 
 void time_crystal::overtime_start(bool r0) {
-  const std::string& cv = ctl_->current_settings.checkvalue;
-  const bool window_at_end = setting_flag(cv, 1) && setting_flag(cv, 20);
+  const common::SettingFlags flags(ctl_->current_settings);
+  const bool window_at_end = flags.on(common::Check::time_limit) && flags.on(common::Check::window_timeout);
   if (r0) {
     timeout_banner();
     overtime_timer.set_enabled(true);
@@ -165,7 +166,7 @@ void time_crystal::overtime_start(bool r0) {
 void time_crystal::place_home() {
   const double W = screen_w(), H = screen_h();
   const double w = form.width(), h = form.height();
-  switch (setting_digit(ctl_->current_settings.Fontselect, 3)) {
+  switch (common::char_at(ctl_->current_settings.Fontselect, 3)) {
     case '0':
       form.move(W - w - 100, 0);
       break;
@@ -190,7 +191,7 @@ void time_crystal::place_home() {
 }
 
 void time_crystal::place_at_home() {
-  const char p = setting_digit(ctl_->current_settings.Fontselect, 3);
+  const char32_t p = common::char_at(ctl_->current_settings.Fontselect, 3);
   if (p == '0' || p == '1') form.set_left(screen_w() - form.width() - 100);
   if (p == '2' || p == '3') form.set_left(0);
   if (p >= '0' && p <= '4') place_state = PlaceState::settled;
@@ -203,7 +204,7 @@ void time_crystal::Image2_MouseDown(int index, int button, double x) {
   if (!ctl_) return;
   ctl_->run.topmost_holdoff = 200;
   if (button == platform::forms::kLeftButton) {
-    if (setting_digit(ctl_->current_settings.checkvalue, 10) == '0') count_in_front = !count_in_front;
+    if (common::SettingFlags(ctl_->current_settings).digit(common::Check::no_time_switch) == '0') count_in_front = !count_in_front;
     draw_row(count_in_front ? count_text : time_of_day_text());
     return;
   }

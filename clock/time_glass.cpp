@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clock/Frmclock.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
@@ -16,10 +17,6 @@
 namespace tavrel {
 
 namespace {
-
-// Digit n (from 1) of a packed setting; '\0' when it has fewer characters.
-char digit(const std::string& packed, std::size_t n) { return n <= packed.size() ? packed[n - 1] : '\0'; }
-bool flag(const std::string& packed, std::size_t n) { return digit(packed, n) == '1'; }
 
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> out;
@@ -102,19 +99,11 @@ void time_glass::setup_timer_Timer() {
   time_one_s = cur.Time_one;
   time_two_s = cur.Time_two;
   run.count_ms = run.total_ms;
-  run.pause_enabled = flag(cur.checkvalue, 8);
+  const common::SettingFlags flags(cur);
+  run.pause_enabled = flags.on(common::Check::pause_allowed);
 
-  // Display format: the last of optvalue digits 3..5 that is set wins; a
-  // digit that is missing or no number counts as set.
-  int f = 3;
-  auto set_digit = [&](std::size_t n) {
-    const char c = digit(cur.optvalue, n);
-    return c == '1' || c < '0' || c > '9';
-  };
-  if (set_digit(3)) f = 1;
-  if (set_digit(4)) f = 2;
-  if (set_digit(5)) f = 3;
-  const bool down = flag(cur.optvalue, 1);
+  const int f = flags.first_display_format();
+  const bool down = flags.on(common::Opt::count_down);
   std::string first;
   if (f == 1) {
     first = down ? std::to_string(total_seconds) : "0";
@@ -150,7 +139,7 @@ void time_glass::setup_timer_Timer() {
   clock.set_visible(false);
 
   // Face kind: transparent (colour key) or digital (picture or colour).
-  const char kind = digit(cur.Fontselect, 1);
+  const char32_t kind = common::char_at(cur.Fontselect, 1);
   if (kind == '2') {
     const std::vector<std::string> parts = split(cur.picturename, '\\');
     Picture3.set_picture(platform::forms::Picture());
@@ -223,7 +212,7 @@ void time_glass::setup_timer_Timer() {
       clock.set_top(kShownTop);
       Label11.set_caption(clock.caption());
     }
-    const bool hide = flag(cur.checkvalue, 26);
+    const bool hide = flags.on(common::Check::hide_time);
     run.time_hidden = std::string(hide ? common::kShowTimeCaption : common::kHideTimeCaption);
     Label12.set_caption(hide ? "1" : "0");
     ctl_->showtime.set_visible(true);
@@ -237,9 +226,8 @@ void time_glass::setup_timer_Timer() {
   paint_background();
 
   // Parked beside its corner, so it comes in from there.
-  char p = digit(cur.Fontselect, 3);
-  if (p < '0' || p > '9') p = '0';
-  park_beyond_corner(form, p, screen_w(), screen_h());
+  const char32_t p = common::char_at(cur.Fontselect, 3);
+  park_beyond_corner(form, p >= '0' && p <= '9' ? p : U'0', screen_w(), screen_h());
 
   if (auto now = time_source_now()) run.segment_start = common::take_count_start(run, *now);
   Label16.set_caption(time_of_day_text());
@@ -248,7 +236,7 @@ void time_glass::setup_timer_Timer() {
   tick_timer.set_enabled(true);
   if (twin_) twin_->setup_timer.set_enabled(true);
 
-  if (flag(cur.checkvalue, 1) && flag(cur.checkvalue, 21) && !run.quiet_start && !sound_names.empty()) {
+  if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_start) && !run.quiet_start && !sound_names.empty()) {
     common::play_sound(s_, sound_names[0]);
   }
   Label15.set_caption("0");

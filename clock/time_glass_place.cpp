@@ -5,6 +5,7 @@
 
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml_clock.h"
 #include "common/iniset.h"
@@ -14,8 +15,6 @@
 namespace tavrel {
 
 namespace {
-
-char digit(const std::string& packed, std::size_t n) { return n <= packed.size() ? packed[n - 1] : '\0'; }
 
 double whole(double v) { return platform::convert::round_half_even(v); }
 
@@ -37,7 +36,7 @@ void time_glass::go_home() {
     fw = std::max(fw, static_cast<double>(picture_width_px) * 15);
     fh = std::max(fh, static_cast<double>(picture_height_px) * 15);
   }
-  switch (digit(cur.Fontselect, 3)) {
+  switch (common::char_at(cur.Fontselect, 3)) {
     case '0':
       form.move(W - fw - 100, 0);
       break;
@@ -62,7 +61,7 @@ void time_glass::go_home() {
       if (sl == -100 || st == -100) {
         sl = 0;
         st = 0;
-        common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+        common::regfallback(s_, [&](common::RegOps& ops) {
           ops.read_int(common::kVelmora, "clockleft", sl);
           ops.read_int(common::kVelmora, "clocktop", st);
         });
@@ -86,7 +85,7 @@ void time_glass::place_timer_Timer() {
   keep_face_on_top();
 
   const std::string state = Label2.caption();
-  const char p = digit(cur.Fontselect, 3);
+  const char32_t p = common::char_at(cur.Fontselect, 3);
   const bool known_index = p >= '0' && p <= '4';
   if (state == kPlaceGoHome) {
     go_home();
@@ -111,7 +110,7 @@ void time_glass::mouse_down(int button, double x, double y, bool text_layer) {
   const double t = Label1[1].top();
   if (t != kShownTop && t != kAsideTop) return;
   if (button == platform::forms::kLeftButton) {
-    if (digit(cur.checkvalue, 10) != '0') return;
+    if (common::SettingFlags(cur).digit(common::Check::no_time_switch) != '0') return;
     const bool to_clock = t == kShownTop;
     Label1[1].set_top(to_clock ? kAsideTop : kShownTop);
     Label1[2].set_top(to_clock ? kShownTop : kAsideTop);
@@ -123,7 +122,7 @@ void time_glass::mouse_down(int button, double x, double y, bool text_layer) {
     }
     return;
   }
-  const bool at_mouse = text_layer ? digit(cur.checkvalue, 12) != '0' : has_picture;
+  const bool at_mouse = text_layer ? common::SettingFlags(cur).digit(common::Check::blink_start) != '0' : has_picture;
   // Positions in the face's own coordinates: the layers sit at the
   // window's top-left (the text layer possibly centred in the outer one).
   double fx = x, fy = y;
@@ -149,7 +148,7 @@ void time_glass::drag_dropped() {
   const common::ClockSettings& cur = ctl_->current_settings;
   const double Sx = screen_w(), Sy = screen_h();
   double L = whole(form.left()), T = whole(form.top());
-  if (digit(cur.checkvalue, 10) == '0') {
+  if (common::SettingFlags(cur).digit(common::Check::no_time_switch) == '0') {
     if (L < 0) L = 0;
     const double Wt = std::max(Label9.width(), static_cast<double>(picture_width_px) * 15);
     if (Sx - Wt - 100 < L) L = whole(Sx - Wt - 100);

@@ -5,6 +5,7 @@
 
 #include "clock/Frmclock.h"
 #include "clock/time_glass.h"
+#include "common/setting_flags.h"
 #include "common/Mod_clock.h"
 #include "common/Mod_clock_record.h"
 #include "common/fun_ml.h"
@@ -20,8 +21,6 @@
 namespace tavrel {
 
 namespace {
-
-bool flag(const std::string& packed, std::size_t n) { return n <= packed.size() && packed[n - 1] == '1'; }
 
 std::string two(std::int64_t v) {
   std::string t = std::to_string(v);
@@ -79,9 +78,9 @@ void time_glass::show_time_text() {
     text = time_of_day_text();
   } else {
     int k = 3;
-    for (std::size_t n = 3; n <= 5; ++n) {
-      if (n > cur.optvalue.size()) continue;
-      const char c = cur.optvalue[n - 1];
+    for (const auto n : {common::Opt::format_seconds, common::Opt::format_minutes, common::Opt::format_hours}) {
+      const char32_t c = common::SettingFlags(cur).digit(n);
+      if (c == 0) continue;
       if (c < '0' || c > '9') return;  // not a number: nothing shown this tick
       if (c == '1') k = static_cast<int>(n) - 2;
     }
@@ -120,7 +119,7 @@ void time_glass::tick_timer_Timer() {
   run.count_ms = R;
 
   if (R > 0) {
-    Label1[1].set_caption(count_text(flag(cur.optvalue, 1) ? R : elapsed));
+    Label1[1].set_caption(count_text(common::SettingFlags(cur).on(common::Opt::count_down) ? R : elapsed));
     Label1[2].set_caption(time_of_day_text());
     tick_timer.set_enabled(true);
     show_time_text();
@@ -169,23 +168,23 @@ void time_glass::tick_timer_Timer() {
 
 void time_glass::stage_actions(int k) {
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   const auto K = static_cast<std::size_t>(k);
   // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(cur.optvalue)));
+  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(cur)));
   if (k == 3) {
     Label1[1].set_top(kShownTop);
     Label1[2].set_top(kAsideTop);
   }
-  if (!flag(cv, 1) || !flag(cv, 1 + K)) return;
+  if (!flags.on(common::Check::time_limit) || !flags.on(common::alarm_on(K))) return;
   const std::string stage = std::to_string(k);
-  if (flag(cv, 12 + K)) Label8.set_caption("1");
+  if (flags.on(common::blink_at(K))) Label8.set_caption("1");
   Label2.set_caption(kPlaceGoHome);
   Label4.set_caption("1");
   Label5.set_caption(stage);
   place_timer.set_enabled(true);
 
-  if (flag(cv, 16 + K)) {
+  if (flags.on(common::window_at(K))) {
     if (common::read_second_screen(s_) == 0) {
       Label5.set_caption(stage);
       ctl_->popup_open_timer.set_enabled(true);
@@ -193,9 +192,9 @@ void time_glass::stage_actions(int k) {
       banner->show_stage(stage);
     }
   }
-  if (flag(cv, 21 + K)) {
+  if (flags.on(common::sound_at(K))) {
     if (K - 1 < sound_names.size()) common::stop_sound(s_, sound_names[K - 1]);
-    if (k == 3 && flag(cv, 6)) {
+    if (k == 3 && flags.on(common::Check::keep_reminding)) {
       common::play_reminder_tone(s_);
     } else if (K < sound_names.size()) {
       common::play_sound(s_, sound_names[K]);
@@ -224,20 +223,20 @@ void time_glass::end_run_and_park() {
 void time_glass::timeout_actions() {
   common::ClockRunState& run = ctl_->run;
   const common::ClockSettings& cur = ctl_->current_settings;
-  const std::string& cv = cur.checkvalue;
+  const common::SettingFlags flags(cur);
   const std::string sound = sound_names.size() > 4 ? sound_names[4] : std::string();
 
   tick_timer.set_enabled(false);
   blink_timer.set_enabled(false);
   blink_ticks = 0;
   Picture1.set_visible(true);
-  if (flag(cv, 1)) {
+  if (flags.on(common::Check::time_limit)) {
     for (const std::string& name : sound_names) common::stop_sound(s_, name);
   }
   // The looped reminder tone never outlives the countdown, whatever sound
   // names the settings carry.
   common::stop_reminder_tone(s_);
-  if (flag(cv, 1) && flag(cv, 25) && cur.EndEvent != 5) common::play_sound(s_, sound);
+  if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_timeout) && cur.EndEvent != 5) common::play_sound(s_, sound);
 
   run.count_base_ms = run.count_elapsed_ms;
   if (auto now = time_source_now()) run.segment_start = *now;
@@ -246,7 +245,7 @@ void time_glass::timeout_actions() {
   Picture2.set_visible(true);
 
   auto timeout_banner = [&] {
-    if (!flag(cv, 1) || !flag(cv, 20)) return;
+    if (!flags.on(common::Check::time_limit) || !flags.on(common::Check::window_timeout)) return;
     if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process)) banner->show_stage("4");
   };
   auto count_on_switches = [&] {
@@ -273,7 +272,7 @@ void time_glass::timeout_actions() {
     case 1:
     case 2:
       end_run_and_park();
-      if (common::read_handmode(s_) == 1 && flag(cv, 20) && times_up_) times_up_->show_times_up();
+      if (common::read_handmode(s_) == 1 && flags.on(common::Check::window_timeout) && times_up_) times_up_->show_times_up();
       break;
     case 3: {
       const std::int16_t rec = common::read_second_record(s_);

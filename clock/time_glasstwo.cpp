@@ -1,6 +1,7 @@
 // time_glasstwo: construction, parking and the setup that takes over the
 // running count.
 
+#include "common/setting_flags.h"
 #include "clock/time_glasstwo.h"
 
 #include <cstdio>
@@ -24,12 +25,6 @@ namespace {
 
 namespace forms = platform::forms;
 namespace convert = platform::convert;
-
-// Character n (from 1) of a packed setting.
-std::optional<char> digit_of(const std::string& text, std::size_t n) {
-  if (n == 0 || n > text.size()) return std::nullopt;
-  return text[n - 1];
-}
 
 std::string two(long long v) {
   char buf[32];
@@ -61,26 +56,10 @@ std::optional<Hms> split_count(std::int64_t ms) {
 
 }  // namespace
 
-bool time_glasstwo::flag(const std::string& text, std::size_t n) { return digit_of(text, n) == '1'; }
-
 std::string time_glasstwo::hms_caption(std::int64_t ms) {
   const auto t = split_count(ms);
   if (!t) return {};
   return two(t->h) + ":" + two(t->m) + ":" + two(t->s);
-}
-
-// Display format by optvalue characters 3, 4, 5: the last one that is set
-// wins; one that is missing or not a digit counts as set.
-int time_glasstwo::display_format(const std::string& optvalue) {
-  int f = 3;
-  auto set = [&](std::size_t n) {
-    const auto c = digit_of(optvalue, n);
-    return !c || *c < '0' || *c > '9' || *c == '1';
-  };
-  if (set(3)) f = 1;
-  if (set(4)) f = 2;
-  if (set(5)) f = 3;
-  return f;
 }
 
 // The count caption "hh:mm:ss" in display format f; empty when the caption
@@ -125,7 +104,7 @@ void time_glasstwo::mouse_down(int button, GlassFace* switch_owner) {
   if (!switch_owner || button != forms::kLeftButton) return;
   const double t = switch_owner->Label1[1].top();
   if (t != kShownTop && t != kAsideTop) return;
-  if (digit_of(ctl_->current_settings.checkvalue, 10) != '0') return;
+  if (common::SettingFlags(ctl_->current_settings).digit(common::Check::no_time_switch) != '0') return;
   redraw();
 }
 
@@ -176,10 +155,10 @@ std::optional<int> time_glasstwo::digit_size() const {
 // face takes its background picture, or else the colour of picturename.
 void time_glasstwo::prepare_face_kind(forms::Color color) {
   const std::string& fs = ctl_->current_settings.Fontselect;
-  const auto kind_char = digit_of(fs, 1);
-  const bool kind_is_digit = kind_char && *kind_char >= '0' && *kind_char <= '9';
+  const char32_t kind_char = common::char_at(fs, 1);
+  const bool kind_is_digit = kind_char >= '0' && kind_char <= '9';
   // A kind that is not a number takes the transparent face.
-  const int kind = kind_is_digit ? *kind_char - '0' : 1;
+  const int kind = kind_is_digit ? static_cast<int>(kind_char - '0') : 1;
   if (kind == 1) {
     Picture3.set_picture(forms::Picture());
     has_picture = false;
@@ -255,7 +234,7 @@ void time_glasstwo::prepare_layout(bool time_of_day) {
   Label1(2).set_top(kAsideTop);
   Label1(1).set_caption(convert::time_text(ctl_->current_settings.Time_all));
   if (time_of_day) swap_tops();
-  Label12.set_caption(flag(ctl_->current_settings.checkvalue, 26) ? "1" : "0");
+  Label12.set_caption(common::SettingFlags(ctl_->current_settings).on(common::Check::hide_time) ? "1" : "0");
 }
 
 void time_glasstwo::setup_timer_Timer() {
@@ -280,10 +259,10 @@ void time_glasstwo::setup_timer_Timer() {
   time_two_s = settings.Time_two;
 
   // Take over the count the primary face runs, down or up.
-  const bool counts_down = flag(settings.optvalue, 1);
+  const bool counts_down = common::SettingFlags(settings).on(common::Opt::count_down);
   Label1(1).set_caption(hms_caption(counts_down ? run.count_ms : run.count_elapsed_ms));
 
-  const int f = display_format(settings.optvalue);
+  const int f = common::SettingFlags(settings).first_display_format();
   const std::string first_text = format_count(Label1(1).caption(), f);
 
   Label1(1).set_caption(first_text);
@@ -298,9 +277,9 @@ void time_glasstwo::setup_timer_Timer() {
   reset_place_state();
 
   const auto size = digit_size();
-  const auto colour_char = digit_of(settings.Fontselect, 6);
+  const char32_t colour_char = common::char_at(settings.Fontselect, 6);
   const forms::Color colour =
-      common::palette_color(colour_char && *colour_char >= '0' && *colour_char <= '9' ? *colour_char - '0' : 0);
+      common::palette_color(colour_char >= '0' && colour_char <= '9' ? static_cast<int>(colour_char - '0') : 0);
   if (size) prepare_fonts(*size, colour);
   Label1(1).set_visible(false);
   Label1(2).set_visible(false);

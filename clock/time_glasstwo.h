@@ -46,17 +46,12 @@ class time_glasstwo : public GlassFace {
   };
   static Offset fold_position(std::int64_t left, std::int64_t top, std::int32_t screen_w, std::int32_t screen_h);
 
-  // Character n (from 1) of a packed setting is "1".
-  static bool flag(const std::string& text, std::size_t n);
   // "hh:mm:ss" of a count in milliseconds, hours not reduced modulo 24;
   // empty when it does not split.
   static std::string hms_caption(std::int64_t ms);
-  // The display format (1 seconds, 2 minutes, 3 hours) by optvalue
-  // characters 3 to 5: the last that is set wins; one that is missing or not
-  // a digit counts as set.
-  static int display_format(const std::string& optvalue);
-  // A count caption "hh:mm:ss" in display format f; empty when the caption
-  // is not a time of day.
+  // A count caption "hh:mm:ss" in display format f (that of
+  // common::SettingFlags::first_display_format); empty when the caption is
+  // not a time of day.
   static std::string format_count(const std::string& caption, int f);
 
  protected:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/setting_flags.h"
 #include "clock/Frmclock.h"
 #include "clock/time_glasstwo.h"
 #include "common/fun_ml.h"
@@ -40,7 +41,7 @@ time_glasstwo::Offset time_glasstwo::fold_position(std::int64_t left, std::int64
 time_glasstwo::Offset time_glasstwo::saved_offset() {
   std::int32_t left = 0;
   std::int32_t top = 0;
-  const bool read = common::regfallback(s_.registry(), [&](common::RegOps& ops) {
+  const bool read = common::regfallback(s_, [&](common::RegOps& ops) {
     ops.read_int(common::kVelmora, "kzpclockleft", left);
     ops.read_int(common::kVelmora, "kzpclocktop", top);
   });
@@ -63,7 +64,7 @@ void time_glasstwo::show_time_text() {
   const bool time_of_day = p ? p->Label1(1).top() != kShownTop : Label1(1).top() != kShownTop;
   const std::string text = time_of_day
                                ? Label1(2).caption()
-                               : format_count(Label1(1).caption(), display_format(ctl_->current_settings.optvalue));
+                               : format_count(Label1(1).caption(), common::SettingFlags(ctl_->current_settings).first_display_format());
   Label11.set_caption(text);
   redraw();
   s_.toolkit().do_events();
@@ -81,7 +82,7 @@ void time_glasstwo::tick_timer_Timer() {
   if (r < INT32_MIN || r > INT32_MAX) r = 0;
 
   if (r > 0) {
-    Label1(1).set_caption(hms_caption(flag(settings.optvalue, 1) ? r : elapsed));
+    Label1(1).set_caption(hms_caption(common::SettingFlags(settings).on(common::Opt::count_down) ? r : elapsed));
     Label1(2).set_caption(time_of_day_text());
     tick_timer.set_enabled(true);
     show_time_text();
@@ -111,32 +112,29 @@ void time_glasstwo::tick_timer_Timer() {
 }
 
 void time_glasstwo::stage_actions(int k) {
-  const std::string& cv = ctl_->current_settings.checkvalue;
-  const std::size_t alarm_flag = 1 + k;      // 2, 3, 4
-  const std::size_t blink_flag = 12 + k;     // 13, 14, 15
-  const std::size_t banner_flag = 16 + k;    // 17, 18, 19
+  const common::SettingFlags flags(ctl_->current_settings);
   // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(ctl_->current_settings.optvalue)));
+  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(ctl_->current_settings)));
   if (k == 3) {
     Label1(1).set_top(kShownTop);
     Label1(2).set_top(kAsideTop);
   }
   const std::string stage = std::to_string(k);
-  if (flag(cv, 1) && flag(cv, alarm_flag)) {
-    if (flag(cv, blink_flag)) Label8.set_caption("1");
+  if (flags.on(common::Check::time_limit) && flags.on(common::alarm_on(k))) {
+    if (flags.on(common::blink_at(k))) Label8.set_caption("1");
     Label2.set_caption(kPlaceGoHome);
     Label4.set_caption("1");
     Label5.set_caption(stage);
     place_timer.set_enabled(true);
     // The twin always uses the extended-screen banner.
-    if (flag(cv, banner_flag)) {
+    if (flags.on(common::window_at(k))) {
       if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage(stage);
     }
   }
 }
 
 void time_glasstwo::timeout_actions() {
-  const std::string& cv = ctl_->current_settings.checkvalue;
+  const common::SettingFlags flags(ctl_->current_settings);
   const std::int16_t end_event = ctl_->current_settings.EndEvent;
   const bool count_on = end_event == 0 || (end_event == 3 && common::read_second_record(s_) == 0);
   if (!count_on) {
@@ -144,7 +142,7 @@ void time_glasstwo::timeout_actions() {
     park(15000);
     return;
   }
-  if (flag(cv, 1) && flag(cv, 20)) {
+  if (flags.on(common::Check::time_limit) && flags.on(common::Check::window_timeout)) {
     if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage("4");
   }
   overtime_timer.set_enabled(true);

@@ -62,7 +62,7 @@ void save_position(platform::Services& s, std::string_view left_key, std::string
                    std::int32_t left, std::int32_t top) {
   write_site(s, left_key, std::to_string(left));
   write_site(s, top_key, std::to_string(top));
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.write(kVelmora, left_key, left, REG_DWORD);
     ops.write(kVelmora, top_key, top, REG_DWORD);
   });
@@ -83,7 +83,7 @@ void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t l
   if (top >= 0) write_site(s, "clocktop", std::to_string(top));
 
   std::int16_t time_record = 0;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     if (left >= 0) ops.write(kVelmora, "clockleft", left, REG_DWORD);
     if (top >= 0) ops.write(kVelmora, "clocktop", top, REG_DWORD);
     ops.write(kVelmora, "musicname", std::string(sound_name), REG_SZ);

@@ -63,6 +63,36 @@ std::size_t text_length(std::string_view text) {
   return units;
 }
 
+char32_t char_at(std::string_view text, std::size_t n) {
+  if (n < 1) return 0;
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = sequence_length(text, i);
+    position += len == 4 ? 2 : 1;
+    if (position >= n) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (len == 1) return lead < 0x80 ? char32_t(lead) : U'\uFFFD';
+      char32_t c = lead & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      return c;
+    }
+    i += len;
+  }
+  return 0;
+}
+
+bool start_logged(platform::Services& s, const std::filesystem::path& program, const std::vector<std::string>& args) {
+  const auto started = s.launcher().start_program(program, args);
+  if (!started) s.log().error("could not start " + program.string() + ": " + started.message);
+  return started.ok;
+}
+
+bool open_logged(platform::Services& s, std::string_view target) {
+  const auto opened = s.launcher().open_with_desktop(target);
+  if (!opened) s.log().error("could not open " + std::string(target) + ": " + opened.message);
+  return opened.ok;
+}
+
 bool remove_all(std::string& text, std::string_view what) {
   if (what.empty()) return false;
   bool removed = false;

@@ -1,9 +1,12 @@
 #pragma once
+// Every program (common/). The add-in and the settings program each have a fun_ml.h of their own.
 // Small text helpers shared by every program.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class Services;
@@ -20,6 +23,12 @@ std::string trim_line_end(std::string& text);
 // byte that starts no valid sequence counts as one character.
 std::size_t text_length(std::string_view text);
 
+// Character n (from 1) of a UTF-8 text, counted as text_length counts:
+// a character beyond the basic plane takes two positions (both give it),
+// a byte that starts no valid sequence is one position and gives U+FFFD.
+// 0 for n < 1 and past the end.
+char32_t char_at(std::string_view text, std::size_t n);
+
 // Removes every occurrence of `what` (exact, letter case included); true
 // when anything was removed.
 bool remove_all(std::string& text, std::string_view what);
@@ -31,6 +40,12 @@ std::string show_title_to_name(std::string_view title);
 // The document name in an editing window's title:
 // "deck.pptx [兼容模式] - Microsoft PowerPoint" -> "deck.pptx".
 std::string edit_title_to_name(std::string_view title);
+
+// Starts a program without waiting for it (a relative one from the install
+// folder) or opens a file or address with the desktop's opener; false when
+// it did not start, which leaves a line in the log naming it and why.
+bool start_logged(platform::Services& s, const std::filesystem::path& program, const std::vector<std::string>& args = {});
+bool open_logged(platform::Services& s, std::string_view target);
 
 // The connection text of the install folder's testData.db. It names the
 // provider and the data source only; the file carries no password.

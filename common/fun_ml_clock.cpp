@@ -26,6 +26,18 @@ void keep_on_top(ClockRunState& state, TopmostWindow& window) {
   }
 }
 
+void keep_form_on_top(ClockRunState& state, platform::forms::Form& form) {
+  class FormTopmost final : public TopmostWindow {
+   public:
+    explicit FormTopmost(platform::forms::Form& f) : f_(f) {}
+    void make_topmost() override { f_.keep_on_top(); }
+
+   private:
+    platform::forms::Form& f_;
+  } top(form);
+  keep_on_top(state, top);
+}
+
 void stop_hudong(platform::Services& s, ClockWindows& windows) {
   InteractiveTimerWindow& hudong = windows.interactive_timer();
   hudong.move_to(-hudong.width() - 60000, -50000);
@@ -50,7 +62,7 @@ namespace {
 // that neither path reads gives 0.
 std::int16_t read_switch(platform::Services& s, std::string_view name) {
   std::int16_t value = 0;
-  if (!regfallback(s.registry(), [&](RegOps& ops) { ops.read_int16(kVelmora, name, value); })) value = 0;
+  if (!regfallback(s, [&](RegOps& ops) { ops.read_int16(kVelmora, name, value); })) value = 0;
   return value;
 }
 
@@ -98,7 +110,7 @@ std::string time_of_day_text(platform::Services& s) {
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
   s.profile().write(s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
-  reg_fallback_write(s.registry(), kVelmora, "time", std::string(ms_text), REG_SZ);
+  reg_fallback_write(s, kVelmora, "time", std::string(ms_text), REG_SZ);
 }
 
 }  // namespace common

@@ -13,6 +13,7 @@
 #include "common/ClockWindows.h"
 #include "common/RGBFader2Mod.h"
 #include "platform/forms/control.h"
+#include "platform/forms/form.h"
 #include "platform/services/services.h"
 
 namespace common {
@@ -42,6 +43,8 @@ Color palette_color(std::int16_t i);
 // while topmost_holdoff is 1 or more the window is left alone and the
 // hold-off is lowered by 5 (all windows' ticks lower the same count).
 void keep_on_top(ClockRunState& state, TopmostWindow& window);
+// The same for a window that is a form of its own.
+void keep_form_on_top(ClockRunState& state, platform::forms::Form& form);
 
 // Puts the interactive timer away (parked, counting and blinking stopped,
 // its sound stopped) and the reminder pop-up with it (its timers stopped,

@@ -65,44 +65,45 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
     std::string list = section_to_list(raw);
     return list.empty() ? std::string(value) : list;
   }
-  if (op == "write") {
-    profile.write(file, section, key, value);
-  } else if (op == "delpart") {
-    profile.delete_key(file, section, key);
-  } else if (op == "delall") {
-    profile.delete_section(file, section);
+  (void)ini_change(profile, op, file, section, key, value);  // the callers of this form check nothing
+  return {};
+}
+
+bool ini_change(const platform::profile::Profile& profile, std::string_view op, const std::filesystem::path& file,
+                std::string_view section, std::string_view key, std::string_view value) {
+  if (op == "write") return profile.write(file, section, key, value);
+  if (op == "delpart") return profile.delete_key(file, section, key);
+  if (op == "delall") return profile.delete_section(file, section);
+  return true;
+}
+
+std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
+                       const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value, platform::log::Log& log) {
+  if (op != "write" && op != "delpart" && op != "delall") return ini_access(profile, op, file, section, key, value);
+  // The procedure tells its callers nothing, so a change that did not take
+  // (a read-only or full disk, a missing folder, a value the file cannot
+  // hold) is only seen in the log. A file that keeps refusing is told once,
+  // until a change of it succeeds again, so a clock writing several times a
+  // second does not fill the log.
+  errno = 0;
+  const bool done = ini_change(profile, op, file, section, key, value);
+  const int error = errno;
+  static std::mutex mutex;
+  static std::set<std::string> refusing;
+  const std::lock_guard lock(mutex);
+  if (done) {
+    refusing.erase(file.string());
+  } else if (refusing.insert(file.string()).second) {
+    log.warning("INI " + std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key) + " in " +
+                file.string() + ": " + (error != 0 ? std::generic_category().message(error) : std::string("refused")));
   }
   return {};
 }
 
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value) {
-  const auto file = s.install_file(file_name);
-  if (op != "write" && op != "delpart" && op != "delall") return ini_access(s.profile(), op, file, section, key, value);
-  errno = 0;
-  bool done = true;
-  if (op == "write") {
-    done = s.profile().write(file, section, key, value);
-  } else if (op == "delpart") {
-    done = s.profile().delete_key(file, section, key);
-  } else {
-    done = s.profile().delete_section(file, section);
-  }
-  // The procedure passes a failed change over; the log keeps it. A file that
-  // keeps refusing (made read-only, a full disk) is told once, until a change
-  // of it succeeds again, so a clock writing several times a second does not
-  // fill the log.
-  static std::mutex mutex;
-  static std::set<std::string> refusing;
-  const int error = errno;
-  const std::lock_guard lock(mutex);
-  if (done) {
-    refusing.erase(file.string());
-  } else if (refusing.insert(file.string()).second) {
-    s.log().warning("cannot change " + file.string() + " [" + std::string(section) + "] " + std::string(key) + ": " +
-                    (error != 0 ? std::generic_category().message(error) : std::string("refused")));
-  }
-  return {};
+  return ini_access(s.profile(), op, s.install_file(file_name), section, key, value, s.log());
 }
 
 namespace {

@@ -19,7 +19,19 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
                        const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string_view value);
 
-// The same on a file of the install folder ("TimeData.db", "Config.ini").
+// The change of "write", "delpart" or "delall" alone; false when it did not
+// take. Any other word changes nothing and gives true.
+[[nodiscard]] bool ini_change(const platform::profile::Profile& profile, std::string_view op,
+                              const std::filesystem::path& file, std::string_view section, std::string_view key,
+                              std::string_view value);
+
+// The same, where a change that did not take leaves a line in `log`.
+std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
+                       const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       std::string_view value, platform::log::Log& log);
+
+// The same on a file of the install folder ("TimeData.db", "Config.ini");
+// a change that did not take leaves a line in the program's log.
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value);
 

@@ -163,7 +163,7 @@ void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettin
   if (choice.ok && choice.preset) {
     loaded = load_preset_row(*choice.preset, cur);
     if (loaded) {
-      regfallback(s.registry(), [&](RegOps& ops) {
+      regfallback(s, [&](RegOps& ops) {
         ops.read_int16(kVelmora, "meeting", cur.meeting);
         ops.read_int16(kVelmora, "AImode", cur.AImode);
       });
@@ -219,7 +219,7 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
 
   auto& reg = s.registry();
   reg_create_key(reg, kHkcu, kRIRorividez);
-  regfallback(reg, [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.write(kRIRorividez, "Time_all", time_text, REG_SZ);
     ops.write(kRIRorividez, "Time_three", Time_three, REG_DWORD);
     ops.write(kRIRorividez, "checkvalue", std::string(checkvalue), REG_SZ);

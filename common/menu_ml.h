@@ -1,4 +1,5 @@
 #pragma once
+// tavrel, the clock (common/, the clock-only library common_clock). Not settings/menu_ml.h.
 // Choosing the clock preset for the show that has just begun, and the copy
 // of the running settings that the add-in reads.
 

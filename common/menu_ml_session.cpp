@@ -15,7 +15,7 @@ namespace convert = platform::convert;
 void show_clock_request(platform::Services& s, ClockRunState& state, const ClockSettings& current_settings,
                         ClockWindows& windows) {
   bool requested = false;
-  regfallback(s.registry(), [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
+  regfallback(s, [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
   // The file's request is read and removed in one change: the tick reads the
   // file once, and a request written meanwhile is not lost.
   const std::string text = s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False");
@@ -35,12 +35,12 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
 
   // A registry request written between its read and this removal is lost;
   // the add-in's button can simply be pressed again.
-  regfallback(s.registry(), [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
+  regfallback(s, [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
 }
 
 void clear_session(platform::Services& s, const ClockRunState& state) {
   const bool no_show_named = text_length(state.meeting_title) < 3 && text_length(state.show_name) < 3;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     for (const char* name : {"timershow", "timerpause", "time", "pptname", "exitpptpd"}) ops.remove(kVelmora, name);
     if (state.meeting_mode == 0) ops.remove(kVelmora, "exitpagepd");
     if (no_show_named) {

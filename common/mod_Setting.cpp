@@ -184,7 +184,7 @@ void load_all_settings(platform::Services& s, ClockSettings& out) {
 }
 
 void delete_all_settings(platform::Services& s) {
-  regfallback(s.registry(), [](RegOps& ops) {
+  regfallback(s, [](RegOps& ops) {
     for (auto name : kRecordValues) ops.remove(kVelmora, name);
     for (auto name : kOldValues) ops.remove(kVelmora, name);
     for (auto name : kAddinCopyValues) ops.remove(kRIRorividez, name);
@@ -207,7 +207,7 @@ bool check_version(platform::Services& s, int major, int minor) {
   if (stored > program) return false;
   if (stored < program) {
     delete_all_settings(s);
-    reg_fallback_write(s.registry(), kVelmora, "pptvision", program_text, REG_SZ);
+    reg_fallback_write(s, kVelmora, "pptvision", program_text, REG_SZ);
   }
   return true;
 }

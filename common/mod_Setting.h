@@ -1,4 +1,5 @@
 #pragma once
+// The record every program shares (common/); its reading and versioning run in the clock. settings/mod_Setting.h is the settings program's store of it.
 // The clock settings record (stored under HKEY_CURRENT_USER\Velmora, one
 // value per field) and the procedures that read, reset and version it.
 

@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "common/mod_Setting_taskbar.h"
 
 #include <string>
@@ -10,13 +11,13 @@ namespace common {
 void hide_taskbar(platform::Services& s, ClockRunState& state) {
   std::int32_t hide = 0;
   std::string checkvalue;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.read_int(kVelmora, "HideTaskbar", hide);
     ops.read_text(kRIRorividez, "checkvalue", checkvalue);
   });
   // A missing or damaged copy of the settings never hides anything.
   if (text_length(checkvalue) <= 17) hide = 0;
-  if (hide == 1 && !checkvalue.empty() && checkvalue[0] == '1') s.desktop().hide_taskbar();
+  if (hide == 1 && SettingFlags(checkvalue).on(Check::time_limit)) s.desktop().hide_taskbar();
   state.taskbar_hidden = true;
 }
 

@@ -44,6 +44,7 @@ bool find_app_window(platform::Services& s, std::string_view app, bool activate)
   const auto window = row != AppClassTable.end() ? desktop.find_by_class(row->class_name)
                                                  : desktop.find_by_title(app);
   if (!window) return false;
+  // Bringing the window forward is a courtesy: the program is open either way.
   if (window->minimised) (void)desktop.restore(window->id);
   if (activate) (void)desktop.activate(window->id);
   return true;
@@ -73,7 +74,7 @@ bool is_presentation_open(platform::Services& s) {
 std::int16_t read_handmode(platform::Services& s) {
   std::int16_t handmode = 0;
   std::int16_t dllname = 0;
-  if (!regfallback(s.registry(), [&](RegOps& ops) {
+  if (!regfallback(s, [&](RegOps& ops) {
         ops.read_int16(kVelmora, "handmode", handmode);
         ops.read_int16(kVelmora, "dllname", dllname);
       })) {
@@ -96,7 +97,7 @@ std::int16_t is_slideshow_open(platform::Services& s) {
 std::string presentation_name(platform::Services& s) {
   std::string handname;
   std::string dllname;
-  regfallback(s.registry(), [&](RegOps& ops) {
+  regfallback(s, [&](RegOps& ops) {
     ops.read_text(kVelmora, "handname", handname);
     ops.read_text(kVelmora, "dllname", dllname);
   });

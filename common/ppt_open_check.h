@@ -1,4 +1,5 @@
 #pragma once
+// Every program (common/). Not settings/ppt_open_check.h.
 // Recognising the presentation programs and their slide shows from the
 // outside: by process name, window class and window title. The add-in
 // reports shows through the registry; in emergency mode (`handmode` 1) the

@@ -1,4 +1,5 @@
 #pragma once
+// Every program (common/). settings/zhucebiao.h adds whole-key helpers of the settings program.
 // Registry access of all programs. Values live under HKEY_CURRENT_USER, in
 // `Velmora` (settings, modes, reload flags, show values) and in
 // `Software\RIRorividez` (the add-in's copy of the settings, the current
@@ -13,6 +14,13 @@
 #include <string_view>
 
 #include "platform/registry/registry.h"
+
+namespace platform {
+class Services;
+namespace log {
+class Log;
+}
+}  // namespace platform
 
 namespace common {
 
@@ -75,15 +83,21 @@ using RegGroup = std::function<void(RegOps&)>;
 bool run_shell_path(Registry& reg, const RegGroup& group);
 // One attempt through the API wrappers; true when nothing failed (a read
 // whose text does not convert, a write whose value does not fit the type).
-bool run_api_path(Registry& reg, const RegGroup& group);
+// With a log, a write that does not take leaves a line there.
+bool run_api_path(Registry& reg, const RegGroup& group, platform::log::Log* log = nullptr);
 
 // The rule: the shell path, and after any failure the API path in full.
 // Returns false only when the API attempt failed as well (a few callers then
 // use a fixed fallback).
 bool regfallback(Registry& reg, const RegGroup& group);
+// The same on the program's registry; a write of the API attempt that does
+// not take leaves a line in the program's log.
+bool regfallback(platform::Services& s, const RegGroup& group);
 
 // Single-value forms of the rule, for the many places that touch one value.
 void reg_fallback_write(Registry& reg, std::string_view key, std::string_view name, const Value& value,
+                        std::int32_t type);
+void reg_fallback_write(platform::Services& s, std::string_view key, std::string_view name, const Value& value,
                         std::int32_t type);
 // Deletes through the scripting host and then through the API whatever the
 // first delete did.

@@ -17,7 +17,6 @@
 
 #include "host/Host.h"
 #include "host/slide_painter.h"
-#include "platform/desktop/window_class.h"
 
 namespace zorvia_host {
 
@@ -100,7 +99,7 @@ DocumentWindow::DocumentWindow(Host& host, office::Document* document) : QMainWi
   }
   rebuild_bars();
   update_title();
-  (void)platform::desktop::set_window_class(winId(), host.look().frame_class);
+  host.set_class_of(winId(), host.look().frame_class);
 }
 
 DocumentWindow::~DocumentWindow() = default;

@@ -8,6 +8,7 @@
 #include "host/DocumentWindow.h"
 #include "host/ShowScreen.h"
 #include "host/presentation_file.h"
+#include "platform/desktop/window_class.h"
 #include "platform/office/registration.h"
 
 namespace zorvia_host {
@@ -157,9 +158,19 @@ bool Host::guarded(const std::string& what, F&& f) {
   return false;
 }
 
+void Host::set_class_of(platform::desktop::WindowId window, std::string_view class_name) {
+  const auto status = platform::desktop::set_window_class(window, class_name);
+  // Without X11 there is no class to set and nothing to find it by.
+  if (status != platform::desktop::Status::ok && status != platform::desktop::Status::not_available) {
+    services_.log().warning("window class " + std::string(class_name) + " not set (desktop status " +
+                            std::to_string(static_cast<int>(status)) + "): the clock will not find this window");
+  }
+}
+
 void Host::message(const std::string& text) {
   if (scripted()) {
-    std::fprintf(stderr, "zorvia-host: %s\n", text.c_str());
+    // Nobody is there to close a box: the text goes to the log (and stderr).
+    services_.log().error(text);
     return;
   }
   services_.toolkit().message_boxes().show(text, platform::forms::kExclamation, look_.app_title);

@@ -91,6 +91,9 @@ class Host final : public platform::office::HostView {
   void close_document(platform::office::Document& document);
   void request_quit();
   void message(const std::string& text);
+  // Gives a window of the host the class the real program's window has (the
+  // clock finds documents and shows by it); one that cannot be set is logged.
+  void set_class_of(platform::desktop::WindowId window, std::string_view class_name);
   DocumentWindow* window_of(platform::office::Document* document);
 
  private:

@@ -9,7 +9,6 @@
 
 #include "host/Host.h"
 #include "host/slide_painter.h"
-#include "platform/desktop/window_class.h"
 
 namespace zorvia_host {
 
@@ -22,7 +21,7 @@ ShowScreen::ShowScreen(Host& host, office::ShowWindow& show) : QWidget(nullptr),
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);
   if (QScreen* primary = QGuiApplication::primaryScreen()) setGeometry(primary->geometry());
-  (void)platform::desktop::set_window_class(winId(), host.look().show_class);
+  host.set_class_of(winId(), host.look().show_class);
 }
 
 void ShowScreen::paintEvent(QPaintEvent*) {

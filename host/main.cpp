@@ -26,13 +26,17 @@ int main(int argc, char** argv) {
   }
   const auto look = zorvia_host::host_look(options->path, options->version);
   // Other programs find the host by this name in the process list.
-  (void)platform::system::set_process_name(look.process_name);
+  const auto named = platform::system::set_process_name(look.process_name);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   auto services = platform::Services::native(&error);
   if (!services) {
-    std::fprintf(stderr, "zorvia-host: %s\n", error.c_str());
+    platform::Services::log_start_failure(error);
     return 1;
+  }
+  if (!named) {
+    services->log().warning("process not named " + look.process_name + ": " + named.message +
+                            " (the clock will not find this presentation program)");
   }
   services->toolkit();
   zorvia_host::Host host(*services, std::move(*options));

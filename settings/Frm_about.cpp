@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "settings/Frm_about.h"
 
 #include <array>
@@ -221,7 +222,7 @@ void Frm_about::read_switches() {
     }
   }
   const auto box = [](std::int16_t v) { return v != 0 ? 1 : 0; };
-  Check1[0].set_value(platform::convert::leading_number(checkvalue.substr(0, 1)) != 0 ? 1 : 0);
+  Check1[0].set_value(common::SettingFlags(checkvalue).box(common::Check::time_limit).value_or(0));
   Check1[2].set_value(box(modes[1]));
   Check1[3].set_value(box(modes[2]));
   Check1[4].set_value(box(modes[3]));
@@ -232,7 +233,8 @@ void Frm_about::read_switches() {
 
 void Frm_about::reset_defaults() {
   main_.record = restore_defaults();
-  (void)settings::save_all_settings(s_, main_.record);
+  // Nobody is shown this: the values that did not take are in the log.
+  if (!settings::save_all_settings(s_, main_.record)) s_.log().error("restoring the default clock settings failed");
 }
 
 void Frm_about::Check1_Click(int index) {
@@ -264,7 +266,7 @@ void Frm_about::Check1_Click(int index) {
   read = !working.empty();
 
   const std::string first = Check1[0].value() ? "1" : "0";
-  common::regfallback(r, [&](RegOps& ops) {
+  common::regfallback(s_, [&](RegOps& ops) {
     // Without a readable `checkvalue` only the five modes are stored.
     if (read) ops.write(kVelmora, "checkvalue", first + working.substr(1), REG_SZ);
     for (int i = 1; i <= 5; ++i) {
@@ -320,11 +322,11 @@ void Frm_about::hide_hint() {
 
 void Frm_about::start_clock() {
   // A clock that already runs ends the new one itself.
-  (void)s_.launcher().start_program("tavrel", {});
+  common::start_logged(s_, "tavrel");
 }
 
 void Frm_about::delete_show_values() {
-  common::regfallback(s_.registry(), [](RegOps& ops) {
+  common::regfallback(s_, [](RegOps& ops) {
     for (const char* name : {"clockopen", "timershow", "timerpause", "time", "exitpptpd", "pptname"}) {
       ops.remove(kVelmora, name);
     }

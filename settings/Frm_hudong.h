@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Not clock/Frm_hudong.h, the clock's window that runs these presets.
 // The interactive-timer page ("互动计时"): the five presets the clock offers
 // in its context menu during a show, each a duration below one hour with its
 // switches, reminder and sound, and one display setting shared by all five.

@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/addin_names.h"
 #include "common/iniset.h"
+#include "common/vsto_edition.h"
 #include "common/zhucebiao.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
+#include "common/fun_ml.h"
 #include "settings/fun_ml.h"
 #include "settings/zhucebiao.h"
+#include "platform/office/registration.h"
 
 namespace settings {
 
@@ -21,30 +25,33 @@ using common::REG_SZ;
 
 namespace {
 
-constexpr std::string_view kQuorin64 = "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin64";
-// Office's own libraries are "<name>.dll"; ours are "lib<name>.so".
-constexpr const char* kAddinLibrary = "libQuorin32.so";
+using common::kAddinLibrary;
+constexpr std::string_view kQuorin64 = common::kQuorin64Key;
 constexpr const char* kRegistrar = "zorvia-regsvr";
 
 struct AddinValue {
   reg::Root root;
-  std::string_view key;
-  std::string_view name;
+  std::string key;
+  std::string name;
   std::int32_t type;
   reg::Value value;
 };
 
 std::vector<AddinValue> addin_registration(const std::string& settings_version_before) {
   std::vector<AddinValue> v;
-  for (auto [root, key] : {std::pair{reg::kCurrentUser, std::string_view("Software\\kingsoft\\Office\\WPP\\Addins\\Quorin.WPSV8")},
-                           std::pair{reg::kCurrentUser, std::string_view("SOFTWARE\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin.Quorin32")},
-                           std::pair{reg::kLocalMachine, std::string_view("SOFTWARE\\Microsoft\\Office\\PowerPoint\\Addins\\Quorin.Quorin32")}}) {
-    v.push_back({root, key, "FriendlyName", REG_SZ, std::string("Zorvia")});
-    v.push_back({root, key, "Description", REG_SZ, std::string("用于PPT演示时倒计时")});
+  namespace office = platform::office;
+  const std::string wps8_key = std::string(office::kWpsAddinsKey) + "\\" + std::string(common::kAddinProgIdV8);
+  const std::string powerpoint_key =
+      std::string(office::kPowerPointAddinsKey) + "\\" + std::string(common::kAddinProgId);
+  for (const auto& [root, key] : {std::pair{reg::kCurrentUser, wps8_key}, std::pair{reg::kCurrentUser, powerpoint_key},
+                                  std::pair{reg::kLocalMachine, powerpoint_key}}) {
+    v.push_back({root, key, "FriendlyName", REG_SZ, std::string(common::kAddinFriendlyName)});
+    v.push_back({root, key, "Description", REG_SZ, std::string(common::kAddinDescription)});
     v.push_back({root, key, "LoadBehavior", REG_DWORD, std::int32_t{3}});
     v.push_back({root, key, "CommandLineSafe", REG_DWORD, std::int32_t{1}});
   }
-  v.push_back({reg::kCurrentUser, "Software\\Kingsoft\\Office\\WPP\\AddinsWL", "Quorin.Quorin32", REG_SZ, std::string()});
+  v.push_back({reg::kCurrentUser, std::string(office::kWpsWhiteListKey), std::string(common::kAddinProgId), REG_SZ,
+               std::string()});
   v.push_back({reg::kCurrentUser, "Velmora", "pptvision", REG_SZ, settings_version_before});
   v.push_back({reg::kCurrentUser, "Velmora", "meeting", REG_DWORD, std::int32_t{0}});
   return v;
@@ -63,7 +70,11 @@ constexpr std::array<const char*, 7> kOfficeVersions = {"11.0", "12.0", "14.0", 
 void Frm_set_center::reset_taskbar() {
   // Panels that a clock run hid and could not show again come back; no
   // desktop setting is changed.
-  (void)s_.desktop().restore_taskbar();
+  // Without a display there is nothing to restore.
+  const auto restored = s_.desktop().restore_taskbar();
+  if (restored != platform::desktop::Status::ok && restored != platform::desktop::Status::not_available) {
+    s_.log().warning("taskbar not restored (desktop status " + std::to_string(static_cast<int>(restored)) + ")");
+  }
 }
 
 void Frm_set_center::xtxf() {
@@ -123,7 +134,7 @@ void Frm_set_center::reregister_components() {
   // Nothing is copied into any system folder: the add-in library is only
   // registered again, from the install folder, and not waited for.
   const auto library = s_.install_file(kAddinLibrary);
-  (void)s_.launcher().start_program(kRegistrar, {"/s", library.string()});
+  common::start_logged(s_, kRegistrar, {"/s", library.string()});
 }
 
 void Frm_set_center::enable_vsto_edition() {
@@ -151,11 +162,11 @@ void Frm_set_center::vsto_switch() {
     if (caption.caption() == "卸载VSTO版") {
       caption.set_caption("安装VSTO版");
       if (!s_.files().is_file(s_.install_file("Drosk"))) return;
-      (void)s_.launcher().start_program("Drosk", {});
-      (void)s_.launcher().start_program(kRegistrar, {"/s", s_.install_file(kAddinLibrary).string()});
+      common::start_logged(s_, "Drosk");
+      common::start_logged(s_, kRegistrar, {"/s", s_.install_file(kAddinLibrary).string()});
       for (const char* lib : {"libSulvex.so", "libSulvexV9.so", "libZorvia.so"}) {
         const auto path = s_.install_file(lib);
-        if (s_.files().is_file(path)) (void)s_.launcher().start_program(kRegistrar, {"/s", "/u", path.string()});
+        if (s_.files().is_file(path)) common::start_logged(s_, kRegistrar, {"/s", "/u", path.string()});
       }
     } else {
       caption.set_caption("卸载VSTO版");
@@ -165,7 +176,7 @@ void Frm_set_center::vsto_switch() {
   }
   if (caption.caption() == "安装VSTO版") {
     caption.set_caption("卸载VSTO版");
-    (void)s_.launcher().start_program("Prandel", {});
+    common::start_logged(s_, "Prandel");
   } else {
     caption.set_caption("安装VSTO版");
     boxes.timed_message("安装未成功，请再次运行安装VSTO版命令", "Zorvia", 1500);

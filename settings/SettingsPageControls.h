@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/setting_flags.h"
 #include "settings/mod_Setting.h"
 #include "settings/settings_entry.h"
 
@@ -23,17 +24,18 @@ void show_duration_and_flags(Page& p, const ClockSettings& r) {
   p.Text2[4].set_text(std::to_string(r.Time_one));
   p.Text2[5].set_text(std::to_string(r.Time_two));
   p.Text2[6].set_text(std::to_string(r.Time_three));
-  const auto tick = [&](auto& box, std::size_t k) {
-    if (const auto v = flag_at(r.checkvalue, k)) box.set_value(*v);
+  const common::SettingFlags flags(r);
+  const auto tick = [&](auto& box, common::Check position) {
+    if (const auto v = flags.box(position)) box.set_value(*v);
   };
-  for (int k = 1; k <= 4; ++k) tick(p.Check2[k], static_cast<std::size_t>(k));
+  for (int k = 1; k <= 4; ++k) tick(p.Check2[k], common::Check::time_limit + (k - 1));
   for (int i = 1; i <= 7; ++i) {
-    if (i != 3) tick(p.Check1[i], static_cast<std::size_t>(i + 4));
+    if (i != 3) tick(p.Check1[i], common::Check::go_to_last_page + (i - 1));
   }
-  for (int i = 0; i <= 8; ++i) tick(p.Check3[i], static_cast<std::size_t>(i + 12));
-  for (int i = 1; i <= 5; ++i) tick(p.Check4[i], static_cast<std::size_t>(i + 20));
+  for (int i = 0; i <= 8; ++i) tick(p.Check3[i], common::Check::blink_start + i);
+  for (int i = 1; i <= 5; ++i) tick(p.Check4[i], common::Check::sound_start + (i - 1));
   for (int i = 0; i <= 4; ++i) {
-    if (const auto v = flag_at(r.optvalue, static_cast<std::size_t>(i + 1))) p.Option1[i].set_value(*v != 0);
+    if (const auto v = flags.box(common::Opt::count_down + i)) p.Option1[i].set_value(*v != 0);
   }
 }
 

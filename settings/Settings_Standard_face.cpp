@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/setting_flags.h"
 #include "common/fun_ml.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Standard.h"
@@ -112,8 +113,7 @@ void Settings_Standard::Combo3_Click() {
 void Settings_Standard::apply_hide_time_rule() {
   if (common::text_length(Text1[5].text()) >= 2) {
     // Only a "1" ticks it; a missing character does not.
-    const std::string& flags = main_.record.checkvalue;
-    Check5.set_value(flags.size() >= 26 && flags[25] == '1' ? 1 : 0);
+    Check5.set_value(common::SettingFlags(main_.record).on(common::Check::hide_time) ? 1 : 0);
     Check5.set_visible(true);
   } else {
     Check5.set_value(0);

@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Not common/fun_ml.h, the text helpers of every program.
 // The settings program's own text, time and presence helpers, and the
 // addresses it reads from Config.ini.
 

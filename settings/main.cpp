@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {
-    std::fprintf(stderr, "Mernoc: %s\n", error.c_str());
+    platform::Services::log_start_failure(error);
     // Nothing could be read or stored: the user is told which file and why
     // before the program ends, not left without a window.
     auto scheduler = platform::clock::make_qt_scheduler();

@@ -1,5 +1,6 @@
 #include "settings/menu_ml.h"
 
+#include "common/fun_ml.h"
 #include "platform/forms/dialogs.h"
 #include "settings/settings_entry.h"
 
@@ -22,7 +23,7 @@ void open_help(platform::Services& s) {
 
 void open_explorer(platform::Services& s, std::string_view target) {
   if (target.empty()) return;
-  (void)s.launcher().open_with_desktop(target);
+  common::open_logged(s, target);
 }
 
 }  // namespace settings

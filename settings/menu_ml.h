@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Not common/menu_ml.h, the clock's preset choice.
 // The help and web launchers of the settings program.
 
 #include <string_view>

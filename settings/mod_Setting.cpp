@@ -142,6 +142,7 @@ void load_all_settings(platform::Services& s, ClockSettings& record) {
   } else if (const auto t = convert::time_from_text(time)) {
     record.Time_all = *t;
   }
+  // The lenient pass: a value missing here reads as 0 or "", as it should.
   (void)common::run_api_path(reg, [&](RegOps& ops) { read_fields(ops, record); });
   trim_texts(record);
 }
@@ -163,7 +164,10 @@ bool save_all_settings(platform::Services& s, const ClockSettings& record) {
   // only when every write reports success.
   bool api_ok = true;
   for (const Field& f : fields) {
-    if (common::reg_write(reg, kHkcu, kVelmora, f.name, f.value, f.type) != platform::registry::kSuccess) {
+    const std::int32_t status = common::reg_write(reg, kHkcu, kVelmora, f.name, f.value, f.type);
+    if (status != platform::registry::kSuccess) {
+      s.log().error("clock settings not stored: HKCU\\Velmora\\" + std::string(f.name) + " (status " +
+                    std::to_string(status) + ")");
       api_ok = false;
     }
   }
@@ -183,7 +187,7 @@ void delete_all_settings(platform::Services& s) {
       "Time_all", "Time_three", "checkvalue", "EndEvent", "textabout", "tellShowtext", "lastpage", "secondtimer",
       "tellShowtittle"};
   const std::vector<Field> fields = record_fields(ClockSettings{});
-  common::regfallback(s.registry(), [&](RegOps& ops) {
+  common::regfallback(s, [&](RegOps& ops) {
     for (const Field& f : fields) ops.remove(kVelmora, f.name);
     for (auto name : kOlder) ops.remove(kVelmora, name);
     for (auto name : kAddinCopy) ops.remove(kRIRorividez, name);

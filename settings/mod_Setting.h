@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Builds on common/mod_Setting.h, the record itself.
 // The settings program's side of the clock settings record: the 24 values
 // under HKEY_CURRENT_USER\Velmora, read, stored and removed as a whole, each
 // through the scripting host first and through the registry API when any

@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Builds on common/ppt_open_check.h.
 // Whether a presentation program is open, and document names from editing
 // windows' titles, as the settings program tests them.
 

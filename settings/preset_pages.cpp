@@ -1,3 +1,4 @@
+#include "common/setting_flags.h"
 #include "settings/preset_pages.h"
 
 #include <memory>
@@ -103,16 +104,16 @@ void fill_durations(Page& p, const db::Row& r) {
 // box, which belongs to the machine rather than to a preset.
 template <class Page>
 void fill_switches(Page& p, const std::string& check, bool keep_second_screen) {
-  for (int i = 1; i <= 4; ++i) tick(p.Check2[i], flag_at(check, static_cast<std::size_t>(i)));
+  for (int i = 1; i <= 4; ++i) tick(p.Check2[i], common::SettingFlags(check).box(common::Check::time_limit + (i - 1)));
   for (int i = 1; i <= 7; ++i) {
-    if (i != 3 || !keep_second_screen) tick(p.Check1[i], flag_at(check, static_cast<std::size_t>(i + 4)));
+    if (i != 3 || !keep_second_screen) tick(p.Check1[i], common::SettingFlags(check).box(common::Check::go_to_last_page + (i - 1)));
   }
 }
 
 template <class Page>
 void fill_reminders(Page& p, const std::string& check) {
-  for (int i = 0; i <= 8; ++i) tick(p.Check3[i], flag_at(check, static_cast<std::size_t>(i + 12)));
-  for (int i = 1; i <= 5; ++i) tick(p.Check4[i], flag_at(check, static_cast<std::size_t>(i + 20)));
+  for (int i = 0; i <= 8; ++i) tick(p.Check3[i], common::SettingFlags(check).box(common::Check::blink_start + i));
+  for (int i = 1; i <= 5; ++i) tick(p.Check4[i], common::SettingFlags(check).box(common::Check::sound_start + (i - 1)));
 }
 
 // Two groups: counting direction (0, 1) and display format (2 to 4); a
@@ -120,7 +121,7 @@ void fill_reminders(Page& p, const std::string& check) {
 template <class Page>
 void fill_options(Page& p, const std::string& opt) {
   for (int i = 0; i <= 4; ++i) {
-    if (const auto f = flag_at(opt, static_cast<std::size_t>(i + 1))) p.Option1[i].set_value(*f == 1);
+    if (const auto f = common::SettingFlags({}, opt).box(common::Opt::count_down + i)) p.Option1[i].set_value(*f == 1);
   }
 }
 
@@ -200,7 +201,7 @@ void apply_preset(Settings_Standard& p, const db::Row& r) {
   fill_face_fields(p, font_select);
   // The picture before hide time, which needs a picture.
   fill_picture(p, r[kPicturename]);
-  tick(p.Check5, flag_at(check, 26));
+  tick(p.Check5, common::SettingFlags(check).box(common::Check::hide_time));
   fill_bar_and_texts(p, r);
 }
 

@@ -131,13 +131,6 @@ bool check_durations(platform::Services& s, const std::vector<DurationEntry>& en
   return ok;
 }
 
-std::optional<int> flag_at(std::string_view flags, std::size_t k) {
-  if (k == 0 || k > flags.size()) return std::nullopt;
-  const char c = flags[k - 1];
-  if (c < '0' || c > '9') return std::nullopt;
-  return c == '0' ? 0 : 1;
-}
-
 std::string trim_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -158,10 +151,9 @@ std::vector<std::string> split_parts(std::string_view text) {
 int stored_index(const forms::ComboBox& list) { return list.list_index() < 0 ? 0 : list.list_index(); }
 
 std::optional<int> fontselect_digit(std::string_view fontselect, std::size_t k) {
-  if (k == 0 || k > fontselect.size()) return std::nullopt;
-  const char c = fontselect[k - 1];
-  if (c < '0' || c > '9') return std::nullopt;
-  return c - '0';
+  const char32_t c = common::char_at(fontselect, k);
+  if (c < U'0' || c > U'9') return std::nullopt;
+  return static_cast<int>(c - U'0');
 }
 
 std::optional<int> fontselect_size_index(std::string_view fontselect) {

@@ -92,10 +92,6 @@ struct DurationEntry {
 // or more ticked the last at least 3 s. True when the save may go on.
 bool check_durations(platform::Services& s, const std::vector<DurationEntry>& entries, std::string_view gap_tail);
 
-// Character k (1-based) of a flag text as 0 or 1; nothing when the text is
-// shorter or the character is no digit. Any digit other than 0 counts as 1.
-std::optional<int> flag_at(std::string_view flags, std::size_t k);
-
 // The text without the blanks (spaces) at its ends.
 std::string trim_blanks(std::string_view text);
 

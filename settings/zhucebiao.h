@@ -1,4 +1,5 @@
 #pragma once
+// Mernoc, the settings program (settings/). Builds on common/zhucebiao.h, the registry access of every program.
 // Whole registry keys: making sure one exists, deleting one.
 
 #include <string_view>

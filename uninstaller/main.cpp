@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto services = platform::Services::native(&error);
   if (!services) {
-    std::fprintf(stderr, "Drosk: %s\n", error.c_str());
+    platform::Services::log_start_failure(error);
     return 1;
   }
   uninstaller::Frm_uninstall frm(*services);

@@ -27,13 +27,26 @@ database::Result<database::Connection> Services::open_database(std::string_view 
   return database::Connection::open(connection_text, options);
 }
 
+namespace {
+
+log::FileLogOptions native_log_options(const system::Environment& env) {
+  log::FileLogOptions options;
+  options.folder = log::default_log_folder(env);
+  options.program = program_invocation_short_name;
+  return options;
+}
+
+}  // namespace
+
+void Services::log_start_failure(std::string_view why) {
+  const auto env = system::make_system_environment();
+  log::make_file_log(native_log_options(*env))->error("start-up failed: " + std::string(why));
+}
+
 std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::path install_folder) {
   auto s = std::make_unique<Services>();
   s->environment_ = system::make_system_environment();
-  log::FileLogOptions log_options;
-  log_options.folder = log::default_log_folder(*s->environment_);
-  log_options.program = program_invocation_short_name;
-  s->log_ = log::make_file_log(std::move(log_options));
+  s->log_ = log::make_file_log(native_log_options(*s->environment_));
   if (install_folder.empty()) {
     if (auto folder = system::program_install_folder(*s->environment_)) install_folder = *folder;
   }

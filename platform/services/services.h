@@ -77,6 +77,9 @@ class Services {
   // running program.
   static std::unique_ptr<Services> native(std::string* error = nullptr,
                                           std::filesystem::path install_folder = {});
+  // A program whose bundle could not be made says why in the log it would
+  // have had (and on stderr).
+  static void log_start_failure(std::string_view why);
 
  protected:
   friend class FakeServices;

@@ -81,6 +81,25 @@ class SlideTest : public WindowsFixture {
   bool on_screen() const { return single.form.top() >= 0 && single.form.top() < kScreenHTwips; }
 };
 
+// A slide whose row the database refuses is missing from the statistics;
+// the log says which slide of which show, and why.
+TEST_F(SlideTest, ASlideRowTheDatabaseRefusesIsLogged) {
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "11100", "0", ""}, {2, "00:00:10", "00:00:03", "11100", "0", ""}});
+  {
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON pagesum BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  }
+  single.start_slide_watch();
+  report("deck.pptx", 1, 2);
+  s.advance(2000);
+  report("deck.pptx", 2, 2);
+  s.advance(2000);
+  EXPECT_TRUE(sums().empty());
+  EXPECT_TRUE(s.fake_log().contains("slide record of slide 1 of deck.pptx not kept", platform::log::Level::error));
+  EXPECT_TRUE(s.fake_log().contains("disk I/O error"));
+}
+
 // Three slides with budgets of 10, 20 and 5 seconds; the second one runs 5 s
 // past its end and counts on upwards; going back to the first times it
 // again; the end of the show records the last slide.

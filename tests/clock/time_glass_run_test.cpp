@@ -5,6 +5,7 @@
 
 #include "common/iniset.h"
 #include "tests/clock/blink_sampler.h"
+#include "tests/clock/face_end_cases.h"
 #include "tests/clock/time_glass_fixture.h"
 
 namespace glass_test {
@@ -12,13 +13,9 @@ namespace {
 
 using platform::sound::FakeSound;
 
-std::string hms(int seconds) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
-  return buf;
-}
-
-std::string file_of(const FakeSound::Call& c) { return c.file.filename().string(); }
+using face_runs::EndCase;
+using face_runs::file_of;
+using face_runs::hms;
 
 class GlassRunTest : public GlassFixture {};
 
@@ -141,56 +138,19 @@ TEST_F(GlassRunTest, PublishesEvenSecondsAndTheLastTen) {
   EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "9999");
 }
 
-struct EndCase {
-  const char* name;
-  std::int16_t end_event;
-  int second_record;
-  bool handmode;
-  bool counts_on;
-  bool parked;
-  bool saved;
-  bool cleared;
-  bool chain_now;
-  bool second_wait;
-  int times_up;
-};
-
 class GlassEndTest : public GlassFixture, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(GlassEndTest, TimeOutActsByEndEvent) {
   const EndCase& c = GetParam();
-  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
-  frm->current_settings.EndEvent = c.end_event;
-  set_reg("second_Record", c.second_record);
-  set_reg("handmode", c.handmode ? 1 : 0);
-  common::reg_write(s.registry(), common::kHkcu, common::kVelmora, "pptname", std::string("deck.pptx"),
-                    common::REG_SZ);
+  face_runs::arrange_end(c, s, *frm);
   start();
   s.advance(10 * 1000 + 50);
-
-  EXPECT_FALSE(glass.tick_timer.enabled());
-  EXPECT_EQ(glass.overtime_timer.enabled(), c.counts_on);
-  EXPECT_EQ(glass.left() < -kScreenW * 15, c.parked) << glass.left();
-  const std::string set_time = common::ini_access(s, "readpart", common::kTimeData, "clocksite", "set_time", "");
-  EXPECT_EQ(!set_time.empty(), c.saved);
-  const auto pptname = common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "pptname");
-  EXPECT_EQ(std::holds_alternative<std::monostate>(pptname), c.cleared);
-  EXPECT_EQ(frm->clock_end_timer.enabled(), c.chain_now);
-  EXPECT_EQ(frm->second_clock_timer.enabled(), c.second_wait);
-  EXPECT_EQ(times_up.shown, c.times_up);
-  EXPECT_EQ(frm->run.count_base_ms, frm->run.count_elapsed_ms);
+  face_runs::expect_end(c, s, *frm, glass, times_up.shown, kScreenW);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndEvents, GlassEndTest,
-    ::testing::Values(EndCase{"count_up", 0, 0, false, true, false, false, false, false, false, 0},
-                      EndCase{"end_show", 1, 0, false, false, true, true, true, false, false, 0},
-                      EndCase{"end_show_emergency", 1, 0, true, false, true, true, true, false, false, 1},
-                      EndCase{"quit_host", 2, 0, false, false, true, true, true, false, false, 0},
-                      EndCase{"chain_count_up", 3, 0, false, true, false, false, false, false, true, 0},
-                      EndCase{"chain_wait", 3, 1, false, false, true, false, false, false, true, 0},
-                      EndCase{"chain_now", 3, 2, false, false, true, true, false, true, false, 0},
-                      EndCase{"stop", 5, 0, false, false, true, true, true, false, false, 0}),
+    ::testing::ValuesIn(face_runs::kEndCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The show ends while the clock counts on: the next overtime tick records

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/setting_flags.h"
 #include "clock/Frmclock.h"
 #include "clock/time_glasstwo.h"
 #include "common/zhucebiao.h"
@@ -113,7 +114,7 @@ TEST(TwinText, DisplayFormatsOfTheTakenOverCount) {
   };
   for (const auto& c : cases) {
     const std::string caption = time_glasstwo::hms_caption(c.ms);
-    EXPECT_EQ(time_glasstwo::format_count(caption, time_glasstwo::display_format(c.optvalue)), c.want)
+    EXPECT_EQ(time_glasstwo::format_count(caption, common::SettingFlags("", c.optvalue).first_display_format()), c.want)
         << c.ms << " " << c.optvalue;
   }
   EXPECT_EQ(time_glasstwo::hms_caption(90'061'000), "25:01:01");

@@ -84,6 +84,22 @@ TEST_F(RunRecordTest, RecordingOnAppendsOneRowAndKeepsLastRun) {
   EXPECT_EQ(site("pause_time"), "00:02:00");
 }
 
+// A run whose row the database refuses is gone for the user; the log says
+// which run, and why.
+TEST_F(RunRecordTest, ARowTheDatabaseRefusesIsLogged) {
+  recording(1);
+  {
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON timesum BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  }
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(s.fake_log().contains("run record of 年度报告.pptx not kept", platform::log::Level::error));
+  EXPECT_TRUE(s.fake_log().contains("disk I/O error"));
+  EXPECT_EQ(site("filename"), "年度报告.pptx");  // the last run is still shown
+}
+
 TEST_F(RunRecordTest, NameTheIniFileRefusesStillReplacesThePreviousShow) {
   recording(1);
   save_run_record(s, state, 3000, 1200, "Timeout.wav");

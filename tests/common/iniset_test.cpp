@@ -70,6 +70,23 @@ TEST_F(IniTest, AReadOnlyFileIsLeftAloneAndTheLogSaysSo) {
   EXPECT_EQ(s.fake_log().lines().size(), 2u);
 }
 
+// The procedure tells its callers nothing; a change that did not take is
+// seen in the log only, with the file, section and key.
+TEST_F(IniTest, AChangeThatDoesNotTakeIsLogged) {
+  EXPECT_EQ(ini("write", "clocksite", "filename", "two\nlines"), "");
+  EXPECT_TRUE(s.fake_log().contains("INI write failed: [clocksite] filename in", platform::log::Level::warning));
+  EXPECT_TRUE(s.fake_log().contains("TimeData.db"));
+  s.fake_log().clear();
+  ASSERT_TRUE(s.files().make_folders(s.install_file("Config.ini")).ok);  // a folder where the file should be
+  EXPECT_EQ(ini_access(s, "delall", kConfigIni, "Configs", "", ""), "");
+  EXPECT_TRUE(s.fake_log().contains("INI delall failed: [Configs]"));
+  s.fake_log().clear();
+  ini("write", "clocksite", "filename", "deck.pptx");
+  ini("delpart", "clocksite", "filename", "");
+  ini("readpart", "missing", "missing", "");
+  EXPECT_TRUE(s.fake_log().lines().empty());
+}
+
 TEST_F(IniTest, QuotedAndPaddedValuesComeBackBare) {
   config("[Configs]\nq = \"quoted\" \npad=   spaced   \n");
   const auto file = s.install_file(kConfigIni);

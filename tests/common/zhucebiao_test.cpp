@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fun_ml.h"
+#include "platform/services/services.h"
 
 namespace common {
 namespace {
@@ -117,6 +118,29 @@ TEST_F(RegistryRuleTest, ApiWriteOfUnconvertibleDwordFailsTheGroup) {
   EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "n"), Value());
   EXPECT_EQ(reg_write(*r, kHkcu, kVelmora, "n", std::string("x"), 2), 0);
   EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "n"), Value());
+}
+
+// A write that neither path could store leaves a line naming the value; the
+// group's reads that find nothing do not.
+TEST(RegistryLog, WritesThatDoNotTakeAreLogged) {
+  platform::FakeServices s(false);
+  s.registry().create_key(kHkcu, kVelmora);
+  s.registry().set_writes_failing(true);
+  std::string missing;
+  regfallback(s, [&](RegOps& ops) {
+    ops.read_text(kVelmora, "nothing_here", missing);
+    ops.write(kVelmora, "pptname", std::string("deck.pptx"), REG_SZ);
+  });
+  reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
+  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\pptname", platform::log::Level::warning));
+  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\handmode"));
+  EXPECT_FALSE(s.fake_log().contains("nothing_here"));
+
+  s.registry().set_writes_failing(false);
+  s.fake_log().clear();
+  reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
+  regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "nothing_here", missing); });
+  EXPECT_TRUE(s.fake_log().lines().empty());
 }
 
 TEST(TrimLineEnd, CutsAtFirstLineEndOrNul) {

@@ -162,5 +162,19 @@ TEST_F(RecordTest, APageStoreThatFailsTellsTheUser) {
   EXPECT_TRUE(s.fake_message_boxes().calls().empty());
 }
 
+// The options page restores the defaults without a word to the user, so the
+// log is where a store that did not take shows.
+TEST_F(RecordTest, AStoreThatFailsNamesTheValuesInTheLog) {
+  r().set_writes_failing(true);
+  EXPECT_FALSE(save_all_settings(s, sample_record()));
+  auto& log = s.fake_log();
+  EXPECT_TRUE(log.contains("HKCU\\Velmora\\Time_all", platform::log::Level::error));
+  EXPECT_TRUE(log.contains("HKCU\\Velmora\\AImode", platform::log::Level::error));
+  r().set_writes_failing(false);
+  log.clear();
+  EXPECT_TRUE(save_all_settings(s, sample_record()));
+  EXPECT_TRUE(log.lines().empty());
+}
+
 }  // namespace
 }  // namespace settings

@@ -188,14 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(PackedTexts, FlagsPartsAndFaceDigits) {
-  EXPECT_EQ(flag_at("1021", 1), 1);
-  EXPECT_EQ(flag_at("1021", 2), 0);
-  EXPECT_EQ(flag_at("1021", 3), 1);  // any digit but 0 ticks
-  EXPECT_EQ(flag_at("1021", 5), std::nullopt);
-  EXPECT_EQ(flag_at("1x", 2), std::nullopt);
-  EXPECT_EQ(flag_at("1", 0), std::nullopt);
-
+TEST(PackedTexts, PartsAndFaceDigits) {
   EXPECT_EQ(split_parts("01.gif\\-2147483643"), (std::vector<std::string>{"01.gif", "-2147483643"}));
   EXPECT_EQ(split_parts("a.wav"), (std::vector<std::string>{"a.wav"}));
   EXPECT_EQ(split_parts("\\"), (std::vector<std::string>{"", ""}));
