@@ -11,6 +11,7 @@
 
 #include "clock/Frmclock.h"
 #include "common/iniset.h"
+#include "platform/services/fake_services.h"
 #include "common/zhucebiao.h"
 #include "platform/services/services.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fun_ml.h"
-#include "platform/services/services.h"
+#include "platform/services/fake_services.h"
 
 namespace common {
 namespace {
