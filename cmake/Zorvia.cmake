@@ -56,7 +56,9 @@ set(ZORVIA_TEST_ENV
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "SDL_AUDIODRIVER=dummy"
-  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorvia-no-session-bus")
+  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorvia-no-session-bus"
+  # The programs' logs stay in the build tree, not in the user's own.
+  "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-output/state")
 
 # The environment of the tests on a real X server: xcb, and no strict string
 # checks, as libxkbcommon-x11 strndup()s fixed-length atom names that carry no

@@ -21,38 +21,44 @@ void write_site(platform::Services& s, std::string_view key, std::string_view va
   ini_access(s, "write", kTimeData, kClockSite, key, value);
 }
 
-// Appends the run's row; any failure leaves the table as it was. False when
-// the row should have been added and was not.
-bool append_row(platform::Services& s, const ClockRunState::PendingRecord& r) {
+// Appends the run's row; any failure leaves the table as it was. Nothing
+// when the row is in (or no statistics are kept, so nothing is lost), else
+// why it is not.
+std::optional<std::string> append_row(platform::Services& s, const ClockRunState::PendingRecord& r) {
   const auto file = s.install_file(kTestData);
-  if (!s.files().is_file(file)) return true;  // no statistics kept: nothing is lost
+  if (!s.files().is_file(file)) return std::nullopt;
   auto db = s.open_database(db_connection_text(s), /*create_if_missing=*/false);
-  if (!db) return false;
-  return db->append("timesum", {{"ID", platform::database::Value(r.id)},
-                                {"set_time", r.set_time},
-                                {"use_time", r.use_time},
-                                {"out_time", r.out_time},
-                                {"pause_time", r.pause_time},
-                                {"filename", r.filename}})
-      .ok();
+  if (!db) return "testData.db does not open: " + db.message();
+  const auto added = db->append("timesum", {{"ID", platform::database::Value(r.id)},
+                                            {"set_time", r.set_time},
+                                            {"use_time", r.use_time},
+                                            {"out_time", r.out_time},
+                                            {"pause_time", r.pause_time},
+                                            {"filename", r.filename}});
+  if (!added) return "table timesum of testData.db: " + added.message();
+  return std::nullopt;
 }
 
-// Writes what is pending; leaves in it what failed again.
-void write_pending(platform::Services& s, ClockRunState::PendingRecord& r) {
+// Writes what is pending; leaves in it what failed again, and says why the
+// row failed.
+std::string write_pending(platform::Services& s, ClockRunState::PendingRecord& r) {
   const auto ini = s.install_file(kTimeData);
   std::erase_if(r.site, [&](const auto& kv) { return s.profile().write(ini, kClockSite, kv.first, kv.second); });
-  if (r.row && append_row(s, r)) r.row = false;
+  if (!r.row) return {};
+  auto why = append_row(s, r);
+  if (!why) r.row = false;
+  return why.value_or(std::string());
 }
 
 void keep_if_unwritten(platform::Services& s, ClockRunState& state, ClockRunState::PendingRecord r,
-                       std::string_view when) {
+                       std::string_view when, std::string_view row_failure) {
   if (r.site.empty() && !r.row) {
     state.pending_record.reset();
     return;
   }
   std::string what;
   for (const auto& kv : r.site) what += (what.empty() ? "" : ", ") + kv.first;
-  if (r.row) what += std::string(what.empty() ? "" : ", ") + "the timesum row";
+  if (r.row) what += std::string(what.empty() ? "" : ", ") + "the timesum row (" + std::string(row_failure) + ")";
   s.log().error("run record of \"" + r.filename + "\" not written " + std::string(when) + " (" + what +
                 "): kept for the next run start");
   state.pending_record = std::move(r);
@@ -117,22 +123,22 @@ void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t l
   // line then holds all of it.
   if (state.pending_record && state.pending_record->row) {
     ClockRunState::PendingRecord earlier = std::move(*state.pending_record);
-    if (!append_row(s, earlier)) {
-      s.log().error("run record of \"" + earlier.filename + "\" given up: timesum row ID=" +
+    if (const auto why = append_row(s, earlier)) {
+      s.log().error("run record of \"" + earlier.filename + "\" given up (" + *why + "): timesum row ID=" +
                     std::to_string(earlier.id) + " set_time=" + earlier.set_time + " use_time=" + earlier.use_time +
                     " out_time=" + earlier.out_time + " pause_time=" + earlier.pause_time);
     }
   }
   state.pending_record.reset();
-  write_pending(s, record);
-  keep_if_unwritten(s, state, std::move(record), "at the end of its run");
+  const std::string row_failure = write_pending(s, record);
+  keep_if_unwritten(s, state, std::move(record), "at the end of its run", row_failure);
 }
 
 void retry_run_record(platform::Services& s, ClockRunState& state) {
   if (!state.pending_record) return;
   ClockRunState::PendingRecord record = std::move(*state.pending_record);
-  write_pending(s, record);
-  keep_if_unwritten(s, state, std::move(record), "again at the next run start");
+  const std::string row_failure = write_pending(s, record);
+  keep_if_unwritten(s, state, std::move(record), "again at the next run start", row_failure);
 }
 
 void save_clock_position(platform::Services& s, std::int32_t left, std::int32_t top) {

@@ -5,11 +5,15 @@
 #include <string_view>
 
 #include "common/fun_ml.h"
+#include "common/setting_flags.h"
 #include "common/version.h"
 #include "common/zhucebiao.h"
 #include "platform/services/services.h"
 
 namespace common {
+
+SettingFlags::SettingFlags(const ClockSettings& settings)
+    : record_checkvalue_(&settings.checkvalue), record_optvalue_(&settings.optvalue) {}
 
 namespace convert = platform::convert;
 

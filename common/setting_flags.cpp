@@ -1,15 +1,13 @@
 #include "common/setting_flags.h"
 
-#include "common/mod_Setting.h"
-
 namespace common {
 
 char32_t SettingFlags::digit(Check position) const {
-  return char_at(record_ ? record_->checkvalue : checkvalue_, static_cast<std::size_t>(position));
+  return char_at(record_checkvalue_ ? *record_checkvalue_ : checkvalue_, static_cast<std::size_t>(position));
 }
 
 char32_t SettingFlags::digit(Opt position) const {
-  return char_at(record_ ? record_->optvalue : optvalue_, static_cast<std::size_t>(position));
+  return char_at(record_optvalue_ ? *record_optvalue_ : optvalue_, static_cast<std::size_t>(position));
 }
 
 int SettingFlags::first_display_format() const {

@@ -65,7 +65,8 @@ class SettingFlags {
  public:
   explicit SettingFlags(std::string_view checkvalue, std::string_view optvalue = {})
       : checkvalue_(checkvalue), optvalue_(optvalue) {}
-  explicit SettingFlags(const ClockSettings& settings) : record_(&settings) {}
+  // Defined with the record, by the library that holds it.
+  explicit SettingFlags(const ClockSettings& settings);
 
   // A flag is on when its character is "1"; a text too short to hold the
   // position leaves it off.
@@ -94,7 +95,9 @@ class SettingFlags {
 
   std::string checkvalue_;
   std::string optvalue_;
-  const ClockSettings* record_ = nullptr;
+  // The record's texts, when made from a record.
+  const std::string* record_checkvalue_ = nullptr;
+  const std::string* record_optvalue_ = nullptr;
 };
 
 }  // namespace common

@@ -95,7 +95,7 @@ TEST_F(RunRecordTest, ARowTheDatabaseRefusesIsLogged) {
   }
   save_run_record(s, state, 3000, 1200, "Timeout.wav");
   EXPECT_TRUE(rows().empty());
-  EXPECT_TRUE(s.fake_log().contains("run record of 年度报告.pptx not kept", platform::log::Level::error));
+  EXPECT_TRUE(s.fake_log().contains("run record of \"年度报告.pptx\" not written", platform::log::Level::error));
   EXPECT_TRUE(s.fake_log().contains("disk I/O error"));
   EXPECT_EQ(site("filename"), "年度报告.pptx");  // the last run is still shown
 }
