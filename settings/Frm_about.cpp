@@ -351,7 +351,7 @@ void Frm_about::Label15_Click() {
   auto& boxes = toolkit().message_boxes();
   const double current = program_version_tenths() / 10.0;
   if (!ping_host(s_, probe_host(s_))) {
-    boxes.timed_message("网络繁忙或未联网，请稍后再试", "Zorvia", 2000);
+    boxes.timed_message("网络繁忙或未联网，请稍后再试", "Zorvia", 2000, forms::kQuestion);
     return;
   }
   const std::string url = config_setting(s_, kUpdateKey);
@@ -364,7 +364,7 @@ void Frm_about::Label15_Click() {
   });
   const auto open = response.body.find("<title>");
   if (!response.ok || open == std::string::npos) {
-    if (!response.cancelled) boxes.timed_message("网络繁忙，请稍后再试", "Zorvia", 3000);
+    if (!response.cancelled) boxes.timed_message("网络繁忙，请稍后再试", "Zorvia", 3000, forms::kQuestion);
     return;
   }
   const auto from = open + 7;
@@ -374,9 +374,10 @@ void Frm_about::Label15_Click() {
   if (newest > current) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", newest);
-    boxes.timed_message(std::string("发现新版本") + text + "，请到官方网站下载更新", "程序更新提醒", 5000);
+    boxes.timed_message(std::string("发现新版本") + text + "，请到官方网站下载更新", "程序更新提醒", 5000,
+                        forms::kQuestion);
   } else {
-    boxes.timed_message("已经是最新版本", "Zorvia", 3000);
+    boxes.timed_message("已经是最新版本", "Zorvia", 3000, forms::kQuestion);
   }
 }
 

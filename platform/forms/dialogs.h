@@ -64,8 +64,9 @@ class MessageBoxes {
   // while it is shown.
   virtual int show(const std::string& text, int flags, const std::string& title) = 0;
   // A box with an OK button that closes itself after ms milliseconds (or
-  // earlier by the user); returns when it is closed.
-  virtual void timed_message(const std::string& text, const std::string& title, int ms) = 0;
+  // earlier by the user); returns when it is closed. `icon`: one of the
+  // flags' icons (kQuestion, kInformation, ...), or none.
+  virtual void timed_message(const std::string& text, const std::string& title, int ms, int icon = 0) = 0;
 
  protected:
   QWidget* owner() const { return owner_ ? owner_() : nullptr; }
@@ -84,13 +85,13 @@ class FakeMessageBoxes final : public MessageBoxes {
     Kind kind;
     std::string text;
     std::string title;
-    int flags = 0;  // modal boxes
+    int flags = 0;  // modal boxes; the icon of a timed box
     int ms = 0;     // timed boxes
     int answer = 0;
   };
 
   int show(const std::string& text, int flags, const std::string& title) override;
-  void timed_message(const std::string& text, const std::string& title, int ms) override;
+  void timed_message(const std::string& text, const std::string& title, int ms, int icon = 0) override;
 
   // Queues the answer of the next modal box. A box with no queued answer, or
   // a queued answer its buttons cannot give, answers with its first button.

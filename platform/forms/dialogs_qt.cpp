@@ -119,8 +119,8 @@ class QtMessageBoxes final : public MessageBoxes {
     return answers.back() == kAnswerNo ? kAnswerNo : answers.front();
   }
 
-  void timed_message(const std::string& text, const std::string& title, int ms) override {
-    QMessageBox box(QMessageBox::NoIcon, q(title), message_display_text(text), QMessageBox::Ok);
+  void timed_message(const std::string& text, const std::string& title, int ms, int icon) override {
+    QMessageBox box(qt_icon(icon), q(title), message_display_text(text), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     open_over(box, owner_window(owner()));
     QPointer<QMessageBox> guard(&box);

@@ -25,8 +25,8 @@ int FakeMessageBoxes::show(const std::string& text, int flags, const std::string
   return answer;
 }
 
-void FakeMessageBoxes::timed_message(const std::string& text, const std::string& title, int ms) {
-  calls_.push_back(Call{Kind::Timed, text, title, 0, ms, kAnswerOk});
+void FakeMessageBoxes::timed_message(const std::string& text, const std::string& title, int ms, int icon) {
+  calls_.push_back(Call{Kind::Timed, text, title, icon, ms, kAnswerOk});
   if (while_shown) {
     const Call call = calls_.back();
     while_shown(call);

@@ -137,6 +137,11 @@ class UpdateCheckTest : public OptionsTest {
     about().Label15.on_click();
     const auto& calls = s.fake_message_boxes().calls();
     if (calls.size() != 1) return {"<" + std::to_string(calls.size()) + " messages>", ""};
+    // Every answer of the check is a timed box with the question icon.
+    if (calls[0].kind != platform::forms::FakeMessageBoxes::Kind::Timed ||
+        calls[0].flags != platform::forms::kQuestion) {
+      return {"<not a timed question box> " + calls[0].text, calls[0].title};
+    }
     return {calls[0].text, calls[0].title};
   }
 };
