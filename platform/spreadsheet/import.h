@@ -4,17 +4,47 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::spreadsheet {
 
+// A cell's text. Cells that show the same shared string of a workbook hold
+// one copy of it between them, so a long string shown by many cells costs
+// its length once; other text is the cell's own, held in place as a string
+// would be. A caller that wants a string of its own copies it with str().
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : own_(std::move(text)) {}
+  SharedText(const char* text) : own_(text) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : shared_(std::move(text)) {}
+
+  const std::string& str() const { return shared_ ? *shared_ : own_; }
+  std::string_view view() const { return str(); }
+  std::size_t size() const { return str().size(); }
+  // True when both hold the very same shared copy.
+  bool shares_with(const SharedText& other) const { return shared_ && shared_ == other.shared_; }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
+
+ private:
+  std::string own_;
+  std::shared_ptr<const std::string> shared_;
+};
+
 // One cell that holds something, as text (numbers as plain digits).
 struct CellText {
   std::uint32_t row = 0;  // from 0
   std::uint32_t column = 0;
-  std::string text;
+  SharedText text;
   friend bool operator==(const CellText&, const CellText&) = default;
 };
 

@@ -12,10 +12,12 @@
 
 namespace platform::spreadsheet::detail {
 
-// What one worksheet may expand to in memory: its cells' text plus each
-// cell's own record. A workbook stores a shared string once however many
-// cells show it, so a file of a few KB can stand for gigabytes of cells; a
-// sheet past this is refused rather than built.
+// What one worksheet may expand to: its cells' text plus each cell's own
+// record. A workbook stores a shared string once however many cells show
+// it, so a file of a few KB can stand for gigabytes of cells; a sheet past
+// this is refused rather than built. The text of a shared string counts for
+// every cell that shows it, though those cells hold one copy between them:
+// whoever takes the cells' text (a names column) makes a copy per cell.
 inline constexpr std::uint64_t kMaxSheetBytes = 64ull << 20;
 
 // Counts a sheet's cells against kMaxSheetBytes before they are made.

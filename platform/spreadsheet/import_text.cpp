@@ -157,7 +157,7 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   }
   std::vector<std::string> names;
   for (const CellText& c : sheet.cells) {
-    if (c.row > first_row && c.column == first_column && !blank(c.text)) names.push_back(c.text);
+    if (c.row > first_row && c.column == first_column && !blank(c.text.view())) names.push_back(c.text.str());
   }
   return names;
 }

@@ -378,7 +378,7 @@ std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet) {
   for (const CellText& c : sheet.cells) {
     put_u32(out, c.row);
     put_u32(out, c.column);
-    put_text(out, c.text);
+    put_text(out, c.text.view());
   }
   return out;
 }
@@ -392,8 +392,10 @@ ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCe
   SheetBudget budget;
   for (std::uint32_t i = 0; i < count; ++i) {
     CellText c;
-    if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, c.text)) return reader_failed();
-    if (!budget.take(c.text.size())) return reader_failed();
+    std::string text;
+    if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, text)) return reader_failed();
+    if (!budget.take(text.size())) return reader_failed();
+    c.text = std::move(text);
     cells.cells.push_back(std::move(c));
   }
   if (!in.empty()) return reader_failed();

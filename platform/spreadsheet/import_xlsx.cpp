@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,7 @@ struct TextCollector {
 
 struct SharedStrings {
   bool failed = false;
-  std::vector<std::string> items;
+  std::vector<SharedText> items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
   void on_start(Name n, const XML_Char**) {
@@ -129,7 +130,7 @@ struct SharedStrings {
   void on_end(Name n) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = false;
-      items.push_back(detail::decode_xstring(t.text));
+      items.emplace_back(std::make_shared<const std::string>(detail::decode_xstring(t.text)));
       return;
     }
     if (in_si) t.end(n);
@@ -164,7 +165,7 @@ struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   detail::SheetBudget budget;
-  const std::vector<std::string>* shared = nullptr;
+  const std::vector<SharedText>* shared = nullptr;
   std::vector<CellText> cells;
   // The cell being read.
   bool in_cell = false;
@@ -231,9 +232,9 @@ struct SheetReader {
       inline_text.end(n);
     } else if (n.second == "c" && in_cell) {
       in_cell = false;
-      std::string text;
+      SharedText text;
       if (!cell_text(text)) return;
-      if (text.empty()) return;
+      if (text.size() == 0) return;
       if (!shared_counted && !budget.take(text.size())) {
         failed = too_large = true;
         return;
@@ -249,7 +250,7 @@ struct SheetReader {
 
   bool shared_counted = false;  // the cell's shared string is already counted
 
-  bool cell_text(std::string& text) {
+  bool cell_text(SharedText& text) {
     shared_counted = false;
     if (type == "inlineStr") {
       text = detail::decode_xstring(inline_text.text);
@@ -260,9 +261,11 @@ struct SheetReader {
         failed = true;
         return false;
       }
-      // Counted before it is copied: the same string may stand in many cells.
-      const std::string& item = (*shared)[i];
-      if (!item.empty() && !budget.take(item.size())) {
+      // The cell shares the table's copy, but the sheet is still counted as
+      // if each cell held its own, so what a sheet may stand for stays the same
+      // whichever way a workbook stores its text.
+      const SharedText& item = (*shared)[i];
+      if (item.size() != 0 && !budget.take(item.size())) {
         failed = too_large = true;
         return false;
       }

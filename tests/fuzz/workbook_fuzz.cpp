@@ -84,7 +84,13 @@ void read_xlsx(const std::string& path) {
     sheet::SheetCells cells;
     const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
     require_readable(read);
-    if (read) (void)sheet::sheet_names_column(cells);
+    if (!read) continue;
+    // Cells whose text is the workbook's shared copy outlive the reading;
+    // a cell is kept only when it shows something.
+    for (const sheet::CellText& c : cells.cells) {
+      if (c.text.view().empty()) std::abort();
+    }
+    (void)sheet::sheet_names_column(cells);
   }
 }
 #endif

@@ -161,6 +161,24 @@ TEST(XlsxImport, ReadsOurOwnExportsInlineStringsAndEscapes) {
                                                 {2, 1, "1"}}));
 }
 
+// Cells that show one shared string hold the table's copy rather than one
+// each, and read as its text.
+TEST(XlsxImport, CellsShowingOneSharedStringShareItsText) {
+  TempDir dir;
+  const fs::path p = dir.path() / "list.xlsx";
+  make_workbook(p, {FixtureSheet{"名单", {}, 3, 10}});
+  SheetCells cells;
+  ASSERT_TRUE(read_sheet(p, "名单", cells));
+  ASSERT_EQ(cells.cells.size(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(cells.cells[i], (CellText{i, 0, "xxxxxxxxxx"}));
+    EXPECT_TRUE(cells.cells[i].text.shares_with(cells.cells[0].text)) << i;
+  }
+  EXPECT_EQ(sheet_names_column(cells), (Names{"xxxxxxxxxx", "xxxxxxxxxx"}));
+  // Text of its own is not taken for shared.
+  EXPECT_FALSE(CellText({0, 0, "xxxxxxxxxx"}).text.shares_with(cells.cells[0].text));
+}
+
 TEST(WorkbookKindTest, ByExtensionInAnyCase) {
   EXPECT_EQ(workbook_kind("a/名单.XLSX"), WorkbookKind::xlsx);
   EXPECT_EQ(workbook_kind("b.Xls"), WorkbookKind::xls);
