@@ -103,6 +103,34 @@ void show_bar_and_texts(Page& p, const ClockSettings& r) {
   p.Text5[2].set_text(r.tellShowtext);
 }
 
+// The record's background picture and colour in the background box; an
+// empty record leaves the box as it is.
+template <class Page>
+void show_background(Page& p, const ClockSettings& r) {
+  if (r.picturename.empty()) return;
+  const auto parts = split_parts(r.picturename);
+  p.Text1[5].set_text(parts[0]);
+  if (parts.size() > 1) (void)platform::forms::set_back_color_text(p.Text1[5], parts[1]);
+}
+
+// A face without a background shows an empty box of the window colour.
+template <class Page>
+void clear_background(Page& p) {
+  (void)p.Text1[5].set_back_color(platform::forms::kWindowBackgroundColor);
+  p.Text1[5].set_text("");
+}
+
+// The places a face can take: the screen's corners or a place of the user's
+// own for the glass and digital faces, the top or bottom edge for the bar.
+template <class Page>
+void fill_face_positions(Page& p, bool progress_bar) {
+  if (progress_bar) {
+    for (const char* item : {"屏幕上方", "屏幕下方"}) p.Combo5.add_item(item);
+  } else {
+    for (const char* item : {"屏幕右上角", "屏幕右下角", "屏幕左上角", "屏幕左下角", "自定义"}) p.Combo5.add_item(item);
+  }
+}
+
 // An alarm counts only while the time limit is on as well.
 template <class Page>
 bool alarm_on(Page& p, int index) {

@@ -361,11 +361,7 @@ void Settings_Simple::fill_settings() {
   if (!Combo6.set_list_index(digit(4, 2))) (void)Combo6.set_list_index(-1);
   if (!Combo7.set_list_index(digit(6, 1))) (void)Combo7.set_list_index(-1);
 
-  if (!r.picturename.empty()) {
-    const auto parts = split_parts(r.picturename);
-    Text1[5].set_text(parts[0]);
-    if (parts.size() > 1) (void)forms::set_back_color_text(Text1[5], parts[1]);
-  }
+  show_background(*this, r);
   if (!r.tellsoundname.empty()) {
     const auto parts = split_parts(r.tellsoundname);
     for (std::size_t k = 0; k < parts.size() && k < 5; ++k) Text4[static_cast<int>(k)].set_text(parts[k]);
