@@ -136,36 +136,20 @@ show_write_settings() {
 }
 
 # show_write_default_settings SECONDS [FACE_KIND] [OPTVALUE]: the settings
-# record as the settings program stores it on its first start (the crystal
-# face, face kind 0, at the top right), with the run shortened to SECONDS
-# and, when given, another face kind and display option; then the version,
-# recording and emergency mode as show_write_settings sets them.
+# record the settings program takes on its first start (the crystal face,
+# face kind 0, at the top right), stored by its own code, with the run
+# shortened to SECONDS and, when given, another face kind and display option;
+# then the version, recording and emergency mode as show_write_settings sets
+# them.
 show_write_default_settings() {
-  local secs=$1 kind=${2:-0} opt=${3:-10001}
+  local secs=$1 kind=${2:-} opt=${3:-} fontselect
+  "$BIN/zorvia-default-settings" || return 1
   reg_sz "$VELMORA" Time_all "$(printf '%02d:%02d:%02d' $((secs / 3600)) $((secs % 3600 / 60)) $((secs % 60)))"
-  reg_dword "$VELMORA" Time_one 60
-  reg_dword "$VELMORA" Time_two 30
-  reg_dword "$VELMORA" Time_three 5
-  reg_sz "$VELMORA" checkvalue "11110000011011111111111110"
-  reg_sz "$VELMORA" optvalue "$opt"
-  reg_dword "$VELMORA" EndEvent 1
-  reg_sz "$VELMORA" secondtimer ""
-  reg_dword "$VELMORA" lastpage 0
-  reg_dword "$VELMORA" tellShowPos 0
-  reg_sz "$VELMORA" tellShowpicture "图片1.gif"
-  reg_dword "$VELMORA" tellShowtime 3
-  reg_sz "$VELMORA" tellsoundname 'start.wav\Timeout.wav\Timeout.wav\Timeout.wav\Stop.wav'
-  reg_sz "$VELMORA" tellprocesstext "讲课"
-  reg_sz "$VELMORA" tellShowtittle "Zorvia"
-  reg_sz "$VELMORA" tellShowtext "已超时"
-  reg_sz "$VELMORA" clockFont "Trebuchet MS"
-  reg_sz "$VELMORA" Fontselect "${kind}20080"
-  reg_sz "$VELMORA" picturename '01.gif\-2147483643'
-  reg_dword "$VELMORA" pichigh 30
-  reg_sz "$VELMORA" startcolor 16711680
-  reg_sz "$VELMORA" endcolor 255
-  reg_dword "$VELMORA" meeting 0
-  reg_dword "$VELMORA" AImode 0
+  if [ -n "$kind" ]; then
+    fontselect=$(reg_get "$VELMORA" Fontselect)
+    reg_sz "$VELMORA" Fontselect "${kind}${fontselect:1}"
+  fi
+  [ -n "$opt" ] && reg_sz "$VELMORA" optvalue "$opt"
   reg_sz "$VELMORA" pptvision "9.4"
   reg_dword "$VELMORA" clockmode 0
   reg_dword "$VELMORA" Time_Record 1

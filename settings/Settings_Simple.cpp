@@ -3,7 +3,6 @@
 #include "settings/Settings_Simple.h"
 
 #include <array>
-#include <cstdlib>
 
 #include "platform/forms/color_text.h"
 
@@ -347,27 +346,7 @@ void Settings_Simple::fill_settings() {
   };
 
   show_duration_and_flags(*this, r);
-
-  Combo1.clear();
-  for (const char* item : {"转正计时", "结束放映", "退出PowerPoint"}) Combo1.add_item(item);
-  const int end_event = std::abs(static_cast<int>(r.EndEvent));
-  (void)Combo1.set_list_index(end_event < 3 ? end_event : 0);
-
-  Text1[2].set_text("");
-  Text2[7].set_text("0");
-
-  Combo2.clear();
-  for (const char* item : {"屏幕右下角", "屏幕左下角", "屏幕中间"}) Combo2.add_item(item);
-  (void)Combo2.set_list_index(r.tellShowPos);
-
-  Text1[3].set_text(r.tellShowpicture);
-  Text1[4].set_text(std::to_string(r.tellShowtime));
-
-  Combo3.clear();
-  for (const char* item : {"水晶时钟", "透明时钟", "数字时钟", "进度条时钟"}) Combo3.add_item(item);
-  add_face_fonts(s_, Combo4);
-  for (int size = 10; size <= 100; size += 5) Combo6.add_item(std::to_string(size));
-  for (const std::string& name : color_names()) Combo7.add_item(name);
+  show_lists_and_reminder(*this, s_, r);
 
   const auto digit = [&](std::size_t from, std::size_t count) {
     std::string text;
@@ -382,21 +361,12 @@ void Settings_Simple::fill_settings() {
   if (!Combo6.set_list_index(digit(4, 2))) (void)Combo6.set_list_index(-1);
   if (!Combo7.set_list_index(digit(6, 1))) (void)Combo7.set_list_index(-1);
 
-  if (!r.picturename.empty()) {
-    const auto parts = split_parts(r.picturename);
-    Text1[5].set_text(parts[0]);
-    if (parts.size() > 1) (void)forms::set_back_color_text(Text1[5], parts[1]);
-  }
-  Text1[6].set_text(std::to_string(r.pichigh));
-  (void)forms::set_back_color_text(Text1[7], r.startcolor);
-  (void)forms::set_back_color_text(Text1[8], r.endcolor);
+  show_background(*this, r);
   if (!r.tellsoundname.empty()) {
     const auto parts = split_parts(r.tellsoundname);
     for (std::size_t k = 0; k < parts.size() && k < 5; ++k) Text4[static_cast<int>(k)].set_text(parts[k]);
   }
-  Text5[0].set_text(r.tellprocesstext);
-  Text5[1].set_text(r.tellShowtittle);
-  Text5[2].set_text(r.tellShowtext);
+  show_bar_and_texts(*this, r);
   for (int i : {4, 3, 2, 1}) Check2_Click(i);
 }
 

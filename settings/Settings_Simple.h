@@ -136,7 +136,6 @@ class Settings_Simple : public platform::forms::Form {
   void Combo3_Click();
 
   // Number entry.
-  bool alarm_on(int index);
   void Text2_Change(int index);
   void Text2_LostFocus(int index);
   void VScrol1_Change(int index);

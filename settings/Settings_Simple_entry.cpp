@@ -6,6 +6,7 @@
 
 #include "common/fun_ml.h"
 #include "settings/Settings_Simple.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
@@ -23,40 +24,16 @@ int text_chars(const std::string& text) { return static_cast<int>(common::text_l
 
 }  // namespace
 
-bool Settings_Simple::alarm_on(int index) {
-  return Check2[1].value() != 0 && Check2[index].value() != 0;
-}
-
 void Settings_Simple::Check2_Click(int index) {
-  switch (index) {
-    case 1: {
-      const bool on = alarm_on(1);
-      for (int i = 1; i <= 3; ++i) {
-        Text2[i].set_enabled(on);
-        VScrol1[i].set_enabled(on);
-      }
-      for (int i = 2; i <= 4; ++i) {
-        Check2[i].set_enabled(Check2[1].value() != 0);
-        Check5[i].set_enabled(Check2[1].value() != 0);
-      }
-      for (int i = 2; i <= 4; ++i) Check2_Click(i);
-      break;
-    }
-    case 2:
-    case 3:
-    case 4: {
-      const bool on = alarm_on(index);
-      Text2[index + 2].set_enabled(on);
-      VScrol1[index + 2].set_enabled(on);
-      Text6[index - 1].set_enabled(on);
-      Check7[index - 1].set_enabled(on);
-      if (index == 4) {
-        for (int i = 1; i <= 3; ++i) Check1[i].set_enabled(on);
-      }
-      break;
-    }
-    default:
-      break;
+  enable_by_alarm(*this, index, kSimplePageRules);
+  if (index == 1) {
+    // The panel's alarm ticks follow the full ones.
+    for (int i = 2; i <= 4; ++i) Check5[i].set_enabled(Check2[1].value() != 0);
+    for (int i = 2; i <= 4; ++i) Check2_Click(i);
+  } else if (index >= 2 && index <= 4) {
+    const bool on = alarm_on(*this, index);
+    Text6[index - 1].set_enabled(on);
+    Check7[index - 1].set_enabled(on);
   }
 }
 
@@ -84,23 +61,14 @@ void Settings_Simple::VScrol1_Change(int index) {
   Text2[index].set_text(std::to_string(kBarTop[static_cast<std::size_t>(index)] - VScrol1[index].value()));
 }
 
-void Settings_Simple::Text1_LostFocus(int index) {
-  if (index == 4) check_box_on_leave(s_, Text1[4], kShowTimeRange);
-  if (index == 6) check_box_on_leave(s_, Text1[6], kBarHeightRange);
-}
+void Settings_Simple::Text1_LostFocus(int index) { check_entry_on_leave(*this, s_, index); }
 
 void Settings_Simple::Text1_Click(int index) {
-  if (index != 5 && index != 7 && index != 8) return;
-  const auto chosen = s_.toolkit().dialogs().choose_color(0);
-  if (!chosen) return;
-  if (index == 5) {
-    Text1[5].set_text("");
-    Text6[5].set_text("");
-    (void)Text1[5].set_back_color(*chosen);
-    (void)Text6[5].set_back_color(*chosen);
-  } else {
-    (void)Text1[index].set_back_color(*chosen);
-  }
+  const auto chosen = choose_box_color(*this, s_, index);
+  if (!chosen || index != 5) return;
+  // The panel's background box shows the same colour.
+  Text6[5].set_text("");
+  (void)Text6[5].set_back_color(*chosen);
 }
 
 }  // namespace settings

@@ -6,6 +6,7 @@
 #include "platform/forms/colors.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Simple.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/settings_entry.h"
 #include "settings/simple_page_rules.h"
 
@@ -28,19 +29,7 @@ void Settings_Simple::Combo3_Click() {
 
   // The stored position and background of the in-memory record.
   int position = whole_leading_number(record_.Fontselect.size() >= 3 ? record_.Fontselect.substr(2, 1) : "").value_or(0);
-  const auto restore_background = [this] {
-    if (record_.picturename.empty()) return;
-    const auto parts = split_parts(record_.picturename);
-    Text1[5].set_text(parts[0]);
-    if (parts.size() > 1) (void)forms::set_back_color_text(Text1[5], parts[1]);
-  };
-  const auto clear_background = [this] {
-    (void)Text1[5].set_back_color(forms::kWindowBackgroundColor);
-    Text1[5].set_text("");
-  };
-  const auto glass_positions = [this] {
-    for (const char* item : {"屏幕右上角", "屏幕右下角", "屏幕左上角", "屏幕左下角", "自定义"}) Combo5.add_item(item);
-  };
+  const auto glass_positions = [this] { fill_face_positions(*this, false); };
 
   const std::string face = Combo3.text();
   if (Combo3.list_index() < 0) return;
@@ -52,14 +41,14 @@ void Settings_Simple::Combo3_Click() {
     Combo6.set_enabled(false);
     (void)Combo7.set_list_index(0);
     Combo7.set_enabled(false);
-    clear_background();
+    clear_background(*this);
     enable(progress, false);
     (void)Combo5.set_list_index(4);
   } else if (face == "透明时钟") {
     glass_positions();
     enable(background, false);
     enable(font, true);
-    clear_background();
+    clear_background(*this);
     enable(progress, false);
     Check5[9].set_value(1);
     Check5_Click(9);
@@ -68,16 +57,16 @@ void Settings_Simple::Combo3_Click() {
     glass_positions();
     enable(background, true);
     enable(font, true);
-    restore_background();
+    show_background(*this, record_);
     enable(progress, false);
     Check5[9].set_value(0);
     Check5_Click(9);
     (void)Combo5.set_list_index(4);
   } else if (face == "进度条时钟") {
-    for (const char* item : {"屏幕上方", "屏幕下方"}) Combo5.add_item(item);
+    fill_face_positions(*this, true);
     enable(background, false);
     enable(font, false);
-    restore_background();
+    show_background(*this, record_);
     enable(progress, true);
     if (position > 1 || position < 0) position = 0;
     (void)Combo5.set_list_index(position);

@@ -379,29 +379,7 @@ void Settings_Standard::fill_settings() {
   settings::load_all_settings(s_, r);
 
   show_duration_and_flags(*this, r);
-
-  Combo1.clear();
-  for (const char* e : {"转正计时", "结束放映", "退出PowerPoint"}) Combo1.add_item(e);
-  const int end_event = r.EndEvent < 0 ? -r.EndEvent : r.EndEvent;
-  Combo1.set_list_index(end_event < 3 ? end_event : 0);
-
-  Text1[2].set_text("");
-  Text2[7].set_text("0");
-
-  Combo2.clear();
-  for (const char* e : {"屏幕右下角", "屏幕左下角", "屏幕中间"}) Combo2.add_item(e);
-  Combo2.set_list_index(r.tellShowPos);
-
-  Text1[3].set_text(r.tellShowpicture);
-  Text1[4].set_text(std::to_string(r.tellShowtime));
-
-  Combo3.clear();
-  for (const char* e : {"水晶时钟", "透明时钟", "数字时钟", "进度条时钟"}) Combo3.add_item(e);
-  for (const std::string& name : forms::face_font_list(toolkit().fonts())) Combo4.add_item(name);
-  for (int size = 10; size <= 100; size += 5) Combo6.add_item(std::to_string(size));
-  for (const char* e : {"黑色", "红色", "白色", "黄色", "粉色", "深蓝", "浅蓝", "天蓝", "深绿", "浅绿"}) {
-    Combo7.add_item(e);
-  }
+  show_lists_and_reminder(*this, s_, r);
 
   if (const auto face = fontselect_digit(r.Fontselect, 1)) Combo3.set_list_index(*face);
 
@@ -416,53 +394,19 @@ void Settings_Standard::fill_settings() {
   Text1[5].set_text(picture[0]);
   if (picture.size() > 1) forms::set_back_color_text(Text1[5], picture[1]);
 
-  Text1[6].set_text(std::to_string(r.pichigh));
-  forms::set_back_color_text(Text1[7], r.startcolor);
-  forms::set_back_color_text(Text1[8], r.endcolor);
-
   const auto sounds = split_parts(r.tellsoundname);
   for (std::size_t i = 0; i < 5 && i < sounds.size(); ++i) Text4[static_cast<int>(i)].set_text(sounds[i]);
-
-  Text5[0].set_text(r.tellprocesstext);
-  Text5[1].set_text(r.tellShowtittle);
-  Text5[2].set_text(r.tellShowtext);
+  show_bar_and_texts(*this, r);
 
   for (int i : {4, 3, 2, 1}) Check2_Click(i);
 }
 
 // ---------------------------------------------------------- alarm switches
 
-bool Settings_Standard::alarm_on(int index) { return Check2[1].value() != 0 && Check2[index].value() != 0; }
-
 void Settings_Standard::Check2_Click(int index) {
-  switch (index) {
-    case 1: {
-      const bool on = alarm_on(1);
-      for (int i = 1; i <= 3; ++i) {
-        Text2[i].set_enabled(on);
-        VScrol1[i].set_enabled(on);
-      }
-      for (int i = 2; i <= 4; ++i) Check2[i].set_enabled(Check2[1].value() != 0);
-      for (int i = 2; i <= 4; ++i) Check2_Click(i);
-      break;
-    }
-    case 2:
-    case 3: {
-      const bool on = alarm_on(index);
-      Text2[index + 2].set_enabled(on);
-      VScrol1[index + 2].set_enabled(on);
-      break;
-    }
-    case 4: {
-      const bool on = alarm_on(4);
-      Text2[6].set_enabled(on);
-      VScrol1[6].set_enabled(on);
-      Check1[1].set_enabled(on);
-      Check1[2].set_enabled(on);
-      break;
-    }
-    default:
-      break;
+  enable_by_alarm(*this, index, kStandardPageRules);
+  if (index == 1) {
+    for (int i = 2; i <= 4; ++i) Check2_Click(i);
   }
 }
 

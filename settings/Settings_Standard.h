@@ -137,7 +137,6 @@ class Settings_Standard : public platform::forms::Form {
   void connect_handlers();
   void Form_Load();
   void fill_settings();
-  bool alarm_on(int index);
 
   // Settings_Standard_save.cpp: validation and saving, close.
   void Command1_Click();

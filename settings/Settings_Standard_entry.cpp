@@ -5,6 +5,7 @@
 
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Standard.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/settings_entry.h"
 
 namespace settings {
@@ -22,9 +23,6 @@ const NumberRange& text2_range(int index) {
 }
 
 int spinner_k(int index) { return index == 1 ? 23 : index <= 3 ? 59 : 10000; }
-
-constexpr const char* kPictureFilter = "图片文件(*.jpg),*.ico,*.bmp,*.gif)|*.jpg;*.ico;*.bmp;*.gif";
-constexpr const char* kSoundFilter = "声音文件(*.wav),*.mp3|*.wav;*.mp3";
 
 }  // namespace
 
@@ -44,47 +42,23 @@ void Settings_Standard::VScrol1_Change(int index) {
   Text2[index].set_text(std::to_string(spinner_k(index) - VScrol1[index].value()));
 }
 
-void Settings_Standard::Text1_LostFocus(int index) {
-  if (index == 4) check_box_on_leave(s_, Text1[4], kShowTimeRange);
-  if (index == 6) check_box_on_leave(s_, Text1[6], kBarHeightRange);
-}
+void Settings_Standard::Text1_LostFocus(int index) { check_entry_on_leave(*this, s_, index); }
 
 void Settings_Standard::Text1_Click(int index) {
-  if (index != 5 && index != 7 && index != 8) return;
-  const auto chosen = toolkit().dialogs().choose_color(0);
-  if (!chosen) return;
-  if (index == 5) {
-    Text1[5].set_text("");
-    Text1[5].set_back_color(*chosen);
-    apply_hide_time_rule();
-    return;
-  }
-  Text1[index].set_back_color(*chosen);
+  if (choose_box_color(*this, s_, index) && index == 5) apply_hide_time_rule();
 }
 
 void Settings_Standard::Command3_Click(int index) {
-  forms::TextBox& box = Text1[index == 0 ? 3 : 5];
-  box.set_text("");
-  const Picked picked = pick_into_folder(s_, kPictureFilter, "picture");
-  if (!report_pick(s_, picked, "没有加载图片")) {
-    // Cancelled: the background box may have lost its picture.
-    if (picked.outcome == Pick::cancelled) apply_hide_time_rule();
-    return;
-  }
-  box.set_text(picked.name);
-  if (index == 1) {
-    box.set_back_color(forms::kWindowBackgroundColor);
-    apply_hide_time_rule();
-  }
+  const Pick outcome = pick_picture(*this, s_, index);
+  // Cancelled: the background box may have lost its picture.
+  if (outcome == Pick::cancelled) apply_hide_time_rule();
+  if (outcome != Pick::placed) return;
+  if (index == 1) apply_hide_time_rule();
   toolkit().do_events();
 }
 
 void Settings_Standard::Command4_Click(int index) {
-  Text4[index].set_text("");
-  const Picked picked = pick_into_folder(s_, kSoundFilter, "sounds");
-  if (!report_pick(s_, picked, "没有选择文件")) return;
-  Text4[index].set_text(picked.name);
-  toolkit().do_events();
+  if (pick_sound(*this, s_, index, kStandardPageRules)) toolkit().do_events();
 }
 
 }  // namespace settings

@@ -8,6 +8,7 @@
 #include "common/fun_ml.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Standard.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/settings_entry.h"
 
 namespace settings {
@@ -47,37 +48,15 @@ void Settings_Standard::Combo3_Click() {
   enable(bar_group, true);
 
   int position = fontselect_digit(loaded.Fontselect, 3).value_or(0);
-  const std::vector<std::string> picture = split_parts(loaded.picturename);
-  // The loaded picture and colour; an empty record leaves the box as it is.
-  auto restore_picture = [&] {
-    if (loaded.picturename.empty()) return;
-    if (picture.size() > 1) forms::set_back_color_text(Text1[5], picture[1]);
-    Text1[5].set_text(picture[0]);
-  };
-  auto clear_picture = [&] {
-    Text1[5].set_back_color(forms::kWindowBackgroundColor);
-    Text1[5].set_text("");
-  };
 
   const Face face = face_of(Combo3.text());
-  switch (face) {
-    case Face::crystal:
-    case Face::transparent:
-    case Face::digital:
-      for (const char* p : {"屏幕右上角", "屏幕右下角", "屏幕左上角", "屏幕左下角", "自定义"}) Combo5.add_item(p);
-      break;
-    case Face::progress:
-      for (const char* p : {"屏幕上方", "屏幕下方"}) Combo5.add_item(p);
-      break;
-    case Face::other:
-      break;
-  }
+  if (face != Face::other) fill_face_positions(*this, face == Face::progress);
   switch (face) {
     case Face::crystal:
     case Face::transparent:
       enable(picture_group, false);
       enable(font_group, face == Face::transparent);
-      clear_picture();
+      clear_background(*this);
       enable(bar_group, false);
       if (face == Face::crystal) Option1[4].set_value(true);
       hide_and_untick(Check5);
@@ -90,7 +69,7 @@ void Settings_Standard::Combo3_Click() {
     case Face::digital:
       enable(picture_group, true);
       enable(font_group, true);
-      restore_picture();
+      show_background(*this, loaded);
       enable(bar_group, false);
       apply_hide_time_rule();
       Check1[3].set_visible(true);
@@ -98,7 +77,7 @@ void Settings_Standard::Combo3_Click() {
     case Face::progress:
       enable(picture_group, false);
       enable(font_group, false);
-      restore_picture();
+      show_background(*this, loaded);
       enable(bar_group, true);
       hide_and_untick(Check5);
       hide_and_untick(Check1[3]);

@@ -1,6 +1,5 @@
 // The standard page's tabs, the four system settings it stores the moment
 // they change, its help link, the special timing and the hover marks.
-#include <cmath>
 #include <string>
 
 #include "common/iniset.h"
@@ -8,6 +7,7 @@
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Settings_Standard.h"
+#include "settings/SettingsPageControls.h"
 #include "settings/fun_ml.h"
 #include "settings/settings_entry.h"
 
@@ -17,9 +17,6 @@ namespace forms = platform::forms;
 
 namespace {
 
-// Tab image heights: a selected tab stands 25 twips higher.
-constexpr double kTabHeight = 375;
-constexpr double kSelectedTabHeight = 400;
 constexpr double kPanelLeft = 300;
 constexpr double kPanelTop = 535;
 
@@ -34,13 +31,7 @@ void store_now(platform::Services& s, std::string_view name, int value) {
 // -------------------------------------------------------------------- tabs
 
 void Settings_Standard::Image2_Click(int index) {
-  for (int i = 1; i <= 4; ++i) {
-    Image2[i].move(Image2[i].left(), 45, Image2[i].width(), kTabHeight);
-    Image2[i].set_picture(main_.Image3[1].picture());
-  }
-  if (!Image2.contains(index)) return;
-  Image2[index].move(Image2[index].left(), 20, Image2[index].width(), kSelectedTabHeight);
-  Image2[index].set_picture(main_.Image3[3].picture());
+  if (!raise_tab(*this, main_, index, kStandardPageRules)) return;
   switch (index) {
     case 1:
       Frame1.set_visible(true);
@@ -68,14 +59,7 @@ void Settings_Standard::Image2_Click(int index) {
   }
 }
 
-void Settings_Standard::Image2_MouseMove(int index) {
-  for (int i = 1; i <= 4; ++i) {
-    if (Image2[i].height() == kTabHeight) Image2[i].set_picture(main_.Image3[1].picture());
-  }
-  if (Image2.contains(index) && Image2[index].height() == kTabHeight) {
-    Image2[index].set_picture(main_.Image3[2].picture());
-  }
-}
+void Settings_Standard::Image2_MouseMove(int index) { hover_tab(*this, main_, index, kStandardPageRules); }
 
 void Settings_Standard::fill_tab3() {
   static constexpr const char* kKeys[] = {"F2", "F3", "F4", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
@@ -153,19 +137,12 @@ void Settings_Standard::Combo8_Click(int index) {
 
 void Settings_Standard::Lab_help_Click() { open_help_topic(s_, kHelpTopic); }
 
-void Settings_Standard::Image1_Click() {
-  main_.about().Lab_set.set_caption("Settings_Standard");
-  const double screen_w = toolkit().primary_screen_px().width() * forms::Toolkit::twips_per_pixel_x();
-  const double x = std::nearbyint((screen_w - main_.width() - 6900) / 2 - 1000);
-  // The place is a 16-bit value; one that does not fit counts as too small.
-  main_.set_left(x >= 1 && x <= 32767 ? x : 150);
-  if (main_.show_preset_library) main_.show_preset_library();
-}
+void Settings_Standard::Image1_Click() { open_special_timing(main_, kStandardPageRules); }
 
 void Settings_Standard::Form_MouseMove() {
   main_.clear_panel_highlight();
   for (int i = 1; i <= 3; ++i) {
-    if (Image2[i].height() == kTabHeight) Image2[i].set_picture(main_.Image3[1].picture());
+    if (Image2[i].height() == kPageTabHeight) Image2[i].set_picture(main_.Image3[1].picture());
   }
 }
 
