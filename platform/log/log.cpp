@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/system/system.h"
+#include "platform/system/write_all.h"
 
 namespace platform::log {
 
@@ -78,18 +79,6 @@ std::string stamp() {
   return buf;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 class FileLog final : public Log {
  public:
   explicit FileLog(FileLogOptions options) : options_(std::move(options)) {
@@ -116,7 +105,7 @@ class FileLog final : public Log {
     line += '\n';
 
     std::lock_guard lock(mutex_);
-    if (options_.to_stderr) write_all(STDERR_FILENO, line);
+    if (options_.to_stderr) system::write_all(STDERR_FILENO, line);
     append(line);
   }
 
@@ -159,7 +148,7 @@ class FileLog final : public Log {
         if (fd_ < 0) return;
       }
     }
-    write_all(fd_, line);
+    system::write_all(fd_, line);
     ::flock(fd_, LOCK_UN);
   }
 

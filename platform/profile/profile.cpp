@@ -19,6 +19,7 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
+#include "platform/system/write_all.h"
 
 namespace platform::profile {
 namespace {
@@ -93,18 +94,6 @@ FileContent read_file(const std::filesystem::path& file) {
   content.bytes.resize(have);
   content.state = FileContent::State::present;
   return content;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // A change is written to "<file>.tmp-" + six characters beside the file.
@@ -214,7 +203,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   Fd copy;
-  const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
+  const bool written = system::write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
                        sync_if_durable(fd.get(), durability) &&
                        (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok()) && fd.reset() &&
                        ::rename(name.c_str(), file.c_str()) == 0;

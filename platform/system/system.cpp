@@ -223,14 +223,20 @@ class SystemInstanceLocks final : public InstanceLocks {
 
 // ---- starting programs ----
 
-// Starts a process in a session of its own with default signal handling and
-// no standard input; a background thread collects its exit so it leaves no
-// zombie behind.
-StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path) {
+// The argument vector posix_spawn takes, pointing into `argv_text`.
+std::vector<char*> spawn_argv(const std::vector<std::string>& argv_text) {
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
   for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
+
+// Starts a process in a session of its own with default signal handling and
+// no standard input; a background thread collects its exit so it leaves no
+// zombie behind.
+StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path) {
+  std::vector<char*> argv = spawn_argv(argv_text);
 
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
@@ -273,9 +279,7 @@ StartResult spawn(const std::string& file, const std::vector<std::string>& argv_
 bool run_for_output(const std::string& file, const std::vector<std::string>& argv_text, std::string& out) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  std::vector<char*> argv;
-  for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = spawn_argv(argv_text);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -309,9 +313,7 @@ bool run_for_output(const std::string& file, const std::vector<std::string>& arg
 // ended by a signal.
 int run_and_wait(const std::string& file, const std::vector<std::string>& argv_text,
                  std::chrono::milliseconds limit, std::string& why) {
-  std::vector<char*> argv;
-  for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = spawn_argv(argv_text);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
