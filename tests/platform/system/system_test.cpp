@@ -420,6 +420,31 @@ TEST_F(LauncherTest, TheDesktopOpenerGetsTheTargetAsOneArgument) {
   EXPECT_FALSE(no_opener->open_with_desktop("/tmp/x.pdf").ok);
 }
 
+// A plain desktop made in `home` for the time of a test: the desktop's
+// queries read its folders and nothing the machine itself has installed.
+class PlainDesktop {
+ public:
+  explicit PlainDesktop(const fs::path& home)
+      : data_((home / "data").string()),
+        config_((home / "config").string()),
+        system_data_((home / "system-data").string()),
+        system_config_((home / "system-config").string()),
+        home_(home.string()) {
+    for (const std::string* d : {&data_, &config_, &system_data_, &system_config_}) fs::create_directories(*d);
+    fs::create_directories(home / "data" / "applications");
+  }
+
+ private:
+  std::string data_, config_, system_data_, system_config_, home_;
+  EnvGuard guards_[7] = {{"XDG_DATA_HOME", data_.c_str()},
+                         {"XDG_CONFIG_HOME", config_.c_str()},
+                         {"XDG_DATA_DIRS", system_data_.c_str()},
+                         {"XDG_CONFIG_DIRS", system_config_.c_str()},
+                         {"XDG_CURRENT_DESKTOP", "X-Generic"},
+                         {"XDG_MENU_PREFIX", nullptr},
+                         {"HOME", home_.c_str()}};
+};
+
 // The desktop's own answer, asked of xdg-mime in a desktop of our making:
 // nothing registered, then one handler installed as a desktop file.
 TEST(LauncherDesktopQueryTest, AnswersYesOnlyOnceAHandlerIsRegistered) {
@@ -436,27 +461,12 @@ TEST(LauncherDesktopQueryTest, AnswersYesOnlyOnceAHandlerIsRegistered) {
   if (!found) GTEST_SKIP() << "xdg-mime is not installed (Debian package xdg-utils)";
 
   TempDir home;
-  for (const char* d : {"data", "config", "system-data", "system-config"}) fs::create_directories(home.path() / d);
-  const std::string data = (home.path() / "data").string();
-  const std::string config = (home.path() / "config").string();
-  const std::string system_data = (home.path() / "system-data").string();
-  const std::string system_config = (home.path() / "system-config").string();
-  // A plain desktop: the query reads the folders below and nothing the
-  // machine itself has installed.
-  EnvGuard guards[] = {{"XDG_DATA_HOME", data.c_str()},
-                       {"XDG_CONFIG_HOME", config.c_str()},
-                       {"XDG_DATA_DIRS", system_data.c_str()},
-                       {"XDG_CONFIG_DIRS", system_config.c_str()},
-                       {"XDG_CURRENT_DESKTOP", "X-Generic"},
-                       {"XDG_MENU_PREFIX", nullptr},
-                       {"HOME", home.path().c_str()}};
-  (void)guards;
+  const PlainDesktop desktop(home.path());
   const std::string sheet_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
   auto launcher = make_system_launcher(home.path());
   EXPECT_FALSE(launcher->has_application_for(sheet_type));
   EXPECT_FALSE(launcher->has_application_for("text/csv"));
 
-  fs::create_directories(home.path() / "data/applications");
   std::ofstream(home.path() / "data/applications/zorvia-test-sheets.desktop")
       << "[Desktop Entry]\nType=Application\nName=Sheets\nExec=true %f\nMimeType=" << sheet_type << ";\n";
   EXPECT_TRUE(launcher->has_application_for(sheet_type));
@@ -484,21 +494,7 @@ TEST(LauncherShowContract, TheSystemLauncherWaitsForTheOpenersAnswer) {
   if (::access("/usr/bin/xdg-mime", X_OK) != 0) GTEST_SKIP() << "xdg-mime is not installed (Debian package xdg-utils)";
   for (const ShowCase& c : kShowCases) {
     TempDir home;
-    for (const char* d : {"data/applications", "config", "system-data", "system-config"}) {
-      fs::create_directories(home.path() / d);
-    }
-    const std::string data = (home.path() / "data").string();
-    const std::string config = (home.path() / "config").string();
-    const std::string system_data = (home.path() / "system-data").string();
-    const std::string system_config = (home.path() / "system-config").string();
-    EnvGuard guards[] = {{"XDG_DATA_HOME", data.c_str()},
-                         {"XDG_CONFIG_HOME", config.c_str()},
-                         {"XDG_DATA_DIRS", system_data.c_str()},
-                         {"XDG_CONFIG_DIRS", system_config.c_str()},
-                         {"XDG_CURRENT_DESKTOP", "X-Generic"},
-                         {"XDG_MENU_PREFIX", nullptr},
-                         {"HOME", home.path().c_str()}};
-    (void)guards;
+    const PlainDesktop desktop(home.path());
     if (c.html_application) {
       std::ofstream(home.path() / "data/applications/zorvia-test-browser.desktop")
           << "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %f\nMimeType=text/html;\n";
