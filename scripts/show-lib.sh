@@ -354,6 +354,16 @@ settings_start() {
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
 
+# settings_up LOG: settings_start, passed or failed as a check; a program
+# that does not come up ends the script.
+settings_up() {
+  if settings_start "$1"; then
+    pass "the settings program is up"
+  else
+    fail "the settings program is up"; cat "$1"; exit 1
+  fi
+}
+
 # The settings program's pages, once settings_start has set X, Y, WIDTH and
 # HEIGHT; shots go to $OUT through $WORK.
 # Panel entries are 580 twips apart; pages fill the client area to the right

@@ -41,11 +41,7 @@ has_files() { [ "$(files)" = "$1" ]; }
 # lclick X Y: a click at twips (X, Y) of the library's client area.
 lclick() { xdotool mousemove $(( LX + $(px "$1") )) $(( LY + $(px "$2") )) click 1; }
 
-if settings_start "$OUT/Mernoc.log"; then
-  pass "the settings program is up"
-else
-  fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
-fi
+settings_up "$OUT/Mernoc.log"
 sleep 0.5
 # Panel entry 2, the standard page; its "特殊计时" label opens the library.
 xdotool mousemove $((X + 45)) $(( Y + (2 * 580 + 292) / 15 )) click 1

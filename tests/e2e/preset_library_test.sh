@@ -25,11 +25,7 @@ flag_is() { [ "$(reg_get "$VELMORA" oftentime_change)" = "$1" ]; }
 rir_time_is() { [ "$(reg_get "$RIR" Time_all)" = "$1" ]; }
 px() { echo $(( ($1 + 7) / 15 )); }
 
-if settings_start "$OUT/Mernoc.log"; then
-  pass "the settings program is up"
-else
-  fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
-fi
+settings_up "$OUT/Mernoc.log"
 sleep 0.5
 
 # Panel entry 2 opens the standard page right of the 1313-twip panel.

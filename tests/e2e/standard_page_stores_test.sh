@@ -44,11 +44,7 @@ sound_tab() { pclick $((1190 + 480)) 230; sleep 0.5; }
 apply() { pclick $((4560 + 550)) $((7050 + 187)); }
 minutes_box() { pclick $((180 + 60 + 2500 + 250)) $((415 + 150 + 150 + 150)); }
 
-if settings_start "$OUT/Mernoc.log"; then
-  pass "the settings program is up"
-else
-  fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
-fi
+settings_up "$OUT/Mernoc.log"
 # The read-only install folder, at the first save: the page indicator's
 # texts are not in TimeData.db yet.
 open_entry 2

@@ -18,11 +18,7 @@ ini_get() {
   awk -v s="[$2]" -v k="$3" 'index($0, "[") == 1 { in_s = ($0 == s) } in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2) }' "$1" | tr -d '\r'
 }
 
-if settings_start "$OUT/Mernoc.log"; then
-  pass "the settings program is up"
-else
-  fail "the settings program is up"; cat "$OUT/Mernoc.log"; exit 1
-fi
+settings_up "$OUT/Mernoc.log"
 sleep 0.5
 
 # Panel entries are 580 twips apart; the page lies right of the 1313-twip
