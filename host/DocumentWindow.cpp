@@ -167,7 +167,7 @@ void DocumentWindow::fill_menu(QMenu& menu, office::BarControls& controls) {
       fill_menu(*menu.addMenu(QString::fromStdString(c->Caption())), *c->popup_controls());
     } else {
       auto control = c;
-      menu.addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
+      menu.addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click_later(*this, control); });
     }
   }
 }
@@ -189,7 +189,7 @@ void DocumentWindow::rebuild_bars() {
           fill_menu(*menuBar()->addMenu(QString::fromStdString(c->Caption())), *c->popup_controls());
         } else {
           auto control = c;
-          menuBar()->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
+          menuBar()->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click_later(*this, control); });
         }
       }
       continue;
@@ -200,7 +200,7 @@ void DocumentWindow::rebuild_bars() {
       if (!c->Visible() || c->Type() != office::ControlType::button) continue;
       if (c->BeginGroup()) toolbar->addSeparator();
       auto control = c;
-      toolbar->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
+      toolbar->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click_later(*this, control); });
     }
   }
 }

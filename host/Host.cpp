@@ -459,6 +459,10 @@ void Host::click(office::BarControl& control) {
   guarded("The command \"" + control.Caption() + "\" failed", [&] { model_->click(control); });
 }
 
+void Host::click_later(QObject& context, std::shared_ptr<office::BarControl> control) {
+  QMetaObject::invokeMethod(&context, [this, control = std::move(control)] { click(*control); }, Qt::QueuedConnection);
+}
+
 void Host::click_ribbon(const RibbonEntry& entry) {
   if (!entry.owner) {
     if (entry.builtin == office::builtin::start_show && model_->active()) start_show(*model_->active());

@@ -87,6 +87,11 @@ class Host final : public platform::office::HostView {
   void start_show(platform::office::Document& document);
   void move_show(platform::office::ShowWindow& show, int key);  // a Qt key
   void click(platform::office::BarControl& control);
+  // A control chosen from a menu or a bar, clicked once the menu has closed
+  // and its handler returned: an add-in's click may pump events, and a menu
+  // deleted on close would be freed under its own key or mouse handler.
+  // Nothing happens when `context` goes first.
+  void click_later(QObject& context, std::shared_ptr<platform::office::BarControl> control);
   void click_ribbon(const RibbonEntry& entry);
   void close_document(platform::office::Document& document);
   void request_quit();

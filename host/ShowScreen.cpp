@@ -63,7 +63,7 @@ void ShowScreen::contextMenuEvent(QContextMenuEvent* event) {
     if (!c->Visible() || c->Type() != office::ControlType::button) continue;
     if (c->BeginGroup() && !menu->isEmpty()) menu->addSeparator();
     auto control = c;  // kept alive while the menu is open
-    menu->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click(*control); });
+    menu->addAction(QString::fromStdString(c->Caption()), this, [this, control] { host_.click_later(*this, control); });
   }
   setCursor(Qt::ArrowCursor);
   connect(menu, &QMenu::aboutToHide, this, [this] { setCursor(Qt::BlankCursor); });

@@ -277,7 +277,11 @@ TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
   QThread::msleep(600);
   screenshot("powerpoint-show-menu.png");
   ASSERT_EQ(xdotool({"key", "Down", "Return"}), 0);
+  // The click reaches the add-in once the menu has closed and gone: the
+  // add-in pumps events in its click, and a menu deleted there would be
+  // freed under its own key handler.
   EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("Click 显示Zorvia") != std::string::npos; }, 3000));
+  EXPECT_NE(read_text(addin_log).find("Click 显示Zorvia menus=0\n"), std::string::npos) << read_text(addin_log);
   // A menu still open when the show ends goes with the show's window.
   ASSERT_EQ(xdotool({"click", "3"}), 0);
   std::string printed;

@@ -6,8 +6,10 @@
 // another (RECORDING_ADDIN_INTERFACE_VERSION), to see the host refuse it.
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -132,8 +134,14 @@ class RecordingAddin final : public office::AddIn,
     last_position_ = 0;
   }
   void Click(office::CommandBarControl& Ctrl, bool& cancel_default) override {
-    log("Click " + Ctrl.Caption());
+    // A menu window still here is the one the click was chosen from, whose
+    // own handler has not returned yet.
+    int menus = 0;
+    for (const QWindow* w : QGuiApplication::allWindows()) menus += w->type() == Qt::Popup ? 1 : 0;
+    log("Click " + Ctrl.Caption() + " menus=" + std::to_string(menus));
     cancel_default = true;
+    // Events are pumped before the click returns, as the real add-in does.
+    site_.services.toolkit().do_events();
   }
 
  private:
