@@ -67,6 +67,19 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
   void stop_counting_timers() {
     for (int d = 1; d <= 4; ++d) set_timer(d, false);
   }
+  // Runs the handler of timer `digit` once, as its next tick would.
+  virtual void tick_now(int digit) = 0;
+  // A count still running when the program closes (the show has ended in
+  // the same poll) gets the tick that would have ended it: the run is
+  // recorded and its values go before the program does.
+  void finish_count() {
+    for (int d : {1, 4}) {
+      if (timer_on(d)) {
+        tick_now(d);
+        return;
+      }
+    }
+  }
   // The alarm point (1..3) the face has just reached, as its Label5 holds it.
   virtual std::string alarm_label() const = 0;
   // Sends the face out of view: place state "4", "0", "0", then Timer2 on.

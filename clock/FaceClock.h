@@ -100,6 +100,7 @@ class FaceClock : public ClockFace {
   void unload_window() override { form.unload(); }
   void set_timer(int digit, bool on) override;
   bool timer_on(int digit) const override;
+  void tick_now(int digit) override { tick_face_timer(*this, digit); }
   std::string alarm_label() const override { return std::to_string(alert_stage); }
   void hide_from_view() override;
   void show_in_place() override;

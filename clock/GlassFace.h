@@ -62,6 +62,13 @@ auto face_timer(Face& face, int digit) -> decltype(&face.tick_timer) {
   }
 }
 
+// Runs the handler of a face's timer `digit` once.
+template <class Face>
+void tick_face_timer(Face& face, int digit) {
+  auto* t = face_timer(face, digit);
+  if (t && t->on_timer) t->on_timer();
+}
+
 // Moves a face beyond the screen corner that position digit `position`
 // ("0" top right .. "3" bottom left, "4" top left) brings it in from;
 // any other digit leaves it where it is. W and H are the screen's size.
@@ -157,6 +164,7 @@ class GlassFace : public ClockFace, public TextFace {
   void unload_window() override;
   void set_timer(int digit, bool on) override;
   bool timer_on(int digit) const override;
+  void tick_now(int digit) override { tick_face_timer(*this, digit); }
   std::string alarm_label() const override { return Label5.caption(); }
   void hide_from_view() override;
   void set_digits_hidden(bool hidden) override;

@@ -43,6 +43,7 @@ struct RecordingFace : tavrel::ClockFace {
     auto it = timers.find(digit);
     return it != timers.end() && it->second;
   }
+  void tick_now(int) override {}
   std::string alarm_label() const override { return alarm; }
   void hide_from_view() override { ++hides; }
   void set_digits_hidden(bool h) override { digits_hidden = h; }

@@ -225,6 +225,27 @@ TEST_P(FaceRunTest, ShowEndInOvertimeClosesTheRun) {
   EXPECT_FALSE(s.fake_sound().wav_looping());
 }
 
+// The presentation program quits right after a show that ended before its
+// time-out (end action 2): the show poll finds the show gone and the clock
+// told to close in one tick. The run ends before the program does, as the
+// face's next tick would have ended it: the talk's record is kept and the
+// remaining time it published last does not outlive it.
+TEST_P(FaceRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = 2;
+  start(GetParam());
+  s.advance(5 * 1000 + 50);
+  ASSERT_TRUE(f().tick_timer.enabled());
+  ASSERT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "time", "time", "").empty());
+  // Neither exitpptpd nor clockopen is in the store any more.
+  frm->show_poll_timer.on_timer();
+  ASSERT_TRUE(frm->ended());
+  EXPECT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "clocksite", "out_time", "").empty());
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""), "");
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), "");
+  EXPECT_FALSE(f().tick_timer.enabled());
+}
+
 // The remaining time reaches the add-in every even second and every tick
 // of the last ten.
 TEST_P(FaceRunTest, PublishesEvenSecondsAndTheLastTen) {

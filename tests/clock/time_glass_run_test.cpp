@@ -173,6 +173,21 @@ TEST_F(GlassRunTest, ShowEndInOvertimeClosesTheRun) {
   EXPECT_FALSE(s.fake_sound().wav_looping());
 }
 
+// The presentation program quits right after a show that ended before its
+// time-out: the closing poll ends the run first, its record kept.
+TEST_F(GlassRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = 2;
+  start();
+  s.advance(5 * 1000 + 50);
+  ASSERT_TRUE(glass.tick_timer.enabled());
+  frm->show_poll_timer.on_timer();
+  ASSERT_TRUE(frm->ended());
+  EXPECT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "clocksite", "out_time", "").empty());
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""), "");
+  EXPECT_FALSE(glass.tick_timer.enabled());
+}
+
 // A show name that disappears ends the countdown at the next tick, without
 // the time-out sound.
 TEST_F(GlassRunTest, NoShowStopsWithoutAction) {
