@@ -41,7 +41,7 @@ show_make_home() {
   local dir=$1
   mkdir -p "$dir/home"
   for item in Config.ini sounds picture font crystal testData.db; do
-    [ -e "$BIN/$item" ] && cp -r "$BIN/$item" "$dir/home/"
+    [ -e "$BIN/$item" ] && cp -rL "$BIN/$item" "$dir/home/"
   done
   export ZORVIA_HOME=$dir/home
   export ZORVIA_REGISTRY=$dir/registry.db
@@ -172,6 +172,22 @@ show_write_slides() {
       '$title', '$word', '$check', $end);"
   done
   sqlite3 "$db" "$sql"
+}
+
+# show_records: how many runs the install folder's testData.db records (0
+# while it cannot be read).
+show_records() { sqlite3 "$ZORVIA_HOME/testData.db" "select count(*) from timesum" 2>/dev/null || echo 0; }
+
+# show_one_record SECONDS OUT: waits up to SECONDS for the run's record and
+# one second more for a second row that must not come; passes on exactly one
+# row and leaves the rows in OUT/timesum.txt.
+show_one_record() {
+  local deadline=$(($(show_now_ms) + $1 * 1000)) rows
+  while [ "$(show_now_ms)" -lt "$deadline" ] && [ "$(show_records)" -lt 1 ]; do sleep 0.2; done
+  sleep 1
+  rows=$(show_records)
+  [ "$rows" = 1 ] && pass "one timesum row at time-out" || fail "one timesum row at time-out (rows: $rows)"
+  sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$2/timesum.txt" 2>&1
 }
 
 # show_begin NAME [COUNT]: what the add-in writes at slide-show begin, in its
@@ -335,7 +351,7 @@ settings_test_init() {
   mkdir -p "$home" "$WORK/run"
   chmod 700 "$WORK/run"
   local item
-  for item in "$@"; do cp -r "$BIN/$item" "$home/"; done
+  for item in "$@"; do cp -rL "$BIN/$item" "$home/"; done
   export ZORVIA_HOME=$home ZORVIA_REGISTRY=$WORK/registry.db XDG_RUNTIME_DIR=$WORK/run
 }
 settings_test_cleanup() {

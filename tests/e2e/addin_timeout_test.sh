@@ -33,8 +33,7 @@ no_host_window() { [ -z "$(host_window "$1")" ]; }
 host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
 tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
 show_published() { [ -n "$(reg_get "$VELMORA" exitpptpd)" ]; }
-timesum_rows() { sqlite3 "$ZORVIA_HOME/testData.db" "select count(*) from timesum" 2>/dev/null || echo 0; }
-one_run_recorded() { [ "$(timesum_rows)" = 1 ]; }
+one_run_recorded() { [ "$(show_records)" = 1 ]; }
 SHOW_TITLE='幻灯片放映'
 FRAME_TITLE='^deck.txt - PowerPoint$'
 
@@ -99,7 +98,7 @@ quit"; then
   [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && [ -z "$(reg_get "$VELMORA" pptname)" ] &&
     pass "end-show: the run values are gone" || fail "end-show: the run values are gone"
   wait_for 10 one_run_recorded && pass "end-show: the clock recorded the run" ||
-    fail "end-show: the clock recorded the run (rows: $(timesum_rows))"
+    fail "end-show: the clock recorded the run (rows: $(show_records))"
   sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
   finish_run end-show
 fi

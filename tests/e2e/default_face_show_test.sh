@@ -73,19 +73,8 @@ else
   convert "$OUT/count-1.png" -crop 400x80+880+0 +repage -scale 300% "$OUT/face-1.png"
 fi
 
-db=$ZORVIA_HOME/testData.db
-rows=0
-deadline=$(( $(show_now_ms) + (DURATION + 6) * 1000 ))
-while [ "$(show_now_ms)" -lt "$deadline" ]; do
-  rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
-  [ "$rows" -ge 1 ] && break
-  sleep 0.2
-done
-sleep 1
-rows=$(sqlite3 "$db" "select count(*) from timesum" 2>/dev/null || echo 0)
+show_one_record $((DURATION + 6)) "$OUT"
 show_shot "$OUT/time-out.png"
-[ "$rows" = 1 ] && pass "one timesum row at time-out" || fail "one timesum row at time-out (rows: $rows)"
-sqlite3 "$db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
 
 show_end
 sleep 0.5
