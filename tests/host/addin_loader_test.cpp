@@ -74,7 +74,7 @@ TEST_F(AddinLoading, RegisteredAddinConnectsAndHearsTheHost) {
       "SlideShowBegin a.pptx windows=1 slides=2\n"
       "slide 1\n"
       "slide 2\n"
-      "Click 显示Zorvia\n"
+      "Click 显示Zorvia menus=0\n"
       "SlideShowEnd a.pptx windows=1\n"
       "OnDisconnection mode=0\n";
   EXPECT_EQ(log(), expected);
