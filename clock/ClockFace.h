@@ -69,6 +69,12 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
   }
   // Runs the handler of timer `digit` once, as its next tick would.
   virtual void tick_now(int digit) = 0;
+  // Whether the handler of timer `digit` is running now (what runs from its
+  // event pump sees it so).
+  virtual bool ticking(int digit) const = 0;
+  // A count tick is running now: it ends a run whose show is gone itself,
+  // once it resumes.
+  bool count_ticking() const { return ticking(1) || ticking(4); }
   // A count still running when the program closes (the show has ended in
   // the same poll) gets the tick that would have ended it: the run is
   // recorded and its values go before the program does.

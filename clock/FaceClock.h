@@ -101,6 +101,7 @@ class FaceClock : public ClockFace {
   void set_timer(int digit, bool on) override;
   bool timer_on(int digit) const override;
   void tick_now(int digit) override { tick_face_timer(*this, digit); }
+  bool ticking(int digit) const override { return face_timer_ticking(*this, digit); }
   std::string alarm_label() const override { return std::to_string(alert_stage); }
   void hide_from_view() override;
   void show_in_place() override;

@@ -244,8 +244,13 @@ void Frmclock::unload_all() {
 void Frmclock::close_program() {
   // The presentation program can quit right after its show ends (end action
   // 2), so the poll that sees the show gone may also be told to close.
-  if (run.active_face != common::FaceCode::none) {
-    if (ClockFace* f = face_of_kind(static_cast<int>(run.active_face) - 1)) f->finish_count();
+  if (ClockFace* f = run.active_face == common::FaceCode::none
+                         ? nullptr
+                         : face_of_kind(static_cast<int>(run.active_face) - 1)) {
+    // Reached from inside the face's own tick, through its event pump: the
+    // tick ends the run when it resumes, and a later poll closes.
+    if (f->count_ticking()) return;
+    f->finish_count();
   }
   const bool ok = common::run_shell_path(s_.registry(), [](common::RegOps& ops) {
     for (const char* name : {"pptname", "exitpptpd", "handname", "dllname"}) ops.remove(common::kVelmora, name);

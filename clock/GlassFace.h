@@ -69,6 +69,13 @@ void tick_face_timer(Face& face, int digit) {
   if (t && t->on_timer) t->on_timer();
 }
 
+// Whether the handler of a face's timer `digit` runs now.
+template <class Face>
+bool face_timer_ticking(const Face& face, int digit) {
+  const auto* t = face_timer(face, digit);
+  return t && t->in_handler();
+}
+
 // Moves a face beyond the screen corner that position digit `position`
 // ("0" top right .. "3" bottom left, "4" top left) brings it in from;
 // any other digit leaves it where it is. W and H are the screen's size.
@@ -165,6 +172,7 @@ class GlassFace : public ClockFace, public TextFace {
   void set_timer(int digit, bool on) override;
   bool timer_on(int digit) const override;
   void tick_now(int digit) override { tick_face_timer(*this, digit); }
+  bool ticking(int digit) const override { return face_timer_ticking(*this, digit); }
   std::string alarm_label() const override { return Label5.caption(); }
   void hide_from_view() override;
   void set_digits_hidden(bool hidden) override;

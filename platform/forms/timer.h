@@ -30,6 +30,9 @@ class Timer final : public Control {
   void set_enabled(bool on) override;
   // True while events are scheduled.
   bool running() const { return id_ != 0; }
+  // True while its handler runs (it may pump events, and code reached from
+  // there sees it so).
+  bool in_handler() const { return in_handler_; }
 
   std::function<void()> on_timer;
 

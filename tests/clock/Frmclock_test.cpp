@@ -44,6 +44,7 @@ struct RecordingFace : tavrel::ClockFace {
     return it != timers.end() && it->second;
   }
   void tick_now(int) override {}
+  bool ticking(int) const override { return false; }
   std::string alarm_label() const override { return alarm; }
   void hide_from_view() override { ++hides; }
   void set_digits_hidden(bool h) override { digits_hidden = h; }

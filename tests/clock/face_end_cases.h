@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -76,6 +78,31 @@ void expect_end(const EndCase& c, platform::FakeServices& s, tavrel::Frmclock& f
   EXPECT_EQ(frm.second_clock_timer.enabled(), c.second_wait);
   EXPECT_EQ(times_up_shown, c.times_up);
   EXPECT_EQ(frm.run.count_base_ms, frm.run.count_elapsed_ms);
+}
+
+// Runs go into the database too (the record switch on).
+inline void record_runs(platform::FakeServices& s) {
+  common::reg_fallback_write(s.registry(), common::kVelmora, "Time_Record", 1, common::REG_DWORD);
+}
+
+// How many runs the database holds.
+inline std::size_t recorded_runs(platform::FakeServices& s) {
+  auto db = s.open_database(s.connection_text());
+  if (!db.ok()) return 0;
+  auto rows = db->query("select ID from timesum");
+  return rows.ok() ? rows.value().size() : 0;
+}
+
+// `poll` runs from inside the next tick of `timer`, through the first event
+// pump of that tick, as a poll that falls due in the same moment does.
+inline void poll_inside_next_tick(platform::FakeServices& s, platform::forms::Timer& timer,
+                                  std::function<void()> poll) {
+  auto armed = std::make_shared<bool>(true);
+  timer.on_timer = [&s, armed, poll = std::move(poll), tick = timer.on_timer] {
+    if (*armed) s.scheduler().start_single_shot(0, poll);
+    *armed = false;
+    tick();
+  };
 }
 
 }  // namespace face_runs
