@@ -80,9 +80,13 @@ void expect_end(const EndCase& c, platform::FakeServices& s, tavrel::Frmclock& f
   EXPECT_EQ(frm.run.count_base_ms, frm.run.count_elapsed_ms);
 }
 
-// Runs go into the database too (the record switch on).
-inline void record_runs(platform::FakeServices& s) {
+// A 10-second run with end action `end_event` that goes into the database
+// too (the record switch on).
+inline void arrange_recorded_run(platform::FakeServices& s, tavrel::Frmclock& frm, std::int16_t end_event) {
   common::reg_fallback_write(s.registry(), common::kVelmora, "Time_Record", 1, common::REG_DWORD);
+  frm.current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm.current_settings.EndEvent = end_event;
+  frm.run.run_set_time = "00:00:10";
 }
 
 // How many runs the database holds.
@@ -93,16 +97,28 @@ inline std::size_t recorded_runs(platform::FakeServices& s) {
   return rows.ok() ? rows.value().size() : 0;
 }
 
-// `poll` runs from inside the next tick of `timer`, through the first event
-// pump of that tick, as a poll that falls due in the same moment does.
-inline void poll_inside_next_tick(platform::FakeServices& s, platform::forms::Timer& timer,
-                                  std::function<void()> poll) {
+// The show is gone and the clock told to close (neither exitpptpd nor
+// clockopen is in the store), and the poll that finds it so runs from
+// inside the next tick of `timer`, through that tick's event pump, as a
+// poll falling due in the same moment does. The tick ends the run once
+// when it resumes; the next poll closes the program, and nothing of the
+// run is left in the store.
+inline void close_from_inside_tick(platform::FakeServices& s, tavrel::Frmclock& frm, platform::forms::Timer& timer) {
   auto armed = std::make_shared<bool>(true);
-  timer.on_timer = [&s, armed, poll = std::move(poll), tick = timer.on_timer] {
-    if (*armed) s.scheduler().start_single_shot(0, poll);
+  timer.on_timer = [&s, &frm, armed, tick = timer.on_timer] {
+    if (*armed) s.scheduler().start_single_shot(0, [&frm] { frm.show_poll_timer.on_timer(); });
     *armed = false;
     tick();
   };
+  s.advance(1000);
+  EXPECT_EQ(recorded_runs(s), 1u);
+  EXPECT_FALSE(timer.enabled());
+  frm.idle_poll_timer.on_timer();
+  ASSERT_TRUE(frm.ended());
+  EXPECT_EQ(recorded_runs(s), 1u);
+  for (const char* name : {"handname", "time", "pptname"}) {
+    EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, name)), "") << name;
+  }
 }
 
 }  // namespace face_runs

@@ -231,9 +231,7 @@ TEST_P(FaceRunTest, ShowEndInOvertimeClosesTheRun) {
 // face's next tick would have ended it: the talk's record is kept and the
 // remaining time it published last does not outlive it.
 TEST_P(FaceRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
-  face_runs::record_runs(s);
-  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
-  frm->current_settings.EndEvent = 2;
+  face_runs::arrange_recorded_run(s, *frm, 2);
   start(GetParam());
   s.advance(5 * 1000 + 50);
   ASSERT_TRUE(f().tick_timer.enabled());
@@ -251,20 +249,11 @@ TEST_P(FaceRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
 // poll can run from there: the tick ends the run once when it resumes, and
 // the next poll closes the program.
 TEST_F(FaceFixture, CrystalClosingFromInsideTheOvertimeTickRecordsTheRunOnce) {
-  face_runs::record_runs(s);
-  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
-  frm->current_settings.EndEvent = 0;
+  face_runs::arrange_recorded_run(s, *frm, 0);
   start(Face::crystal);
   s.advance(10 * 1000 + 50 + 2000);
   ASSERT_TRUE(crystal.overtime_timer.enabled());
-  face_runs::poll_inside_next_tick(s, crystal.overtime_timer, [this] { frm->show_poll_timer.on_timer(); });
-  s.advance(1000);
-  EXPECT_EQ(face_runs::recorded_runs(s), 1u);
-  EXPECT_FALSE(crystal.overtime_timer.enabled());
-  frm->idle_poll_timer.on_timer();
-  ASSERT_TRUE(frm->ended());
-  EXPECT_EQ(face_runs::recorded_runs(s), 1u);
-  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "handname")), "");
+  face_runs::close_from_inside_tick(s, *frm, crystal.overtime_timer);
 }
 
 // The remaining time reaches the add-in every even second and every tick

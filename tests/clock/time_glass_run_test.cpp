@@ -176,10 +176,7 @@ TEST_F(GlassRunTest, ShowEndInOvertimeClosesTheRun) {
 // The presentation program quits right after a show that ended before its
 // time-out: the closing poll ends the run first, its record kept.
 TEST_F(GlassRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
-  face_runs::record_runs(s);
-  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
-  frm->current_settings.EndEvent = 2;
-  frm->run.run_set_time = "00:00:10";
+  face_runs::arrange_recorded_run(s, *frm, 2);
   start();
   s.advance(5 * 1000 + 50);
   ASSERT_TRUE(glass.tick_timer.enabled());
@@ -194,22 +191,10 @@ TEST_F(GlassRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
 // can run from there: the tick ends the run once when it resumes, and the
 // next poll closes the program, leaving none of the run's values.
 TEST_F(GlassRunTest, ClosingFromInsideTheTickRecordsTheRunOnce) {
-  face_runs::record_runs(s);
-  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
-  frm->current_settings.EndEvent = 2;
-  frm->run.run_set_time = "00:00:10";
+  face_runs::arrange_recorded_run(s, *frm, 2);
   start();
   s.advance(5 * 1000 + 50);
-  face_runs::poll_inside_next_tick(s, glass.tick_timer, [this] { frm->show_poll_timer.on_timer(); });
-  s.advance(1000);
-  EXPECT_EQ(face_runs::recorded_runs(s), 1u);
-  EXPECT_FALSE(glass.tick_timer.enabled());
-  frm->idle_poll_timer.on_timer();
-  ASSERT_TRUE(frm->ended());
-  EXPECT_EQ(face_runs::recorded_runs(s), 1u);
-  for (const char* name : {"handname", "time", "pptname"}) {
-    EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, name)), "") << name;
-  }
+  face_runs::close_from_inside_tick(s, *frm, glass.tick_timer);
 }
 
 // A show name that disappears ends the countdown at the next tick, without
