@@ -65,8 +65,7 @@ auto face_timer(Face& face, int digit) -> decltype(&face.tick_timer) {
 // Runs the handler of a face's timer `digit` once.
 template <class Face>
 void tick_face_timer(Face& face, int digit) {
-  auto* t = face_timer(face, digit);
-  if (t && t->on_timer) t->on_timer();
+  if (auto* t = face_timer(face, digit)) t->fire_now();
 }
 
 // Whether the handler of a face's timer `digit` runs now.

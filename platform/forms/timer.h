@@ -33,6 +33,8 @@ class Timer final : public Control {
   // True while its handler runs (it may pump events, and code reached from
   // there sees it so).
   bool in_handler() const { return in_handler_; }
+  // Runs the handler once now, as a tick does (not while it runs already).
+  void fire_now() { fire(); }
 
   std::function<void()> on_timer;
 

@@ -97,28 +97,38 @@ inline std::size_t recorded_runs(platform::FakeServices& s) {
   return rows.ok() ? rows.value().size() : 0;
 }
 
-// The show is gone and the clock told to close (neither exitpptpd nor
-// clockopen is in the store), and the poll that finds it so runs from
-// inside the next tick of `timer`, through that tick's event pump, as a
-// poll falling due in the same moment does. The tick ends the run once
-// when it resumes; the next poll closes the program, and nothing of the
-// run is left in the store.
-inline void close_from_inside_tick(platform::FakeServices& s, tavrel::Frmclock& frm, platform::forms::Timer& timer) {
+// `poll` runs from inside the next run of the handler of `timer`, through
+// the handler's first event pump, as a poll falling due then does.
+inline void poll_inside_next_tick(platform::FakeServices& s, platform::forms::Timer& timer,
+                                  std::function<void()> poll) {
   auto armed = std::make_shared<bool>(true);
-  timer.on_timer = [&s, &frm, armed, tick = timer.on_timer] {
-    if (*armed) s.scheduler().start_single_shot(0, [&frm] { frm.show_poll_timer.on_timer(); });
+  timer.on_timer = [&s, armed, poll = std::move(poll), tick = timer.on_timer] {
+    if (*armed) s.scheduler().start_single_shot(0, poll);
     *armed = false;
     tick();
   };
-  s.advance(1000);
-  EXPECT_EQ(recorded_runs(s), 1u);
-  EXPECT_FALSE(timer.enabled());
+}
+
+// After a show that is gone with the clock told to close (neither exitpptpd
+// nor clockopen is in the store): the run is recorded once, the next poll
+// has closed the program, and nothing of the run is left in the store.
+inline void expect_closed_once(platform::FakeServices& s, tavrel::Frmclock& frm) {
   frm.idle_poll_timer.on_timer();
   ASSERT_TRUE(frm.ended());
   EXPECT_EQ(recorded_runs(s), 1u);
   for (const char* name : {"handname", "time", "pptname"}) {
     EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, name)), "") << name;
   }
+}
+
+// The closing poll runs from inside the next tick of `timer`: the tick ends
+// the run once when it resumes, and a later poll closes.
+inline void close_from_inside_tick(platform::FakeServices& s, tavrel::Frmclock& frm, platform::forms::Timer& timer) {
+  poll_inside_next_tick(s, timer, [&frm] { frm.show_poll_timer.on_timer(); });
+  s.advance(1000);
+  EXPECT_EQ(recorded_runs(s), 1u);
+  EXPECT_FALSE(timer.enabled());
+  expect_closed_once(s, frm);
 }
 
 }  // namespace face_runs

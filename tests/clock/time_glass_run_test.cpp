@@ -197,6 +197,19 @@ TEST_F(GlassRunTest, ClosingFromInsideTheTickRecordsTheRunOnce) {
   face_runs::close_from_inside_tick(s, *frm, glass.tick_timer);
 }
 
+// The tick that the closing gives the count pumps events in turn, and the
+// next poll runs there and finds the clock told to close: that poll leaves
+// the run to the tick, which records it once.
+TEST_F(GlassRunTest, APollInsideTheClosingsTickRecordsTheRunOnce) {
+  face_runs::arrange_recorded_run(s, *frm, 2);
+  start();
+  s.advance(5 * 1000 + 50);
+  face_runs::poll_inside_next_tick(s, glass.tick_timer, [this] { frm->idle_poll_timer.on_timer(); });
+  frm->show_poll_timer.on_timer();
+  EXPECT_FALSE(glass.tick_timer.enabled());
+  face_runs::expect_closed_once(s, *frm);
+}
+
 // A show name that disappears ends the countdown at the next tick, without
 // the time-out sound.
 TEST_F(GlassRunTest, NoShowStopsWithoutAction) {
