@@ -36,14 +36,19 @@ void fill_runs(bench::BenchServices& s, int n) {
   (void)db->execute("commit");
 }
 
+// Starts the settings program for a page; false, with the benchmark marked
+// failed, when it does not come up.
+bool start_settings(bench::BenchServices& s, settings::Program& program, benchmark::State& state) {
+  if (settings::Main(s, program) == settings::StartOutcome::shown) return true;
+  state.SkipWithError("the settings program did not start");
+  return false;
+}
+
 void BM_StatisticsPageLists100000Runs(benchmark::State& state) {
   bench::BenchServices s;
   fill_runs(s, 100000);
   settings::Program program;
-  if (settings::Main(s, program) != settings::StartOutcome::shown) {
-    state.SkipWithError("the settings program did not start");
-    return;
-  }
+  if (!start_settings(s, program, state)) return;
   settings::Frm_data_sum page(*program.window);
   for (auto _ : state) {
     page.load();
@@ -61,10 +66,7 @@ BENCHMARK(BM_StatisticsPageLists100000Runs)->Unit(benchmark::kMillisecond)->Iter
 void BM_StatisticsPageDeletes100000Runs(benchmark::State& state) {
   bench::BenchServices s;
   settings::Program program;
-  if (settings::Main(s, program) != settings::StartOutcome::shown) {
-    state.SkipWithError("the settings program did not start");
-    return;
-  }
+  if (!start_settings(s, program, state)) return;
   settings::Frm_data_sum page(*program.window);
   for (auto _ : state) {
     state.PauseTiming();

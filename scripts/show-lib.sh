@@ -358,6 +358,29 @@ settings_test_cleanup() {
   [ -n "${MERNOC_PID:-}" ] && kill "$MERNOC_PID" 2>/dev/null
   rm -rf "$WORK"
 }
+# settings_test_end: ends the settings program, then the script, whose status
+# is 0 when no check failed.
+settings_test_end() {
+  kill "$MERNOC_PID" 2>/dev/null
+  wait "$MERNOC_PID" 2>/dev/null
+  MERNOC_PID=
+  echo "screenshots in $OUT"
+  [ "$failures" -eq 0 ]
+}
+
+# settings_open_library CHECK: clicks the standard page's "特殊计时" label (the
+# page is open); passes CHECK when the library's window comes, else fails it
+# and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT.
+settings_open_library() {
+  xdotool mousemove $((X + (1313 + 560 + 7) / 15)) $((Y + (7200 + 7) / 15)) click 1
+  if wait_for 10 has_window '^特殊计时$'; then
+    pass "$1"
+  else
+    fail "$1"; show_shot "$OUT/no-library.png"; exit 1
+  fi
+  LID=$(window_of '^特殊计时$')
+  eval "$(xdotool getwindowgeometry --shell "$LID" | sed 's/^/L/')"
+}
 
 # settings_start LOG: starts Mernoc on the X display with its output in LOG,
 # waits up to 15 s for its main window and sets MERNOC_PID, WID and the

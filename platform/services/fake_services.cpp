@@ -4,9 +4,25 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// Makes a `Fake`, hands it to the service slot `slot` and returns it, so the
+// test keeps a typed handle to the facility the programs use.
+template <class Fake, class Slot, class... Args>
+Fake* install(std::unique_ptr<Slot>& slot, Args&&... args) {
+  auto fake = std::make_unique<Fake>(std::forward<Args>(args)...);
+  Fake* handle = fake.get();
+  slot = std::move(fake);
+  return handle;
+}
+
+}  // namespace
 
 FakeServices::FakeServices(bool with_database) {
   std::error_code ec;
@@ -15,56 +31,31 @@ FakeServices::FakeServices(bool with_database) {
   std::string tmpl = (base / "zorvia-fake-XXXXXX").string();
   if (::mkdtemp(tmpl.data())) install_folder_ = tmpl;
 
-  auto env = std::make_unique<system::FakeEnvironment>();
-  env->set("ZORVIA_HOME", install_folder_.string());
-  fake_environment_ = env.get();
-  environment_ = std::move(env);
+  fake_environment_ = install<system::FakeEnvironment>(environment_);
+  fake_environment_->set("ZORVIA_HOME", install_folder_.string());
 
-  auto vclock = std::make_unique<clock::VirtualClock>();
-  vclock_ = vclock.get();
-  auto vsched = std::make_unique<clock::VirtualScheduler>(*vclock_);
-  vscheduler_ = vsched.get();
-  clock_ = std::move(vclock);
-  scheduler_ = std::move(vsched);
+  vclock_ = install<clock::VirtualClock>(clock_);
+  vscheduler_ = install<clock::VirtualScheduler>(scheduler_, *vclock_);
 
   registry_ = registry::make_fake_registry();
-  auto watch = std::make_unique<notify::FakeFileWatch>();
-  fake_file_watch_ = watch.get();
-  file_watch_ = std::move(watch);
+  fake_file_watch_ = install<notify::FakeFileWatch>(file_watch_);
   // INI files and the database are real files in the private folder, so the
   // file helpers see what the INI engine and the database wrote.
   files_ = system::make_system_file_system();
 
-  auto locks = std::make_unique<system::FakeInstanceLocks>();
-  fake_locks_ = locks.get();
-  locks_ = std::move(locks);
-  auto launcher = std::make_unique<system::RecordingLauncher>();
-  fake_launcher_ = launcher.get();
-  launcher_ = std::move(launcher);
-  auto processes = std::make_unique<system::FakeProcessList>();
-  fake_processes_ = processes.get();
-  processes_ = std::move(processes);
-  auto desk = std::make_unique<desktop::FakeDesktop>();
-  fake_desktop_ = desk.get();
-  desktop_ = std::move(desk);
-  auto snd = std::make_unique<sound::FakeSound>();
-  fake_sound_ = snd.get();
-  sound_ = std::move(snd);
+  fake_locks_ = install<system::FakeInstanceLocks>(locks_);
+  fake_launcher_ = install<system::RecordingLauncher>(launcher_);
+  fake_processes_ = install<system::FakeProcessList>(processes_);
+  fake_desktop_ = install<desktop::FakeDesktop>(desktop_);
+  fake_sound_ = install<sound::FakeSound>(sound_);
 
   forms::FakeToolkit fake_toolkit(*scheduler_);
   fake_boxes_ = fake_toolkit.message_boxes;
   fake_dialogs_ = fake_toolkit.dialogs;
   toolkit_ = std::move(fake_toolkit.toolkit);
-  auto scripted = std::make_unique<net::ScriptedNet>();
-  fake_net_ = scripted.get();
-  net_ = std::move(scripted);
-  auto rnd = std::make_unique<random::ScriptedRandom>();
-  fake_random_ = rnd.get();
-  random_ = std::move(rnd);
-
-  auto memory_log = std::make_unique<log::MemoryLog>();
-  fake_log_ = memory_log.get();
-  log_ = std::move(memory_log);
+  fake_net_ = install<net::ScriptedNet>(net_);
+  fake_random_ = install<random::ScriptedRandom>(random_);
+  fake_log_ = install<log::MemoryLog>(log_);
 
   database_options_.busy_timeout = std::chrono::milliseconds(200);
   if (with_database && !install_folder_.empty()) {

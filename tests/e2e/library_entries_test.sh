@@ -46,14 +46,7 @@ sleep 0.5
 # Panel entry 2, the standard page; its "特殊计时" label opens the library.
 xdotool mousemove $((X + 45)) $(( Y + (2 * 580 + 292) / 15 )) click 1
 sleep 1
-xdotool mousemove $(( X + $(px $((1313 + 560))) )) $(( Y + $(px 7200) )) click 1
-if wait_for 10 has_window '^特殊计时$'; then
-  pass "the library opens"
-else
-  fail "the library opens"; show_shot "$OUT/no-library.png"; exit 1
-fi
-LID=$(window_of '^特殊计时$')
-eval "$(xdotool getwindowgeometry --shell "$LID" | sed 's/^/L/')"
+settings_open_library "the library opens"
 sleep 0.5
 
 # The name box: Frame1 (130, 460), its row (0, 80), the box (3520, 120),
@@ -120,8 +113,4 @@ fi
 has_window '^Zorvia$' && fail "a message box is open" || pass "no message box"
 show_shot "$OUT/desktop.png"
 
-kill "$MERNOC_PID" 2>/dev/null
-wait "$MERNOC_PID" 2>/dev/null
-MERNOC_PID=
-echo "screenshots in $OUT"
-[ "$failures" -eq 0 ]
+settings_test_end

@@ -38,14 +38,7 @@ xdotool key ctrl+a
 xdotool type --delay 80 "20"
 sleep 0.3
 # "特殊计时": the label beside the picture at (540, 7147).
-xdotool mousemove $(( X + $(px $((1313 + 560))) )) $(( Y + $(px 7200) )) click 1
-if wait_for 10 has_window '^特殊计时$'; then
-  pass "特殊计时 on the standard page opens the library"
-else
-  fail "特殊计时 on the standard page opens the library"; show_shot "$OUT/no-library.png"; exit 1
-fi
-LID=$(window_of '^特殊计时$')
-eval "$(xdotool getwindowgeometry --shell "$LID" | sed 's/^/L/')"
+settings_open_library "特殊计时 on the standard page opens the library"
 [ "$LX" -ge $(( X + WIDTH - 20 )) ] && pass "the library opens right of the settings program" ||
   fail "the library at x=$LX, the settings program ends at $(( X + WIDTH ))"
 sleep 0.5

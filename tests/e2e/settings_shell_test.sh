@@ -80,8 +80,4 @@ show_shot "$OUT/repair-report.png"
 ls "$home" | grep -qvE '^(Config.ini|Zorvia.chm|resources|zorvia-regsvr|TimeData.db|TimeData.db.lock)$' &&
   fail "files appeared in the install folder: $(ls "$home")" || pass "nothing copied into the install folder"
 
-kill "$MERNOC_PID" 2>/dev/null
-wait "$MERNOC_PID" 2>/dev/null
-MERNOC_PID=
-echo "screenshots in $OUT"
-[ "$failures" -eq 0 ]
+settings_test_end

@@ -68,8 +68,4 @@ grep -A3 '^\[hudongset1\]' "$home/TimeData.db" | grep -q '^checkvalue=11011' &&
   pass "the first preset is offered" || fail "hudongset1: $(grep -A6 '^\[hudongset1\]' "$home/TimeData.db" | tr '\r\n' '  ')"
 
 rm -f "$OUT/before.png" "$OUT/after.png"
-kill "$MERNOC_PID" 2>/dev/null
-wait "$MERNOC_PID" 2>/dev/null
-MERNOC_PID=
-echo "screenshots in $OUT"
-[ "$failures" -eq 0 ]
+settings_test_end

@@ -112,8 +112,4 @@ else
   fail "tellsoundname is '$(reg_get "$VELMORA" tellsoundname)'"
 fi
 
-kill "$MERNOC_PID" 2>/dev/null
-wait "$MERNOC_PID" 2>/dev/null
-MERNOC_PID=
-echo "screenshots in $OUT"
-[ "$failures" -eq 0 ]
+settings_test_end

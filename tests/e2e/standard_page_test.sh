@@ -68,8 +68,4 @@ fi
 sleep 0.5
 show_shot "$OUT/after-save.png"
 
-kill "$MERNOC_PID" 2>/dev/null
-wait "$MERNOC_PID" 2>/dev/null
-MERNOC_PID=
-echo "screenshots in $OUT"
-[ "$failures" -eq 0 ]
+settings_test_end
