@@ -61,16 +61,16 @@ class ControllerActions {
   virtual void stop_face_timers(FaceWindowId face) = 0;
 
   // ---- steps of start_run that a restart in the running state reuses ---
-  // S1: every menu_often item unticked.
-  virtual void start_run_S1() = 0;
-  // S11: count_elapsed_ms, over_elapsed_ms, count_ms "0"; pending messages run.
-  virtual void start_run_S11() = 0;
-  // S12: the reminder pop-up's picture from tellShowpicture.
-  virtual void start_run_S12() = 0;
-  // S14 to S17: start the face of the settings (or clean up the run-time
+  // Every menu_often item unticked.
+  virtual void restart_untick_often() = 0;
+  // count_elapsed_ms, over_elapsed_ms, count_ms "0"; pending messages run.
+  virtual void restart_reset_counts() = 0;
+  // The reminder pop-up's picture from tellShowpicture.
+  virtual void restart_reminder_picture() = 0;
+  // Start the face of the settings (or clean up the run-time
   // values when timing is off), clear EndEventclose and pagetime, then the
   // slide watch timer of Frm_single and show_poll_timer on.
-  virtual void start_run_S14_to_S17() = 0;
+  virtual void restart_face_and_watches() = 0;
 };
 
 }  // namespace tavrel

@@ -82,7 +82,7 @@ bool Frm_set::apply_quick_settings() {
     }
   });
 
-  guarded([&] { controller_.start_run_S1(); });
+  guarded([&] { controller_.restart_untick_often(); });
   state.count_phase = common::CountPhase::countdown;
 
   hours_ = hours;
@@ -128,9 +128,9 @@ bool Frm_set::apply_quick_settings() {
   guarded([&] { controller_.set_setclock_visible(true); });
   guarded([&] { state.often_enabled = !controller_.often_menu_empty(); });
 
-  guarded([&] { controller_.start_run_S11(); });
-  guarded([&] { controller_.start_run_S12(); });
-  guarded([&] { controller_.start_run_S14_to_S17(); });
+  guarded([&] { controller_.restart_reset_counts(); });
+  guarded([&] { controller_.restart_reminder_picture(); });
+  guarded([&] { controller_.restart_face_and_watches(); });
   return true;
 }
 

@@ -155,10 +155,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void start_face_setup(FaceWindowId face) override;
   void stop_face_count(FaceWindowId face) override;
   void stop_face_timers(FaceWindowId face) override;
-  void start_run_S1() override;
-  void start_run_S11() override;
-  void start_run_S12() override;
-  void start_run_S14_to_S17() override;
+  void restart_untick_often() override;
+  void restart_reset_counts() override;
+  void restart_reminder_picture() override;
+  void restart_face_and_watches() override;
 
   // The primary work area's width and height in twips.
   int screen_w_twips() const;
@@ -199,15 +199,14 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void show_ended();
 
   // Frmclock_run.cpp
-  void run_step_S1();
-  void run_step_S11();
-  void run_step_S12();
-  void run_steps_S14_to_S17(RunVariant variant);
+  void untick_often_clocks();
+  void reset_run_counts();
+  void load_reminder_picture();
+  void start_face_and_watches(RunVariant variant);
   void pause_save_tick();
   void set_face_timers(bool counting, bool with_twin);
   void second_clock_tick();
   void clock_end_tick();
-  bool chain_next_clock();
 
   // Frmclock_hudong.cpp: the five menu entries from TimeData.db.
   void load_hd_presets();

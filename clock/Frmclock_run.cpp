@@ -47,9 +47,10 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   second_clock_timer.set_enabled(false);
   clock_end_timer.set_enabled(false);
 
-  if (variant != RunVariant::chained) run_step_S1();
+  if (variant != RunVariant::chained) untick_often_clocks();
   if (show) {
-    // S2 - S5
+    // A show counts down from its begin; the idle poll gives way to the
+    // show poll and the idle music stops.
     run.count_phase = common::CountPhase::countdown;
     run.time_source = common::read_clockmode(s_);
     run.show_reported_at = clock_now();
@@ -59,7 +60,8 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     common::regfallback(s_, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });
     common::stop_sound(s_, musicname);
 
-    // S6
+    // The settings of this show: the first run reads the stored record,
+    // later ones the preset the show chose.
     if (!run.settings_loaded) {
       common::load_all_settings(s_, current_settings);
       current_settings.checkvalue = std::string(kFirstRunCheckvalue);
@@ -70,10 +72,10 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   }
   auto& cur = current_settings;
 
-  // S7
+  // The reminder sounds of this run.
   run.sound_list = cur.tellsoundname;
 
-  // S8: continue the same presentation with its remaining time.
+  // Continue the same presentation with its remaining time.
   if (show && cur.AImode == 1) {
     const std::string set_time = common::ini_access(s_, "readpart", common::kTimeData, "clocksite", "set_time",
                                                     convert::time_text(cur.Time_all));
@@ -92,7 +94,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     }
   }
 
-  // S9
+  // The run's own counts start from nothing.
   run.run_set_time = convert::time_text(cur.Time_all);
   run.count_base_ms = 0;
   run.over_base_ms = 0;
@@ -100,7 +102,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   if (show) run.run_file = presentation;
   run.quiet_start = variant == RunVariant::chained;
 
-  // S10
+  // The quick-settings and often-used clock menus.
   // The numeric value of the flag counts: a character that is no digit is 0.
   const char32_t menus_flag = common::SettingFlags(cur).digit(common::Check::quick_settings);
   const bool menus_on = menus_flag >= U'1' && menus_flag <= U'9';
@@ -108,10 +110,10 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   const platform::forms::Menu* first = menu_often.find(0);
   run.often_enabled = first && first->caption() != " " && menus_on;
 
-  run_step_S11();
-  run_step_S12();
+  reset_run_counts();
+  load_reminder_picture();
 
-  // S13
+  // The screen the show covers, for the faces' placing.
   if (show) {
     run.taskbar_hidden = false;
     const QSize full = s_.toolkit().full_screen_size_px();
@@ -119,15 +121,15 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     run.full_screen_height = full.height();
   }
 
-  run_steps_S14_to_S17(variant);
+  start_face_and_watches(variant);
 }
 
-void Frmclock::run_step_S1() {
+void Frmclock::untick_often_clocks() {
   run.often_current.assign(run.often_current.size(), false);
   sync_menus();
 }
 
-void Frmclock::run_step_S11() {
+void Frmclock::reset_run_counts() {
   run.count_elapsed_ms = 0;
   run.over_elapsed_ms = 0;
   run.count_ms = 0;
@@ -135,7 +137,7 @@ void Frmclock::run_step_S11() {
   s_.toolkit().do_events();
 }
 
-void Frmclock::run_step_S12() {
+void Frmclock::load_reminder_picture() {
   auto& cur = current_settings;
   if (common::text_length(cur.tellShowpicture) <= 4) return;
   const auto file = s_.data_file("picture", cur.tellShowpicture);
@@ -147,14 +149,14 @@ void Frmclock::run_step_S12() {
   }
 }
 
-void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
+void Frmclock::start_face_and_watches(RunVariant variant) {
   auto& reg = s_.registry();
   auto& cur = current_settings;
   const bool timing_on = common::SettingFlags(cur).on(common::Check::time_limit);
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
   if (timing_on) {
-    // S14
+    // Timing on: bring up the face of the settings.
     run.topmost_holdoff = 0;
     const int kind = face_kind_of(cur);
     ClockFace* f = face_of_kind(kind);
@@ -172,7 +174,7 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
     common::reg_delete_both(reg, kRIRorividez, "secondclockstart");
     ini_edits.push_back(Edit::remove_key("RIRorividez", "secondclockstart"));
   } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
-    // S15
+    // Timing off: nothing of a run is left for the add-in to read.
     if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
     common::regfallback(s_, [](common::RegOps& ops) {
       for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
@@ -181,14 +183,14 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
     ini_edits.push_back(Edit::remove_section("timer"));
   }
 
-  // S16
+  // No end event or slide time of an earlier run is left.
   common::reg_delete_both(reg, kVelmora, "EndEventclose");
   ini_edits.push_back(Edit::remove_section("pagetime"));
   // The run start's changes of TimeData.db replace the file once.
   s_.profile().apply(s_.install_file(common::kTimeData), ini_edits);
   common::reg_delete_both(reg, kVelmora, "pagetime");
 
-  // S17
+  // Let the face come up, then watch the slides and the show.
   s_.toolkit().do_events();
   if (windows_.single) windows_.single->start_slide_watch();
   show_poll_timer.set_enabled(true);
@@ -196,16 +198,16 @@ void Frmclock::run_steps_S14_to_S17(RunVariant variant) {
 
 // The steps that the quick settings' restart reuses, as a show's start runs
 // them.
-void Frmclock::start_run_S1() {
+void Frmclock::restart_untick_often() {
   // A restart is a run start: nothing of the stopped clock may chain into
   // or stop the new one.
   second_clock_timer.set_enabled(false);
   clock_end_timer.set_enabled(false);
-  run_step_S1();
+  untick_often_clocks();
 }
-void Frmclock::start_run_S11() { run_step_S11(); }
-void Frmclock::start_run_S12() { run_step_S12(); }
-void Frmclock::start_run_S14_to_S17() { run_steps_S14_to_S17(RunVariant::show); }
+void Frmclock::restart_reset_counts() { reset_run_counts(); }
+void Frmclock::restart_reminder_picture() { load_reminder_picture(); }
+void Frmclock::restart_face_and_watches() { start_face_and_watches(RunVariant::show); }
 
 // ---- pause and resume -------------------------------------------------------
 

@@ -233,8 +233,8 @@ TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
   const std::vector<std::string> expected = {
       "stop_face_timers time_glass",    "set_face_top time_glass",    "set_face_left time_glass",
       "stop_face_timers time_glasstwo", "set_face_top time_glasstwo", "set_face_left time_glasstwo",
-      "S1",                             "S11",                        "S12",
-      "S14-S17"};
+      "untick often",                   "reset counts",               "reminder picture",
+      "face and watches"};
   EXPECT_EQ(c.calls, expected);
   EXPECT_EQ(c.places[FaceWindowId::time_glass], (testing::FacePlace{-kW - 5000, -kH - 10000}));
   EXPECT_EQ(c.places[FaceWindowId::time_glasstwo], (testing::FacePlace{kW + 5000, -kH - 10000}));

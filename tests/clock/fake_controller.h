@@ -111,13 +111,13 @@ class FakeController : public ControllerActions {
   void stop_face_count(FaceWindowId face) override { calls.push_back("stop_face_count " + name(face)); }
   void stop_face_timers(FaceWindowId face) override { calls.push_back("stop_face_timers " + name(face)); }
 
-  void start_run_S1() override { calls.push_back("S1"); }
-  void start_run_S11() override {
-    calls.push_back("S11");
+  void restart_untick_often() override { calls.push_back("untick often"); }
+  void restart_reset_counts() override {
+    calls.push_back("reset counts");
     state.count_elapsed_ms = state.over_elapsed_ms = state.count_ms = 0;
   }
-  void start_run_S12() override { calls.push_back("S12"); }
-  void start_run_S14_to_S17() override { calls.push_back("S14-S17"); }
+  void restart_reminder_picture() override { calls.push_back("reminder picture"); }
+  void restart_face_and_watches() override { calls.push_back("face and watches"); }
 
   static std::string name(FaceWindowId face) {
     switch (face) {

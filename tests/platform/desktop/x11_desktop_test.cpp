@@ -630,7 +630,9 @@ TEST_F(X11DesktopTest, InputCoverTakesClicksOverItsAreaUntilDestroyed) {
 
   EXPECT_FALSE(desktop->has_compositor());
   const xcb_window_t owner = other.create_window(false);
-  xcb_set_selection_owner(other.conn(), owner, other.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+  // The compositor's selection of screen 0.
+  const std::string compositor_selection = "_NET_WM_CM_S" + std::to_string(0);
+  xcb_set_selection_owner(other.conn(), owner, other.atom(compositor_selection.c_str()), XCB_CURRENT_TIME);
   other.sync();
   EXPECT_TRUE(desktop->has_compositor());
   other.destroy(owner);
