@@ -1,12 +1,16 @@
-// The statistics page listing and deleting 100,000 recorded runs, and a
-// 10,000-name workbook read for the list drawing.
+// The statistics page opening on 100,000 and 1,000,000 recorded runs,
+// deleting and exporting them, and a 10,000-name workbook read for the list
+// drawing.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -44,48 +48,148 @@ bool start_settings(bench::BenchServices& s, settings::Program& program, benchma
   return false;
 }
 
-void BM_StatisticsPageLists100000Runs(benchmark::State& state) {
+// Lets the page's fill run step by step to its end, as the event loop
+// would between steps; gives the longest step in milliseconds (the time the
+// window did not answer), with the events pending after each step handled
+// within it.
+double run_fill(bench::BenchServices& s, settings::Frm_data_sum& page) {
+  double longest = 0;
+  while (page.fill_timer.running()) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.advance(page.fill_timer.interval());
+    QCoreApplication::processEvents();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return longest;
+}
+
+// Filters the paint of one widget: set once it has been painted.
+class PaintSeen : public QObject {
+ public:
+  explicit PaintSeen(QWidget* w) : w_(w) { w_->installEventFilter(this); }
+  ~PaintSeen() override { w_->removeEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
+// The click on the panel's entry "计时统计" until the page's list has been
+// painted, and then the rest of the list filled step by step. On a real or
+// virtual display (QT_QPA_PLATFORM=xcb) the paint reaches the X server.
+void open_page_benchmark(benchmark::State& state, int runs) {
+  bench::BenchServices s;
+  fill_runs(s, runs);
+  settings::Program program;
+  if (!start_settings(s, program, state)) return;
+  program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
+  double longest_step = 0;
+  double filled_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    program.window->Label1[6].on_click();
+    auto* page = dynamic_cast<settings::Frm_data_sum*>(program.window->page(6));
+    if (!page) {
+      state.SkipWithError("the page did not open");
+      break;
+    }
+    PaintSeen painted(page->List1.widget());
+    const auto give_up = t0 + std::chrono::seconds(30);
+    while (!painted.seen && std::chrono::steady_clock::now() < give_up) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (!painted.seen) state.SkipWithError("the list was never painted");
+    const auto shown = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(shown - t0).count());
+    longest_step = std::max(longest_step, run_fill(s, *page));
+    filled_ms = std::max(filled_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (page->List1.list_count() != runs) state.SkipWithError("not every row listed");
+    page->Command2.press();
+    QCoreApplication::processEvents();
+  }
+  state.counters["longest_step_ms"] = longest_step;
+  state.counters["filled_ms"] = filled_ms;
+}
+
+void BM_StatisticsPageOpens100000Runs(benchmark::State& state) { open_page_benchmark(state, 100000); }
+BENCHMARK(BM_StatisticsPageOpens100000Runs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StatisticsPageOpens1000000Runs(benchmark::State& state) { open_page_benchmark(state, 1000000); }
+BENCHMARK(BM_StatisticsPageOpens1000000Runs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Shift-selects `chosen` of `runs` listed runs and presses "删除": the
+// rows deleted from the table and the list, the confirmation answered by
+// the fake box.
+void delete_benchmark(benchmark::State& state, int runs, int chosen) {
+  bench::BenchServices s;
+  settings::Program program;
+  if (!start_settings(s, program, state)) return;
+  settings::Frm_data_sum page(*program.window);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill_runs(s, runs);
+    page.load();
+    run_fill(s, page);
+    // A click on the first row and a shift-click on the last, as the list
+    // view takes them; Ctrl+A when every row goes.
+    if (chosen == runs) {
+      QKeyEvent ctrl_a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+      QCoreApplication::sendEvent(page.List1.widget(), &ctrl_a);
+    } else {
+      for (int r = 0; r < chosen; ++r) page.List1.set_selected(r, true);
+    }
+    if (page.List1.sel_count() != chosen) state.SkipWithError("the rows were not selected");
+    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    state.ResumeTiming();
+    page.Command3.press();
+    state.PauseTiming();
+    if (page.List1.list_count() != runs - chosen) state.SkipWithError("the rows were not deleted");
+    page.unload();
+    if (auto db = s.open_database(s.connection_text())) (void)db->execute("delete from timesum");
+    state.ResumeTiming();
+  }
+}
+
+void BM_StatisticsPageDeletes50000Of100000Runs(benchmark::State& state) { delete_benchmark(state, 100000, 50000); }
+BENCHMARK(BM_StatisticsPageDeletes50000Of100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_StatisticsPageDeletes100000Runs(benchmark::State& state) { delete_benchmark(state, 100000, 100000); }
+BENCHMARK(BM_StatisticsPageDeletes100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// "导出" on a list of 100,000 runs: a new workbook in the install folder.
+void BM_StatisticsPageExports100000Runs(benchmark::State& state) {
   bench::BenchServices s;
   fill_runs(s, 100000);
   settings::Program program;
   if (!start_settings(s, program, state)) return;
   settings::Frm_data_sum page(*program.window);
+  page.load();
+  run_fill(s, page);
   for (auto _ : state) {
-    page.load();
-    if (page.List1.list_count() != 100000) state.SkipWithError("not every row listed");
+    page.Command1.press();
     state.PauseTiming();
-    page.unload();
+    std::size_t workbooks = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
+      if (e.path().extension() == ".xlsx") {
+        ++workbooks;
+        std::filesystem::remove(e.path());
+      }
+    }
+    if (workbooks != 1) state.SkipWithError("no workbook written");
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StatisticsPageLists100000Runs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// Ctrl+A and "删除" on a list of 100,000 runs: every row deleted from the
-// table and the list, the confirmation answered by the fake box.
-void BM_StatisticsPageDeletes100000Runs(benchmark::State& state) {
-  bench::BenchServices s;
-  settings::Program program;
-  if (!start_settings(s, program, state)) return;
-  settings::Frm_data_sum page(*program.window);
-  for (auto _ : state) {
-    state.PauseTiming();
-    fill_runs(s, 100000);
-    page.load();
-    // Ctrl+A, as the list view takes it.
-    QKeyEvent ctrl_a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(page.List1.widget(), &ctrl_a);
-    if (page.List1.sel_count() != page.List1.list_count()) state.SkipWithError("Ctrl+A did not select every row");
-    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
-    state.ResumeTiming();
-    page.Command3.press();
-    state.PauseTiming();
-    if (page.List1.list_count() != 0) state.SkipWithError("rows left in the list");
-    page.unload();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_StatisticsPageDeletes100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_StatisticsPageExports100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void BM_ImportTenThousandNamesXlsx(benchmark::State& state) {

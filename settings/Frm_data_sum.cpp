@@ -1,5 +1,6 @@
 #include "settings/Frm_data_sum.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -156,7 +157,9 @@ Frm_data_sum::Frm_data_sum(Frm_set_center& main) : Form(main.toolkit(), "Frm_dat
   Command1.on_click = [this] { Command1_Click(); };
   Command2.on_click = [this] { Command2_Click(); };
   Timer1.on_timer = [this] { Timer1_Timer(); };
+  fill_timer.on_timer = [this] { fill_step(); };
   on_load = [this] { Form_Load(); };
+  on_unload = [this] { stop_fill(); };
   on_mouse_move = [this](int, int, double, double) {
     clear_hover();
     main_.clear_panel_highlight();
@@ -233,35 +236,95 @@ void Frm_data_sum::clear_hover() {
 }
 
 bool Frm_data_sum::fill_stats_list(int tab) {
-  auto db = s_.open_database(common::db_connection_text(s_));
-  if (!db) {
+  stop_fill();
+  std::optional<bool> more;
+  {
+    forms::BusyCursor busy;
+    more = read_fill_step(tab, std::nullopt);
+  }
+  if (!more) {
     s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
     return false;
   }
-  std::vector<forms::ListBox::Item> items;
-  const auto read = db->query_each(
-      std::string("select * from ") + kTables[tab] + " order by ID_auto ASC", {},
-      [&](const platform::database::Row& row) {
-        forms::ListBox::Item item{{}, stats_fields(row)};
-        std::size_t size = column_gap_.size() * (item.data.size() - 1);
-        for (const std::string& field : item.data) size += field.size();
-        item.text.reserve(size);
-        for (std::size_t i = 0; i < item.data.size(); ++i) {
-          if (i > 0) item.text += column_gap_;
-          item.text += item.data[i];
-        }
-        item.data.push_back(row[kIdAutoField].text());
-        items.push_back(std::move(item));
-      });
-  if (!read) {
-    s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
-    return false;
+  if (*more) {
+    // More rows than one step: the rest follow step by step, the window
+    // answering in between.
+    fill_busy_.emplace(forms::BusyCursor::Kind::working);
+    fill_timer.set_enabled(true);
   }
-  List1.add_items(std::move(items));
   return true;
 }
 
+std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int64_t> after) {
+  auto db = s_.open_database(common::db_connection_text(s_));
+  if (!db) return std::nullopt;
+  // The rows in the key's order, a step at a time from the last row listed.
+  std::string sql = std::string("select * from ") + kTables[tab];
+  platform::database::Params params;
+  if (after) {
+    sql += " where ID_auto > ?";
+    params.emplace_back(static_cast<long long>(*after));
+  }
+  sql += " order by ID_auto ASC limit " + std::to_string(kFillStep);
+  std::vector<forms::ListBox::Item> items;
+  items.reserve(kFillStep);
+  std::optional<std::int64_t> last;
+  const auto read = db->query_each(sql, params, [&](const platform::database::Row& row) {
+    forms::ListBox::Item item{{}, stats_fields(row)};
+    std::size_t size = column_gap_.size() * (item.data.size() - 1);
+    for (const std::string& field : item.data) size += field.size();
+    item.text.reserve(size);
+    for (std::size_t i = 0; i < item.data.size(); ++i) {
+      if (i > 0) item.text += column_gap_;
+      item.text += item.data[i];
+    }
+    item.data.push_back(row[kIdAutoField].text());
+    last = row[kIdAutoField].integer();
+    items.push_back(std::move(item));
+  });
+  if (!read) return std::nullopt;
+  List1.add_items(std::move(items));
+  if (*read < kFillStep || !last) return false;
+  fill_ = Fill{tab, *last};
+  return true;
+}
+
+bool Frm_data_sum::next_fill_step() {
+  if (!fill_) return true;
+  const Fill fill = *fill_;
+  fill_.reset();
+  return read_fill_step(fill.tab, fill.after).has_value();
+}
+
+void Frm_data_sum::fill_step() {
+  const bool read = next_fill_step();
+  if (fill_) return;
+  stop_fill();
+  if (!read) s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
+}
+
+bool Frm_data_sum::finish_fill() {
+  if (!fill_) return true;
+  // The cursors come back in the order they came: the fill's goes first.
+  fill_busy_.reset();
+  bool read = true;
+  {
+    forms::BusyCursor busy;
+    while (fill_ && read) read = next_fill_step();
+  }
+  stop_fill();
+  if (!read) s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
+  return read;
+}
+
+void Frm_data_sum::stop_fill() {
+  fill_timer.set_enabled(false);
+  fill_.reset();
+  fill_busy_.reset();
+}
+
 void Frm_data_sum::Image1_Click(int index) {
+  stop_fill();
   mark_tab(index, false);
   if (!database_exists()) return;
   List1.clear();
@@ -285,8 +348,8 @@ void Frm_data_sum::Check1_Click() {
   if (!Check1.enabled()) return;
   const int tab = selected_tab();
   if (tab >= 0) {
-    common::reg_fallback_write(s_.registry(), common::kVelmora, kSwitches[tab], common::Value(Check1.value()),
-                               common::REG_DWORD);
+    // The program's registry: a write that does not take is logged.
+    common::reg_fallback_write(s_, common::kVelmora, kSwitches[tab], common::Value(Check1.value()), common::REG_DWORD);
   }
   hint_rule();
   Timer1.set_enabled(true);
@@ -305,57 +368,57 @@ void Frm_data_sum::Command3_Click() {
     boxes.timed_message("没有记录可删除", kTitle, 800);
     return;
   }
-  int s = -1;
-  for (int j = List1.list_count() - 1; j >= 0; --j) {
-    if (List1.selected(j)) {
-      s = j;
-      break;
-    }
-  }
-  if (s < 0) {
+  const std::vector<int> chosen = List1.selected_rows();
+  if (chosen.empty()) {
     boxes.timed_message("请鼠标选中待删除的行\r\r同时按下shift按钮可连续多选\r\r同时按下Ctrl按钮可间隔多选", kTitle, 5000);
     return;
   }
+  const int s = chosen.back();
   if (boxes.show("确定删除数据吗？", forms::kYesNo | forms::kQuestion, "提示") != forms::kAnswerYes) return;
   const int tab = selected_tab();
   if (tab < 0 || !database_exists()) return;
   // Every selected row goes in one transaction: a table of many thousand
   // rows is deleted at once, and a failure leaves the table and the list as
   // they were.
-  int n = 0;
   bool failed = false;
   {
     forms::BusyCursor busy;
     auto db = s_.open_database(common::db_connection_text(s_));
     failed = !db || !db->execute("begin");
-    const std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto = ?";
-    std::vector<forms::ListBox::Item> kept;
-    for (int j = 0; j < List1.list_count() && !failed; ++j) {
-      if (!List1.selected(j)) {
-        kept.push_back({List1.list(j), List1.item_data(j)});
-      } else if (db->execute(sql, {platform::database::Value(List1.item_data(j)[kIdAutoField])})) {
-        ++n;
-      } else {
-        failed = true;
+    // The keys go a batch to a statement, from the last row up.
+    constexpr std::size_t kBatch = 500;
+    platform::database::Params keys;
+    for (std::size_t done = 0; done < chosen.size() && !failed;) {
+      const std::size_t count = std::min(kBatch, chosen.size() - done);
+      keys.clear();
+      for (std::size_t k = 0; k < count; ++k) {
+        platform::database::Value key(List1.item_data(chosen[chosen.size() - 1 - done - k])[kIdAutoField]);
+        if (const auto number = key.integer()) key = platform::database::Value(static_cast<long long>(*number));
+        keys.push_back(std::move(key));
       }
+      std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto in (?";
+      for (std::size_t k = 1; k < count; ++k) sql += ",?";
+      sql += ")";
+      failed = !db->execute(sql, keys);
+      done += count;
     }
     if (!failed) failed = !db->execute("commit");
     if (failed) {
       if (db) (void)db->execute("rollback");
     } else {
-      // The list is filled again from the rows kept, in one insertion.
-      List1.clear();
-      List1.add_items(std::move(kept));
+      List1.remove_items(chosen);
     }
   }
   if (failed) {
     boxes.timed_message("请使用最新版本的程序", kTitle, 800);
     return;
   }
-  if (s - n < 1) {
-    if (List1.list_count() > 0) List1.set_selected(0, true);
-  } else {
-    List1.set_selected(s - n, true);
+  const int n = static_cast<int>(chosen.size());
+  const int row = s - n < 1 ? 0 : s - n;
+  if (row < List1.list_count()) {
+    List1.set_selected(row, true);
+    // The focus row goes with it, so the list shows the row.
+    List1.set_list_index(row);
   }
 }
 
@@ -366,10 +429,18 @@ void Frm_data_sum::Command1_Click() {
     s_.toolkit().message_boxes().timed_message("没有记录导出", kTitle, 800);
     return;
   }
-  if (const auto sheet = Listdata(tab)) export_to_excel(s_, "sheet1", *sheet);
+  // The export holds every row, also those a fill has yet to list.
+  if (!finish_fill()) return;
+  std::optional<platform::spreadsheet::ExportSheet> sheet;
+  {
+    forms::BusyCursor busy;
+    sheet = Listdata(tab);
+  }
+  if (sheet) export_to_excel(s_, "sheet1", *sheet);
 }
 
 void Frm_data_sum::Command2_Click() {
+  stop_fill();
   main_.about().set_focus();
   unload();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/busy_cursor.h"
 #include "platform/forms/forms.h"
 #include "platform/services/services.h"
 #include "platform/spreadsheet/export.h"
@@ -50,9 +51,13 @@ class Frm_data_sum : public platform::forms::Form {
   platform::forms::CommandButton Command1{this, "Command1"};
   platform::forms::CommandButton Command2{this, "Command2"};
   platform::forms::Timer Timer1{this, "Timer1", 3000, true};
+  // Lists the rows of a long table step by step after the first step.
+  platform::forms::Timer fill_timer{this, "fill_timer", 1, false};
 
   // The record field that holds `ID_auto`.
   static constexpr std::size_t kIdAutoField = 6;
+  // The rows a step of filling the list reads.
+  static constexpr int kFillStep = 5000;
 
  private:
   void Form_Load();
@@ -67,8 +72,20 @@ class Frm_data_sum : public platform::forms::Form {
   void measure_column_gap();
   void lay_out_header();
   void mark_tab(int index, bool at_load);
-  // Fills List1 from the tab's table; false after a failure (reported).
+  // Fills List1 from the tab's table: the first step at once, the rest by
+  // fill_timer; false after a failure (reported).
   bool fill_stats_list(int tab);
+  // Lists the next rows of the tab's table after key `after` (from the
+  // first without one); true when more may follow (the fill then goes on
+  // from there), nothing when the table cannot be read.
+  std::optional<bool> read_fill_step(int tab, std::optional<std::int64_t> after);
+  // The fill's next step; false when the table cannot be read.
+  bool next_fill_step();
+  void fill_step();
+  // Lists the rest of a fill at once; false when the table cannot be read
+  // (reported).
+  bool finish_fill();
+  void stop_fill();
   std::int16_t read_switch(int tab);
   void hint_rule();
   bool database_exists() const;
@@ -76,6 +93,14 @@ class Frm_data_sum : public platform::forms::Form {
   Frm_set_center& main_;
   platform::Services& s_;
   std::string column_gap_ = " ";
+  // Where a fill goes on: the tab and the last key listed.
+  struct Fill {
+    int tab = 0;
+    std::int64_t after = 0;
+  };
+  std::optional<Fill> fill_;
+  // Shown while a fill goes on.
+  std::optional<platform::forms::BusyCursor> fill_busy_;
 };
 
 }  // namespace settings

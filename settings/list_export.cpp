@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/forms/busy_cursor.h"
+
 #include "settings/fun_ml.h"
 #include "settings/talk_ml.h"
 
@@ -29,7 +31,11 @@ void show_exported_file(platform::Services& s, const std::filesystem::path& path
 }
 
 bool ListviewToCSV(platform::Services& s, const ExportSheet& table, const std::filesystem::path& path) {
-  const sheet::WriteResult w = sheet::write_new_csv(path, table);
+  sheet::WriteResult w;
+  {
+    platform::forms::BusyCursor busy;
+    w = sheet::write_new_csv(path, table);
+  }
   if (!w) s.toolkit().message_boxes().show(w.description, platform::forms::kOkOnly, kTitle);
   return w.ok;
 }
@@ -58,7 +64,11 @@ void export_to_excel(platform::Services& s, std::string_view name, const ExportS
     return;
   }
   const std::filesystem::path path = sheet::new_export_path(folder, name, now, ".xlsx");
-  const sheet::WriteResult w = sheet::write_xlsx(path, name, table);
+  sheet::WriteResult w;
+  {
+    platform::forms::BusyCursor busy;
+    w = sheet::write_xlsx(path, name, table);
+  }
   if (!w) {
     report_write_failure(s, w);
     return;

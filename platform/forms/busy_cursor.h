@@ -1,7 +1,8 @@
 #pragma once
 // The wait cursor over every window of the program while long work runs on
 // the user-interface thread; the cursor comes back when the work's scope
-// ends. Scopes nest.
+// ends. Scopes nest. Work that goes on in steps while the windows answer
+// shows the working cursor (the arrow with the wait sign) instead.
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -10,7 +11,10 @@ namespace platform::forms {
 
 class BusyCursor {
  public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  enum class Kind { wait, working };
+  explicit BusyCursor(Kind kind = Kind::wait) {
+    QGuiApplication::setOverrideCursor(QCursor(kind == Kind::wait ? Qt::WaitCursor : Qt::BusyCursor));
+  }
   ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;

@@ -1,8 +1,10 @@
 #include "platform/forms/list_box.h"
 
+#include <QAbstractListModel>
 #include <QFontMetricsF>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/forms/form.h"
 #include "platform/forms/units.h"
@@ -32,11 +35,32 @@ double average_char_width(const QFont& font) {
 
 }  // namespace
 
+// The rows as the view sees them. Texts are made into QStrings only for
+// the rows the view draws, so a long list fills without an object per row.
+class ListBoxModel final : public QAbstractListModel {
+ public:
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount()) return {};
+    return q(rows[static_cast<std::size_t>(index.row())].text);
+  }
+  using QAbstractListModel::beginInsertRows;
+  using QAbstractListModel::beginRemoveRows;
+  using QAbstractListModel::beginResetModel;
+  using QAbstractListModel::endInsertRows;
+  using QAbstractListModel::endRemoveRows;
+  using QAbstractListModel::endResetModel;
+
+  std::vector<ListBox::Item> rows;
+};
+
 // Every input that can move the selection or the focus row goes through
 // here, so a press that moves both runs Click once.
-class ListBoxWidget final : public QListWidget {
+class ListBoxWidget final : public QListView {
  public:
-  ListBoxWidget(ListBox& box, QWidget* parent) : QListWidget(parent), box_(box) {}
+  ListBoxWidget(ListBox& box, QWidget* parent) : QListView(parent), box_(box) {}
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -47,7 +71,7 @@ class ListBoxWidget final : public QListWidget {
       return;
     }
     user([&] {
-      QListWidget::mousePressEvent(e);
+      QListView::mousePressEvent(e);
       // Qt leaves a plain press on a row of a larger selection for the
       // release (it could start a drag); a list box selects on the press.
       const QModelIndex at = indexAt(e->position().toPoint());
@@ -62,24 +86,24 @@ class ListBoxWidget final : public QListWidget {
       e->accept();
       return;
     }
-    user([&] { QListWidget::mouseMoveEvent(e); });
+    user([&] { QListView::mouseMoveEvent(e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::RightButton) {
       e->accept();
       return;
     }
-    user([&] { QListWidget::mouseReleaseEvent(e); });
+    user([&] { QListView::mouseReleaseEvent(e); });
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (e->button() == Qt::RightButton) {
       e->accept();
       return;
     }
-    user([&] { QListWidget::mouseDoubleClickEvent(e); });
+    user([&] { QListView::mouseDoubleClickEvent(e); });
   }
   void keyPressEvent(QKeyEvent* e) override {
-    user([&] { QListWidget::keyPressEvent(e); });
+    user([&] { QListView::keyPressEvent(e); });
   }
   void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
 
@@ -129,8 +153,10 @@ class ListBoxDelegate final : public QStyledItemDelegate {
   ListBox& box_;
 };
 
-ListBox::ListBox(Container* parent, std::string_view name, int index) : Control(parent, name, index) {
+ListBox::ListBox(Container* parent, std::string_view name, int index)
+    : Control(parent, name, index), model_(std::make_unique<ListBoxModel>()) {
   list_ = new ListBoxWidget(*this, parent_widget());
+  list_->setModel(model_.get());
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -141,13 +167,18 @@ ListBox::ListBox(Container* parent, std::string_view name, int index) : Control(
   set_fore_color(kWindowTextColor);
   set_widget(list_);
   relay_mouse(list_->viewport());
-  QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { changed(); });
-  QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { changed(); });
+  QItemSelectionModel* selection = list_->selectionModel();
+  QObject::connect(selection, &QItemSelectionModel::selectionChanged, list_, [this] { changed(); });
+  QObject::connect(selection, &QItemSelectionModel::currentRowChanged, list_, [this] { changed(); });
 }
 
 ListBox::~ListBox() {
-  // The widget goes with the control; its delegate must outlive it.
-  if (widget()) list_->setItemDelegate(nullptr);
+  // The widget goes with the control; its delegate and rows must outlive it.
+  if (widget()) {
+    QObject::disconnect(list_->selectionModel(), nullptr, list_, nullptr);
+    list_->setItemDelegate(nullptr);
+    list_->setModel(nullptr);
+  }
 }
 
 void ListBox::changed() {
@@ -169,86 +200,150 @@ void ListBox::end_user_action() {
   detail::invoke(on_click);
 }
 
+QModelIndex ListBox::row_index(int i) const {
+  return i < 0 || i >= list_count() ? QModelIndex() : model_->index(i, 0);
+}
+
 void ListBox::add_item(std::string_view text, RowData data, int at) {
   const int n = list_count();
   const int pos = at < 0 || at > n ? n : at;
   ++adding_;
-  list_->insertItem(pos, q(text));
+  model_->beginInsertRows(QModelIndex(), pos, pos);
+  model_->rows.insert(model_->rows.begin() + pos, Item{std::string(text), std::move(data)});
+  model_->endInsertRows();
   --adding_;
-  data_.insert(data_.begin() + pos, std::move(data));
 }
 
 void ListBox::add_items(std::vector<Item> items) {
   if (items.empty()) return;
-  QStringList texts;
-  texts.reserve(static_cast<qsizetype>(items.size()));
-  for (const Item& item : items) texts.append(q(item.text));
-  const std::size_t needed = data_.size() + items.size();
-  if (data_.capacity() < needed) data_.reserve(std::max(needed, 2 * data_.size()));
+  auto& rows = model_->rows;
+  const std::size_t needed = rows.size() + items.size();
+  if (rows.capacity() < needed) rows.reserve(std::max(needed, 2 * rows.size()));
+  const int first = list_count();
   ++adding_;
   // One insertion of all rows: the view hears of them once, not per row.
-  list_->addItems(texts);
+  model_->beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
+  std::move(items.begin(), items.end(), std::back_inserter(rows));
+  model_->endInsertRows();
   --adding_;
-  for (Item& item : items) data_.push_back(std::move(item.data));
 }
 
 bool ListBox::remove_item(int i) {
   if (i < 0 || i >= list_count()) return false;
   ++adding_;
-  delete list_->takeItem(i);
+  model_->beginRemoveRows(QModelIndex(), i, i);
+  model_->rows.erase(model_->rows.begin() + i);
+  model_->endRemoveRows();
   --adding_;
-  data_.erase(data_.begin() + i);
   return true;
+}
+
+void ListBox::remove_items(const std::vector<int>& rows) {
+  const int n = list_count();
+  std::vector<bool> gone(static_cast<std::size_t>(n), false);
+  bool any = false;
+  for (int r : rows) {
+    if (r >= 0 && r < n) gone[static_cast<std::size_t>(r)] = any = true;
+  }
+  if (!any) return;
+  // Where each kept row goes, and which of them were selected: the rows
+  // are taken out in one reset (a removal per row would walk the whole
+  // selection each time), after which the selection and the focus row are
+  // put back on the rows they were on.
+  const int focus = list_index();
+  int new_focus = -1;
+  std::vector<int> kept_selected;
+  const QItemSelection before = list_->selectionModel()->selection();
+  std::vector<bool> was_selected(static_cast<std::size_t>(n), false);
+  for (const QItemSelectionRange& range : before) {
+    for (int r = range.top(); r <= range.bottom(); ++r) was_selected[static_cast<std::size_t>(r)] = true;
+  }
+  auto& all = model_->rows;
+  ++adding_;
+  model_->beginResetModel();
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < all.size(); ++from) {
+    if (gone[from]) continue;
+    if (static_cast<int>(from) == focus) new_focus = static_cast<int>(to);
+    if (was_selected[from]) kept_selected.push_back(static_cast<int>(to));
+    if (to != from) all[to] = std::move(all[from]);
+    ++to;
+  }
+  all.resize(to);
+  model_->endResetModel();
+  QItemSelection after;
+  for (std::size_t k = 0; k < kept_selected.size();) {
+    std::size_t end = k + 1;
+    while (end < kept_selected.size() && kept_selected[end] == kept_selected[end - 1] + 1) ++end;
+    after.select(model_->index(kept_selected[k], 0), model_->index(kept_selected[end - 1], 0));
+    k = end;
+  }
+  if (!after.isEmpty()) list_->selectionModel()->select(after, QItemSelectionModel::Select);
+  if (new_focus >= 0) list_->selectionModel()->setCurrentIndex(row_index(new_focus), QItemSelectionModel::NoUpdate);
+  --adding_;
 }
 
 void ListBox::clear() {
   ++adding_;
-  list_->clear();
+  model_->beginResetModel();
+  model_->rows.clear();
+  model_->endResetModel();
   --adding_;
-  data_.clear();
 }
 
-int ListBox::list_count() const { return list_->count(); }
+int ListBox::list_count() const { return model_->rowCount(); }
 
 std::string ListBox::list(int i) const {
-  const QListWidgetItem* item = list_->item(i);
-  return item ? item->text().toStdString() : std::string();
+  return i < 0 || i >= list_count() ? std::string() : model_->rows[static_cast<std::size_t>(i)].text;
 }
 
 const ListBox::RowData& ListBox::item_data(int i) const {
   if (i < 0 || i >= list_count()) return kNoData;
-  return data_[static_cast<std::size_t>(i)];
+  return model_->rows[static_cast<std::size_t>(i)].data;
 }
 
 bool ListBox::set_item_data(int i, RowData data) {
   if (i < 0 || i >= list_count()) return false;
-  data_[static_cast<std::size_t>(i)] = std::move(data);
+  model_->rows[static_cast<std::size_t>(i)].data = std::move(data);
   return true;
 }
 
-int ListBox::list_index() const { return list_->currentRow(); }
+int ListBox::list_index() const { return list_->selectionModel()->currentIndex().row(); }
 
 bool ListBox::set_list_index(int i) {
   if (i < -1 || i >= list_count()) return false;
-  if (i == list_->currentRow()) return true;
   // NoUpdate: the focus row moves, the selection stays as it is.
-  list_->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+  if (i != list_index()) list_->selectionModel()->setCurrentIndex(row_index(i), QItemSelectionModel::NoUpdate);
+  // The focus row is in sight, as after a move with the keys.
+  if (i >= 0) list_->scrollTo(row_index(i));
   return true;
 }
 
 bool ListBox::selected(int i) const {
-  const QListWidgetItem* item = list_->item(i);
-  return item && item->isSelected();
+  const QModelIndex at = row_index(i);
+  return at.isValid() && list_->selectionModel()->isSelected(at);
+}
+
+std::vector<int> ListBox::selected_rows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
 }
 
 bool ListBox::set_selected(int i, bool on) {
-  QListWidgetItem* item = list_->item(i);
-  if (!item) return false;
-  if (item->isSelected() != on) item->setSelected(on);
+  const QModelIndex at = row_index(i);
+  if (!at.isValid()) return false;
+  if (list_->selectionModel()->isSelected(at) != on) {
+    list_->selectionModel()->select(at, on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+  }
   return true;
 }
 
-int ListBox::sel_count() const { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
+int ListBox::sel_count() const { return static_cast<int>(selected_rows().size()); }
 
 void ListBox::set_tab_stops(std::vector<int> quarters) {
   tab_stops_ = std::move(quarters);

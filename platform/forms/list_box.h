@@ -17,11 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include <QModelIndex>
+
 #include "platform/forms/control.h"
 
 namespace platform::forms {
 
 class ListBoxWidget;
+class ListBoxModel;
 
 class ListBox final : public Control {
  public:
@@ -45,6 +48,10 @@ class ListBox final : public Control {
   void add_items(std::vector<Item> items);
   // False when there is no row i.
   bool remove_item(int i);
+  // Removes the listed rows (others in the list are ignored) at once; the
+  // other rows keep their selection and the focus row stays on its row (none
+  // when it went). A list of many thousand rows shortens at once.
+  void remove_items(const std::vector<int>& rows);
   void clear();
 
   int list_count() const;
@@ -57,7 +64,8 @@ class ListBox final : public Control {
   // The focus row; -1 when there is none.
   int list_index() const;
   // -1 takes the focus row away; indexes outside the list are refused
-  // (false, nothing changes). The selection does not change.
+  // (false, nothing changes). The selection does not change; the list
+  // scrolls to show the focus row.
   bool set_list_index(int i);
 
   bool selected(int i) const;
@@ -65,6 +73,8 @@ class ListBox final : public Control {
   // has changes nothing and runs nothing.
   bool set_selected(int i, bool on);
   int sel_count() const;
+  // The selected rows, in order.
+  std::vector<int> selected_rows() const;
 
   // Tab stops in quarters of the average character width of the list's
   // font, left to right; a TAB in a row's text moves to the next stop
@@ -92,9 +102,11 @@ class ListBox final : public Control {
   void end_user_action();
   void changed();
 
+  QModelIndex row_index(int i) const;
+
+  std::unique_ptr<ListBoxModel> model_;
   ListBoxWidget* list_;
   std::unique_ptr<QObject> delegate_;
-  std::vector<RowData> data_;
   std::vector<int> tab_stops_;
   int adding_ = 0;
   int user_depth_ = 0;

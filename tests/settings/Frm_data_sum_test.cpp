@@ -1,6 +1,7 @@
 // The statistics page over the clock's run and slide records.
 #include "settings/Frm_data_sum.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,16 @@ class StatsTest : public PagesTest {
     return out;
   }
   Frm_data_sum& page() { return open<Frm_data_sum>(6); }
+  // Lets the steps of a fill run until the list is complete.
+  void let_fill_run(Frm_data_sum& p) {
+    for (int i = 0; i < 10000 && p.fill_timer.running(); ++i) s.advance(1);
+    ASSERT_FALSE(p.fill_timer.running()) << "the fill never ended";
+  }
+  std::vector<std::string> listed_files(const Frm_data_sum& p) {
+    std::vector<std::string> out;
+    for (int i = 0; i < p.List1.list_count(); ++i) out.push_back(p.List1.item_data(i)[5]);
+    return out;
+  }
   std::string velmora(const char* name) {
     const auto v = s.registry().shell_read(std::string("HKCU\\Velmora\\") + name);
     return v ? common::value_text(*v) : "<missing>";
@@ -115,9 +126,89 @@ TEST_F(StatsTest, ListsFortyThousandRows) {
   start();
   Frm_data_sum& p = page();
   p.Image1[1].on_click();
+  let_fill_run(p);
   ASSERT_EQ(p.List1.list_count(), 40000);
   EXPECT_EQ(p.List1.item_data(39999)[5], "talk40000.pptx");
   EXPECT_EQ(p.List1.item_data(32767)[0], "32768");
+  EXPECT_EQ(listed_files(p), files("pagesum"));
+}
+
+// A long table is listed a step at a time, the window answering in
+// between with the working cursor; a tab chosen meanwhile lists its own
+// table alone.
+TEST_F(StatsTest, ALongTableIsListedInStepsThatATabClickStops) {
+  const int total = 2 * Frm_data_sum::kFillStep + 1;
+  add_runs("timesum", total);
+  add_runs("pagesum", 3);
+  start();
+  Frm_data_sum& p = page();
+  EXPECT_EQ(p.List1.list_count(), Frm_data_sum::kFillStep);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  let_fill_run(p);
+  EXPECT_EQ(p.List1.list_count(), total);
+  EXPECT_EQ(listed_files(p), files("timesum"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  p.Image1[0].on_click();
+  ASSERT_TRUE(p.fill_timer.running());
+  p.Image1[1].on_click();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  s.advance(100);
+  EXPECT_EQ(listed_files(p), files("pagesum"));
+
+  // Closing the page in the middle of a fill ends it.
+  p.Image1[0].on_click();
+  p.Command2.press();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(p.fill_timer.running());
+}
+
+// Deleting while a fill goes on deletes the chosen rows and the fill goes
+// on after them; an export meanwhile holds every row of the table.
+TEST_F(StatsTest, DeleteAndExportDuringAFill) {
+  const int total = 2 * Frm_data_sum::kFillStep + 1;
+  add_runs("timesum", total);
+  start();
+  Frm_data_sum& p = page();
+  ASSERT_TRUE(p.fill_timer.running());
+  for (int r = 100; r < 110; ++r) p.List1.set_selected(r, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  p.Command3.press();
+  EXPECT_EQ(rows("timesum"), total - 10);
+  let_fill_run(p);
+  EXPECT_EQ(listed_files(p), files("timesum"));
+
+  p.Image1[0].on_click();
+  ASSERT_TRUE(p.fill_timer.running());
+  p.Command1.press();
+  EXPECT_FALSE(p.fill_timer.running());
+  EXPECT_EQ(p.List1.list_count(), total - 10);
+  std::vector<std::filesystem::path> written;
+  for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
+    if (e.path().extension() == ".xlsx") written.push_back(e.path());
+  }
+  ASSERT_EQ(written.size(), 1u);
+  platform::spreadsheet::SheetCells cells;
+  ASSERT_TRUE(platform::spreadsheet::read_sheet(written[0], "sheet1", cells));
+  ASSERT_EQ(cells.cells.size(), static_cast<std::size_t>(total - 10 + 1) * 6);
+  EXPECT_EQ(cells.cells.back().text, "talk" + std::to_string(total) + ".pptx");
+}
+
+// After a delete far down a long list, the row selected in its place is
+// in sight.
+TEST_F(StatsTest, TheRowSelectedAfterADeleteIsShown) {
+  add_runs("timesum", 400);
+  start();
+  Frm_data_sum& p = page();
+  auto* view = qobject_cast<QAbstractItemView*>(p.List1.widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isVisible());
+  for (int r = 350; r <= 360; ++r) p.List1.set_selected(r, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  p.Command3.press();
+  ASSERT_EQ(p.List1.selected_rows(), std::vector<int>{349});
+  EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(349, 0))));
 }
 
 struct DeleteCase {
@@ -279,6 +370,11 @@ TEST_F(StatsTest, RecordingSwitchesFollowTheBoxAndLoadingWritesNothing) {
   p.Image1[0].on_click();
   p.Check1.set_value(0);
   EXPECT_EQ(velmora("Time_Record"), "0");
+
+  // A switch that cannot be written is logged.
+  s.registry().set_writes_failing(true);
+  p.Check1.set_value(1);
+  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\Time_Record"));
 }
 
 TEST_F(StatsTest, WithoutTheDatabaseTheBoxStaysDisabled) {

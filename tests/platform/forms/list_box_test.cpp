@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 
 #include <string>
@@ -35,10 +35,11 @@ class ListBoxTest : public FormsTest {
     f.List1.on_mouse_down = [this](int button, int, double, double) { downs.push_back(button); };
   }
 
-  QListWidget& view() { return *qobject_cast<QListWidget*>(f.List1.widget()); }
+  QListView& view() { return *qobject_cast<QListView*>(f.List1.widget()); }
+  QRect row_rect(int row) { return view().visualRect(view().model()->index(row, 0)); }
 
   void press(int row, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    const QPointF at = view().visualItemRect(view().item(row)).center();
+    const QPointF at = row_rect(row).center();
     QMouseEvent down(QEvent::MouseButtonPress, at, view().viewport()->mapToGlobal(at), button, button, mods);
     QApplication::sendEvent(view().viewport(), &down);
     QMouseEvent up(QEvent::MouseButtonRelease, at, view().viewport()->mapToGlobal(at), button, Qt::NoButton, mods);
@@ -167,6 +168,53 @@ TEST_F(ListBoxTest, RowsAddedAtOnceComeAfterTheOthersWithTheirRecordsAndRunNoCli
   EXPECT_EQ(clicks, 0);
 }
 
+// Many rows out at once: the rows left keep their records, their
+// selection and the focus row; a focus row that went leaves none.
+TEST_F(ListBoxTest, RowsRemovedAtOnceKeepTheOthersSelectionAndFocus) {
+  const struct {
+    const char* what;
+    std::vector<int> remove;
+    std::vector<std::string> left;
+    std::vector<int> selected_after;
+    int focus_after;
+  } cases[] = {
+      {"rows around the selection", {0, 3, 9, -1}, {"1", "2", "4", "5"}, {0, 1}, 1},
+      {"the focus row and a selected one", {2, 4, 5}, {"0", "1", "3"}, {1, 2}, -1},
+      {"nothing in the list", {6, -2}, {"0", "1", "2", "3", "4", "5"}, {1, 2, 3}, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    f.List1.clear();
+    for (int i = 0; i < 6; ++i) f.List1.add_item("row " + std::to_string(i), {std::to_string(i)});
+    for (int r : {1, 2, 3}) f.List1.set_selected(r, true);
+    f.List1.set_selected(5, true);
+    f.List1.set_selected(5, false);
+    f.List1.set_list_index(2);
+    clicks = 0;
+    f.List1.remove_items(k.remove);
+    std::vector<std::string> left;
+    for (int i = 0; i < f.List1.list_count(); ++i) {
+      ASSERT_EQ(f.List1.list(i), "row " + f.List1.item_data(i).at(0));
+      left.push_back(f.List1.item_data(i)[0]);
+    }
+    EXPECT_EQ(left, k.left);
+    EXPECT_EQ(selection(), k.selected_after);
+    EXPECT_EQ(f.List1.selected_rows(), k.selected_after);
+    EXPECT_EQ(f.List1.list_index(), k.focus_after);
+    EXPECT_EQ(clicks, 0);
+  }
+}
+
+// Moving the focus row by code brings it into sight.
+TEST_F(ListBoxTest, TheFocusRowSetByCodeIsShown) {
+  f.List1.clear();
+  for (int i = 0; i < 2000; ++i) f.List1.add_item(std::to_string(i));
+  for (int row : {1500, 3, 1999}) {
+    ASSERT_TRUE(f.List1.set_list_index(row));
+    EXPECT_TRUE(view().viewport()->rect().contains(row_rect(row))) << row;
+  }
+}
+
 TEST_F(ListBoxTest, RecordsFollowTheirRows) {
   f.List1.add_item("middle", {"m", "two  blanks"}, 3);
   EXPECT_EQ(f.List1.item_data(3), (ListBox::RowData{"m", "two  blanks"}));
@@ -268,7 +316,7 @@ TEST_F(ListBoxTest, TextAfterATabStartsAtTheTabStop) {
   const double letters = QFontMetricsF(f.List1.qfont()).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   EXPECT_DOUBLE_EQ(px[0], 160 * letters / 52 / 4);
 
-  const QRect row = view().visualItemRect(view().item(0));
+  const QRect row = row_rect(0);
   const QImage shot = view().viewport()->grab().toImage();
   const int ink = first_ink(shot, row);
   ASSERT_GE(ink, 0) << "the row shows no text";
