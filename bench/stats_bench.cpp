@@ -1,6 +1,7 @@
 // The statistics page opening on 100,000 and 1,000,000 recorded runs,
 // deleting and exporting them, and a 10,000-name workbook read for the list
 // drawing.
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -99,7 +100,12 @@ void open_page_benchmark(benchmark::State& state, int runs) {
       state.SkipWithError("the page did not open");
       break;
     }
-    PaintSeen painted(page->List1.widget());
+    auto* list = qobject_cast<QAbstractScrollArea*>(page->List1.widget());
+    if (!list) {
+      state.SkipWithError("the list is no scroll area");
+      break;
+    }
+    PaintSeen painted(list->viewport());
     const auto give_up = t0 + std::chrono::seconds(30);
     while (!painted.seen && std::chrono::steady_clock::now() < give_up) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

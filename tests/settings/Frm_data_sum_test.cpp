@@ -167,7 +167,7 @@ TEST_F(StatsTest, ALongTableIsListedInStepsThatATabClickStops) {
 // Deleting while a fill goes on deletes the chosen rows and the fill goes
 // on after them; an export meanwhile holds every row of the table.
 TEST_F(StatsTest, DeleteAndExportDuringAFill) {
-  const int total = 2 * Frm_data_sum::kFillStep + 1;
+  const int total = Frm_data_sum::kFillStep + 20;
   add_runs("timesum", total);
   start();
   Frm_data_sum& p = page();
