@@ -1,7 +1,9 @@
 // The statistics page opening on 100,000 and 1,000,000 recorded runs,
 // deleting and exporting them, and a 10,000-name workbook read for the list
 // drawing.
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -144,13 +146,14 @@ void delete_benchmark(benchmark::State& state, int runs, int chosen) {
     fill_runs(s, runs);
     page.load();
     run_fill(s, page);
-    // A click on the first row and a shift-click on the last, as the list
-    // view takes them; Ctrl+A when every row goes.
+    // Ctrl+A when every row goes, else the first rows in one range, as a
+    // shift-click makes it.
     if (chosen == runs) {
       QKeyEvent ctrl_a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
       QCoreApplication::sendEvent(page.List1.widget(), &ctrl_a);
-    } else {
-      for (int r = 0; r < chosen; ++r) page.List1.set_selected(r, true);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(page.List1.widget())) {
+      const QItemSelection range(view->model()->index(0, 0), view->model()->index(chosen - 1, 0));
+      view->selectionModel()->select(range, QItemSelectionModel::Select);
     }
     if (page.List1.sel_count() != chosen) state.SkipWithError("the rows were not selected");
     s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
