@@ -17,7 +17,10 @@ using common::RegOps;
 
 bool TimerForm::clock_running() const {
   const auto clock = module_.file(kClockProgram);
-  return module_.services.files().is_file(clock) && file_inuse(module_, clock);
+  if (!module_.services.files().is_file(clock)) return false;
+  // A clock started for this show may take seconds to reach its lock on a
+  // slow machine; it is gone only when no process of it is left either.
+  return file_inuse(module_, clock) || program_process_runs(module_, clock);
 }
 
 void TimerForm::stop_countdown() {

@@ -100,6 +100,13 @@ bool file_inuse(Module& m, const std::filesystem::path& path) {
   return m.services.locks().is_running(program);
 }
 
+bool program_process_runs(Module& m, const std::filesystem::path& path) {
+  // The process list names a process by the real file it runs, so a program
+  // reached through a link is looked for by where the link leads.
+  const auto real = m.services.files().resolve(path);
+  return real && !m.services.processes().processes_of(*real).empty();
+}
+
 std::int16_t is_handmode(Module& m) {
   std::int16_t handmode = 0;
   if (!common::regfallback(m.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); })) {

@@ -27,6 +27,9 @@ void delete_run_values(Module& m);
 // Whether the program that `path` names is running (holds its lock). Callers
 // test first that the file exists.
 bool file_inuse(Module& m, const std::filesystem::path& path);
+// Whether a process of the program file `path` runs, lock or not: a program
+// just started has no lock until its start-up reaches it.
+bool program_process_runs(Module& m, const std::filesystem::path& path);
 // handmode (emergency mode); 0 when unreadable.
 std::int16_t is_handmode(Module& m);
 // False (after telling the user) when a newer settings version is recorded;

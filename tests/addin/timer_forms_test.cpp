@@ -305,6 +305,66 @@ TEST_P(TimerForms, ShowNoLongerReportedActsAtOnceUnlessTheClockIsGone) {
   EXPECT_EQ(timers().substr(0, 6), "000000");
 }
 
+// The clock the show's begin starts is slow to come up: its process is there
+// at once, its lock only `lock_after_ms` later, or never when the process
+// ends first (`ends_after_ms`).
+class SlowClock : public TimerForms {
+ protected:
+  void start_slow_clock(std::int64_t lock_after_ms, std::int64_t ends_after_ms = 0) {
+    const auto clock = s.install_file("tavrel");
+    // The clock started at connection found no presentation and ended.
+    s.fake_locks().set_running("tavrel", false);
+    s.fake_launcher().on_start = [=, this](const platform::system::StartRecord& r) {
+      if (r.program != clock) return;
+      s.fake_processes().executables[clock] = {4242};
+      if (lock_after_ms > 0) {
+        s.scheduler().start_single_shot(lock_after_ms, [this] { s.fake_locks().set_running("tavrel", true); });
+      }
+      if (ends_after_ms > 0) {
+        s.scheduler().start_single_shot(ends_after_ms, [this, clock] { s.fake_processes().executables.erase(clock); });
+      }
+    };
+  }
+};
+
+TEST_P(SlowClock, KeepsTheCountdownAndTheSlidesToTheShowsEnd) {
+  start_slow_clock(3000);
+  auto& doc = start();
+  ASSERT_EQ(started().back(), "tavrel");
+  // Before the lock: the time-out watch has looked several times.
+  s.advance(2000);
+  EXPECT_EQ(form().countdown_total, "10");
+  app().go_to(*doc.show(), 2);
+  s.advance(400);
+  EXPECT_EQ(number("currentpage", kRir), 2);
+  // After it.
+  s.advance(1600);
+  app().go_to(*doc.show(), 4);
+  s.advance(400);
+  EXPECT_EQ(number("currentpage", kRir), 4);
+  EXPECT_TRUE(form().Timer2.enabled());
+  // The time-out's end box and the end of the show.
+  s.advance(8000);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(app().shows().empty());
+}
+
+TEST_P(SlowClock, EndingBeforeItsLockStopsTheCountdown) {
+  start_slow_clock(0, 3000);
+  auto& doc = start();
+  s.advance(2000);
+  EXPECT_EQ(form().countdown_total, "10");
+  s.advance(1400);
+  EXPECT_EQ(form().countdown_total, "");
+  EXPECT_EQ(timers().substr(0, 6), "000000");
+  s.advance(8000);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(app().shows().size(), 1u);
+  EXPECT_EQ(doc.show()->position(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SlowClock, kPaths, kPathName);
+
 TEST_P(TimerForms, WarningPointGoesToTheLastSlide) {
   for (int end_event : {1, 3}) {
     SCOPED_TRACE(end_event);
