@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The faces' context menu through the real clock program on an X server: a
+# right click on the glass face opens it, and choosing an interactive timer
+# starts that timer with the menu gone from the screen.
+#   clock_menu_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-clock-menu
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+show_init
+rm -rf "$OUT" && mkdir -p "$OUT"
+
+show_make_home "$WORK"
+show_write_settings 300 60 30 5 1
+# One interactive preset offered in the menu, its last entry: 12 seconds.
+printf '[hudongset1]\nsname=00:00:12\ncheckvalue=10000\n' >"$ZORVIA_HOME/TimeData.db"
+show_start_xvfb || exit 1
+show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
+reg_sz "$VELMORA" dllname 32
+sleep 0.5
+show_begin "Menu.pptx"
+
+# menu_windows, other_windows: the ids of tavrel's mapped pop-up menus, and
+# of its other mapped windows.
+windows_of_type() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$TAVREL_PID" 2>/dev/null); do
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU; then
+      [ "$1" = menu ] && echo "$id"
+    else
+      [ "$1" = other ] && echo "$id"
+    fi
+  done
+  return 0
+}
+menu_windows() { windows_of_type menu; }
+no_menu() { [ -z "$(menu_windows)" ]; }
+a_menu() { ! no_menu; }
+more_windows() { [ "$(windows_of_type other | wc -l)" -gt "$windows_before" ]; }
+
+face=
+for _ in $(seq 50); do
+  face=$(show_visible_windows | awk '$3 > 1 && $4 > 1 && $1 < 1280 {print; exit}')
+  [ -n "$face" ] && break
+  sleep 0.1
+done
+[ -n "$face" ] || { show_shot "$OUT/no-face.png"; fail "no glass face on the primary screen"; exit 1; }
+read -r fx fy fw fh <<<"$face"
+windows_before=$(windows_of_type other | wc -l)
+
+# The glass face lets clicks through where it is transparent: right-click
+# along its middle until one lands on a digit.
+opened=
+for step in $(seq 1 2 19); do
+  xdotool mousemove $((fx + fw * step / 20)) $((fy + fh / 2)) click 3
+  if wait_for 1 a_menu; then
+    opened=1
+    break
+  fi
+done
+show_shot "$OUT/menu.png"
+[ -n "$opened" ] && pass "a right click on the face opens its menu" ||
+  { fail "no menu after right clicks across the face ($face)"; exit 1; }
+
+# Up from no item chooses the last one: the interactive timer of 12 s.
+xdotool key Up Return
+if wait_for 5 more_windows; then
+  pass "the interactive timer came up"
+else
+  fail "no interactive timer after choosing it"
+fi
+# Gone at once in a sound program; the limit only covers a busy machine.
+wait_for 5 no_menu
+show_shot "$OUT/chosen.png"
+if no_menu; then
+  pass "no menu left on the screen once the timer started"
+else
+  fail "a menu is still on the screen: $(menu_windows | tr '\n' ' ')"
+fi
+
+show_end
+sleep 0.5
+reg_del "$VELMORA" clockopen
+for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
+echo "screenshots and log: $OUT"
+[ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$OUT/tavrel.log"; exit 1; }
