@@ -798,6 +798,24 @@ TEST_F(FrmclockTest, OftenUsedClocksSwitchPresets) {
   EXPECT_FALSE(frm->menu_often[1].checked());
 }
 
+// A long preset name is cut in its entry, and the entry still starts the
+// preset of the full name.
+TEST_F(FrmclockTest, ALongPresetNameIsCutInTheMenuAndStillStartsItsPreset) {
+  std::string name;
+  for (int i = 0; i < 101; ++i) name += "讲课a";  // 303 characters
+  add_preset(s, 1, name, "00:03:00", "11110000011011101111111110", "320080");
+  start();
+  std::string shown;
+  for (int i = 0; i < 13; ++i) shown += "讲课a";
+  EXPECT_EQ(frm->menu_often[0].caption(), shown + "讲\u2026");
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  frm->oftenclockstart(0);
+  EXPECT_EQ(frm->run.run_set_time, "00:03:00");
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::progress);
+}
+
 TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {
   add_preset(s, 1, "one", "00:01:00");
   start();
