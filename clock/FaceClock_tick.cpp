@@ -91,11 +91,7 @@ void FaceClock::stage_actions(const StageReminder& stage) {
   tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur)));
   if (k == 3) count_mode_for_stage_three();
   if (!stage.on) return;
-  if (stage.blink) blink_flag = true;
-  place_state = PlaceState::go_home;
-  alert_pending = true;
-  alert_stage = static_cast<std::int16_t>(k);
-  place_timer.set_enabled(true);
+  stage.bring_home(*this);
   if (stage.window) ctl_->popup_open_timer.set_enabled(true);
   stage.play_sounds(s_, face_sound(static_cast<std::size_t>(k) - 1), face_sound(static_cast<std::size_t>(k)));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "clock/ClockFace.h"
 #include "common/mod_Setting.h"
 #include "platform/services/services.h"
 
@@ -19,6 +20,18 @@ struct StageReminder {
   bool window = false;       // the sliding pop-up or the banner shows it
   bool sound = false;        // the previous stage's sound stops and its own plays
   bool looped_tone = false;  // alarm 3 keeps reminding: the looped tone plays in place of its sound
+
+  // The face comes home for the stage (its place timer goes from the
+  // go-home state, and the blink follows there) and blinks when the stage
+  // asks for it.
+  template <class Face>
+  void bring_home(Face& face) const {
+    if (blink) face.blink_flag = true;
+    face.place_state = PlaceState::go_home;
+    face.alert_pending = true;
+    face.alert_stage = static_cast<std::int16_t>(stage);
+    face.place_timer.set_enabled(true);
+  }
 
   // The stage's sounds when it has them: the previous stage's sound
   // stopped, then its own or the looped tone ("" for a name not set).

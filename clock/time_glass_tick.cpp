@@ -167,11 +167,7 @@ void time_glass::stage_actions(const StageReminder& stage) {
     Label1[2].set_top(kAsideTop);
   }
   if (!stage.on) return;
-  if (stage.blink) blink_flag = true;
-  place_state = PlaceState::go_home;
-  alert_pending = true;
-  alert_stage = static_cast<std::int16_t>(k);
-  place_timer.set_enabled(true);
+  stage.bring_home(*this);
 
   if (stage.window) {
     if (common::read_second_screen(s_) == 0) {

@@ -116,11 +116,7 @@ void time_glasstwo::stage_actions(const StageReminder& stage) {
     Label1(2).set_top(kAsideTop);
   }
   if (!stage.on) return;
-  if (stage.blink) blink_flag = true;
-  place_state = PlaceState::go_home;
-  alert_pending = true;
-  alert_stage = static_cast<std::int16_t>(k);
-  place_timer.set_enabled(true);
+  stage.bring_home(*this);
   // The twin always uses the extended-screen banner.
   if (stage.window) {
     if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage(std::to_string(k));

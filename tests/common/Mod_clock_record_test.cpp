@@ -55,6 +55,15 @@ struct RunRecordTest : testing::Test {
                                : "drop trigger full")
                     .ok());
   }
+  // A run that ends on a full disk: its record is kept, the last run's
+  // values in [clocksite] stay as they were.
+  void keep_a_record() {
+    recording(1);
+    ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
+    refuse_writes(true);
+    save_run_record(s, state, 3000, 1200, "Timeout.wav");
+    ASSERT_TRUE(state.pending_record.has_value());
+  }
   platform::database::Rows rows() {
     auto db = s.open_database(s.connection_text());
     EXPECT_TRUE(db.ok()) << db.message();
@@ -174,11 +183,7 @@ TEST_F(RunRecordTest, ARecordThatCannotBeWrittenIsLoggedAndWrittenAtTheNextRunSt
 // The program closes before another run starts: the kept record has its
 // last try then.
 TEST_F(RunRecordTest, AKeptRecordIsWrittenWhenTheProgramCloses) {
-  recording(1);
-  ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
-  refuse_writes(true);
-  save_run_record(s, state, 3000, 1200, "Timeout.wav");
-  ASSERT_TRUE(state.pending_record.has_value());
+  keep_a_record();
   refuse_writes(false);
 
   retry_run_record(s, state, KeptRecordTry::program_close);
@@ -193,11 +198,7 @@ TEST_F(RunRecordTest, AKeptRecordIsWrittenWhenTheProgramCloses) {
 // What still fails at the close leaves every value in the log rather than
 // vanishing with the process, and is not written later.
 TEST_F(RunRecordTest, AKeptRecordThatStillFailsAtCloseIsGivenUpWithItsValues) {
-  recording(1);
-  ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
-  refuse_writes(true);
-  save_run_record(s, state, 3000, 1200, "Timeout.wav");
-  ASSERT_TRUE(state.pending_record.has_value());
+  keep_a_record();
 
   retry_run_record(s, state, KeptRecordTry::program_close);
   EXPECT_FALSE(state.pending_record.has_value());

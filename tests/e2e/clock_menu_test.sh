@@ -23,12 +23,15 @@ reg_sz "$VELMORA" dllname 32
 sleep 0.5
 show_begin "Menu.pptx"
 
-# menu_windows, other_windows: the ids of tavrel's mapped pop-up menus, and
-# of its other mapped windows.
+# windows_of_type menu|other: the ids of the mapped top-level windows that
+# are pop-up menus (override-redirect: no window manager places them), or
+# the others. The X server is this test's own: every window is the clock's.
 windows_of_type() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$TAVREL_PID" 2>/dev/null); do
-    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU; then
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null)
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    if grep -q 'Override Redirect State: yes' <<<"$info"; then
       [ "$1" = menu ] && echo "$id"
     else
       [ "$1" = other ] && echo "$id"
@@ -41,29 +44,23 @@ no_menu() { [ -z "$(menu_windows)" ]; }
 a_menu() { ! no_menu; }
 more_windows() { [ "$(windows_of_type other | wc -l)" -gt "$windows_before" ]; }
 
-face=
-for _ in $(seq 50); do
-  face=$(show_visible_windows | awk '$3 > 1 && $4 > 1 && $1 < 1280 {print; exit}')
-  [ -n "$face" ] && break
-  sleep 0.1
-done
+face=$(show_wait_face 1280)
 [ -n "$face" ] || { show_shot "$OUT/no-face.png"; fail "no glass face on the primary screen"; exit 1; }
 read -r fx fy fw fh <<<"$face"
 windows_before=$(windows_of_type other | wc -l)
 
 # The glass face lets clicks through where it is transparent: right-click
-# along its middle until one lands on a digit.
+# a red pixel of its digits on its middle row.
+mid=$((fy + fh / 2))
+dx=$(import -display "$DISPLAY" -window root -crop "${fw}x1+${fx}+${mid}" -depth 8 txt:- 2>/dev/null |
+  awk -F'[,:]' '/#[C-F][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]/ {print $1; exit}')
+[ -n "$dx" ] || { show_shot "$OUT/no-digits.png"; fail "no red digit on the face's middle row ($face)"; exit 1; }
+xdotool mousemove $((fx + dx)) "$mid" click 3
 opened=
-for step in $(seq 1 2 19); do
-  xdotool mousemove $((fx + fw * step / 20)) $((fy + fh / 2)) click 3
-  if wait_for 1 a_menu; then
-    opened=1
-    break
-  fi
-done
+wait_for 10 a_menu && opened=1
 show_shot "$OUT/menu.png"
 [ -n "$opened" ] && pass "a right click on the face opens its menu" ||
-  { fail "no menu after right clicks across the face ($face)"; exit 1; }
+  { fail "no menu after a right click on the face's digits ($face)"; exit 1; }
 
 # Up from no item chooses the last one: the interactive timer of 12 s.
 xdotool key Up Return
