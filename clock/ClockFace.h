@@ -25,22 +25,15 @@ inline int drawn_second_at(const common::ClockSettings& settings) {
   return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
 }
 
-// A reminder point acts once: the tick after it comes with the next drawn
-// second, which can still fall in the point's own second.
-class StagePoint {
- public:
-  // Whether the point of stage second `second`, reached at countdown
-  // elapsed `elapsed_ms`, is a new one (a count that went back is a new run).
-  bool reached(std::int64_t second, std::int64_t elapsed_ms) {
-    const bool same = second == second_ && elapsed_ms >= elapsed_ms_ && elapsed_ms - elapsed_ms_ < 1000;
-    second_ = second;
-    elapsed_ms_ = elapsed_ms;
-    return !same;
-  }
-
- private:
-  std::int64_t second_ = -1;
-  std::int64_t elapsed_ms_ = 0;
+// The states of a face's place timer: it brings the face home or parks it,
+// one state a tick, and hands a reminder stage over to the blink.
+enum class PlaceState : std::int16_t {
+  go_home = 1,      // move to the face's place
+  at_home = 2,      // placed; settles or starts a reminder's blink
+  settled = 3,      // idle: the place timer switches itself off
+  go_away = 4,      // park the face
+  away = 5,         // parked
+  start_blink = 6,  // a reminder brought the face out: the blink starts
 };
 
 // Every clock window is loaded and shown (parked off-screen by its own load
@@ -86,7 +79,7 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
       }
     }
   }
-  // The alarm point (1..3) the face has just reached, as its Label5 holds it.
+  // The alarm point (1..3) the face has just reached, as text.
   virtual std::string alarm_label() const = 0;
   // Sends the face out of view: place state "4", "0", "0", then Timer2 on.
   virtual void hide_from_view() = 0;

@@ -17,6 +17,7 @@
 
 #include "clock/ClockFace.h"
 #include "clock/GlassFace.h"
+#include "clock/reminder_stage.h"
 #include "platform/forms/form.h"
 #include "platform/forms/timer.h"
 #include "platform/services/services.h"
@@ -26,15 +27,6 @@ namespace tavrel {
 class Frmclock;
 
 // States of the place timer.
-enum class PlaceState : std::int16_t {
-  go_home = 1,      // move to the face's place
-  at_home = 2,      // placed; settles or starts a reminder's blink
-  settled = 3,      // idle: the place timer switches itself off
-  go_away = 4,      // park the face
-  away = 5,         // parked
-  start_blink = 6,  // a reminder brought the face out: the blink starts
-};
-
 // The saved position of the faces ([clocksite] of TimeData.db, else the
 // registry); -100 for a coordinate that cannot be read.
 struct SavedPosition {
@@ -184,10 +176,10 @@ class FaceClock : public ClockFace {
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
   TimesUpMessage* times_up_ = nullptr;
-  StagePoint stage_point_;
+  ReminderStages reminder_stages_;
 
  private:
-  void stage_actions(int k);
+  void stage_actions(const StageReminder& stage);
   void timeout_actions();
   void publish_remaining(std::int64_t rest);
 };

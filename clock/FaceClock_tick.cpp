@@ -60,18 +60,9 @@ void FaceClock::tick_timer_Timer() {
   if (floor_div(rest, 1000) <= 0) {
     timeout_actions();
   } else {
-    const std::int64_t seconds_left = floor_div(rest + 100, 1000);
-    int k = 0;
-    if (seconds_left == total_seconds) {
-      k = 0;
-    } else if (seconds_left == face_time_one) {
-      k = 1;
-    } else if (seconds_left == face_time_two) {
-      k = 2;
-    } else if (seconds_left == cur.Time_three) {
-      k = 3;
-    }
-    if (k != 0 && stage_point_.reached(seconds_left, elapsed)) stage_actions(k);
+    const StageReminder stage = reminder_stages_.reached(
+        cur, {total_seconds, face_time_one, face_time_two, cur.Time_three}, floor_div(rest + 100, 1000), elapsed);
+    if (stage.stage != 0) stage_actions(stage);
     // A blink cut short leaves the face as it was before.
     if (!blink_timer.enabled() && blink_layer_hidden()) restore_look();
   }
@@ -93,31 +84,16 @@ void FaceClock::publish_remaining(std::int64_t rest) {
   common::publish_remaining_time(s_, text);
 }
 
-void FaceClock::stage_actions(int k) {
+void FaceClock::stage_actions(const StageReminder& stage) {
   const common::ClockSettings& cur = ctl_->current_settings;
-  const common::SettingFlags flags(cur);
-  const auto K = static_cast<std::size_t>(k);
+  const int k = stage.stage;
   // The next tick comes with the next drawn second.
   tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur)));
   if (k == 3) count_mode_for_stage_three();
-  if (!flags.on(common::Check::time_limit) || !flags.on(common::alarm_on(K))) return;
-  if (flags.on(common::blink_at(K))) blink_flag = true;
-  place_state = PlaceState::go_home;
-  alert_pending = true;
-  alert_stage = static_cast<std::int16_t>(k);
-  place_timer.set_enabled(true);
-  if (flags.on(common::window_at(K))) {
-    alert_stage = static_cast<std::int16_t>(k);
-    ctl_->popup_open_timer.set_enabled(true);
-  }
-  if (flags.on(common::sound_at(K))) {
-    common::stop_sound(s_, face_sound(K - 1));
-    if (k == 3 && flags.on(common::Check::keep_reminding)) {
-      common::play_reminder_tone(s_);
-    } else {
-      common::play_sound(s_, face_sound(K));
-    }
-  }
+  if (!stage.on) return;
+  stage.bring_home(*this);
+  if (stage.window) ctl_->popup_open_timer.set_enabled(true);
+  stage.play_sounds(s_, face_sound(static_cast<std::size_t>(k) - 1), face_sound(static_cast<std::size_t>(k)));
 }
 
 void FaceClock::timeout_banner() {

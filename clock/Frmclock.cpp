@@ -274,6 +274,9 @@ void Frmclock::end_program() {
                                     &store_poll_timer}) {
     t->set_enabled(false);
   }
+  // A run record that a full disk kept back has no later run start to wait
+  // for: its last try, or its values in the log.
+  common::retry_run_record(s_, run, common::KeptRecordTry::program_close);
   // Whichever way the program ends, the keys it holds and the taskbar it
   // hid go back.
   hotkey_del();

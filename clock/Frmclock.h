@@ -228,6 +228,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   std::unique_ptr<Frm_set> frm_set_;
   bool ended_ = false;
 
+  // The full preset name of each often-used clock entry, by its index; the
+  // entry's caption may be cut.
+  std::vector<std::string> often_names_;
+
   // The pop-up's own variables.
   std::int16_t popup_alarm_no_ = 0;
   std::int32_t popup_shown_seconds_ = 0;

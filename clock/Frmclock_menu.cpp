@@ -16,6 +16,10 @@ namespace tavrel {
 
 namespace {
 constexpr std::string_view kNameError = "名称错误，无法执行命令";
+// An entry of the often-used clocks shows this many characters of its
+// preset's name at most: a long name would stretch the menu across the
+// screen.
+constexpr std::size_t kOftenCaptionChars = 40;
 }  // namespace
 
 void Frmclock::hidetimes_Click() {
@@ -59,6 +63,7 @@ void Frmclock::change_clock_menu() {
   run.often_enabled = false;
   menu_often[0].set_caption(" ");
   run.often_current.assign(1, false);
+  often_names_.clear();
   if (s_.files().is_file(s_.install_file("testData.db"))) {
     auto conn = s_.open_database(common::db_connection_text(s_));
     if (conn) {
@@ -69,7 +74,8 @@ void Frmclock::change_clock_menu() {
           const int at = static_cast<int>(i);
           platform::forms::Menu* m = at == 0 ? &menu_often[0] : menu_often.load(at);
           if (!m) break;
-          m->set_caption((*rows)[i][0].text());
+          often_names_.push_back((*rows)[i][0].text());
+          m->set_caption(platform::convert::cut_with_ellipsis(often_names_.back(), kOftenCaptionChars));
           m->set_visible(true);
         }
         run.often_current.assign(rows->size(), false);
@@ -96,11 +102,13 @@ void Frmclock::menu_often_Click(int index) {
   platform::forms::Menu* item = menu_often.find(index);
   if (!item) return;
 
-  // Read the preset before anything is stopped: a switch that cannot read
-  // it leaves the running clock going.
+  // Read the preset, by its full name, before anything is stopped: a switch
+  // that cannot read it leaves the running clock going.
+  const auto at = static_cast<std::size_t>(index);
+  const std::string& name = at < often_names_.size() ? often_names_[at] : item->caption();
   common::ClockSettings next = current_settings;
   bool found = false;
-  if (!read_named_preset(s_, item->caption(), next, found)) {
+  if (!read_named_preset(s_, name, next, found)) {
     toolkit().message_boxes().show("操作系统是精简版本，不支持本功能", 0, "Zorvia");
     return;
   }
@@ -146,7 +154,6 @@ void Frmclock::menu_often_Click(int index) {
   common::copy_setting_for_addin(s_, cur);
 
   start_run(run.run_file, RunVariant::often);
-  const auto at = static_cast<std::size_t>(index);
   if (at < run.often_current.size()) run.often_current[at] = true;
   sync_menus();
 }

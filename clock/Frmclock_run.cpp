@@ -130,6 +130,7 @@ void Frmclock::untick_often_clocks() {
 }
 
 void Frmclock::reset_run_counts() {
+  run.second_clock_taken = false;
   run.count_elapsed_ms = 0;
   run.over_elapsed_ms = 0;
   run.count_ms = 0;
@@ -263,7 +264,10 @@ void Frmclock::pause_save_tick() {
 // ---- the second clock -------------------------------------------------------
 
 void Frmclock::second_clock_tick() {
-  if (current_settings.EndEvent != 3) {
+  // A clock already ended by the signal waits for its end in
+  // clock_end_timer; a face's tick that ran this wait from its event pump
+  // switches the wait on again when it resumes.
+  if (current_settings.EndEvent != 3 || run.second_clock_taken) {
     second_clock_timer.set_enabled(false);
     return;
   }
@@ -281,6 +285,7 @@ void Frmclock::second_clock_tick() {
   }
   if (signal != "True") return;
 
+  run.second_clock_taken = true;
   run.count_base_ms = run.count_elapsed_ms;
   const int W = screen_w_twips();
   const int H = screen_h_twips();

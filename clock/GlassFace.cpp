@@ -39,19 +39,13 @@ GlassFace::GlassFace(platform::Services& s, std::string_view name) : form(s.tool
 
   Label1[1].set_top(3720);
   Label1[2].set_top(3600);
-  Label2.set_caption("1");
-  Label3.set_caption("0");
-  Label4.set_caption("0");
-  Label5.set_caption("1");
-  Label8.set_caption("0");
   Label9.set_caption("9");
   Label11.set_caption("11");
   Label12.set_caption("0");
   Label16.set_caption("16");
   Label9.set_auto_size(true);
   Label11.set_auto_size(true);
-  for (platform::forms::Label* l : {&Label1[1], &Label1[2], &Label2, &Label3, &Label4, &Label5, &Label8, &Label9,
-                                    &Label11, &Label12, &Label16}) {
+  for (platform::forms::Label* l : {&Label1[1], &Label1[2], &Label9, &Label11, &Label12, &Label16}) {
     l->set_visible(false);
   }
 
@@ -157,7 +151,7 @@ void GlassFace::paint_background() {
 }
 
 void GlassFace::blink_tick() {
-  if (Label8.caption() == "1") {
+  if (blink_flag) {
     // The phase is read from the outer layer, which only the blink hides:
     // the count's redraw shows the text layer on every tick and would turn
     // each dark phase into a lit one.
@@ -184,9 +178,9 @@ void GlassFace::blink_tick() {
     Picture2.set_visible(true);
     Picture2.refresh();
     form.set_back_color(face_back_color);
-    Label8.set_caption("0");
+    blink_flag = false;
   }
-  if (Label4.caption() == "1" && Label3.caption() == "0" && blink_ticks <= 0) place_timer.set_enabled(true);
+  if (alert_pending && !stay_shown && blink_ticks <= 0) place_timer.set_enabled(true);
   if (blink_ticks > INT16_MIN) --blink_ticks;
 }
 
@@ -210,27 +204,27 @@ GlassFace::CountdownTick GlassFace::begin_countdown_tick() {
 
 void GlassFace::reset_place_state() {
   const bool stay_hidden = ctl_ && common::SettingFlags(ctl_->current_settings).on(common::Check::hide_clock);
-  Label2.set_caption(stay_hidden ? kPlaceSettled : kPlaceGoHome);
-  Label3.set_caption(stay_hidden ? "0" : "1");
-  Label4.set_caption("0");
+  place_state = stay_hidden ? PlaceState::settled : PlaceState::go_home;
+  stay_shown = !stay_hidden;
+  alert_pending = false;
 }
 
-bool GlassFace::shared_place_step(std::string_view state) {
-  if (state == kPlaceSettled) {
-    Label4.set_caption("0");
+bool GlassFace::shared_place_step(PlaceState state) {
+  if (state == PlaceState::settled) {
+    alert_pending = false;
     place_timer.set_enabled(false);
     Picture1.set_visible(true);
     Picture2.set_visible(true);
     redraw();
-  } else if (state == kPlaceGoAway) {
+  } else if (state == PlaceState::go_away) {
     park_away();
-    Label2.set_caption(kPlaceAway);
-    Label8.set_caption("0");
-  } else if (state == kPlaceAway) {
-    Label2.set_caption(kPlaceSettled);
-    Label8.set_caption("0");
-  } else if (state == kPlaceStartBlink) {
-    Label2.set_caption(kPlaceGoAway);
+    place_state = PlaceState::away;
+    blink_flag = false;
+  } else if (state == PlaceState::away) {
+    place_state = PlaceState::settled;
+    blink_flag = false;
+  } else if (state == PlaceState::start_blink) {
+    place_state = PlaceState::go_away;
     s_.toolkit().do_events();
     tick_timer.set_enabled(true);
     place_timer.set_enabled(false);
@@ -238,17 +232,17 @@ bool GlassFace::shared_place_step(std::string_view state) {
     // The blink lasts the reminder's show time (stage 3 with keep reminding:
     // Time_three) at 5 ticks a second; a length that does not fit the 16-bit
     // count leaves the count as it was.
-    const std::string stage = Label5.caption();
+    const std::int16_t stage = alert_stage;
     const common::ClockSettings& cur = ctl_->current_settings;
     const common::SettingFlags flags(cur);
     std::int64_t ticks = -1;
-    if (stage == "1" || stage == "2") {
+    if (stage == 1 || stage == 2) {
       ticks = std::int64_t{cur.tellShowtime} * 5;
-    } else if (stage == "3") {
+    } else if (stage == 3) {
       ticks = (flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) && flags.on(common::Check::keep_reminding)) ? std::int64_t{cur.Time_three} * 5
                                                           : std::int64_t{cur.tellShowtime} * 5;
     }
-    if ((stage == "1" || stage == "2" || stage == "3") && ticks >= INT16_MIN && ticks <= INT16_MAX) {
+    if (stage >= 1 && stage <= 3 && ticks >= INT16_MIN && ticks <= INT16_MAX) {
       blink_ticks = static_cast<std::int16_t>(ticks);
     }
   } else {
@@ -295,16 +289,16 @@ bool GlassFace::timer_on(int digit) const {
 }
 
 void GlassFace::hide_from_view() {
-  Label2.set_caption(kPlaceGoAway);
-  Label3.set_caption("0");
-  Label4.set_caption("0");
+  place_state = PlaceState::go_away;
+  stay_shown = false;
+  alert_pending = false;
   place_timer.set_enabled(true);
 }
 
 void GlassFace::show_in_place() {
-  Label2.set_caption(kPlaceGoHome);
-  Label3.set_caption("1");
-  Label4.set_caption("0");
+  place_state = PlaceState::go_home;
+  stay_shown = true;
+  alert_pending = false;
   place_timer.set_enabled(true);
 }
 

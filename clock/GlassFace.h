@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "clock/ClockFace.h"
+#include "clock/reminder_stage.h"
 #include "common/ClockWindows.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -101,14 +102,6 @@ class PageRefresher {
   virtual void refresh_page() = 0;
 };
 
-// Place states of the place timer (Label2).
-inline constexpr std::string_view kPlaceGoHome = "1";
-inline constexpr std::string_view kPlaceAtHome = "2";
-inline constexpr std::string_view kPlaceSettled = "3";
-inline constexpr std::string_view kPlaceGoAway = "4";
-inline constexpr std::string_view kPlaceAway = "5";
-inline constexpr std::string_view kPlaceStartBlink = "6";
-
 // Tops of Label1(1) and Label1(2) that choose between the count and the
 // time of day.
 inline constexpr double kShownTop = 0;
@@ -137,15 +130,17 @@ class GlassFace : public ClockFace, public TextFace {
   platform::forms::Timer overtime_timer{&form, "Timer4", 1000};
   platform::forms::Timer setup_timer{&form, "Timer5", 20};
   platform::forms::ControlArray<platform::forms::Label> Label1{&form, "Label1", {1, 2}};  // count, time of day
-  platform::forms::Label Label2{&form, "Label2"};    // place state
-  platform::forms::Label Label3{&form, "Label3"};    // "1" to be on screen, "0" kept hidden
-  platform::forms::Label Label4{&form, "Label4"};    // placement started by a reminder stage
-  platform::forms::Label Label5{&form, "Label5"};    // reminder stage just reached
-  platform::forms::Label Label8{&form, "Label8"};    // blink switch
   platform::forms::Label Label9{&form, "Label9"};    // measures the room the digits need
   platform::forms::Label Label11{&form, "Label11"};  // the text now shown; measures it
   platform::forms::Label Label12{&form, "Label12"};  // "0" digits drawn, else hidden
   platform::forms::Label Label16{&form, "Label16"};  // time of day the segment began
+
+  // ---- placement and reminder state ------------------------------------------
+  PlaceState place_state = PlaceState::go_home;
+  bool stay_shown = false;       // on screen between reminders, else the user keeps it hidden
+  bool alert_pending = false;    // a reminder stage started the placement
+  std::int16_t alert_stage = 1;  // the reminder stage last reached, 1..3
+  bool blink_flag = false;       // the blink toggles the digits
 
   // ---- the face's own variables --------------------------------------------
   std::int16_t second_fontup = 0;
@@ -172,7 +167,7 @@ class GlassFace : public ClockFace, public TextFace {
   bool timer_on(int digit) const override;
   void tick_now(int digit) override { tick_face_timer(*this, digit); }
   bool ticking(int digit) const override { return face_timer_ticking(*this, digit); }
-  std::string alarm_label() const override { return Label5.caption(); }
+  std::string alarm_label() const override { return std::to_string(alert_stage); }
   void hide_from_view() override;
   void set_digits_hidden(bool hidden) override;
   std::int32_t left() const override;
@@ -248,11 +243,11 @@ class GlassFace : public ClockFace, public TextFace {
   // The place timer's steps both faces take alike: settled, go away, away
   // and the start of a reminder's blink. False for any other state, which
   // the face takes itself.
-  bool shared_place_step(std::string_view state);
+  bool shared_place_step(PlaceState state);
 
   platform::Services& s_;
   Frmclock* ctl_ = nullptr;
-  StagePoint stage_point_;
+  ReminderStages reminder_stages_;
   // The countdown elapsed at this face's last tick.
   std::int64_t tick_elapsed_ms_ = 0;
 

@@ -83,7 +83,7 @@ void time_glass::setup_timer_Timer() {
   second_fontup = common::cfg_second_fontup(s_);
   setup_timer.set_enabled(false);
   keep_face_on_top();
-  Label8.set_caption("0");
+  blink_flag = false;
 
   // The primary banner starts each run put away above the screen.
   common::BannerWindow& banner = ctl_->primary_banner();

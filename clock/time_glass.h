@@ -54,7 +54,7 @@ class time_glass : public GlassFace {
  private:
   // time_glass_tick.cpp
   void show_time_text();
-  void stage_actions(int k);
+  void stage_actions(const StageReminder& stage);
   void timeout_actions();
   void end_run_and_park();
   void park_both();

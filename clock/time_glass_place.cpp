@@ -74,7 +74,7 @@ void time_glass::go_home() {
     default:
       return;
   }
-  Label2.set_caption(kPlaceAtHome);
+  place_state = PlaceState::at_home;
 }
 
 void time_glass::place_timer_Timer() {
@@ -84,17 +84,17 @@ void time_glass::place_timer_Timer() {
   run.topmost_holdoff = 0;
   keep_face_on_top();
 
-  const std::string state = Label2.caption();
+  const PlaceState state = place_state;
   const char32_t p = common::char_at(cur.Fontselect, 3);
   const bool known_index = p >= '0' && p <= '4';
-  if (state == kPlaceGoHome) {
+  if (state == PlaceState::go_home) {
     go_home();
     redraw();
-  } else if (state == kPlaceAtHome) {
+  } else if (state == PlaceState::at_home) {
     if (p == '2' || p == '3') form.set_left(0);
-    if (known_index) Label2.set_caption(kPlaceSettled);
+    if (known_index) place_state = PlaceState::settled;
     redraw();
-    if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
+    if (alert_pending) place_state = PlaceState::start_blink;
   } else {
     shared_place_step(state);
   }

@@ -140,18 +140,9 @@ void time_glass::tick_timer_Timer() {
   }
 
   if (floor_div(R, 1000) > 0) {
-    const std::int64_t S = floor_div(R + 100, 1000);
-    int k = 0;
-    if (S == total_seconds) {
-      k = 0;
-    } else if (S == time_one_s) {
-      k = 1;
-    } else if (S == time_two_s) {
-      k = 2;
-    } else if (S == cur.Time_three) {
-      k = 3;
-    }
-    if (k != 0 && stage_point_.reached(S, elapsed)) stage_actions(k);
+    const StageReminder stage = reminder_stages_.reached(cur, {total_seconds, time_one_s, time_two_s, cur.Time_three},
+                                                         floor_div(R + 100, 1000), elapsed);
+    if (stage.stage != 0) stage_actions(stage);
     if (!blink_timer.enabled()) Picture1.set_visible(true);
   } else {
     timeout_actions();
@@ -166,40 +157,28 @@ void time_glass::tick_timer_Timer() {
   s_.toolkit().do_events();
 }
 
-void time_glass::stage_actions(int k) {
+void time_glass::stage_actions(const StageReminder& stage) {
   const common::ClockSettings& cur = ctl_->current_settings;
-  const common::SettingFlags flags(cur);
-  const auto K = static_cast<std::size_t>(k);
+  const int k = stage.stage;
   // The next tick comes with the next drawn second.
   tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(cur)));
   if (k == 3) {
     Label1[1].set_top(kShownTop);
     Label1[2].set_top(kAsideTop);
   }
-  if (!flags.on(common::Check::time_limit) || !flags.on(common::alarm_on(K))) return;
-  const std::string stage = std::to_string(k);
-  if (flags.on(common::blink_at(K))) Label8.set_caption("1");
-  Label2.set_caption(kPlaceGoHome);
-  Label4.set_caption("1");
-  Label5.set_caption(stage);
-  place_timer.set_enabled(true);
+  if (!stage.on) return;
+  stage.bring_home(*this);
 
-  if (flags.on(common::window_at(K))) {
+  if (stage.window) {
     if (common::read_second_screen(s_) == 0) {
-      Label5.set_caption(stage);
       ctl_->popup_open_timer.set_enabled(true);
     } else if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process)) {
-      banner->show_stage(stage);
+      banner->show_stage(std::to_string(k));
     }
   }
-  if (flags.on(common::sound_at(K))) {
-    if (K - 1 < sound_names.size()) common::stop_sound(s_, sound_names[K - 1]);
-    if (k == 3 && flags.on(common::Check::keep_reminding)) {
-      common::play_reminder_tone(s_);
-    } else if (K < sound_names.size()) {
-      common::play_sound(s_, sound_names[K]);
-    }
-  }
+  const auto K = static_cast<std::size_t>(k);
+  const auto sound = [&](std::size_t i) { return i < sound_names.size() ? sound_names[i] : std::string(); };
+  stage.play_sounds(s_, sound(K - 1), sound(K));
 }
 
 void time_glass::park_both() {

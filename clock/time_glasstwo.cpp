@@ -247,7 +247,7 @@ void time_glasstwo::setup_timer_Timer() {
   second_fontup = common::cfg_second_fontup(s_);
   setup_timer.set_enabled(false);
   keep_face_on_top();
-  Label8.set_caption("0");
+  blink_flag = false;
 
   // The extended-screen banner waits above the extended screen.
   if (auto* banner = ctl_->clock_windows().process_two) {

@@ -68,7 +68,7 @@ class time_glasstwo : public GlassFace {
   void prepare_layout(bool time_of_day);
   // time_glasstwo_tick.cpp
   void show_time_text();
-  void stage_actions(int k);
+  void stage_actions(const StageReminder& stage);
   void timeout_actions();
   void park(std::int32_t left_offset);
   void go_home();

@@ -92,13 +92,9 @@ void time_glasstwo::tick_timer_Timer() {
     settings.EndEvent = 5;
   }
   if (r / 1000 > 0) {
-    const std::int64_t ws = (r + 100) / 1000;
-    int k = 0;
-    if (ws == total_seconds) k = 0;
-    else if (ws == time_one_s) k = 1;
-    else if (ws == time_two_s) k = 2;
-    else if (ws == settings.Time_three) k = 3;
-    if (k > 0 && stage_point_.reached(ws, elapsed)) stage_actions(k);
+    const StageReminder stage = reminder_stages_.reached(
+        settings, {total_seconds, time_one_s, time_two_s, settings.Time_three}, (r + 100) / 1000, elapsed);
+    if (stage.stage != 0) stage_actions(stage);
     if (!blink_timer.enabled()) Picture1.set_visible(true);
   } else {
     tick_timer.set_enabled(false);
@@ -111,25 +107,19 @@ void time_glasstwo::tick_timer_Timer() {
   s_.toolkit().do_events();
 }
 
-void time_glasstwo::stage_actions(int k) {
-  const common::SettingFlags flags(ctl_->current_settings);
+void time_glasstwo::stage_actions(const StageReminder& stage) {
+  const int k = stage.stage;
   // The next tick comes with the next drawn second.
   tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(ctl_->current_settings)));
   if (k == 3) {
     Label1(1).set_top(kShownTop);
     Label1(2).set_top(kAsideTop);
   }
-  const std::string stage = std::to_string(k);
-  if (flags.on(common::Check::time_limit) && flags.on(common::alarm_on(k))) {
-    if (flags.on(common::blink_at(k))) Label8.set_caption("1");
-    Label2.set_caption(kPlaceGoHome);
-    Label4.set_caption("1");
-    Label5.set_caption(stage);
-    place_timer.set_enabled(true);
-    // The twin always uses the extended-screen banner.
-    if (flags.on(common::window_at(k))) {
-      if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage(stage);
-    }
+  if (!stage.on) return;
+  stage.bring_home(*this);
+  // The twin always uses the extended-screen banner.
+  if (stage.window) {
+    if (auto* banner = dynamic_cast<StageBanner*>(ctl_->clock_windows().process_two)) banner->show_stage(std::to_string(k));
   }
 }
 
@@ -179,15 +169,15 @@ void time_glasstwo::place_timer_Timer() {
   if (!ctl_) return;
   ctl_->run.topmost_holdoff = 0;
   keep_face_on_top();
-  const std::string state = Label2.caption();
-  if (state == kPlaceGoHome) {
+  const PlaceState state = place_state;
+  if (state == PlaceState::go_home) {
     go_home();
-    Label2.set_caption(kPlaceAtHome);
+    place_state = PlaceState::at_home;
     redraw();
-  } else if (state == kPlaceAtHome) {
-    Label2.set_caption(kPlaceSettled);
+  } else if (state == PlaceState::at_home) {
+    place_state = PlaceState::settled;
     redraw();
-    if (Label4.caption() == "1") Label2.set_caption(kPlaceStartBlink);
+    if (alert_pending) place_state = PlaceState::start_blink;
   } else {
     shared_place_step(state);
   }

@@ -83,6 +83,10 @@ struct ClockRunState {
   std::int64_t pause_ms = 0;           // paused time summed over the run
   std::string run_file;                // presentation of the run, for the run record
   std::int32_t run_id = 0;             // ID column of the run record
+  // The add-in's start of the second clock has ended this clock and recorded
+  // its run; the signal, still there while the end waits for the add-in's
+  // box, ends nothing more. Cleared at each run start.
+  bool second_clock_taken = false;
   // What of the last run record could not be written when its run ended (a
   // full disk): the [clocksite] values that failed and the timesum row, kept
   // for the next run start (retry_run_record).

@@ -50,6 +50,23 @@ std::string write_pending(platform::Services& s, ClockRunState::PendingRecord& r
   return why.value_or(std::string());
 }
 
+// Every value of a record that is still unwritten, for the log line that
+// keeps it or gives it up.
+std::string unwritten_values(const ClockRunState::PendingRecord& r) {
+  std::string out;
+  for (const auto& [key, value] : r.site) out += (out.empty() ? "[clocksite] " : ", ") + key + "=" + value;
+  if (r.row) {
+    out += std::string(out.empty() ? "" : "; ") + "timesum row ID=" + std::to_string(r.id) + " set_time=" +
+           r.set_time + " use_time=" + r.use_time + " out_time=" + r.out_time + " pause_time=" + r.pause_time +
+           " filename=" + r.filename;
+  }
+  return out;
+}
+
+void give_up(platform::Services& s, const ClockRunState::PendingRecord& r, std::string_view why) {
+  s.log().error("run record of \"" + r.filename + "\" given up (" + std::string(why) + "): " + unwritten_values(r));
+}
+
 void keep_if_unwritten(platform::Services& s, ClockRunState& state, ClockRunState::PendingRecord r,
                        std::string_view when, std::string_view row_failure) {
   if (r.site.empty() && !r.row) {
@@ -124,9 +141,8 @@ void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t l
   if (state.pending_record && state.pending_record->row) {
     ClockRunState::PendingRecord earlier = std::move(*state.pending_record);
     if (const auto why = append_row(s, earlier)) {
-      s.log().error("run record of \"" + earlier.filename + "\" given up (" + *why + "): timesum row ID=" +
-                    std::to_string(earlier.id) + " set_time=" + earlier.set_time + " use_time=" + earlier.use_time +
-                    " out_time=" + earlier.out_time + " pause_time=" + earlier.pause_time);
+      earlier.site.clear();
+      give_up(s, earlier, *why);
     }
   }
   state.pending_record.reset();
@@ -134,10 +150,19 @@ void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t l
   keep_if_unwritten(s, state, std::move(record), "at the end of its run", row_failure);
 }
 
-void retry_run_record(platform::Services& s, ClockRunState& state) {
+void retry_run_record(platform::Services& s, ClockRunState& state, KeptRecordTry when) {
   if (!state.pending_record) return;
   ClockRunState::PendingRecord record = std::move(*state.pending_record);
   const std::string row_failure = write_pending(s, record);
+  if (when == KeptRecordTry::program_close) {
+    // No later run start will try it: what still fails is given up, with
+    // every value in the line.
+    state.pending_record.reset();
+    if (!record.site.empty() || record.row) {
+      give_up(s, record, record.row ? row_failure : "TimeData.db [clocksite] not writable");
+    }
+    return;
+  }
   keep_if_unwritten(s, state, std::move(record), "again at the next run start", row_failure);
 }
 

@@ -29,9 +29,13 @@ std::string ms_to_time_text(std::int64_t ms);
 void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t left, std::int32_t top,
                      std::string_view sound_name);
 
-// Writes a run record that save_run_record kept; called at a run start, before
-// the new run can end and write its own. What fails again stays kept.
-void retry_run_record(platform::Services& s, ClockRunState& state);
+// Writes a run record that save_run_record kept: at a run start, before the
+// new run can end and write its own, where what fails again stays kept; and
+// when the program closes, where what fails again is given up with a log
+// line that holds every value.
+enum class KeptRecordTry { next_run_start, program_close };
+void retry_run_record(platform::Services& s, ClockRunState& state,
+                      KeptRecordTry when = KeptRecordTry::next_run_start);
 
 // The clock's position on the primary screen (clockleft, clocktop) and on
 // the extended screen (kzpclockleft, kzpclocktop), in TimeData.db

@@ -281,6 +281,19 @@ show_visible_windows() {
   done
 }
 
+# show_wait_face [LEFT_BELOW]: "x y w h" of the first mapped window of
+# tavrel larger than 1x1 (and left of LEFT_BELOW when given), once one is
+# there; empty when none came within 5 s.
+show_wait_face() {
+  local face limit=${1:-999999}
+  for _ in $(seq 50); do
+    face=$(show_visible_windows | awk -v l="$limit" '$3 > 1 && $4 > 1 && $1 < l {print; exit}')
+    [ -n "$face" ] && { echo "$face"; return 0; }
+    sleep 0.1
+  done
+  return 0
+}
+
 # show_face_on SCREEN_LEFT SCREEN_RIGHT: true when a window of tavrel lies
 # within that horizontal band of the desktop.
 show_face_on() {

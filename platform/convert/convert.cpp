@@ -216,4 +216,17 @@ std::string time_text(TimeValue value) {
   return text;
 }
 
+std::string cut_with_ellipsis(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (chars == max_chars) return std::string(text.substr(0, at)) + "\u2026";
+    // Steps over one UTF-8 character: its continuation bytes are 10xxxxxx.
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  return std::string(text);
+}
+
 }  // namespace platform::convert

@@ -46,6 +46,11 @@ std::string bool_text(bool value);
 // (1500 -> 2, 2500 -> 2).
 std::int64_t ms_to_seconds(std::int64_t ms);
 
+// A text of more than max_chars UTF-8 characters as its first max_chars
+// characters followed by "…"; a shorter one whole. For names shown where
+// their length must stay bounded; the full text is kept elsewhere.
+std::string cut_with_ellipsis(std::string_view text, std::size_t max_chars);
+
 // A time of day in whole seconds, without a date: 00:00:00 to 23:59:59.
 // The default value is midnight.
 class TimeValue {

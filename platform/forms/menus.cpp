@@ -49,7 +49,11 @@ void Menu::add_child(Menu* child) {
   QObject::connect(child->action_.data(), &QAction::triggered, child->action_.data(), [child] {
     // Checking is the program's business: undo Qt's automatic toggle.
     child->update_action();
-    child->click();
+    // The command runs from the event loop, once the menu has closed and
+    // its own handler has returned: a command that lets events run could
+    // otherwise free the menu under that handler, and the menu would stay
+    // on screen while the command works. Gone with the item, it is dropped.
+    QMetaObject::invokeMethod(child->action_.data(), [child] { child->click(); }, Qt::QueuedConnection);
   });
   submenu_->addAction(child->action_.data());
   if (child->submenu_) child->action_->setMenu(child->submenu_.get());

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
 
@@ -54,6 +55,13 @@ class PictureClient final : public QWidget {
   }
 
  protected:
+  // A press or release on a picture box is its own (its relay has given it
+  // to the box's handlers): passed on, it would reach a picture box holding
+  // this one as a second press there, and a pop-up menu shown for the first
+  // would open again once it had closed.
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     p.setClipRegion(e->region());

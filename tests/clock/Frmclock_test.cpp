@@ -16,6 +16,7 @@
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
+#include "tests/clock/preset_rows.h"
 
 namespace {
 
@@ -134,26 +135,8 @@ struct RecordingInteractive : tavrel::InteractiveWindow {
   void set_time_font_size(int size) override { font_size = size; }
 };
 
-// A preset row of clocksetting: name, duration, checkvalue, face kind.
-void add_preset(platform::FakeServices& s, int id, const std::string& name, const std::string& time_all,
-                const std::string& checkvalue = "11110000011011101111111110", const std::string& fontselect = "120080",
-                int end_event = 1) {
-  auto conn = s.open_database(s.connection_text());
-  ASSERT_TRUE(conn);
-  auto r = conn->execute(
-      "insert into clocksetting values (?, ?, '', '', ?, 60, 30, 5, ?, '10001', ?, '', 0, 0, '', 3,"
-      " 'start.wav\\Timeout.wav\\Timeout.wav\\Timeout.wav\\Stop.wav', '讲课', 'Zorvia', '时间到!', 'Trebuchet MS',"
-      " ?, '', 30, '16711680', '255')",
-      {id, name, time_all, checkvalue, end_event, fontselect});
-  ASSERT_TRUE(r) << r.message();
-}
-
-void exec(platform::FakeServices& s, const std::string& sql, const platform::database::Params& p) {
-  auto conn = s.open_database(s.connection_text());
-  ASSERT_TRUE(conn);
-  auto r = conn->execute(sql, p);
-  ASSERT_TRUE(r) << r.message();
-}
+using clock_test::add_preset;
+using clock_test::exec;
 
 class FrmclockTest : public ::testing::Test {
  public:
@@ -404,6 +387,35 @@ TEST_F(FrmclockTest, ClockopenDeletedClosesOnlyWhenNoShowIsRecorded) {
   EXPECT_FALSE(frm->loaded());
 }
 
+// A run record that a full disk kept back is written when the program
+// closes: no later run start would.
+TEST_F(FrmclockTest, AKeptRunRecordIsWrittenWhenTheProgramCloses) {
+  start();
+  s.advance(750);
+  common::ClockRunState::PendingRecord kept;
+  kept.site = {{"use_time", "00:04:10"}, {"filename", "kept.pptx"}};
+  kept.row = true;
+  kept.id = 2;
+  kept.set_time = "00:05:00";
+  kept.use_time = "00:04:10";
+  kept.out_time = kept.pause_time = "00:00:00";
+  kept.filename = "kept.pptx";
+  frm->run.pending_record = kept;
+
+  del(kVelmora, "clockopen");
+  s.advance(200);
+  ASSERT_TRUE(frm->ended());
+  EXPECT_FALSE(frm->run.pending_record.has_value());
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "clocksite", "use_time", ""), "00:04:10");
+  auto db = s.open_database(s.connection_text());
+  ASSERT_TRUE(db.ok());
+  auto rows = db->query("select ID, set_time, use_time, filename from timesum");
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0][3].text(), "kept.pptx");
+  EXPECT_EQ((*rows)[0][2].text(), "00:04:10");
+}
+
 TEST_F(FrmclockTest, ClockopenDeletedWhileWaitingClosesAtTheNextTick) {
   start();
   s.advance(750);
@@ -639,6 +651,7 @@ TEST_F(ChainTest, TheTwinEndsWithTheGlassFaceAtTheNextClock) {
       f->move_to(1200, 900);
     }
     del(kRIRorividez, "secondclockstart");
+    frm->run.second_clock_taken = false;  // each case is a clock of its own
     frm->clock_end_timer.set_enabled(false);
     frm->second_clock_timer.set_enabled(true);
     set(kRIRorividez, "secondclockstart", std::string("True"), common::REG_SZ);
@@ -783,6 +796,24 @@ TEST_F(FrmclockTest, OftenUsedClocksSwitchPresets) {
   EXPECT_LT(crystal.top(), 0);
   EXPECT_TRUE(frm->menu_often[0].checked());
   EXPECT_FALSE(frm->menu_often[1].checked());
+}
+
+// A long preset name is cut in its entry, and the entry still starts the
+// preset of the full name.
+TEST_F(FrmclockTest, ALongPresetNameIsCutInTheMenuAndStillStartsItsPreset) {
+  std::string name;
+  for (int i = 0; i < 101; ++i) name += "讲课a";  // 303 characters
+  add_preset(s, 1, name, "00:03:00", "11110000011011101111111110", "320080");
+  start();
+  std::string shown;
+  for (int i = 0; i < 13; ++i) shown += "讲课a";
+  EXPECT_EQ(frm->menu_often[0].caption(), shown + "讲\u2026");
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  frm->oftenclockstart(0);
+  EXPECT_EQ(frm->run.run_set_time, "00:03:00");
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::progress);
 }
 
 TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {

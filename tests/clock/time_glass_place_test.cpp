@@ -26,7 +26,7 @@ TEST_F(GlassPlaceTest, CornersAndTheSavedPlace) {
   for (Case c : {Case{'0', true, false}, Case{'1', true, true}, Case{'2', false, false}, Case{'3', false, true}}) {
     SCOPED_TRACE(c.position);
     start_at(c.position);
-    EXPECT_EQ(glass.Label2.caption(), "3");
+    EXPECT_EQ(glass.place_state, tavrel::PlaceState::settled);
     EXPECT_FALSE(glass.place_timer.enabled());
     EXPECT_DOUBLE_EQ(glass.form.left(), c.right ? W - glass.Label9.width() - 100 : 0);
     EXPECT_DOUBLE_EQ(glass.form.top(), c.bottom ? H - glass.form.height() : 0);
@@ -61,7 +61,7 @@ TEST_F(GlassPlaceTest, HideParksAndShowBringsBack) {
   start_at('2');
   glass.hide_from_view();
   s.advance(40);
-  EXPECT_EQ(glass.Label2.caption(), "3");
+  EXPECT_EQ(glass.place_state, tavrel::PlaceState::settled);
   EXPECT_DOUBLE_EQ(glass.form.left(), -W - 5000);
   EXPECT_DOUBLE_EQ(glass.form.top(), -H - 15000);
   glass.show_in_place();
@@ -90,27 +90,27 @@ TEST_F(GlassPlaceTest, ReminderShowsAHiddenFaceForItsBlink) {
   s.advance(1200);
   EXPECT_DOUBLE_EQ(glass.form.left(), 0);
   EXPECT_TRUE(glass.blink_timer.enabled());
-  EXPECT_EQ(glass.Label2.caption(), "4");
+  EXPECT_EQ(glass.place_state, tavrel::PlaceState::go_away);
   // 15 blink ticks of 200 ms, then three place ticks.
   s.advance(3600);
   EXPECT_FALSE(glass.blink_timer.enabled());
   EXPECT_TRUE(glass.Picture2.visible());
-  EXPECT_EQ(glass.Label8.caption(), "0");
+  EXPECT_EQ(glass.blink_flag, false);
   EXPECT_LT(glass.form.left(), 0);
-  EXPECT_EQ(glass.Label4.caption(), "0");
+  EXPECT_EQ(glass.alert_pending, false);
 }
 
 TEST_F(GlassPlaceTest, KeepRemindingBlinksUntilTheEnd) {
   frm->current_settings.checkvalue = "11110100011011101111111110";
   frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(70);
   start_at('2');
-  glass.Label5.set_caption("3");
-  glass.Label2.set_caption("6");
+  glass.alert_stage = 3;
+  glass.place_state = tavrel::PlaceState::start_blink;
   glass.place_timer.set_enabled(true);
   s.advance(10);
   EXPECT_EQ(glass.blink_ticks, 5 * 5);
   frm->current_settings.Time_three = 7000;  // does not fit the count
-  glass.Label2.set_caption("6");
+  glass.place_state = tavrel::PlaceState::start_blink;
   glass.place_timer.set_enabled(true);
   s.advance(10);
   EXPECT_EQ(glass.blink_ticks, 5 * 5);  // kept

@@ -50,13 +50,13 @@ TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
       }
     }
     if (frm->popup_open_timer.enabled()) {
-      popup_stages.push_back(std::stoi(glass.Label5.caption()));
+      popup_stages.push_back(glass.alert_stage);
       frm->popup_open_timer.set_enabled(false);
       // The stage brings the face home and starts its blink.
       s.advance(50);
       now += 50;
       EXPECT_TRUE(glass.blink_timer.enabled());
-      EXPECT_EQ(glass.Label8.caption(), "1");
+      EXPECT_EQ(glass.blink_flag, true);
     }
   }
   EXPECT_EQ(shown_at["a1.wav"], "00:01:00");
@@ -95,7 +95,7 @@ TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
   EXPECT_EQ(w.flips, 16);  // tellShowtime 3: 15 ticks, 16 flips
   EXPECT_TRUE(w.lit_at_end);
   EXPECT_NEAR(w.lit, w.dark, 4);
-  EXPECT_EQ(glass.Label8.caption(), "0");
+  EXPECT_EQ(glass.blink_flag, false);
 }
 
 // With the extended-screen clock on, the banner takes the pop-up's place.

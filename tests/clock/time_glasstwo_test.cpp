@@ -170,8 +170,8 @@ TEST_F(TwinTest, SetupPlacesTheTwinRightOfThePrimaryScreen) {
 TEST_F(TwinTest, HideClockFlagKeepsTheTwinPlacedButHidden) {
   ctl.current_settings.checkvalue[8] = '1';
   setup();
-  EXPECT_EQ(twin.Label2.caption(), "3");
-  EXPECT_EQ(twin.Label3.caption(), "0");
+  EXPECT_EQ(twin.place_state, tavrel::PlaceState::settled);
+  EXPECT_EQ(twin.stay_shown, false);
   EXPECT_EQ(twin.left(), W);
 }
 
@@ -189,9 +189,9 @@ TEST_F(TwinTest, TickMirrorsTheCountWithoutWritingSharedCounts) {
 TEST_F(TwinTest, StagesBringTheTwinHomeAndUseItsOwnBanner) {
   setup();
   run_to(20'950);  // 40 s left: alarm 1
-  EXPECT_EQ(twin.Label5.caption(), "1");
-  EXPECT_EQ(twin.Label4.caption(), "1");
-  EXPECT_EQ(twin.Label8.caption(), "1");
+  EXPECT_EQ(twin.alert_stage, 1);
+  EXPECT_EQ(twin.alert_pending, true);
+  EXPECT_EQ(twin.blink_flag, true);
   EXPECT_EQ(banner.stages, std::vector<std::string>{"1"});
   // The tick that comes with the next drawn second, still in the point's
   // own second, does not act again.
@@ -276,7 +276,7 @@ TEST_F(TwinTest, StageWithoutItsAlarmFlagDoesNothing) {
   setup();
   run_to(20'950);
   EXPECT_TRUE(banner.stages.empty());
-  EXPECT_NE(twin.Label4.caption(), "1");
+  EXPECT_NE(twin.alert_pending, true);
   EXPECT_EQ(twin.tick_timer.interval(), 100);
 }
 
@@ -326,9 +326,9 @@ TEST_F(TwinTest, PlaceStateGoHomeParksWhenTheExtendedScreenIsOff) {
   setup();
   twin.tick_timer.set_enabled(false);
   second_screen(0);
-  twin.Label2.set_caption("1");
+  twin.place_state = tavrel::PlaceState::go_home;
   twin.place_timer_Timer();
-  EXPECT_EQ(twin.Label2.caption(), "2");
+  EXPECT_EQ(twin.place_state, tavrel::PlaceState::at_home);
   EXPECT_EQ(twin.left(), W + 5000);
   EXPECT_EQ(twin.top(), -H - 15000);
 }
@@ -337,26 +337,26 @@ TEST_F(TwinTest, PlaceStatesHideAndBlink) {
   setup();
   twin.tick_timer.set_enabled(false);
   // Hide: 4 -> 5 -> 3, parked right of the primary screen.
-  twin.Label2.set_caption("4");
+  twin.place_state = tavrel::PlaceState::go_away;
   twin.place_timer_Timer();
   EXPECT_EQ(twin.left(), W + 5000);
-  EXPECT_EQ(twin.Label2.caption(), "5");
+  EXPECT_EQ(twin.place_state, tavrel::PlaceState::away);
   twin.place_timer_Timer();
-  EXPECT_EQ(twin.Label2.caption(), "3");
+  EXPECT_EQ(twin.place_state, tavrel::PlaceState::settled);
   // Start of a blink at stage 3 with keep reminding: Time_three x 5 ticks.
   ctl.current_settings.checkvalue[5] = '1';
-  twin.Label5.set_caption("3");
-  twin.Label2.set_caption("6");
+  twin.alert_stage = 3;
+  twin.place_state = tavrel::PlaceState::start_blink;
   twin.place_timer.set_enabled(true);
   twin.place_timer_Timer();
-  EXPECT_EQ(twin.Label2.caption(), "4");
+  EXPECT_EQ(twin.place_state, tavrel::PlaceState::go_away);
   EXPECT_EQ(twin.blink_ticks, 25);
   EXPECT_TRUE(twin.blink_timer.enabled());
   EXPECT_TRUE(twin.tick_timer.enabled());
   EXPECT_FALSE(twin.place_timer.enabled());
   // A length that does not fit 16 bits leaves the count.
   ctl.current_settings.Time_three = 7000;
-  twin.Label2.set_caption("6");
+  twin.place_state = tavrel::PlaceState::start_blink;
   twin.place_timer_Timer();
   EXPECT_EQ(twin.blink_ticks, 25);
 }

@@ -43,6 +43,27 @@ struct RunRecordTest : testing::Test {
   void recording(std::int32_t on) { reg_fallback_write(s.registry(), kVelmora, "Time_Record", on, REG_DWORD); }
   std::string site(std::string_view key) { return ini_access(s, "readpart", kTimeData, "clocksite", key, "<none>"); }
   platform::registry::Value reg(std::string_view name) { return reg_read(s.registry(), kHkcu, kVelmora, name); }
+  // TimeData.db read-only and a table that refuses rows, as a full disk
+  // would; or both writable again.
+  void refuse_writes(bool on) {
+    namespace fs = std::filesystem;
+    fs::permissions(s.install_file(kTimeData), on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db.ok()) << db.message();
+    ASSERT_TRUE(db->execute(on ? "create trigger full before insert on timesum begin select raise(abort, "
+                                 "'database or disk is full'); end"
+                               : "drop trigger full")
+                    .ok());
+  }
+  // A run that ends on a full disk: its record is kept, the last run's
+  // values in [clocksite] stay as they were.
+  void keep_a_record() {
+    recording(1);
+    ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
+    refuse_writes(true);
+    save_run_record(s, state, 3000, 1200, "Timeout.wav");
+    ASSERT_TRUE(state.pending_record.has_value());
+  }
   platform::database::Rows rows() {
     auto db = s.open_database(s.connection_text());
     EXPECT_TRUE(db.ok()) << db.message();
@@ -129,20 +150,9 @@ TEST_F(RunRecordTest, NameTheIniFileRefusesStillReplacesThePreviousShow) {
 // made read-only and a table that refuses rows, as a full disk would) leaves
 // a line in the log and is written at the next run start.
 TEST_F(RunRecordTest, ARecordThatCannotBeWrittenIsLoggedAndWrittenAtTheNextRunStart) {
-  namespace fs = std::filesystem;
   recording(1);
   ini_access(s, "write", kTimeData, "clocksite", "use_time", "09:09:09");
-  const fs::path ini = s.install_file(kTimeData);
-  const auto refuse = [&](bool on) {
-    fs::permissions(ini, on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
-    auto db = s.open_database(s.connection_text());
-    ASSERT_TRUE(db.ok()) << db.message();
-    ASSERT_TRUE(db->execute(on ? "create trigger full before insert on timesum begin select raise(abort, "
-                                 "'database or disk is full'); end"
-                               : "drop trigger full")
-                    .ok());
-  };
-  refuse(true);
+  refuse_writes(true);
   save_run_record(s, state, 3000, 1200, "Timeout.wav");
   EXPECT_TRUE(rows().empty());
   EXPECT_EQ(site("use_time"), "09:09:09");
@@ -154,7 +164,7 @@ TEST_F(RunRecordTest, ARecordThatCannotBeWrittenIsLoggedAndWrittenAtTheNextRunSt
   EXPECT_TRUE(rows().empty());
   ASSERT_TRUE(state.pending_record.has_value());
 
-  refuse(false);
+  refuse_writes(false);
   state.run_id = 99;  // the next run's own cells change nothing kept
   retry_run_record(s, state);
   EXPECT_FALSE(state.pending_record.has_value());
@@ -168,6 +178,41 @@ TEST_F(RunRecordTest, ARecordThatCannotBeWrittenIsLoggedAndWrittenAtTheNextRunSt
   EXPECT_EQ(site("set_time"), "0:15:00");
   EXPECT_EQ(site("use_time"), "00:00:02");
   EXPECT_EQ(site("filename"), "年度报告.pptx");
+}
+
+// The program closes before another run starts: the kept record has its
+// last try then.
+TEST_F(RunRecordTest, AKeptRecordIsWrittenWhenTheProgramCloses) {
+  keep_a_record();
+  refuse_writes(false);
+
+  retry_run_record(s, state, KeptRecordTry::program_close);
+  EXPECT_FALSE(state.pending_record.has_value());
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0][2].text(), "00:00:02");
+  EXPECT_EQ(site("use_time"), "00:00:02");
+  EXPECT_FALSE(s.fake_log().contains("given up"));
+}
+
+// What still fails at the close leaves every value in the log rather than
+// vanishing with the process, and is not written later.
+TEST_F(RunRecordTest, AKeptRecordThatStillFailsAtCloseIsGivenUpWithItsValues) {
+  keep_a_record();
+
+  retry_run_record(s, state, KeptRecordTry::program_close);
+  EXPECT_FALSE(state.pending_record.has_value());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(site("use_time"), "09:09:09");
+  EXPECT_TRUE(s.fake_log().contains("run record of \"年度报告.pptx\" given up", platform::log::Level::error));
+  for (const char* value : {"[clocksite] set_time=0:15:00", "use_time=00:00:02", "out_time=00:00:00",
+                            "pause_time=00:00:02", "filename=年度报告.pptx", "timesum row ID=4", "set_time=00:15:00",
+                            "database or disk is full"}) {
+    EXPECT_TRUE(s.fake_log().contains(value, platform::log::Level::error)) << value;
+  }
+  refuse_writes(false);
+  retry_run_record(s, state);
+  EXPECT_TRUE(rows().empty());
 }
 
 // A row still kept when the next run ends goes in before that run's own.

@@ -82,12 +82,7 @@ if show_start_clock "$OUT/tavrel.log"; then
   reg_sz "$VELMORA" dllname 32
   sleep 0.5
   show_begin "Often used.pptx"
-  face=
-  for _ in $(seq 50); do
-    face=$(show_visible_windows | awk '$3 > 1 && $4 > 1 {print; exit}')
-    [ -n "$face" ] && break
-    sleep 0.1
-  done
+  face=$(show_wait_face)
   if [ -n "$face" ]; then
     read -r fx fy fw fh <<<"$face"
     # The face's menu ends with "常用时钟" (shown once a preset is stored),

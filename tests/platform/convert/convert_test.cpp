@@ -238,5 +238,23 @@ TEST(TimeValue, TextFormHasTwoDigitsEach) {
   }
 }
 
+// Counted in characters, never cutting one of several bytes in two.
+TEST(CutWithEllipsis, KeepsAtMostTheGivenCharactersAndMarksTheCut) {
+  const struct {
+    const char* text;
+    std::size_t max;
+    const char* shown;
+  } cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc\u2026"},
+      {"讲课时钟甲", 4, "讲课时钟\u2026"},
+      {"讲课时钟", 4, "讲课时钟"},
+      {"a\U0001F600b", 2, "a\U0001F600\u2026"},
+      {"abc", 0, "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_with_ellipsis(c.text, c.max), c.shown) << c.text << " " << c.max;
+}
+
 }  // namespace
 }  // namespace platform::convert

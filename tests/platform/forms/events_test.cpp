@@ -227,5 +227,29 @@ TEST_F(FormsTest, DoubleClickReachesItsHandler) {
   EXPECT_EQ(dbl, 1);
 }
 
+// A press and a release on a picture box reach its own handlers only, not
+// those of the picture box that holds it (a face's menu opened by both
+// would open again once it had closed).
+TEST_F(FormsTest, APressOnAnInnerPictureBoxStaysThere) {
+  Form f(toolkit, "F");
+  PictureBox outer(&f, "Picture1");
+  PictureBox inner(&outer, "Picture2");
+  outer.move(0, 0, 3000, 3000);
+  inner.move(150, 150, 1500, 1500);
+  std::string seen;
+  outer.on_mouse_down = [&](int, int, double, double) { seen += "outer down "; };
+  outer.on_mouse_up = [&](int, int, double, double) { seen += "outer up "; };
+  outer.on_click = [&] { seen += "outer click "; };
+  inner.on_mouse_down = [&](int, int, double, double) { seen += "inner down "; };
+  inner.on_mouse_up = [&](int, int, double, double) { seen += "inner up "; };
+  inner.on_click = [&] { seen += "inner click "; };
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(inner.container_widget(), &e);
+  }
+  EXPECT_EQ(seen, "inner down inner up inner click ");
+}
+
 }  // namespace
 }  // namespace platform::forms::test

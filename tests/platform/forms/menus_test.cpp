@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <memory>
+
 #include "tests/platform/forms/forms_fixture.h"
 
 namespace platform::forms::test {
@@ -36,8 +38,11 @@ TEST_F(FormsTest, MenuItemsKeepTheirState) {
 
   int clicks = 0;
   c.setclock.on_click = [&] { ++clicks; };
-  // The user's choice runs the command without toggling the check mark.
+  // The user's choice runs the command without toggling the check mark,
+  // from the event loop once the menu's own handler has returned.
   c.setclock.action()->trigger();
+  EXPECT_EQ(clicks, 0);
+  toolkit.do_events();
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(c.setclock.checked());
   EXPECT_TRUE(c.setclock.action()->isChecked());
@@ -61,6 +66,7 @@ TEST_F(FormsTest, MenuArrayGrowsAndShrinksInPlace) {
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(texts(sub), (QStringList{"clock A", "clock B", "clock C"}));
   c.menu_often[2].action()->trigger();
+  toolkit.do_events();
   c.menu_often[0].click();
   EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
   EXPECT_EQ(c.menu("menu_often", 1), &c.menu_often[1]);
@@ -77,6 +83,18 @@ TEST_F(FormsTest, MenuArrayGrowsAndShrinksInPlace) {
   c.showtime.set_caption("-");
   EXPECT_TRUE(c.showtime.action()->isSeparator());
   EXPECT_EQ(c.ppt_time.items().size(), 4u);
+}
+
+// A choice whose item is gone before the event loop runs it is dropped.
+TEST_F(FormsTest, AChosenCommandOfAnItemThatIsGoneIsDropped) {
+  Controller c(toolkit);
+  int clicks = 0;
+  auto item = std::make_unique<Menu>(&c.ppt_time, "later", "稍后");
+  item->on_click = [&] { ++clicks; };
+  item->action()->trigger();
+  item.reset();
+  toolkit.do_events();
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(FormsTest, PopupMenuOpensAtTheFormPosition) {

@@ -1,0 +1,115 @@
+// A show of two chained clocks through the real controller and faces, on
+// fake services and virtual time: the glass face counts the first clock,
+// the crystal face the next one from the slide where it begins.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clock/Frmclock.h"
+#include "clock/time_crystal.h"
+#include "clock/time_glass.h"
+#include "common/zhucebiao.h"
+#include "platform/services/fake_services.h"
+#include "tests/clock/face_end_cases.h"
+#include "tests/clock/preset_rows.h"
+#include "tests/clock/time_glass_fixture.h"
+
+namespace {
+
+using common::kRIRorividez;
+using common::kVelmora;
+
+class ChainRunTest : public ::testing::Test {
+ protected:
+  platform::FakeServices s;
+  tavrel::time_glass glass{s};
+  tavrel::time_crystal crystal{s};
+  glass_test::RecordingBanner banner;
+  std::unique_ptr<tavrel::Frmclock> frm;
+
+  void SetUp() override {
+    common::reg_create_key(s.registry(), common::kHkcu, kVelmora);
+    common::reg_create_key(s.registry(), common::kHkcu, kRIRorividez);
+    s.fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});
+    set(kVelmora, "Time_Record", 1, common::REG_DWORD);
+    // The first clock (20 s) from slide 1 on the glass face, the next one
+    // (40 s) from slide 3 on the crystal face; both end the show at time-out,
+    // and each shows the add-in's box at its end.
+    clock_test::add_preset(s, 1, "A", "00:00:20", "11110000011011101111111110", "120080");
+    clock_test::add_preset(s, 2, "B", "00:00:40", "11110000011011101111111110", "020080");
+    clock_test::exec(s, "insert into twoclock values (1, 'deck.pptx', 'A', '')");
+    clock_test::exec(s, "insert into twoclock values (3, 'deck.pptx', 'B', '')");
+
+    tavrel::ClockWindowSet windows;
+    windows.glass = &glass;
+    windows.crystal = &crystal;
+    windows.process = &banner;
+    frm = std::make_unique<tavrel::Frmclock>(s, windows);
+    glass.attach(*frm);
+    crystal.attach(*frm);
+    frm->show();
+    s.advance(750);  // the settings-loading run, and back to waiting
+  }
+
+  void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
+    common::reg_write(s.registry(), common::kHkcu, key, name, v, type);
+  }
+
+  // The add-in's begin values, in its order: pptname last.
+  void begin_show() {
+    set(kVelmora, "handname", std::string("deck.pptx"), common::REG_SZ);
+    set(kRIRorividez, "currentppt", std::string("deck.pptx"), common::REG_SZ);
+    set(kRIRorividez, "currentpage", 1, common::REG_DWORD);
+    set(kRIRorividez, "currentcount", 10, common::REG_DWORD);
+    set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+    set(kVelmora, "exitpagepd", 1, common::REG_DWORD);
+    set(kVelmora, "pptname", std::string("deck.pptx"), common::REG_SZ);
+  }
+
+  // The show reaches the next clock's slide: the add-in signals the second
+  // clock and opens its box, which writes EndEventclose once it is closed.
+  void goto_next_clock_slide() {
+    set(kRIRorividez, "currentpage", 3, common::REG_DWORD);
+    set(kRIRorividez, "secondclockstart", std::string("True"), common::REG_SZ);
+  }
+  void close_box() { set(kVelmora, "EndEventclose", std::string("True"), common::REG_SZ); }
+
+  // The set and used times of each timesum row, in order.
+  std::vector<std::string> rows() {
+    auto db = s.open_database(s.connection_text());
+    EXPECT_TRUE(db.ok()) << db.message();
+    auto r = db->query("select set_time, use_time from timesum order by ID_auto");
+    EXPECT_TRUE(r.ok()) << r.message();
+    std::vector<std::string> out;
+    for (const auto& row : r.value()) out.push_back(row[0].text() + " " + row[1].text());
+    return out;
+  }
+};
+
+// The box left open past the first clock's length: the first clock is
+// recorded once, with the time it ran, whenever the box is closed, and the
+// next clock then runs to its own end.
+TEST_F(ChainRunTest, TheBoxLeftOpenPastTheFirstClocksLengthRecordsEachClockOnce) {
+  begin_show();
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  ASSERT_EQ(frm->current_settings.EndEvent, 3);
+
+  s.advance(7000);
+  goto_next_clock_slide();
+  // The wait for the second clock falls due while the face's tick draws:
+  // it runs from the tick's event pump.
+  face_runs::poll_inside_next_tick(s, glass.tick_timer, [this] { frm->second_clock_timer.on_timer(); });
+  s.advance(25000 - 7200);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);  // still waiting for the box
+  close_box();
+  s.advance(1000);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  EXPECT_EQ(frm->run.run_set_time, "00:00:40");
+
+  s.advance(42000);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"00:00:20 00:00:07", "00:00:40 00:00:40"}));
+}
+
+}  // namespace
