@@ -8,13 +8,14 @@
 #include "addin/Frm_tixing.h"
 #include "addin/Module.h"
 #include "addin/show_timing.h"
+#include "platform/services/services.h"
 
 namespace quorin {
 
 class AutoPPT final : public office::ApplicationEvents {
  public:
   explicit AutoPPT(Module& m) : m_(m), PTApp(m.host_app) {
-    if (PTApp) guarded([&] { binding_ = PTApp->Advise(*this); });
+    if (PTApp) guarded(m_.services.log(), [&] { binding_ = PTApp->Advise(*this); });
   }
   void SlideShowBegin(office::SlideShowWindow& Wn) override {
     show_begin_timing(m_, ShowCopy::powerpoint, PTApp, m_.Frm_tixing(), &Wn);
@@ -32,7 +33,7 @@ class AutoPPT final : public office::ApplicationEvents {
 class WPSV9 final : public office::ApplicationEvents {
  public:
   explicit WPSV9(Module& m) : m_(m), WPPV9(m.host_app_v9) {
-    if (WPPV9) guarded([&] { binding_ = WPPV9->Advise(*this); });
+    if (WPPV9) guarded(m_.services.log(), [&] { binding_ = WPPV9->Advise(*this); });
   }
   // The form first: loading it anew binds host_app_v9 again.
   void SlideShowBegin(office::SlideShowWindow& Wn) override {

@@ -91,7 +91,7 @@ std::int32_t TimerForm::cell_number(const std::string& text) {
 }
 
 void TimerForm::show_box(const std::string& text, const std::string& title) {
-  guarded([&] { module_.services.toolkit().message_boxes().show(text, platform::forms::kOkOnly, title); });
+  guarded(module_.services.log(), [&] { module_.services.toolkit().message_boxes().show(text, platform::forms::kOkOnly, title); });
 }
 
 // ---- the in-step countdown -------------------------------------------------------
@@ -166,7 +166,7 @@ void TimerForm::countdown_step() {
 void TimerForm::show_poll() {
   // A count that cannot be read is no window at all.
   int count = 0;
-  guarded([&] { count = app_of(module_.host_app_v9).SlideShowWindows().Count(); });
+  guarded(module_.services.log(), [&] { count = app_of(module_.host_app_v9).SlideShowWindows().Count(); });
   const int seen = cell_number(show_count);
   if (count > seen) {
     show_count = std::to_string(count);

@@ -32,14 +32,14 @@ void write_ini(Module& m, std::string_view key, std::string_view value) {
 TimerForm::SlideSnapshot TimerForm::slide_snapshot() const {
   SlideSnapshot snap;
   office::Application* app = host();
-  guarded([&] { snap.count = as_int16(app_of(app).ActivePresentation().SlidesCount()); });
-  guarded([&] {
+  guarded(module_.services.log(), [&] { snap.count = as_int16(app_of(app).ActivePresentation().SlidesCount()); });
+  guarded(module_.services.log(), [&] {
     auto& view = app_of(app).ActivePresentation().SlideShowWindow().View();
     // PowerPoint gives the position in the show; both WPS models, the index
     // of the slide shown.
     snap.position = as_int16(kind_ == FormKind::tixing ? view.CurrentShowPosition() : view.Slide().SlideIndex());
   });
-  guarded([&] { snap.name = app_of(app).ActivePresentation().Name(); });
+  guarded(module_.services.log(), [&] { snap.name = app_of(app).ActivePresentation().Name(); });
   return snap;
 }
 
@@ -186,7 +186,7 @@ void TimerForm::page_timeout() {
   if (pageendevent == 2) {
     const SlideSnapshot snap = slide_snapshot();
     const int target = snap.position < snap.count ? snap.position + 1 : 1;
-    guarded([&] { app_of(host()).ActivePresentation().SlideShowWindow().View().GotoSlide(target, true); });
+    guarded(module_.services.log(), [&] { app_of(host()).ActivePresentation().SlideShowWindow().View().GotoSlide(target, true); });
   }
   // 6. One page end is handled once.
   common::ini_access(profile, "delall", file, "pagetime", "", "");

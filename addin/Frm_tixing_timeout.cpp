@@ -77,7 +77,7 @@ void TimerForm::timeout_watch() {
   if (secs > 0 && secs == s.Time_three) {
     if (const auto flags = setting_flags(); flags.on(common::Check::time_limit) && flags.on(common::Check::alarm3) &&
                                             flags.on(common::Check::go_to_last_page) && s.EndEvent < 3) {
-      guarded([&] { app_of(host()).ActivePresentation().SlideShowWindow().View().Last(); });
+      guarded(module_.services.log(), [&] { app_of(host()).ActivePresentation().SlideShowWindow().View().Last(); });
     }
     return;
   }
@@ -114,7 +114,7 @@ void TimerForm::timeout_watch() {
     case 1:
       if (box) end_box_then_signal();
       if (s.lastpage > 0) {
-        guarded([&] {
+        guarded(module_.services.log(), [&] {
           auto& presentation = app_of(host()).ActivePresentation();
           const int n = presentation.SlidesCount();
           presentation.SlideShowWindow().View().GotoSlide(s.lastpage < n ? s.lastpage : n, true);
@@ -151,9 +151,9 @@ void TimerForm::end_every_show() {
     common::trim_line_end(meetname);
   }
   int n = 0;
-  guarded([&] { n = app_of(host()).SlideShowWindows().Count(); });
+  guarded(module_.services.log(), [&] { n = app_of(host()).SlideShowWindows().Count(); });
   for (int i = n; i >= 1; --i) {
-    guarded([&] {
+    guarded(module_.services.log(), [&] {
       auto& window = app_of(host()).SlideShowWindows().Item(i);
       if (meeting != 0 && window.Presentation().Name() == meetname) return;
       window.View().Exit();
@@ -186,7 +186,7 @@ void TimerForm::showend_clean() {
     ops.remove(kVelmora, "pptname");
   });
   int n = 0;
-  guarded([&] { n = app_of(host()).SlideShowWindows().Count(); });
+  guarded(module_.services.log(), [&] { n = app_of(host()).SlideShowWindows().Count(); });
   if (n == 1) common::regfallback(module_.services, [](RegOps& ops) { ops.remove(kVelmora, "meetname"); });
 }
 
@@ -196,16 +196,16 @@ void TimerForm::quit_host() {
   Module& m = module_;
   Timer4.set_enabled(false);
   if (kind_ == FormKind::tixing_v9) Timer8.set_enabled(false);
-  if (kind_ != FormKind::tixing) guarded([&] { app_of(host()).ActivePresentation().Close(); });
+  if (kind_ != FormKind::tixing) guarded(module_.services.log(), [&] { app_of(host()).ActivePresentation().Close(); });
   common::regfallback(m.services, [](RegOps& ops) {
     for (auto name : {"clockopen", "exitpptpd", "exitpagepd", "pptname"}) ops.remove(kVelmora, name);
   });
   if (kind_ == FormKind::tixing) {
     // The running program, reached anew by its ProgID.
     auto* app = m.running_objects.find(office::application_progid(office::HostPath::powerpoint));
-    guarded([&] { app_of(app).Quit(); });
+    guarded(module_.services.log(), [&] { app_of(app).Quit(); });
   } else {
-    guarded([&] { app_of(host()).Quit(); });
+    guarded(module_.services.log(), [&] { app_of(host()).Quit(); });
     if (kind_ == FormKind::tixing_v9) m.host_app_v9 = nullptr;
     else host_app_v8 = nullptr;
   }

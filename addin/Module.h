@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/vsto_edition.h"
+#include "platform/log/log.h"
 #include "platform/office/office.h"
 
 namespace platform {
@@ -88,15 +89,7 @@ class Module {
   std::vector<std::unique_ptr<TimerForm>> retired_forms_;
 };
 
-// Runs one statement of a procedure whose statements are each guarded: a
-// refusal of the host or a failed conversion skips the statement only.
-template <class F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
+using platform::log::guarded;
 
 // The host object behind a kept reference; Error when it is not set.
 office::Application& app_of(office::Application* app);

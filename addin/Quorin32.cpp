@@ -26,9 +26,9 @@ bool ribbon_version(const std::string& v) {
   return std::find(kRibbonVersions.begin(), kRibbonVersions.end(), v) != kRibbonVersions.end();
 }
 
-std::string version_of(office::Application* app) {
+std::string version_of(platform::log::Log& log, office::Application* app) {
   std::string v;
-  guarded([&] { v = app_of(app).Version(); });
+  guarded(log, [&] { v = app_of(app).Version(); });
   return v;
 }
 
@@ -57,7 +57,7 @@ std::string button(std::string_view id, std::string_view label, std::string_view
 
 Quorin64State read_quorin64(Module& m) {
   Quorin64State q;
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     common::regfallback(m.services, [&](RegOps& ops) {
       ops.read_text(kQuorin64Key, "Manifest", q.Manifest);
       ops.read_int(kQuorin64Key, "LoadBehavior", q.LoadBehavior);
@@ -69,7 +69,7 @@ Quorin64State read_quorin64(Module& m) {
 
 bool vsto_active(Module& m, const Quorin64State& q) {
   double version = 0;
-  guarded([&] { version = platform::convert::leading_number(app_of(m.host_app).Version()); });
+  guarded(m.services.log(), [&] { version = platform::convert::leading_number(app_of(m.host_app).Version()); });
   return version > 11 && !q.Manifest.empty() && q.LoadBehavior == 3;
 }
 
@@ -87,9 +87,9 @@ void Quorin32::AddinInstance_OnConnection(office::Application& Application) {
   auto& boxes = m.services.toolkit().message_boxes();
 
   if (is_wps(m.host_app)) {
-    guarded([&] { m.wpsv9 = std::make_unique<WPSV9>(m); });
-    guarded([&] { m.Frm_tixing_V9(); });
-    if (ribbon_version(version_of(m.host_app))) {
+    guarded(m.services.log(), [&] { m.wpsv9 = std::make_unique<WPSV9>(m); });
+    guarded(m.services.log(), [&] { m.Frm_tixing_V9(); });
+    if (ribbon_version(version_of(m.services.log(), m.host_app))) {
       showbutton_add_v9(m, button_right_);
     } else {
       boxes.show("不支持该版本WPS，请升级或与作者联系", platform::forms::kOkOnly, std::string(kTitle));
@@ -99,9 +99,9 @@ void Quorin32::AddinInstance_OnConnection(office::Application& Application) {
 
   // The 64-bit edition owns this host: stay out of its way entirely.
   if (vsto_active(m, q)) return;
-  guarded([&] { m.auto_ppt = std::make_unique<AutoPPT>(m); });
-  guarded([&] { m.Frm_tixing(); });
-  const std::string version = version_of(m.host_app);
+  guarded(m.services.log(), [&] { m.auto_ppt = std::make_unique<AutoPPT>(m); });
+  guarded(m.services.log(), [&] { m.Frm_tixing(); });
+  const std::string version = version_of(m.services.log(), m.host_app);
   if (ribbon_version(version)) {
     showbutton_add(m);
   } else if (version == "11.0" || version == "10.0") {
@@ -116,14 +116,14 @@ void Quorin32::AddinInstance_OnDisconnection() {
   Module& m = *m_;
   const Quorin64State q = read_quorin64(m);
   if (is_wps(m.host_app)) {
-    if (ribbon_version(version_of(m.host_app))) showbutton_del_v9(m);
+    if (ribbon_version(version_of(m.services.log(), m.host_app))) showbutton_del_v9(m);
     button_right_.release();
     m.unload_form(FormKind::tixing_v9);
     m.wpsv9.reset();
     m.host_app_v9 = nullptr;
   } else {
     if (vsto_active(m, q)) return;
-    const std::string version = version_of(m.host_app);
+    const std::string version = version_of(m.services.log(), m.host_app);
     if (ribbon_version(version)) {
       showbutton_del(m);
     } else if (version == "11.0" || version == "10.0") {
@@ -147,7 +147,7 @@ bool exe_installed(Module& m, int n) {
   if (n < 1 || n > 4) return false;
   const auto& row = kExeRows[static_cast<std::size_t>(n - 1)];
   bool installed = false;
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     std::string folder;
     common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
     common::trim_line_end(folder);

@@ -21,7 +21,7 @@ WPSV8::~WPSV8() = default;
 void WPSV8::OnConnection(office::Application& Application, office::ConnectMode, const office::AddInInstance&) {
   Module& m = *m_;
   wppApp_ = &Application;
-  guarded([&] { wppApp_events_ = Application.Advise(*this); });
+  guarded(m_->services.log(), [&] { wppApp_events_ = Application.Advise(*this); });
   common::reg_fallback_write(m.services, kVelmora, "dllname", std::string("32"), common::REG_SZ);
   showbutton_del_v8(m, wppApp_);
   showbutton_del_v8(m, wppApp_);
@@ -29,7 +29,7 @@ void WPSV8::OnConnection(office::Application& Application, office::ConnectMode, 
   showbutton_add_v8(m, wppApp_, button_right_, button_menu_);
 }
 
-void WPSV8::OnStartupComplete() { guarded([&] { m_->Frm_tixing_V8(); }); }
+void WPSV8::OnStartupComplete() { guarded(m_->services.log(), [&] { m_->Frm_tixing_V8(); }); }
 
 void WPSV8::OnBeginShutdown() { m_->unload_form(FormKind::tixing_v8); }
 

@@ -15,18 +15,18 @@ constexpr std::string_view kSlideShowMenu = "幻灯片放映(&D)";
 
 // Deletes the first control captioned "显示Zorvia" of each of the bars 1 to
 // 95; an index beyond the host's bars is skipped.
-void delete_showbuttons(office::Application* app) {
+void delete_showbuttons(platform::log::Log& log, office::Application* app) {
   for (int i = 1; i <= kBarIndexes; ++i) {
-    guarded([&] { app_of(app).CommandBars().Item(i).Controls().Item(kShowCaption).Delete(); });
+    guarded(log, [&] { app_of(app).CommandBars().Item(i).Controls().Item(kShowCaption).Delete(); });
   }
 }
 
 // Adds a showbutton at the top of every "Slide Show" bar and hands each to
 // `added`.
 template <class Added>
-void add_showbuttons(office::Application* app, Added added) {
+void add_showbuttons(platform::log::Log& log, office::Application* app, Added added) {
   for (int i = 1; i <= kBarIndexes; ++i) {
-    guarded([&] {
+    guarded(log, [&] {
       auto& bar = app_of(app).CommandBars().Item(i);
       if (bar.Name() != kSlideShowBar) return;
       auto& button = bar.Controls().Add(office::ControlType::button, 1, false);
@@ -39,7 +39,7 @@ void add_showbuttons(office::Application* app, Added added) {
 
 void cbEvents::Click(office::CommandBarControl& Ctrl, bool& cancel_default) {
   std::string parameter;
-  guarded([&] { parameter = Ctrl.Parameter(); });
+  guarded(m_.services.log(), [&] { parameter = Ctrl.Parameter(); });
   if (parameter == "clock_setting") {
     open_settings(m_);
   } else if (parameter == "showtime") {
@@ -54,39 +54,39 @@ void showbutton_add(Module& m) {
   showbutton_del(m);
   m.cb_binding.reset();
   m.cb_events = std::make_unique<cbEvents>(m);
-  add_showbuttons(m.host_app, [&](office::CommandBarControl& button) {
+  add_showbuttons(m.services.log(), m.host_app, [&](office::CommandBarControl& button) {
     m.last_showbutton = &button;
-    guarded([&] { button.set_Caption(kShowCaption); });
-    guarded([&] { button.set_Parameter("showtime"); });
-    guarded([&] { button.set_Tag("time_check"); });
-    guarded([&] { button.set_Visible(true); });
-    guarded([&] { m.cb_binding = app_of(m.host_app).CommandBars().Bind(button, *m.cb_events); });
+    guarded(m.services.log(), [&] { button.set_Caption(kShowCaption); });
+    guarded(m.services.log(), [&] { button.set_Parameter("showtime"); });
+    guarded(m.services.log(), [&] { button.set_Tag("time_check"); });
+    guarded(m.services.log(), [&] { button.set_Visible(true); });
+    guarded(m.services.log(), [&] { m.cb_binding = app_of(m.host_app).CommandBars().Bind(button, *m.cb_events); });
   });
   start_program(m, m.file(kClockProgram));
 }
 
 void showbutton_del(Module& m) {
-  delete_showbuttons(m.host_app);
+  delete_showbuttons(m.services.log(), m.host_app);
   m.last_showbutton = nullptr;
   clear_runflags(m);
 }
 
 void setmenu_add(Module& m) {
   setmenu_del(m);
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     auto& menu = app_of(m.host_app).CommandBars().Item(kMenuBar).Controls().Item(kSlideShowMenu);
     auto& item = menu.Controls().Add(office::ControlType::button, std::nullopt, true);
-    guarded([&] { item.set_Caption(kMenuCaption); });
-    guarded([&] { item.set_Parameter("clock_setting"); });
-    guarded([&] { item.set_Tag("time_check"); });
-    guarded([&] { item.set_FaceId(33); });
-    guarded([&] { item.set_BeginGroup(true); });
+    guarded(m.services.log(), [&] { item.set_Caption(kMenuCaption); });
+    guarded(m.services.log(), [&] { item.set_Parameter("clock_setting"); });
+    guarded(m.services.log(), [&] { item.set_Tag("time_check"); });
+    guarded(m.services.log(), [&] { item.set_FaceId(33); });
+    guarded(m.services.log(), [&] { item.set_BeginGroup(true); });
   });
 }
 
 void setmenu_del(Module& m) {
-  guarded([&] { app_of(m.host_app).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
-  guarded([&] {
+  guarded(m.services.log(), [&] { app_of(m.host_app).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
+  guarded(m.services.log(), [&] {
     app_of(m.host_app).CommandBars().Item("menu bar").Controls().Item(kSlideShowMenu).Controls().Item(kMenuCaption).Delete();
   });
 }
@@ -94,43 +94,43 @@ void setmenu_del(Module& m) {
 void showbutton_add_v9(Module& m, ButtonReceiver& button_right) {
   showbutton_del_v9(m);
   showbutton_del_v9(m);
-  add_showbuttons(m.host_app_v9, [&](office::CommandBarControl& button) {
-    guarded([&] { button_right.bind(app_of(m.host_app_v9).CommandBars(), button); });
-    guarded([&] { button.set_Caption(kShowCaption); });
-    guarded([&] { button.set_Style(3); });
-    guarded([&] { button.set_Visible(true); });
+  add_showbuttons(m.services.log(), m.host_app_v9, [&](office::CommandBarControl& button) {
+    guarded(m.services.log(), [&] { button_right.bind(app_of(m.host_app_v9).CommandBars(), button); });
+    guarded(m.services.log(), [&] { button.set_Caption(kShowCaption); });
+    guarded(m.services.log(), [&] { button.set_Style(3); });
+    guarded(m.services.log(), [&] { button.set_Visible(true); });
   });
   start_program(m, m.file(kClockProgram));
 }
 
 void showbutton_del_v9(Module& m) {
-  delete_showbuttons(m.host_app_v9);
+  delete_showbuttons(m.services.log(), m.host_app_v9);
   // A WPS 8 connection may have left its menu item.
-  guarded([&] { app_of(m.host_app_v9).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
+  guarded(m.services.log(), [&] { app_of(m.host_app_v9).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
   clear_runflags(m);
 }
 
 void showbutton_add_v8(Module& m, office::Application* wppApp, ButtonReceiver& button_right,
                        ButtonReceiver& button_menu) {
-  add_showbuttons(wppApp, [&](office::CommandBarControl& button) {
-    guarded([&] { button_right.bind(app_of(wppApp).CommandBars(), button); });
-    guarded([&] { button.set_Caption(kShowCaption); });
-    guarded([&] { button.set_Style(3); });
-    guarded([&] { button.set_Visible(true); });
+  add_showbuttons(m.services.log(), wppApp, [&](office::CommandBarControl& button) {
+    guarded(m.services.log(), [&] { button_right.bind(app_of(wppApp).CommandBars(), button); });
+    guarded(m.services.log(), [&] { button.set_Caption(kShowCaption); });
+    guarded(m.services.log(), [&] { button.set_Style(3); });
+    guarded(m.services.log(), [&] { button.set_Visible(true); });
   });
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     auto& item = app_of(wppApp).CommandBars().Item(kMenuBar).Controls().Add(office::ControlType::button, std::nullopt, false);
-    guarded([&] { button_menu.bind(app_of(wppApp).CommandBars(), item); });
-    guarded([&] { item.set_Caption(kMenuCaption); });
-    guarded([&] { item.set_FaceId(46); });
-    guarded([&] { item.set_Visible(true); });
-    guarded([&] { item.set_BeginGroup(true); });
+    guarded(m.services.log(), [&] { button_menu.bind(app_of(wppApp).CommandBars(), item); });
+    guarded(m.services.log(), [&] { item.set_Caption(kMenuCaption); });
+    guarded(m.services.log(), [&] { item.set_FaceId(46); });
+    guarded(m.services.log(), [&] { item.set_Visible(true); });
+    guarded(m.services.log(), [&] { item.set_BeginGroup(true); });
   });
   start_program(m, m.file(kClockProgram));
 }
 
 void showbutton_del_v8(Module& m, office::Application* wppApp) {
-  delete_showbuttons(wppApp);
+  delete_showbuttons(m.services.log(), wppApp);
   clear_runflags(m);
 }
 

@@ -42,7 +42,7 @@ void wait_until_ended(Module& m, Ended ended) {
 void launch(Module& m, const LauncherRow& row) {
   if (!check_version(m)) return;
   std::string folder;
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(row.key, "pathget", folder); });
   });
   common::trim_line_end(folder);
@@ -52,7 +52,7 @@ void launch(Module& m, const LauncherRow& row) {
   auto& locks = m.services.locks();
   auto& processes = m.services.processes();
   bool running = true;  // a test that fails counts as running
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     running = row.when_running == WhenRunning::restart_by_lock ? locks.is_running(row.program)
                                                                : !processes.processes_of(*path).empty();
   });
@@ -97,7 +97,7 @@ std::optional<std::filesystem::path> program_in(std::string folder, std::string_
 }
 
 void start_program(Module& m, const std::filesystem::path& path) {
-  guarded([&] { common::start_logged(m.services, path); });
+  guarded(m.services.log(), [&] { common::start_logged(m.services, path); });
 }
 
 void open_settings(Module& m) { launch(m, kSettings); }
@@ -108,9 +108,9 @@ void open_kestrum(Module& m) { launch(m, kKestrum); }
 void do_showtime(Module& m) {
   const auto path = m.file(kClockProgram);
   bool running = true;
-  guarded([&] { running = m.services.files().is_file(path) && file_inuse(m, path); });
+  guarded(m.services.log(), [&] { running = m.services.files().is_file(path) && file_inuse(m, path); });
   if (running) {
-    guarded([&] {
+    guarded(m.services.log(), [&] {
       common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True", m.services.log());
     });
     common::reg_fallback_write(m.services, kVelmora, "timershow", std::string("True"), common::REG_SZ);

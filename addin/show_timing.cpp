@@ -20,16 +20,16 @@ namespace {
 
 std::int16_t as_int16(int n) { return static_cast<std::int16_t>(n); }
 
-std::string active_name(office::Application* app) {
+std::string active_name(platform::log::Log& log, office::Application* app) {
   std::string name;
-  guarded([&] { name = app_of(app).ActivePresentation().Name(); });
+  guarded(log, [&] { name = app_of(app).ActivePresentation().Name(); });
   return name;
 }
 
 // Starts the clock program unless it runs already.
 void start_clock(Module& m) {
   const auto path = m.file(kClockProgram);
-  guarded([&] {
+  guarded(m.services.log(), [&] {
     if (m.services.files().is_file(path) && file_inuse(m, path)) return;
     start_program(m, path);
   });
@@ -67,17 +67,17 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   // 1. The facts of the show.
   std::int16_t n = 0, slides = 0, pos = 0;
   std::string name;
-  guarded([&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
+  guarded(m.services.log(), [&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
   if (copy == ShowCopy::wps8) {
     if (Wn) {
-      guarded([&] { slides = as_int16(Wn->Presentation().SlidesCount()); });
-      guarded([&] { pos = as_int16(Wn->Presentation().SlideShowWindow().View().CurrentShowPosition()); });
-      guarded([&] { name = Wn->Presentation().Name(); });
+      guarded(m.services.log(), [&] { slides = as_int16(Wn->Presentation().SlidesCount()); });
+      guarded(m.services.log(), [&] { pos = as_int16(Wn->Presentation().SlideShowWindow().View().CurrentShowPosition()); });
+      guarded(m.services.log(), [&] { name = Wn->Presentation().Name(); });
     }
   } else {
-    guarded([&] { slides = as_int16(app_of(app).ActivePresentation().SlidesCount()); });
-    guarded([&] { pos = as_int16(app_of(app).ActivePresentation().SlideShowWindow().View().CurrentShowPosition()); });
-    guarded([&] { name = app_of(app).ActivePresentation().Name(); });
+    guarded(m.services.log(), [&] { slides = as_int16(app_of(app).ActivePresentation().SlidesCount()); });
+    guarded(m.services.log(), [&] { pos = as_int16(app_of(app).ActivePresentation().SlideShowWindow().View().CurrentShowPosition()); });
+    guarded(m.services.log(), [&] { name = app_of(app).ActivePresentation().Name(); });
   }
   if (wps9 && n < 1) n = 1;
 
@@ -109,7 +109,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   if (meeting == 0) {
     if (n >= 2) return;
   } else if (n == 1) {
-    write_meetname(m, copy, active_name(app));
+    write_meetname(m, copy, active_name(m.services.log(), app));
     form.meeting_page = "0";
     form.Timer7.set_enabled(true);
     return;
@@ -119,7 +119,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   }
 
   // 8.
-  const std::string active = active_name(app);
+  const std::string active = active_name(m.services.log(), app);
   const bool untimed = common::SettingFlags(m.settings.checkvalue).digit(common::Check::time_limit) == U'0' && !ppt_list(m, "read", active);
 
   if (untimed) {
@@ -160,7 +160,7 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
 
   // 1.
   std::int16_t n = 0;
-  guarded([&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
+  guarded(m.services.log(), [&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
   // 2.
   std::int16_t meeting = 0;
   common::regfallback(m.services, [&](RegOps& ops) {

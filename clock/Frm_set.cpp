@@ -13,18 +13,11 @@ namespace tavrel {
 namespace {
 
 using platform::forms::kTwipsPerPixel;
+using platform::log::guarded;
 
 constexpr std::string_view kTitle = "Zorvia";
 
 int limit_of(int index) { return index == 1 ? 23 : 59; }
-
-// A statement that fails is skipped and the next one runs.
-void guarded(const std::function<void()>& statement) {
-  try {
-    statement();
-  } catch (const std::exception&) {
-  }
-}
 
 // The number in a duration box: digits only. Anything else (pasted text, a
 // number too long to hold) gives nothing and counts as out of range.
@@ -82,7 +75,7 @@ Frm_set::Frm_set(platform::Services& s, ControllerActions& controller)
   Label3.move(-5000, -5000, 1500, 400);
   Label3.set_visible(false);
 
-  near_end_timer.on_timer = [this] { guarded([this] { Timer1_Timer(); }); };
+  near_end_timer.on_timer = [this] { guarded(s_.log(), [this] { Timer1_Timer(); }); };
   holdoff_timer.on_timer = [this] { controller_.run_state().topmost_holdoff = 100; };
   on_load = [this] { Form_Load(); };
 }
@@ -120,31 +113,31 @@ void Frm_set::reset_design() {
 }
 
 void Frm_set::Form_Load() {
-  guarded([this] { reset_design(); });
-  guarded([this] { center_on_screen(); });
+  guarded(s_.log(), [this] { reset_design(); });
+  guarded(s_.log(), [this] { center_on_screen(); });
   common::ClockRunState& state = controller_.run_state();
-  guarded([&] {
+  guarded(s_.log(), [&] {
     state.topmost_holdoff = 0;
     common::keep_on_top(state, *this);
   });
-  for (int i = 1; i <= 3; ++i) guarded([&] { common::place_focus_frame(Shape2[i], Text2[i]); });
-  guarded([&] {
+  for (int i = 1; i <= 3; ++i) guarded(s_.log(), [&] { common::place_focus_frame(Shape2[i], Text2[i]); });
+  guarded(s_.log(), [&] {
     for (int size = 10; size <= 100; size += 5) Combo6.add_item(std::to_string(size));
   });
-  guarded([&] {
+  guarded(s_.log(), [&] {
     const common::TimeValue t = controller_.settings().Time_all;
     Text2[1].set_text(std::to_string(t.hour()));
     Text2[2].set_text(std::to_string(t.minute()));
     Text2[3].set_text(std::to_string(t.second()));
   });
-  guarded([&] {
+  guarded(s_.log(), [&] {
     // A size index outside 00..18 leaves the list without a choice.
     const std::string& fs = controller_.settings().Fontselect;
     const auto n = fs.size() >= 5 ? box_number(fs.substr(3, 2)) : std::nullopt;
     if (!n || !Combo6.set_list_index(static_cast<int>(*n))) Combo6.set_list_index(-1);
   });
-  guarded([this] { font_check(); });
-  guarded([&] {
+  guarded(s_.log(), [this] { font_check(); });
+  guarded(s_.log(), [&] {
     switch (state.active_face) {
       case common::FaceCode::crystal:
       case common::FaceCode::progress:
@@ -216,7 +209,7 @@ struct ExtendedPlace {
 
 void Frm_set::extended_setup() {
   ExtendedPlace place;
-  guarded([&] {
+  guarded(s_.log(), [&] {
     common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "kzpclockleft", place.left);
       ops.read_int(common::kVelmora, "kzpclocktop", place.top);
@@ -226,18 +219,18 @@ void Frm_set::extended_setup() {
   const std::int32_t h = screen_height_twips();
   place.left = fold(place.left, w);
   place.top = fold(place.top, h);
-  guarded([&] {
+  guarded(s_.log(), [&] {
     HScrol2.set_min(0);
     HScrol2.set_max(w / 20 + 50);
     VScrol2.set_min(0);
     VScrol2.set_max(h / 40 + 100);
   });
   // The bars are still disabled, so their handlers do nothing here.
-  guarded([&] { HScrol2.set_value(place.left / 20); });
-  guarded([&] { VScrol2.set_value(place.top / 40); });
+  guarded(s_.log(), [&] { HScrol2.set_value(place.left / 20); });
+  guarded(s_.log(), [&] { VScrol2.set_value(place.top / 40); });
   // Still disabled too: a change stores second_screen and stops there.
-  guarded([&] { Check1[3].set_value(common::read_second_screen(s_) == 0 ? 0 : 1); });
-  guarded([&] {
+  guarded(s_.log(), [&] { Check1[3].set_value(common::read_second_screen(s_) == 0 ? 0 : 1); });
+  guarded(s_.log(), [&] {
     Check1[3].set_enabled(true);
     Check1[3].set_visible(true);
     HScrol2.set_visible(true);
@@ -291,7 +284,7 @@ void Frm_set::Check1_Click() {
   if (designing_) return;
   ExtendedPlace place;
   const int ticked = Check1[3].value();
-  guarded([&] {
+  guarded(s_.log(), [&] {
     common::regfallback(s_, [&](common::RegOps& ops) {
       ops.read_int(common::kVelmora, "kzpclockleft", place.left);
       ops.read_int(common::kVelmora, "kzpclocktop", place.top);
@@ -302,43 +295,43 @@ void Frm_set::Check1_Click() {
   place.top = fold(place.top, screen_height_twips());
   if (!Check1[3].enabled()) return;
   if (ticked == 1) {
-    guarded([&] { controller_.set_face_left(FaceWindowId::time_glasstwo, screen_width_twips() + place.left); });
-    guarded([&] { controller_.set_face_top(FaceWindowId::time_glasstwo, place.top); });
-    guarded([&] {
+    guarded(s_.log(), [&] { controller_.set_face_left(FaceWindowId::time_glasstwo, screen_width_twips() + place.left); });
+    guarded(s_.log(), [&] { controller_.set_face_top(FaceWindowId::time_glasstwo, place.top); });
+    guarded(s_.log(), [&] {
       HScrol2.set_enabled(true);
       HScrol2.set_visible(true);
       VScrol2.set_enabled(true);
       VScrol2.set_visible(true);
     });
-    guarded([&] { controller_.start_face_setup(FaceWindowId::time_glasstwo); });
+    guarded(s_.log(), [&] { controller_.start_face_setup(FaceWindowId::time_glasstwo); });
   } else {
-    guarded([&] { park_twin(); });
-    guarded([&] {
+    guarded(s_.log(), [&] { park_twin(); });
+    guarded(s_.log(), [&] {
       HScrol2.set_enabled(false);
       HScrol2.set_visible(false);
       VScrol2.set_enabled(false);
       VScrol2.set_visible(false);
     });
-    guarded([&] { controller_.stop_face_count(FaceWindowId::time_glasstwo); });
+    guarded(s_.log(), [&] { controller_.stop_face_count(FaceWindowId::time_glasstwo); });
   }
 }
 
 void Frm_set::HScrol2_Change() {
   if (designing_ || !HScrol2.enabled()) return;
-  guarded([&] {
+  guarded(s_.log(), [&] {
     if (Check1[3].value() == 1) {
       controller_.set_face_left(FaceWindowId::time_glasstwo, screen_width_twips() + HScrol2.value() * 20);
     } else {
       park_twin();
     }
   });
-  guarded([&] { common::save_extended_position(s_, HScrol2.value() * 20, VScrol2.value() * 40); });
+  guarded(s_.log(), [&] { common::save_extended_position(s_, HScrol2.value() * 20, VScrol2.value() * 40); });
 }
 
 void Frm_set::VScrol2_Change() {
   if (designing_ || !VScrol2.enabled()) return;
-  guarded([&] { controller_.set_face_top(FaceWindowId::time_glasstwo, VScrol2.value() * 40); });
-  guarded([&] { common::save_extended_position(s_, HScrol2.value() * 20, VScrol2.value() * 40); });
+  guarded(s_.log(), [&] { controller_.set_face_top(FaceWindowId::time_glasstwo, VScrol2.value() * 40); });
+  guarded(s_.log(), [&] { common::save_extended_position(s_, HScrol2.value() * 20, VScrol2.value() * 40); });
 }
 
 void Frm_set::Timer1_Timer() {

@@ -15,16 +15,7 @@
 
 namespace tavrel {
 
-namespace {
-
-void guarded(const std::function<void()>& statement) {
-  try {
-    statement();
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
+using platform::log::guarded;
 
 bool Frm_set::apply_quick_settings() {
   common::ClockRunState& state = controller_.run_state();
@@ -43,14 +34,14 @@ bool Frm_set::apply_quick_settings() {
     return false;
   }
 
-  guarded([&] { common::park_banners(state, controller_.windows()); });
+  guarded(s_.log(), [&] { common::park_banners(state, controller_.windows()); });
 
   const std::int32_t w = platform::forms::kTwipsPerPixel * state.full_screen_width;
   const std::int32_t h = platform::forms::kTwipsPerPixel * state.full_screen_height;
   const auto park = [&](FaceWindowId face, std::int32_t top, std::int32_t left) {
-    guarded([&] { controller_.stop_face_timers(face); });
-    guarded([&] { controller_.set_face_top(face, top); });
-    guarded([&] { controller_.set_face_left(face, left); });
+    guarded(s_.log(), [&] { controller_.stop_face_timers(face); });
+    guarded(s_.log(), [&] { controller_.set_face_top(face, top); });
+    guarded(s_.log(), [&] { controller_.set_face_left(face, left); });
   };
   const char kind = settings.Fontselect.empty() ? '\0' : settings.Fontselect[0];
   switch (kind) {
@@ -69,31 +60,31 @@ bool Frm_set::apply_quick_settings() {
       break;
   }
 
-  guarded([&] { common::stop_hudong(s_, controller_.windows()); });
+  guarded(s_.log(), [&] { common::stop_hudong(s_, controller_.windows()); });
 
-  guarded([&] {
+  guarded(s_.log(), [&] {
     if (state.sound_list.size() <= 3) return;
     std::string_view rest = state.sound_list;
     while (true) {
       const auto cut = rest.find('\\');
-      guarded([&] { common::stop_sound(s_, rest.substr(0, cut)); });
+      guarded(s_.log(), [&] { common::stop_sound(s_, rest.substr(0, cut)); });
       if (cut == std::string_view::npos) break;
       rest.remove_prefix(cut + 1);
     }
   });
 
-  guarded([&] { controller_.restart_untick_often(); });
+  guarded(s_.log(), [&] { controller_.restart_untick_often(); });
   state.count_phase = common::CountPhase::countdown;
 
   hours_ = hours;
   minutes_ = minutes;
   seconds_ = seconds;
-  guarded([&] {
+  guarded(s_.log(), [&] {
     if (const auto t = common::TimeValue::from_seconds(std::int64_t{hours_} * 3600 + minutes_ * 60 + seconds_)) {
       settings.Time_all = *t;
     }
   });
-  guarded([&] {
+  guarded(s_.log(), [&] {
     // No size chosen: the stored index stays.
     const int index = Combo6.list_index();
     if (index < 0 || index > 99 || settings.Fontselect.size() < 6) return;
@@ -102,7 +93,7 @@ bool Frm_set::apply_quick_settings() {
     settings.Fontselect[3] = static_cast<char>('0' + index / 10);
     settings.Fontselect[4] = static_cast<char>('0' + index % 10);
   });
-  guarded([&] {
+  guarded(s_.log(), [&] {
     const std::int16_t hand = common::read_handmode(s_);
     if (hand == 0) {
       if (settings.chain_slide() > 0) settings.EndEvent = 3;
@@ -110,7 +101,7 @@ bool Frm_set::apply_quick_settings() {
       if (settings.EndEvent == 2 || settings.EndEvent == 3) settings.EndEvent = 1;
     }
   });
-  guarded([&] {
+  guarded(s_.log(), [&] {
     common::copy_setting_for_addin(s_, settings.Time_all, settings.Time_three, settings.checkvalue,
                                    settings.EndEvent, settings.tellShowtittle, settings.tellShowtext,
                                    settings.chain_slide(), settings.chain_file());
@@ -119,18 +110,18 @@ bool Frm_set::apply_quick_settings() {
   state.sound_list = settings.tellsoundname;
 
   // The run starts over; the file of the run stays as the show set it.
-  guarded([&] { state.run_set_time = platform::convert::time_text(settings.Time_all); });
+  guarded(s_.log(), [&] { state.run_set_time = platform::convert::time_text(settings.Time_all); });
   state.count_base_ms = 0;
   state.over_base_ms = 0;
   state.pause_ms = 0;
   state.quiet_start = false;
 
-  guarded([&] { controller_.set_setclock_visible(true); });
-  guarded([&] { state.often_enabled = !controller_.often_menu_empty(); });
+  guarded(s_.log(), [&] { controller_.set_setclock_visible(true); });
+  guarded(s_.log(), [&] { state.often_enabled = !controller_.often_menu_empty(); });
 
-  guarded([&] { controller_.restart_reset_counts(); });
-  guarded([&] { controller_.restart_reminder_picture(); });
-  guarded([&] { controller_.restart_face_and_watches(); });
+  guarded(s_.log(), [&] { controller_.restart_reset_counts(); });
+  guarded(s_.log(), [&] { controller_.restart_reminder_picture(); });
+  guarded(s_.log(), [&] { controller_.restart_face_and_watches(); });
   return true;
 }
 

@@ -15,6 +15,8 @@ namespace tavrel {
 
 namespace {
 
+using platform::log::guarded;
+
 // F1 and F5 are not offered: they act in the slide show itself.
 constexpr std::array<std::string_view, 10> kKeyNames = {"F2", "F3", "F4", "F6", "F7",
                                                        "F8", "F9", "F10", "F11", "F12"};
@@ -39,14 +41,6 @@ std::string_view char_at(std::string_view text, std::size_t n) {
     }
   }
   return {};
-}
-
-// A statement that fails is skipped and the next one runs.
-void guarded(const std::function<void()>& statement) {
-  try {
-    statement();
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ StartTimer::~StartTimer() {
 
 int StartTimer::often_hotkey_count() {
   int n = kMaxOftenHotkeys;
-  guarded([&] {
+  guarded(s_.log(), [&] {
     const int counted = controller_.often_count();
     if (counted >= 0) n = std::min(counted, kMaxOftenHotkeys);
   });
@@ -113,12 +107,12 @@ void StartTimer::register_one(int id, unsigned modifiers, int key, const std::st
 
 void StartTimer::Hotkey_set() {
   std::string keys = "012";
-  guarded([&] {
+  guarded(s_.log(), [&] {
     keys = common::ini_access(s_, "readpart", common::kTimeData, "Serial", "Hotkey", "012");
     if (char_count(keys) != 3) keys = "012";
   });
 
-  guarded([&] {
+  guarded(s_.log(), [&] {
     s_.desktop().set_hotkey_handler([this](int id) {
       try {
         hotkey_wndproc(id);
@@ -131,7 +125,7 @@ void StartTimer::Hotkey_set() {
   // Only the first two characters choose keys; one that is not a digit
   // leaves its id unregistered and unreported.
   for (int id : {static_cast<int>(hotkey_id_pause), static_cast<int>(hotkey_id_showhide)}) {
-    guarded([&] {
+    guarded(s_.log(), [&] {
       const std::string_view digit = char_at(keys, static_cast<std::size_t>(id - 1));
       if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') return;
       const auto index = static_cast<std::size_t>(digit[0] - '0');
@@ -141,12 +135,12 @@ void StartTimer::Hotkey_set() {
     });
   }
 
-  guarded([&] {
+  guarded(s_.log(), [&] {
     if (!common::cfg_hotkey_on(s_)) return;
     const int n = often_hotkey_count();
     const std::string prefix = common::cfg_hotkey_prefix(s_);
     for (int i = 1; i <= n; ++i) {
-      guarded([&] {
+      guarded(s_.log(), [&] {
         const std::string key_text = prefix + std::to_string(i);
         const std::uint32_t modifiers = modifier_flags(key_text);
         const std::int32_t key = key_code(key_text);
@@ -158,13 +152,13 @@ void StartTimer::Hotkey_set() {
     }
   });
 
-  guarded([&] {
+  guarded(s_.log(), [&] {
     common::regfallback(s_, [](common::RegOps& ops) { ops.remove(common::kVelmora, "hot_change"); });
   });
 }
 
 void StartTimer::hotkey_del() {
-  guarded([&] {
+  guarded(s_.log(), [&] {
     if (handler_installed_) {
       s_.desktop().set_hotkey_handler(nullptr);
       handler_installed_ = false;
@@ -173,7 +167,7 @@ void StartTimer::hotkey_del() {
   // Exactly the ids held, whatever Config.ini says now: a switch turned off
   // since registration must not leave Ctrl/Alt+digit held.
   for (int id : registered_) {
-    guarded([&] { s_.desktop().unregister_hotkey(id); });
+    guarded(s_.log(), [&] { s_.desktop().unregister_hotkey(id); });
   }
   registered_.clear();
 }
@@ -198,7 +192,7 @@ bool StartTimer::hotkey_wndproc(int id) {
 }
 
 void StartTimer::hotkey_pause() {
-  guarded([&] {
+  guarded(s_.log(), [&] {
     const common::ClockRunState& state = controller_.run_state();
     if (char_count(state.show_name) > 3 && common::SettingFlags(controller_.settings()).on(common::Check::pause_allowed) && state.pause_enabled) {
       controller_.menu_pause_Click();
@@ -207,7 +201,7 @@ void StartTimer::hotkey_pause() {
 }
 
 void StartTimer::hotkey_showhide() {
-  guarded([&] {
+  guarded(s_.log(), [&] {
     const common::ClockRunState& state = controller_.run_state();
     if (char_count(state.show_name) <= 3 || !common::SettingFlags(controller_.settings()).on(common::Check::time_limit)) return;
     if (state.face_hidden == common::kShowClockCaption) {
@@ -223,7 +217,7 @@ void StartTimer::hotkey_showhide() {
 void StartTimer::show_clock() {
   common::ClockRunState& state = controller_.run_state();
   bool act = false;
-  guarded([&] { act = char_count(state.show_name) > 3 && common::SettingFlags(controller_.settings()).on(common::Check::time_limit); });
+  guarded(s_.log(), [&] { act = char_count(state.show_name) > 3 && common::SettingFlags(controller_.settings()).on(common::Check::time_limit); });
   if (!act) return;
 
   state.topmost_holdoff = 0;
@@ -231,7 +225,7 @@ void StartTimer::show_clock() {
 
   // A face whose place timer runs is moving already; leave it alone.
   const auto show_unless_moving = [&](FaceWindowId face) {
-    guarded([&] {
+    guarded(s_.log(), [&] {
       if (!controller_.face_moving(face)) controller_.show_face(face);
     });
   };
@@ -245,7 +239,7 @@ void StartTimer::show_clock() {
     case common::FaceCode::glass:
     case common::FaceCode::digital:
       show_unless_moving(FaceWindowId::time_glass);
-      guarded([&] {
+      guarded(s_.log(), [&] {
         if (common::read_second_screen(s_) == 1) controller_.show_face(FaceWindowId::time_glasstwo);
       });
       break;

@@ -117,7 +117,7 @@ class ShellOps final : public RegOps {
 // number of the text, and an unreadable value reads as empty (0 as a number).
 class ApiOps final : public RegOps {
  public:
-  explicit ApiOps(Registry& r, platform::log::Log* log = nullptr) : reg_(r), log_(log) {}
+  explicit ApiOps(Registry& r) : reg_(r) {}
 
   void read_text(std::string_view key, std::string_view name, std::string& target) override {
     std::string text = value_text(reg_read(reg_, kHkcu, key, name));
@@ -141,21 +141,15 @@ class ApiOps final : public RegOps {
   }
   void write(std::string_view key, std::string_view name, const Value& value, std::int32_t type) override {
     // A value that does not fit the type is an error of the caller's
-    // statement; any other failed status is not.
+    // statement; any other failed status is not (the store itself tells the
+    // log of a write that did not take).
     const std::int32_t status = reg_write(reg_, kHkcu, key, name, value, type);
     if (status == platform::registry::kInvalidData) fail();
-    // This is the last attempt of the group and nobody is told of it: a
-    // value that did not take is only seen in the log.
-    if (status != platform::registry::kSuccess && log_) {
-      log_->warning("registry write failed: HKCU\\" + std::string(key) + "\\" + std::string(name) + " (status " +
-                    std::to_string(status) + ")");
-    }
   }
   void remove(std::string_view key, std::string_view name) override { reg_delete(reg_, kHkcu, key, name); }
 
  private:
   Registry& reg_;
-  platform::log::Log* log_;
 };
 
 }  // namespace
@@ -167,8 +161,8 @@ bool run_shell_path(Registry& r, const RegGroup& group) {
   return !ops.failed();
 }
 
-bool run_api_path(Registry& r, const RegGroup& group, platform::log::Log* log) {
-  ApiOps ops(r, log);
+bool run_api_path(Registry& r, const RegGroup& group) {
+  ApiOps ops(r);
   group(ops);
   return !ops.failed();
 }
@@ -178,7 +172,7 @@ bool regfallback(Registry& r, const RegGroup& group) {
 }
 
 bool regfallback(platform::Services& s, const RegGroup& group) {
-  return run_shell_path(s.registry(), group) || run_api_path(s.registry(), group, &s.log());
+  return run_shell_path(s.registry(), group) || run_api_path(s.registry(), group);
 }
 
 void reg_fallback_write(Registry& r, std::string_view key, std::string_view name, const Value& value,

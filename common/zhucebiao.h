@@ -83,15 +83,14 @@ using RegGroup = std::function<void(RegOps&)>;
 bool run_shell_path(Registry& reg, const RegGroup& group);
 // One attempt through the API wrappers; true when nothing failed (a read
 // whose text does not convert, a write whose value does not fit the type).
-// With a log, a write that does not take leaves a line there.
-bool run_api_path(Registry& reg, const RegGroup& group, platform::log::Log* log = nullptr);
+// A write that does not take is told by the registry's failure log.
+bool run_api_path(Registry& reg, const RegGroup& group);
 
 // The rule: the shell path, and after any failure the API path in full.
 // Returns false only when the API attempt failed as well (a few callers then
 // use a fixed fallback).
 bool regfallback(Registry& reg, const RegGroup& group);
-// The same on the program's registry; a write of the API attempt that does
-// not take leaves a line in the program's log.
+// The same on the program's registry, whose failure log is the program's.
 bool regfallback(platform::Services& s, const RegGroup& group);
 
 // Single-value forms of the rule, for the many places that touch one value.

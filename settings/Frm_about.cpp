@@ -342,9 +342,20 @@ void Frm_about::write_wps_options(bool blank) {
   const bool home_ok = r.shell_write(base + "StartWithHome", std::string(blank ? "0" : "1"), "REG_SZ");
   const bool type_ok = r.shell_write(base + "StartWithType", std::int32_t{blank ? 0 : 1}, "REG_DWORD");
   if (blank_ok && home_ok && type_ok) return;
-  common::reg_write(r, kHkcu, key, "StartWithBlank", std::string(blank ? "1" : "0"), REG_SZ);
-  common::reg_write(r, kHkcu, key, "StartWithHome", std::string(blank ? "0" : "1"), REG_SZ);
-  common::reg_write(r, kHkcu, key, "StartWithType", std::int32_t{blank ? 0 : 1}, REG_DWORD);
+  const struct {
+    std::string_view name;
+    platform::registry::Value value;
+    std::int32_t type;
+  } options[] = {{"StartWithBlank", std::string(blank ? "1" : "0"), REG_SZ},
+                 {"StartWithHome", std::string(blank ? "0" : "1"), REG_SZ},
+                 {"StartWithType", std::int32_t{blank ? 0 : 1}, REG_DWORD}};
+  for (const auto& option : options) {
+    const std::int32_t status = common::reg_write(r, kHkcu, key, option.name, option.value, option.type);
+    if (status != platform::registry::kSuccess) {
+      s_.log().warning("WPS start option " + std::string(option.name) + " not written (status " +
+                       std::to_string(status) + ")");
+    }
+  }
 }
 
 void Frm_about::Label15_Click() {

@@ -143,7 +143,12 @@ void Frm_set_center::enable_vsto_edition() {
   const auto stored = r.shell_read(path);
   if (!stored || common::value_text(*stored).empty()) return;
   if (!r.shell_write(path, std::int32_t{3}, "REG_DWORD")) {
-    common::reg_write(r, reg::kCurrentUser, kQuorin64, "LoadBehavior", std::int32_t{3}, REG_DWORD);
+    const std::int32_t status =
+        common::reg_write(r, reg::kCurrentUser, kQuorin64, "LoadBehavior", std::int32_t{3}, REG_DWORD);
+    if (status != reg::kSuccess) {
+      s_.log().warning("the 64-bit edition stays disabled: LoadBehavior not written (status " +
+                       std::to_string(status) + ")");
+    }
   }
 }
 

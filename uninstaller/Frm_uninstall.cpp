@@ -16,10 +16,19 @@ Frm_uninstall::~Frm_uninstall() {
 }
 
 void Frm_uninstall::Form_Load() {
-  // Another Drosk at work: this one does nothing. A lock that cannot be made
-  // at all says nothing about other instances, so the work goes on.
+  // A Drosk that a Drosk's uninstaller started (or any program down that
+  // line) would start the same uninstallers again.
+  if (s_.environment().get(kStartedByDrosk)) {
+    s_.log().warning("Drosk: started by a program that a Drosk started; nothing is started");
+    end_program();
+    return;
+  }
+  // Another Drosk, or an uninstaller it started, at work: this one does
+  // nothing. A lock that cannot be made at all says nothing about other
+  // instances, so the work goes on.
   auto lock = s_.locks().try_acquire(kProgramName);
   if (lock.state == platform::system::LockState::held_elsewhere) {
+    s_.log().warning("Drosk: another Drosk, or an uninstaller it started, is running; nothing is started");
     end_program();
     return;
   }
@@ -38,6 +47,13 @@ void Frm_uninstall::Timer1_Timer() {
   std::optional<platform::registry::Value> manifest;
   if (reg.shell_available()) manifest = reg.shell_read(common::kQuorin64ManifestPath);
 
+  // What the started uninstallers get: the mark that keeps them from
+  // starting Drosk's work again, and this Drosk's lock, which they hold on
+  // after it ends, so no Drosk starts them twice while they run.
+  platform::system::StartOptions options;
+  options.environment.emplace_back(kStartedByDrosk, "1");
+  if (instance_lock_) options.shared_locks.push_back(instance_lock_.get());
+
   // Every entry of the edition, in index order. An entry whose values
   // cannot be read, or whose command is passed over or fails, is skipped.
   if (manifest && !common::value_text(*manifest).empty()) {
@@ -50,7 +66,10 @@ void Frm_uninstall::Timer1_Timer() {
       const std::string display_name = common::value_text(*display);
       if (display_name != common::kVstoDisplayName && display_name != common::kQuorin64DisplayName) continue;
       if (const auto command = reg.shell_read(entry + "\\UninstallString")) {
-        start_uninstall_command(s_, common::value_text(*command));
+        const std::string text = common::value_text(*command);
+        if (const auto started = start_uninstall_command(s_, text, options); !started) {
+          s_.log().warning("Drosk: uninstall entry \"" + name + "\" not started: " + started.message + ": " + text);
+        }
       }
     }
   }

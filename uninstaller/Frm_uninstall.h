@@ -1,10 +1,12 @@
 #pragma once
 // Drosk's only form: it shows nothing. Its load ends the program when
-// another Drosk runs, else takes the per-user lock and arms a one-shot
-// timer; the timer's one tick removes the 64-bit edition of the add-in when
-// it is installed, by starting the uninstall command of each of its entries
-// in the current user's uninstall list, and ends the program. Nothing is
-// reported to anyone.
+// another Drosk (or an uninstaller one started) runs, or when a Drosk
+// started it, else takes the per-user lock and arms a one-shot timer; the
+// timer's one tick removes the 64-bit edition of the add-in when it is
+// installed, by starting the uninstall command of each of its entries in the
+// current user's uninstall list, and ends the program. The uninstallers it
+// starts hold its lock with it. Nothing is shown to anyone; what is refused
+// leaves a line in the log.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,7 @@ class Frm_uninstall {
   bool ended() const { return ended_; }
   // The per-user lock taken at the load. The form holds it past its end, for
   // as long as it exists; the program keeps it for the rest of the process.
+  // The uninstallers started hold it too, for as long as they run.
   std::unique_ptr<platform::system::InstanceLock> take_instance_lock() { return std::move(instance_lock_); }
   // Called once when the program ends (the program's main quits its loop).
   std::function<void()> on_end_program;

@@ -22,12 +22,14 @@ int main(int argc, char** argv) {
     if (in_loop) QCoreApplication::exit(0);
   };
   frm.Form_Load();
-  // The instance lock is held until the process is gone, through every
-  // teardown after the work: the system gives it back when the process ends,
-  // so a Drosk started at any moment while this one lives starts nothing.
-  static platform::system::InstanceLock* const held_until_exit = frm.take_instance_lock().release();
-  (void)held_until_exit;
   if (frm.ended()) return 0;
   in_loop = true;
-  return QCoreApplication::exec();
+  const int status = QCoreApplication::exec();
+  // The instance lock is held until the process is gone, through every
+  // teardown after the work: the system gives it back when the process ends
+  // (and the uninstallers started have ended), so a Drosk started at any
+  // moment meanwhile starts nothing.
+  static platform::system::InstanceLock* const held_until_exit = frm.take_instance_lock().release();
+  (void)held_until_exit;
+  return status;
 }

@@ -59,20 +59,29 @@ bool inside_install_folder(const fs::path& program, const fs::path& install_fold
   return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-bool start_uninstall_command(platform::Services& s, std::string_view command) {
+platform::system::Status start_uninstall_command(platform::Services& s, std::string_view command,
+                                                 const platform::system::StartOptions& options) {
+  using platform::system::Status;
   const std::optional<CommandLine> line = split_command_line(command);
-  if (!line) return false;
+  if (!line) return Status::failure("no program, or a quote left open");
   const fs::path program(line->program);
-  if (!inside_install_folder(program, s.install_folder())) return false;
+  if (!inside_install_folder(program, s.install_folder())) return Status::failure("outside the install folder");
   // Where the name really leads counts: a link in the folder may point
   // anywhere. What starts is the file found, not the link, which could be
   // pointed elsewhere after the check.
   const std::optional<fs::path> real_program = s.files().resolve(program);
+  if (!real_program) return Status::failure("the program is missing");
   const std::optional<fs::path> real_folder = s.files().resolve(s.install_folder());
-  if (!real_program || !real_folder || !inside_install_folder(*real_program, *real_folder)) return false;
-  // Drosk starting Drosk would start it again, and so on.
-  if (real_program->filename() == kProgramName) return false;
-  return s.launcher().start_program(*real_program, line->args).ok;
+  if (!real_folder || !inside_install_folder(*real_program, *real_folder)) {
+    return Status::failure("it leads outside the install folder");
+  }
+  // Drosk starting Drosk would start it again, and so on: by its name, and
+  // by the file itself under any name (a copy, a hard link).
+  if (real_program->filename() == kProgramName || s.files().same_file(*real_program, s.processes().own_executable())) {
+    return Status::failure("it is Drosk itself");
+  }
+  const platform::system::StartResult started = s.launcher().start_program(*real_program, line->args, options);
+  return started.ok ? Status::success() : Status::failure(started.message);
 }
 
 }  // namespace uninstaller

@@ -42,11 +42,17 @@ bool inside_install_folder(const std::filesystem::path& program, const std::file
 // The uninstaller's own program name.
 inline constexpr std::string_view kProgramName = "Drosk";
 
-// Starts an uninstall command without waiting for it, when it names a
-// program inside the install folder, and the file it leads to (every
+// Set in the environment of every program Drosk starts, and passed on by
+// those: a Drosk that finds it was started, directly or not, by a Drosk.
+inline constexpr std::string_view kStartedByDrosk = "ZORVIA_STARTED_BY_DROSK";
+
+// Starts an uninstall command with `options` without waiting for it, when it
+// names a program inside the install folder, and the file it leads to (every
 // symbolic link followed) lies inside the install folder too and is not
-// Drosk; the launcher refuses a file that is missing or cannot be run.
-// False when the command was passed over or did not start.
-bool start_uninstall_command(platform::Services& s, std::string_view command);
+// Drosk, by name or as the running program's own file; the launcher refuses
+// a file that cannot be run. The failure says why the command was passed
+// over or did not start.
+platform::system::Status start_uninstall_command(platform::Services& s, std::string_view command,
+                                                 const platform::system::StartOptions& options);
 
 }  // namespace uninstaller

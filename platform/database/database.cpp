@@ -516,6 +516,12 @@ Result<Connection> Connection::open(std::string_view connection_text, const Opti
 Result<Connection> Connection::open_file(const std::filesystem::path& file, const Options& options) {
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
+  // A file its owner made read-only stays unwritten, as an INI file does,
+  // also for a program run by root, which the system itself would let write.
+  const auto write_bits =
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+  const bool read_only =
+      std::filesystem::exists(status) && (status.permissions() & write_bits) == std::filesystem::perms::none;
   if (!std::filesystem::exists(status)) {
     if (!options.create_if_missing) {
       return Error{ErrorKind::missing_file, "database file not found: " + file.string()};
@@ -526,7 +532,7 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
   }
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &raw, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
   Connection conn(raw, file);
   if (rc != SQLITE_OK) {
     Error e = engine_error(raw, rc, "cannot open " + file.string());

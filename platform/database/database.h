@@ -203,7 +203,8 @@ class Connection {
   // Opens a database file. Creates the tables that are missing; an existing
   // table is left as it is. A file that is not an SQLite database, or an
   // SQLite database that holds none of our tables but other ones, is
-  // reported and left untouched.
+  // reported and left untouched. A file without any write bit is opened for
+  // reading only: every change to it fails (whoever runs the program).
   static Result<Connection> open_file(const std::filesystem::path& file, const Options& options = {});
 
   bool is_open() const { return db_ != nullptr; }

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/forms/form.h"
 #include "platform/forms/menus.h"
@@ -18,6 +19,33 @@ void report_handler_exception(const char* what) noexcept {
   qWarning("forms: an event handler failed: %s", what ? what : "");
 }
 }  // namespace detail
+
+namespace {
+
+std::atomic<log::Log*> qt_log{nullptr};
+
+void qt_message_to_log(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  log::Log* const log = qt_log.load();
+  if (!log) return;
+  log::Level level = log::Level::error;
+  switch (type) {
+    case QtDebugMsg: level = log::Level::debug; break;
+    case QtInfoMsg: level = log::Level::info; break;
+    case QtWarningMsg: level = log::Level::warning; break;
+    case QtCriticalMsg:
+    case QtFatalMsg: level = log::Level::error; break;
+  }
+  log->write(level, "Qt: " + text.toStdString());
+}
+
+}  // namespace
+
+void route_qt_messages(log::Log* log) {
+  qt_log.store(log);
+  qInstallMessageHandler(log ? qt_message_to_log : nullptr);
+}
+
+log::Log* qt_message_log() { return qt_log.load(); }
 
 Toolkit::Toolkit(clock::Scheduler& scheduler, std::unique_ptr<MessageBoxes> boxes,
                  std::unique_ptr<CommonDialogs> dialogs)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/log/log.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/fonts.h"
 
@@ -90,6 +91,13 @@ class Toolkit {
 
 // A toolkit on the Qt scheduler's timers with real message boxes and dialogs.
 std::unique_ptr<Toolkit> make_qt_toolkit(clock::Scheduler& scheduler);
+
+// Sends Qt's own messages (its warnings, and the failures of window event
+// handlers, which arrive as Qt warnings) to `log` from now on; nullptr gives
+// them back to Qt's default output. One log per process: Qt has one hook.
+void route_qt_messages(log::Log* log);
+// The log Qt's messages go to now, if any.
+log::Log* qt_message_log();
 
 // A toolkit with a scripted message box and dialog service, for tests.
 struct FakeToolkit {

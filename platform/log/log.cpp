@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <tuple>
 #include <system_error>
 
 #include "platform/system/system.h"
@@ -113,9 +115,9 @@ class FileLog final : public Log {
   bool open() {
     if (fd_ >= 0) return true;
     if (path_.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(path_.parent_path(), ec);
-    // The lines may name the user's files: readable by the user alone.
+    // The lines may name the user's files: readable by the user alone, and
+    // so are the folders made for them.
+    (void)system::make_private_folders(path_.parent_path());  // a folder that cannot be made fails the open below
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     return fd_ >= 0;
   }
@@ -161,5 +163,19 @@ class FileLog final : public Log {
 }  // namespace
 
 std::unique_ptr<Log> make_file_log(FileLogOptions options) { return std::make_unique<FileLog>(std::move(options)); }
+
+void report_swallowed(Log& log, const std::source_location& where, std::string_view what) {
+  const std::string file = fs::path(where.file_name()).filename().string();
+  {
+    // One line a place: the places are few, and a loop that skips an index
+    // beyond the host's bars on every turn is told once.
+    static std::mutex mutex;
+    static std::set<std::tuple<const Log*, std::string, std::uint_least32_t>> told;
+    const std::lock_guard lock(mutex);
+    if (!told.emplace(&log, file, where.line()).second) return;
+  }
+  log.warning("a statement at " + file + ":" + std::to_string(where.line()) + " failed and was skipped: " +
+              std::string(what));
+}
 
 }  // namespace platform::log

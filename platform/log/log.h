@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,5 +75,22 @@ std::filesystem::path default_log_folder(const system::Environment& env);
 
 // The file a program's lines go to in `folder`.
 std::filesystem::path log_file(const std::filesystem::path& folder, std::string_view program);
+
+// Tells `log` of an exception a guarded statement swallowed at `where`, the
+// first time that place fails, so a statement that fails on every tick of a
+// timer leaves one line, not one a tick.
+void report_swallowed(Log& log, const std::source_location& where, std::string_view what);
+
+// Runs one statement of a procedure whose statements are each guarded: a
+// refusal of the host or a failed conversion skips the statement only, and
+// leaves a line in the log naming the file and line of the statement.
+template <class F>
+void guarded(Log& log, F&& statement, const std::source_location where = std::source_location::current()) {
+  try {
+    statement();
+  } catch (const std::exception& e) {
+    report_swallowed(log, where, e.what());
+  }
+}
 
 }  // namespace platform::log

@@ -35,6 +35,9 @@ class CachingStorage final : public Storage {
     if (watch_->poll() != ChangeWatch::Poll::broken) version_ = inner_->settled_version();
   }
 
+  std::string name() const override { return inner_->name(); }
+  std::string last_error() const override { return inner_->last_error(); }
+
   StoreStatus key_exists(Root root, const KeyPath& key) override {
     std::lock_guard lock(mutex_);
     if (!cache_usable_locked()) return inner_->key_exists(root, key);

@@ -20,6 +20,7 @@ struct Key {
 
 class MemoryStorage final : public Storage {
  public:
+  std::string name() const override { return "registry in memory"; }
   StoreStatus key_exists(Root root, const KeyPath& key) override {
     std::lock_guard lock(mutex_);
     return find(root, key) ? StoreStatus::ok : StoreStatus::key_missing;

@@ -3,10 +3,13 @@
 #include "platform/registry/registry.h"
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/log/log.h"
 #include "platform/registry/storage.h"
 
 namespace platform::registry {
@@ -187,8 +190,10 @@ class RegistryImpl final : public Registry {
     }
     auto raw = encode(name, type, value);
     if (!raw) return kInvalidData;
-    if (writes_failing_) return kIoFailed;
-    return to_status(storage_->put_value(root, key, detail::fold(name), *raw, false));
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error
+                                          : storage_->put_value(root, key, detail::fold(name), *raw, false);
+    note_write(root, key, name, s);
+    return to_status(s);
   }
 
   std::int32_t query_value(Root root, std::string_view path, std::string_view name,
@@ -287,9 +292,11 @@ class RegistryImpl final : public Registry {
       return false;
     }
     auto raw = encode(t->name, code, value);
-    if (!raw || writes_failing_) return false;
-    return storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true) ==
-           StoreStatus::ok;
+    if (!raw) return false;
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error
+                                          : storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true);
+    note_write(t->root, t->key, t->name, s);
+    return s == StoreStatus::ok;
   }
 
   bool shell_delete(std::string_view full_path) override {
@@ -305,9 +312,34 @@ class RegistryImpl final : public Registry {
   bool shell_available() const override { return !shell_failing_; }
   void set_shell_failing(bool failing) override { shell_failing_ = failing; }
   void set_writes_failing(bool failing) override { writes_failing_ = failing; }
+  void set_failure_log(log::Log* log) override {
+    std::lock_guard lock(failing_mutex_);
+    failure_log_ = log;
+  }
 
  private:
+  // A value whose write failed is told once; its next successful write
+  // makes the one after it worth telling again.
+  void note_write(Root root, const KeyPath& key, std::string_view name, StoreStatus s) {
+    if (s != StoreStatus::ok && s != StoreStatus::io_error) return;  // a missing key is the caller's answer
+    std::string value = std::string(root_name(root)) + "\\" + key.folded + "\\" + detail::fold(name);
+    std::lock_guard lock(failing_mutex_);
+    if (s == StoreStatus::ok) {
+      failing_.erase(value);
+      return;
+    }
+    if (!failure_log_ || !failing_.insert(std::move(value)).second) return;
+    std::string path(root_name(root));
+    for (const std::string& part : key.names) path += "\\" + part;
+    const std::string cause = writes_failing_ ? "writes are switched off" : storage_->last_error();
+    failure_log_->warning("registry write failed: " + path + "\\" + std::string(name) + " in " + storage_->name() +
+                          ": " + (cause.empty() ? "the store could not be written" : cause));
+  }
+
   std::unique_ptr<Storage> storage_;
+  std::mutex failing_mutex_;
+  log::Log* failure_log_ = nullptr;
+  std::set<std::string> failing_;
   bool shell_failing_ = false;
   bool writes_failing_ = false;
 };

@@ -21,6 +21,10 @@
 #include <variant>
 #include <vector>
 
+namespace platform::log {
+class Log;
+}
+
 namespace platform::registry {
 
 // Root key handles, as the programs pass them.
@@ -139,6 +143,11 @@ class Registry {
   // The test switch of a store that cannot be written: every value write
   // on either path fails (kIoFailed / false) and stores nothing.
   virtual void set_writes_failing(bool failing) = 0;
+  // Where failed value writes of either path are told: one line per value,
+  // naming the store and the cause, until a write of that value succeeds
+  // again, so a program that keeps writing to a full store does not flood
+  // the log. Nothing is told without one (nullptr, the default).
+  virtual void set_failure_log(log::Log* log) = 0;
 };
 
 // The per-user store file: $ZORVIA_REGISTRY, else

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/registry/storage.h"
+#include "platform/system/system.h"
 
 namespace platform::registry::detail {
 namespace {
@@ -54,22 +55,6 @@ DROP INDEX IF EXISTS keys_by_parent;
 CREATE INDEX IF NOT EXISTS keys_children ON keys(root, parent, path, name);
 PRAGMA user_version = 1;
 )sql";
-
-// Creates the missing folders of `dir` private to the user.
-bool make_private_dirs(const std::filesystem::path& dir, std::string& error) {
-  if (dir.empty()) return true;
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  if (dir.has_parent_path() && dir.parent_path() != dir &&
-      !make_private_dirs(dir.parent_path(), error)) {
-    return false;
-  }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create folder " + dir.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
 
 class Statement {
  public:
@@ -125,8 +110,18 @@ class SqliteStorage final : public Storage {
     sqlite3_close_v2(db_);
   }
 
+  std::string name() const override { return "registry store " + file_.string(); }
+  std::string last_error() const override {
+    std::lock_guard lock(mutex_);
+    return last_error_;
+  }
+
   bool open(const std::filesystem::path& file, std::string& error) {
-    if (!make_private_dirs(file.parent_path(), error)) return false;
+    file_ = file;
+    if (const system::Status made = system::make_private_folders(file.parent_path()); !made) {
+      error = made.message;
+      return false;
+    }
     // Created by us first so that the file (and SQLite's -wal/-shm files,
     // which take its mode) is private to the user.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -290,7 +285,13 @@ class SqliteStorage final : public Storage {
            (db_ ? sqlite3_errmsg(db_) : "out of memory");
   }
 
-  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    note_error();
+    return false;
+  }
+  // Kept before a rollback can replace SQLite's own message.
+  void note_error() { last_error_ = sqlite3_errmsg(db_); }
 
   // Inside the set-up transaction. A store of a later version is used as it
   // is: its tables are the same.
@@ -305,7 +306,8 @@ class SqliteStorage final : public Storage {
   }
 
   StoreStatus rollback() {
-    exec("ROLLBACK");
+    note_error();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return StoreStatus::io_error;
   }
   StoreStatus commit() { return exec("COMMIT") ? StoreStatus::ok : rollback(); }
@@ -385,6 +387,7 @@ class SqliteStorage final : public Storage {
     up.bind(root, std::string_view(key.folded), folded_name, std::string_view(value.name),
             value.type, Statement::Blob{value.data});
     const int rc = up.step();
+    if (rc != SQLITE_DONE) note_error();
     up.done();
     if (rc != SQLITE_DONE) return -1;
     return sqlite3_changes(db_);
@@ -407,8 +410,10 @@ class SqliteStorage final : public Storage {
     return s;
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  std::string last_error_;
   std::unique_ptr<Statement> key_exists_, has_children_, insert_key_, get_value_, upsert_value_,
       delete_value_, delete_key_values_, delete_key_, list_subkeys_, subkey_at_, list_values_,
       data_version_, begin_write_, rollback_;

@@ -64,6 +64,11 @@ class Storage {
   // (but not for this storage's own writes); nullopt when the backend cannot
   // tell or the store cannot be read.
   virtual std::optional<std::int64_t> settled_version() { return std::nullopt; }
+  // The store, for a line about a failure ("registry store /path").
+  virtual std::string name() const = 0;
+  // Why the last change that failed did fail; empty when the backend
+  // cannot tell.
+  virtual std::string last_error() const { return {}; }
 };
 
 // Whether the store's files may have been changed by anyone since the

@@ -56,6 +56,7 @@ FakeServices::FakeServices(bool with_database) {
   fake_net_ = install<net::ScriptedNet>(net_);
   fake_random_ = install<random::ScriptedRandom>(random_);
   fake_log_ = install<log::MemoryLog>(log_);
+  registry_->set_failure_log(fake_log_);
 
   database_options_.busy_timeout = std::chrono::milliseconds(200);
   if (with_database && !install_folder_.empty()) {

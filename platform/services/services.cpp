@@ -8,7 +8,10 @@
 
 namespace platform {
 
-Services::~Services() = default;
+Services::~Services() {
+  // Qt's messages outlive no log.
+  if (log_ && forms::qt_message_log() == log_.get()) forms::route_qt_messages(nullptr);
+}
 
 std::optional<std::filesystem::path> Services::data_file(std::string_view folder, std::string_view name) const {
   // Names come from settings and the database: only a plain file name may
@@ -47,6 +50,7 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
   auto s = std::make_unique<Services>();
   s->environment_ = system::make_system_environment();
   s->log_ = log::make_file_log(native_log_options(*s->environment_));
+  forms::route_qt_messages(s->log_.get());
   if (install_folder.empty()) {
     if (auto folder = system::program_install_folder(*s->environment_)) install_folder = *folder;
   }
@@ -58,6 +62,7 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
     if (error) *error = reg_error;
     return nullptr;
   }
+  s->registry_->set_failure_log(s->log_.get());
   s->registry_files_ = registry::store_files(store);
   s->file_watch_ = notify::make_inotify_watch();
   s->clock_ = clock::make_system_clock();

@@ -103,7 +103,8 @@ fs::path RecordingLauncher::resolve(const fs::path& program) const {
 
 void RecordingLauncher::add_program(const fs::path& program) { programs_.insert(resolve(program)); }
 
-StartResult RecordingLauncher::start_program(const fs::path& program, const std::vector<std::string>& args) {
+StartResult RecordingLauncher::start_program(const fs::path& program, const std::vector<std::string>& args,
+                                             const StartOptions& options) {
   StartResult out;
   if (program.empty()) {
     out.message = "no program given";
@@ -116,6 +117,7 @@ StartResult RecordingLauncher::start_program(const fs::path& program, const std:
   }
   StartRecord record{file, args};
   starts.push_back(record);
+  start_options.push_back(options);
   out.ok = true;
   out.pid = next_pid_++;
   if (on_start) on_start(record);
@@ -230,6 +232,13 @@ std::optional<fs::path> FakeFileSystem::resolve(const fs::path& p) const {
   }
   if (!is_folder(at) && !is_file(at)) return std::nullopt;
   return key(at);
+}
+
+bool FakeFileSystem::same_file(const fs::path& a, const fs::path& b) const {
+  const auto fa = files_.find(key(a));
+  const auto fb = files_.find(key(b));
+  if (fa == files_.end() || fb == files_.end()) return is_folder(a) && key(a) == key(b);
+  return fa == fb || fa->second == fb->second;
 }
 
 }  // namespace platform::system

@@ -68,8 +68,9 @@ class RecordingLauncher final : public Launcher {
   // Makes `program` (relative: in the install folder) a file that starts.
   void add_program(const std::filesystem::path& program);
 
-  StartResult start_program(const std::filesystem::path& program,
-                            const std::vector<std::string>& args) override;
+  using Launcher::start_program;
+  StartResult start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const StartOptions& options) override;
   Status open_with_desktop(std::string_view target) override;
   // Fails as the desktop would: no application for the type in
   // `applications`, or fail_opens (the opener ends with an error).
@@ -77,6 +78,7 @@ class RecordingLauncher final : public Launcher {
   bool has_application_for(std::string_view mime_type) override { return applications.count(std::string(mime_type)) != 0; }
 
   std::vector<StartRecord> starts;   // successful starts, in order
+  std::vector<StartOptions> start_options;  // what each of them got besides its arguments
   std::vector<std::string> opens;    // successful opens, in order
   bool fail_opens = false;
   // The MIME types the desktop has an application for.
@@ -96,7 +98,10 @@ class FakeProcessList final : public ProcessList {
   std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) override;
   // Removes the process from `executables` and records it in `ended`.
   Status end_process(std::int64_t pid) override;
+  std::filesystem::path own_executable() override { return own_executable_path; }
   std::vector<std::string> names;
+  // The running program's file, as the test places it.
+  std::filesystem::path own_executable_path = "/proc/self/exe";
   // The test's processes: executable -> process ids.
   std::map<std::filesystem::path, std::vector<std::int64_t>> executables;
   std::vector<std::int64_t> ended;
@@ -118,6 +123,8 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const override;
   // There are no links here: an existing file or folder is where it is.
   std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) const override;
+  // One path, or two files with the same contents.
+  bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) const override;
 
   bool fail_writes = false;
 

@@ -115,6 +115,7 @@ class FileLock final : public InstanceLock {
  public:
   explicit FileLock(int fd) : fd_(fd) {}
   ~FileLock() override { ::close(fd_); }
+  int descriptor() const override { return fd_; }
 
  private:
   int fd_;
@@ -232,11 +233,33 @@ std::vector<char*> spawn_argv(const std::vector<std::string>& argv_text) {
   return argv;
 }
 
+// This process's environment with `changes` set over it, as "NAME=value"
+// texts.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == name; })) {
+      out.emplace_back(entry);
+    }
+  }
+  for (const auto& [name, value] : changes) out.push_back(name + "=" + value);
+  return out;
+}
+
 // Starts a process in a session of its own with default signal handling and
 // no standard input; a background thread collects its exit so it leaves no
 // zombie behind.
-StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path) {
+StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path,
+                  const StartOptions& options = {}) {
   std::vector<char*> argv = spawn_argv(argv_text);
+  std::vector<std::string> env_text;
+  std::vector<char*> envp;
+  if (!options.environment.empty()) {
+    env_text = environment_with(options.environment);
+    envp = spawn_argv(env_text);
+  }
 
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
@@ -252,10 +275,18 @@ StartResult spawn(const std::string& file, const std::vector<std::string>& argv_
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // A descriptor duplicated onto itself loses its close-on-exec flag in the
+  // child only, so the lock passes on without leaking into other starts.
+  for (const InstanceLock* lock : options.shared_locks) {
+    if (lock && lock->descriptor() > 2) {
+      posix_spawn_file_actions_adddup2(&actions, lock->descriptor(), lock->descriptor());
+    }
+  }
 
+  char** const env = envp.empty() ? environ : envp.data();
   pid_t pid = 0;
-  int rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), env)
+                       : posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
 
@@ -360,7 +391,9 @@ class SystemLauncher final : public Launcher {
   SystemLauncher(fs::path install_folder, std::string opener)
       : install_folder_(std::move(install_folder)), opener_(std::move(opener)) {}
 
-  StartResult start_program(const fs::path& program, const std::vector<std::string>& args) override {
+  using Launcher::start_program;
+  StartResult start_program(const fs::path& program, const std::vector<std::string>& args,
+                            const StartOptions& options) override {
     StartResult out;
     if (program.empty()) {
       out.message = "no program given";
@@ -380,7 +413,7 @@ class SystemLauncher final : public Launcher {
     argv.reserve(args.size() + 1);
     argv.push_back(file.string());
     argv.insert(argv.end(), args.begin(), args.end());
-    return spawn(file.string(), argv, false);
+    return spawn(file.string(), argv, false, options);
   }
 
   Status open_with_desktop(std::string_view target) override {
@@ -475,6 +508,8 @@ class SystemProcessList final : public ProcessList {
     if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) return Status::failure(errno_text(errno));
     return Status::success();
   }
+
+  fs::path own_executable() override { return "/proc/self/exe"; }
 };
 
 // ---- files ----
@@ -589,6 +624,29 @@ class SystemFileSystem final : public FileSystem {
     std::free(real);
     return out;
   }
+
+  bool same_file(const fs::path& a, const fs::path& b) const override {
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+    std::ifstream fa(a, std::ios::binary);
+    std::ifstream fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(65536);
+    std::vector<char> bb(65536);
+    for (;;) {
+      fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+      fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+      const std::streamsize n = fa.gcount();
+      if (fa.bad() || fb.bad() || n != fb.gcount() || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(n)) != 0) {
+        return false;
+      }
+      // The sizes are equal, so a short read is the end of both.
+      if (n < static_cast<std::streamsize>(ba.size())) return true;
+    }
+  }
 };
 
 }  // namespace
@@ -624,6 +682,19 @@ std::unique_ptr<Launcher> make_system_launcher(fs::path install_folder, std::str
 std::unique_ptr<ProcessList> make_system_process_list() { return std::make_unique<SystemProcessList>(); }
 
 std::unique_ptr<FileSystem> make_system_file_system() { return std::make_unique<SystemFileSystem>(); }
+
+Status make_private_folders(const fs::path& dir) {
+  if (dir.empty()) return Status::success();
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return Status::success();
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    if (Status s = make_private_folders(dir.parent_path()); !s) return s;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Status::failure("cannot create folder " + dir.string() + ": " + errno_text(errno));
+  }
+  return Status::success();
+}
 
 }  // namespace platform::system
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::system {
@@ -58,6 +59,9 @@ std::optional<std::filesystem::path> library_install_folder(const Environment& e
 class InstanceLock {
  public:
   virtual ~InstanceLock() = default;
+  // The system's descriptor of the held lock, which a started program can
+  // inherit; -1 when there is none to pass on.
+  virtual int descriptor() const { return -1; }
 };
 
 enum class LockState {
@@ -101,6 +105,15 @@ struct StartResult {
   explicit operator bool() const { return ok; }
 };
 
+// What a started program gets besides its arguments.
+struct StartOptions {
+  // Variables set in its environment (over this process's own).
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Locks it holds too: each stays held until this process, the program and
+  // whatever the program passes it on to have all ended.
+  std::vector<const InstanceLock*> shared_locks;
+};
+
 class Launcher {
  public:
   virtual ~Launcher() = default;
@@ -109,8 +122,11 @@ class Launcher {
   // install folder; there is no search of PATH. The program runs on its own
   // and may outlive the caller. Fails when the file is missing or cannot be
   // run.
-  virtual StartResult start_program(const std::filesystem::path& program,
-                                    const std::vector<std::string>& args) = 0;
+  StartResult start_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    return start_program(program, args, StartOptions{});
+  }
+  virtual StartResult start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    const StartOptions& options) = 0;
   // Opens a file, folder or address with the desktop's opener, as one
   // argument. A target starting with "-" is refused, so it can never be taken
   // for an option.
@@ -149,6 +165,9 @@ class ProcessList {
   virtual std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) = 0;
   // Asks one process to end (it may take a moment).
   virtual Status end_process(std::int64_t pid) = 0;
+  // A path that leads to the running program's own file, also after that
+  // file was renamed or replaced.
+  virtual std::filesystem::path own_executable() = 0;
 };
 
 std::unique_ptr<ProcessList> make_system_process_list();
@@ -184,9 +203,16 @@ class FileSystem {
   // "." or ".." part left (realpath). Nothing when it leads nowhere (a part
   // is missing, a link dangles) or the path is relative.
   virtual std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) const = 0;
+  // Whether two paths (links followed) lead to one file: the same device and
+  // inode, or two plain files with the same contents.
+  virtual bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) const = 0;
 };
 
 std::unique_ptr<FileSystem> make_system_file_system();
+
+// Makes `dir` and any missing parents, each folder made here private to the
+// user (0700); folders that exist are left as they are.
+Status make_private_folders(const std::filesystem::path& dir);
 
 }  // namespace platform::system
 

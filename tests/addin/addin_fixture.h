@@ -77,6 +77,7 @@ class RecordingRegistry final : public reg::Registry {
   bool shell_available() const override { return inner_->shell_available(); }
   void set_shell_failing(bool failing) override { inner_->set_shell_failing(failing); }
   void set_writes_failing(bool failing) override { inner_->set_writes_failing(failing); }
+  void set_failure_log(platform::log::Log* failure_log) override { inner_->set_failure_log(failure_log); }
 
  private:
   void note_set(std::string_view name, const reg::Value& v) {

@@ -1,5 +1,6 @@
 #include "common/zhucebiao.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/fun_ml.h"
@@ -120,27 +121,39 @@ TEST_F(RegistryRuleTest, ApiWriteOfUnconvertibleDwordFailsTheGroup) {
   EXPECT_EQ(reg_read(*r, kHkcu, kVelmora, "n"), Value());
 }
 
-// A write that neither path could store leaves a line naming the value; the
-// group's reads that find nothing do not.
-TEST(RegistryLog, WritesThatDoNotTakeAreLogged) {
+// A write that neither path could store leaves a line naming the value, the
+// store and the cause; the group's reads that find nothing do not. A value
+// that keeps failing is told once, until a write of it succeeds again.
+TEST(RegistryLog, WritesThatDoNotTakeAreLoggedOncePerValue) {
   platform::FakeServices s(false);
   s.registry().create_key(kHkcu, kVelmora);
   s.registry().set_writes_failing(true);
   std::string missing;
-  regfallback(s, [&](RegOps& ops) {
-    ops.read_text(kVelmora, "nothing_here", missing);
-    ops.write(kVelmora, "pptname", std::string("deck.pptx"), REG_SZ);
-  });
-  reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
-  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\pptname", platform::log::Level::warning));
-  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\handmode"));
-  EXPECT_FALSE(s.fake_log().contains("nothing_here"));
+  for (int i = 0; i < 50; ++i) {
+    regfallback(s, [&](RegOps& ops) {
+      ops.read_text(kVelmora, "nothing_here", missing);
+      ops.write(kVelmora, "pptname", std::string("deck.pptx"), REG_SZ);
+    });
+    reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
+  }
+  const auto lines = s.fake_log().lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, platform::log::Level::warning);
+  EXPECT_EQ(lines[0].text,
+            "registry write failed: HKEY_CURRENT_USER\\Velmora\\pptname in registry in memory: writes are switched off");
+  EXPECT_EQ(lines[1].text,
+            "registry write failed: HKEY_CURRENT_USER\\Velmora\\handmode in registry in memory: writes are switched off");
 
+  // A write that takes again re-arms the line for that value only.
   s.registry().set_writes_failing(false);
-  s.fake_log().clear();
   reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
   regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "nothing_here", missing); });
-  EXPECT_TRUE(s.fake_log().lines().empty());
+  EXPECT_EQ(s.fake_log().lines().size(), 2u);
+  s.registry().set_writes_failing(true);
+  reg_fallback_write(s, kVelmora, "handmode", std::int32_t{2}, REG_DWORD);
+  reg_fallback_write(s, kVelmora, "pptname", std::string("x"), REG_SZ);
+  ASSERT_EQ(s.fake_log().lines().size(), 3u);
+  EXPECT_THAT(s.fake_log().lines()[2].text, ::testing::HasSubstr("Velmora\\handmode"));
 }
 
 TEST(TrimLineEnd, CutsAtFirstLineEndOrNul) {

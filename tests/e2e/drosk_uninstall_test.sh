@@ -4,8 +4,10 @@
 # its uninstall entry and starts its uninstaller, and afterwards the store is
 # exactly as it was before the setup ran. Other uninstall entries, one with
 # the edition's name but a command outside the install folder, start nothing;
-# nor do links that lead out of the folder, nor Drosk itself; and a second
-# Drosk started while the first runs starts nothing again.
+# nor do links that lead out of the folder, nor Drosk itself under any name
+# (a copy, a hard link), and each refusal leaves its line in Drosk's log; a
+# second Drosk started while the first, or an uninstaller it started, runs
+# starts nothing again.
 #   drosk_uninstall_test.sh BIN_DIR
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -19,7 +21,9 @@ cd "$WORK" || exit 1
 export XDG_RUNTIME_DIR=$WORK/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export ZORVIA_REGISTRY=$WORK/registry.db
-unset ZORVIA_HOME
+export XDG_STATE_HOME=$WORK/state
+DROSK_LOG=$XDG_STATE_HOME/zorvia/Drosk.log
+unset ZORVIA_HOME ZORVIA_STARTED_BY_DROSK
 
 # shellcheck disable=SC2016  # the $(...) and backquotes are meant literally
 INSTALL="$WORK/Zorvia 64; \$(touch pwned) \`touch pwned\` | x"
@@ -93,31 +97,37 @@ done
 
 # ---- Drosk itself, and links that lead out of the install folder ----------
 # Drosk runs from its own folder, as installed. Its entries name Drosk, a link
-# to it, a link to /bin/sh and a link to a script outside the folder: none of
-# them may start, and no Drosk may be left running after it.
+# to it, a copy and a hard link of it under another name, a link to /bin/sh
+# and a link to a script outside the folder: none of them may start, and no
+# Drosk may be left running after it.
 SELF="$WORK/self"
-mkdir -p "$SELF"
+mkdir -p "$SELF/sub"
 cp "$BIN/Drosk" "$SELF/"
 ln -s Drosk "$SELF/drosk-link"
+cp "$BIN/Drosk" "$SELF/sub/helper"
+ln "$SELF/Drosk" "$SELF/sub/linked"
 ln -s /bin/sh "$SELF/sh-link"
 printf '#!/bin/sh\ntouch "%s/outside-ran"\n' "$WORK" > "$WORK/outside.sh"
 chmod 755 "$WORK/outside.sh"
 ln -s "$WORK/outside.sh" "$SELF/outside-link"
 reg add "$ADDIN" /v Manifest /d "$SELF/Quorin64.vsto|vstolocal" /f >/dev/null
 n=0
-for command in "\"$SELF/Drosk\"" "$SELF/drosk-link" "$SELF/sh-link -c \"touch $WORK/link-ran\"" "$SELF/outside-link"; do
+for command in "\"$SELF/Drosk\"" "$SELF/drosk-link" "$SELF/sh-link -c \"touch $WORK/link-ran\"" "$SELF/outside-link" \
+               "$SELF/sub/helper" "$SELF/sub/linked /uninstall"; do
   n=$((n + 1))
   reg add "$UNINSTALL\\Bad$n" /v DisplayName /d "Quorin64" /f >/dev/null
   reg add "$UNINSTALL\\Bad$n" /v UninstallString /d "$command" /f >/dev/null
 done
-# The Drosk processes of that folder, by their executable.
+# The Drosk processes of that folder, by their executable (the hard link is
+# the same file as Drosk; the copy is a file of its own).
 drosks_of_self() {
   local count=0 p
   for p in /proc/[0-9]*; do
-    [ "$p/exe" -ef "$SELF/Drosk" ] && count=$((count + 1))
+    if [ "$p/exe" -ef "$SELF/Drosk" ] || [ "$p/exe" -ef "$SELF/sub/helper" ]; then count=$((count + 1)); fi
   done
   echo "$count"
 }
+rm -f "$DROSK_LOG"
 if (unset ZORVIA_HOME; timeout 20 "$SELF/Drosk"); then pass "Drosk ran from its own folder"; else fail "Drosk in its folder: exit $?"; fi
 most=0
 for _ in $(seq 1 30); do  # 1.5 s: a Drosk that it started would be seen
@@ -128,6 +138,14 @@ done
 [ "$most" -eq 0 ] && pass "Drosk started no Drosk" || fail "$most Drosk process(es) ran after the first ended"
 for mark in link-ran outside-ran; do
   [ -e "$WORK/$mark" ] && fail "$mark: a link out of the install folder was started" || pass "no $mark"
+done
+# One line for each refused entry, with its reason.
+for expected in "Bad1\" not started: it is Drosk itself" "Bad2\" not started: it is Drosk itself" \
+                "Bad3\" not started: it leads outside the install folder" \
+                "Bad4\" not started: it leads outside the install folder" \
+                "Bad5\" not started: it is Drosk itself" "Bad6\" not started: it is Drosk itself"; do
+  lines=$(grep -c -F "$expected" "$DROSK_LOG" 2>/dev/null)
+  [ "$lines" = 1 ] && pass "logged once: $expected" || fail "logged ${lines:-0} times: $expected"
 done
 for i in $(seq 1 "$n"); do
   "$BIN/zorvia-reg" delete "$UNINSTALL\\Bad$i" /v UninstallString /f >/dev/null
@@ -182,6 +200,44 @@ for gap in 0 50 100 200 400; do
   wait "$first" || fail "$gap ms: the first Drosk failed"
   wait "$second" || fail "$gap ms: the second Drosk failed"
   expect_each_once "$gap ms apart ($when)"
+done
+
+# ---- an uninstaller that outlives Drosk -----------------------------------------
+# It notes its start, runs 3 s and notes its end; Drosk ends long before it.
+# A second Drosk 0, 100 or 1000 ms after the first (by then the first has
+# ended) finds the lock still held by that uninstaller and starts nothing.
+SLOW="$WORK/slow"
+mkdir -p "$SLOW"
+cat > "$SLOW/slow-uninstall" <<SCRIPT
+#!/bin/sh
+echo "start \$\$" >> "$WORK/slow.log"
+sleep 3
+echo "end \$\$" >> "$WORK/slow.log"
+SCRIPT
+chmod 755 "$SLOW/slow-uninstall"
+reg add "$ADDIN" /v Manifest /d "$SLOW/Quorin64.vsto|vstolocal" /f >/dev/null
+reg add "$UNINSTALL\\slow" /v DisplayName /d "Quorin64" /f >/dev/null
+reg add "$UNINSTALL\\slow" /v UninstallString /d "\"$SLOW/slow-uninstall\" /uninstall" /f >/dev/null
+for gap in 0 100 1000; do
+  rm -f "$WORK/slow.log" "$DROSK_LOG"
+  ZORVIA_HOME=$SLOW timeout 20 "$BIN/Drosk" &
+  first=$!
+  sleep "$(printf '%d.%03d' $((gap / 1000)) $((gap % 1000)))"
+  kill -0 "$first" 2>/dev/null && when="while the first ran" || when="after the first ended"
+  ZORVIA_HOME=$SLOW timeout 20 "$BIN/Drosk" &
+  second=$!
+  wait "$first" || fail "slow, $gap ms: the first Drosk failed"
+  wait "$second" || fail "slow, $gap ms: the second Drosk failed"
+  for _ in $(seq 1 200); do  # the uninstaller's end, 3 s after its start
+    grep -q '^end' "$WORK/slow.log" 2>/dev/null && break
+    sleep 0.05
+  done
+  sleep 0.3  # a second uninstaller started late would have noted its start
+  starts=$(grep -c '^start' "$WORK/slow.log" 2>/dev/null)
+  [ "$starts" = 1 ] && pass "slow uninstaller, $gap ms apart ($when): started once" ||
+    fail "slow uninstaller, $gap ms apart ($when): started ${starts:-0} times"
+  grep -q "another Drosk, or an uninstaller it started, is running" "$DROSK_LOG" 2>/dev/null &&
+    pass "slow, $gap ms: the second Drosk logged why it did nothing" || fail "slow, $gap ms: no line for the second Drosk"
 done
 
 if [ "$failures" -eq 0 ]; then

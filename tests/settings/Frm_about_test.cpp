@@ -107,6 +107,18 @@ TEST_F(OptionsTest, WpsSwitchWritesItsStartOptions) {
   EXPECT_EQ(text(key + "StartWithType"), "1");
 }
 
+TEST_F(OptionsTest, WpsStartOptionsThatNeitherPathWritesAreLogged) {
+  // Without the scripting host the key is not made, so the API writes find
+  // no key to write under.
+  s.registry().set_shell_failing(true);
+  about().Check1[5].set_value(1);
+  for (const char* name : {"StartWithBlank", "StartWithHome", "StartWithType"}) {
+    EXPECT_TRUE(s.fake_log().contains("WPS start option " + std::string(name) + " not written (status 2)",
+                                      platform::log::Level::warning))
+        << name;
+  }
+}
+
 TEST_F(OptionsTest, ActivationPicksUpSwitchesOtherProgramsChanged) {
   ASSERT_TRUE(settings::save_all_settings(s, load_defaults()));
   for (const char* mode : {"meeting", "AImode", "handmode", "HideTaskbar", "wpsmbopen"}) {

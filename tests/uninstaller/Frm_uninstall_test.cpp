@@ -18,6 +18,7 @@
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
 #include "uninstaller/Frm_uninstall.h"
+#include "uninstaller/un_install.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ TEST(Drosk, ASecondInstanceEndsAtOnceAndStartsNothing) {
   }
   s.fake_locks().set_running("drosk", false);
   EXPECT_TRUE(s.fake_launcher().starts.empty());
+  ASSERT_EQ(s.fake_log().lines().size(), 1u);
+  EXPECT_THAT(s.fake_log().lines()[0].text, ::testing::HasSubstr("another Drosk"));
 
   // Two in one process: the first one loaded does the work, once.
   Frm_uninstall first(s), again(s);
@@ -276,6 +279,113 @@ TEST(Drosk, StartsEachMatchingEntryInIndexOrderAsAnArgumentVectorOfAProgramInThe
   }
 }
 
+// The log lines that name an entry.
+std::vector<std::string> lines_naming(const platform::log::MemoryLog& log, const std::string& key) {
+  std::vector<std::string> out;
+  for (const auto& line : log.lines()) {
+    if (line.text.find("\"" + key + "\"") != std::string::npos) out.push_back(line.text);
+  }
+  return out;
+}
+
+TEST(Drosk, EachRefusedEntryLeavesOneLineWithItsReason) {
+  platform::FakeServices s(false);
+  const std::string folder = s.install_folder().string();
+  const fs::path real = fs::canonical(s.install_folder());
+  add_uninstaller(s, "Prandel");
+  ASSERT_TRUE(s.files().write_file(s.install_folder() / "Drosk", "#!/bin/sh\n").ok);
+  s.fake_launcher().add_program(real / "Drosk");
+  fs::create_symlink("/bin/sh", s.install_folder() / "sh-link");
+  s.fake_launcher().add_program(real / "sh-link");
+  s.fake_launcher().add_program("/bin/sh");
+  ASSERT_TRUE(s.files().write_file(s.install_folder() / "unknown", "#!/bin/sh\n").ok);  // the launcher refuses it
+  write_manifest(s, std::string("x"));
+  struct Case {
+    std::string key, command, reason;
+  };
+  const Case cases[] = {
+      {"outside", "/usr/bin/env rm -rf /", "outside the install folder"},
+      {"relative", "Prandel /uninstall", "outside the install folder"},
+      {"missing", folder + "/Missing", "missing"},
+      {"link-out", folder + "/sh-link -c true", "leads outside the install folder"},
+      {"itself", "\"" + folder + "/Drosk\"", "Drosk itself"},
+      {"open-quote", "\"" + folder + "/Prandel", "quote left open"},
+      {"refused", folder + "/unknown", "program not found"},
+  };
+  for (const Case& c : cases) write_entry(s, {c.key, "Quorin64", c.command});
+  write_entry(s, {"fine", "Quorin64", folder + "/Prandel"});
+  EXPECT_EQ(run_drosk(s), 1);
+  EXPECT_EQ(s.fake_launcher().starts, (std::vector<StartRecord>{{real / "Prandel", {}}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto lines = lines_naming(s.fake_log(), c.key);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(c.reason));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(c.command));
+  }
+  EXPECT_TRUE(lines_naming(s.fake_log(), "fine").empty());
+}
+
+TEST(Drosk, NeverStartsItsOwnFileUnderAnotherName) {
+  platform::FakeServices s(false);
+  const fs::path folder = s.install_folder();
+  const fs::path real = fs::canonical(folder);
+  fs::create_directories(folder / "sub");
+  // The running Drosk, a copy and a hard link of it under other names, and
+  // another program of the same size.
+  std::ofstream(folder / "Drosk") << "\x7f" "ELF Drosk itself";
+  s.fake_processes().own_executable_path = folder / "Drosk";
+  fs::copy_file(folder / "Drosk", folder / "sub" / "helper");
+  fs::create_hard_link(folder / "Drosk", folder / "sub" / "linked");
+  std::ofstream(folder / "sub" / "other") << "\x7f" "ELF Drosk itselF";
+  for (const char* p : {"sub/helper", "sub/linked", "sub/other"}) s.fake_launcher().add_program(real / p);
+  write_manifest(s, std::string("x"));
+  write_entry(s, {"a-copy", "Quorin64", (folder / "sub" / "helper").string()});
+  write_entry(s, {"b-hard-link", "Quorin64", (folder / "sub" / "linked").string()});
+  write_entry(s, {"c-other", "Quorin64", (folder / "sub" / "other").string() + " /uninstall"});
+  EXPECT_EQ(run_drosk(s), 1);
+  EXPECT_EQ(s.fake_launcher().starts, (std::vector<StartRecord>{{real / "sub" / "other", {"/uninstall"}}}));
+  for (const char* key : {"a-copy", "b-hard-link"}) {
+    const auto lines = lines_naming(s.fake_log(), key);
+    ASSERT_EQ(lines.size(), 1u) << key;
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("Drosk itself"));
+  }
+}
+
+TEST(Drosk, TheUninstallersItStartsHoldItsLockAndCarryTheMarkThatStopsADroskTheyStart) {
+  platform::FakeServices s(false);
+  write_manifest(s, std::string("x"));
+  const std::string folder = s.install_folder().string();
+  write_entry(s, {"Quorin64", "ZorviaVSTO版", folder + "/Prandel"});
+  add_uninstaller(s, "Prandel");
+
+  Frm_uninstall frm(s);
+  frm.Form_Load();
+  s.advance(Frm_uninstall::kTimer1Interval);
+  ASSERT_EQ(s.fake_launcher().start_options.size(), 1u);
+  const platform::system::StartOptions& given = s.fake_launcher().start_options[0];
+  EXPECT_THAT(given.environment,
+              ::testing::ElementsAre(std::pair<std::string, std::string>(uninstaller::kStartedByDrosk, "1")));
+  const auto lock = frm.take_instance_lock();
+  ASSERT_TRUE(lock);
+  EXPECT_THAT(given.shared_locks, ::testing::ElementsAre(lock.get()));
+
+  // A Drosk whose environment carries the mark does nothing and says why.
+  platform::FakeServices child(false);
+  write_manifest(child, std::string("x"));
+  write_entry(child, {"Quorin64", "ZorviaVSTO版", child.install_folder().string() + "/Prandel"});
+  add_uninstaller(child, "Prandel");
+  child.fake_environment().set(std::string(uninstaller::kStartedByDrosk), "1");
+  Frm_uninstall started(child);
+  started.Form_Load();
+  EXPECT_TRUE(started.ended());
+  EXPECT_FALSE(child.locks().is_running("Drosk"));
+  child.advance(1000);
+  EXPECT_TRUE(child.fake_launcher().starts.empty());
+  ASSERT_EQ(child.fake_log().lines().size(), 1u);
+  EXPECT_THAT(child.fake_log().lines()[0].text, ::testing::HasSubstr("started by a program that a Drosk started"));
+}
+
 TEST(Drosk, WithoutAnUninstallListTheWalkEndsAtOnce) {
   platform::FakeServices s(false);
   write_manifest(s, std::string("x"));
@@ -338,6 +448,14 @@ TEST(DroskRealPrograms, OnlyAnExecutableOfTheFolderStartsAndItGetsTheShellSyntax
               ::testing::ElementsAre("/uninstall;", "touch", "'" + mark.string() + "'", "|", "cat",
                                      "$(touch", mark.string() + ")", "`touch", mark.string() + "`", "a b"));
   EXPECT_FALSE(fs::exists(mark));
+  // Each refusal in the log, with its reason.
+  const std::pair<const char*, const char*> refused[] = {
+      {"a", "not a program that can be run"}, {"b", "missing"}, {"b2", "leads outside the install folder"}};
+  for (const auto& [key, reason] : refused) {
+    const auto lines = lines_naming(s.fake_log(), key);
+    ASSERT_EQ(lines.size(), 1u) << key;
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(reason));
+  }
 }
 
 }  // namespace

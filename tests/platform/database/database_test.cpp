@@ -204,6 +204,36 @@ TEST(DatabaseFileTest, NewFileIsPrivateToItsOwner) {
   }
 }
 
+// The tests run as root here, where the system's own permission check would
+// let every write through.
+TEST_F(DatabaseTest, AFileWithoutWriteBitsIsReadButNeverWritten) {
+  {
+    Connection c = connect();
+    ASSERT_TRUE(c.append("timesum", {{"ID", 1}, {"filename", "kept.pptx"}}));
+  }
+  const std::filesystem::path file = folder.path() / "testData.db";
+  const auto before = std::filesystem::file_size(file);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  Connection c = connect();
+  Result<Rows> rows = c.query("select filename from timesum");
+  ASSERT_TRUE(rows.ok()) << rows.message();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0][0].text(), "kept.pptx");
+  const auto appended = c.append("timesum", {{"ID", 2}, {"filename", "new.pptx"}});
+  EXPECT_FALSE(appended.ok());
+  EXPECT_THAT(appended.message(), HasSubstr("readonly"));
+  EXPECT_FALSE(c.execute("delete from timesum").ok());
+  c.close();
+  // Nothing reached the file.
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  Connection again = connect();
+  Result<Rows> after = again.query("select filename from timesum");
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(after->size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(file), before);
+}
+
 TEST(DatabaseFileTest, MissingFileIsAnErrorAndNotCreatedUnlessAsked) {
   TempInstallFolder folder;
   ASSERT_TRUE(folder.ok());

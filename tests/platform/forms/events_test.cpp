@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "tests/platform/forms/forms_fixture.h"
@@ -249,6 +250,26 @@ TEST_F(FormsTest, APressOnAnInnerPictureBoxStaysThere) {
     QCoreApplication::sendEvent(inner.container_widget(), &e);
   }
   EXPECT_EQ(seen, "inner down inner up inner click ");
+}
+
+// A handler's exception ends only that handler; it reaches the program's log
+// with Qt's own warnings.
+TEST_F(FormsTest, HandlerExceptionsAndQtWarningsReachTheLog) {
+  log::MemoryLog log;
+  route_qt_messages(&log);
+  Form f(toolkit, "F");
+  PictureBox p(&f, "Picture1");
+  p.on_dbl_click = [] { throw std::runtime_error("the slide show is gone"); };
+  QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(p.container_widget(), &e);
+  qWarning("a warning of Qt's own");
+  route_qt_messages(nullptr);
+  qWarning("after the log is gone");
+  // Qt may add warnings of its own about the offscreen platform.
+  EXPECT_TRUE(log.contains("Qt: forms: an event handler failed: the slide show is gone", log::Level::warning));
+  EXPECT_TRUE(log.contains("Qt: a warning of Qt's own", log::Level::warning));
+  EXPECT_FALSE(log.contains("after the log is gone"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/system/fake.h"
@@ -59,10 +60,23 @@ TEST_F(LogFolder, LinesNameProgramProcessAndLevelAndKeepOneLineEach) {
 }
 
 TEST_F(LogFolder, MadeReadableByTheUserOnly) {
+  // The state folder's parent is there; "state" and "zorvia" are made here.
   file_log()->info("x");
   struct stat st {};
   ASSERT_EQ(::stat(log_file(folder_, "tavrel").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const fs::path& made : {folder_, folder_.parent_path()}) {
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  // A folder that was there keeps its mode.
+  ASSERT_EQ(::stat(base_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // as mkdtemp made it
+  fs::permissions(base_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::remove_all(base_ / "state");
+  file_log()->info("y");
+  ASSERT_EQ(::stat(base_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
 }
 
 TEST_F(LogFolder, LinesBelowTheLevelAreLeftOut) {
@@ -161,6 +175,28 @@ TEST(LogFolderOfUser, FollowsTheStateHomeThenHome) {
     if (c.home) env.set("HOME", c.home);
     EXPECT_EQ(default_log_folder(env), fs::path(c.expected)) << (c.state ? c.state : "(unset)");
   }
+}
+
+TEST(Guarded, SkipsAFailedStatementAndTellsEachPlaceOnce) {
+  MemoryLog log;
+  int after = 0;
+  int failing_line = 0;
+  for (int i = 0; i < 3; ++i) {
+    failing_line = __LINE__ + 1;
+    guarded(log, [] { throw std::runtime_error("the slide show has ended"); });
+    ++after;
+  }
+  const int other_line = __LINE__ + 1;
+  guarded(log, [] { throw std::invalid_argument("no control"); });
+  guarded(log, [&] { ++after; });
+  EXPECT_EQ(after, 4);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, Level::warning);
+  EXPECT_EQ(lines[0].text, "a statement at log_test.cpp:" + std::to_string(failing_line) +
+                               " failed and was skipped: the slide show has ended");
+  EXPECT_EQ(lines[1].text,
+            "a statement at log_test.cpp:" + std::to_string(other_line) + " failed and was skipped: no control");
 }
 
 TEST(MemoryLogTest, FindsAFragmentAtOrAboveALevel) {

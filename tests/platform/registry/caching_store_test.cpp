@@ -30,6 +30,7 @@ struct StoreCalls {
 
 class CountingStorage final : public detail::Storage {
  public:
+  std::string name() const override { return inner_->name(); }
   CountingStorage(std::unique_ptr<detail::Storage> inner, StoreCalls& calls)
       : inner_(std::move(inner)), calls_(calls) {}
   using S = detail::StoreStatus;

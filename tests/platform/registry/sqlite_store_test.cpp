@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/registry/test_support.h"
 
@@ -55,6 +62,51 @@ TEST(SqliteStore, FileAndNewFoldersArePrivateToTheUser) {
       EXPECT_EQ(mode_of(p), 0600u) << side;
     }
   }
+}
+
+// A store whose files can grow no further (a full disk, here a file size
+// limit): a hundred failed writes of one value through both paths leave one
+// line, naming the value, the store's file and SQLite's cause. The limit
+// holds for the whole process, so the writes run in a child.
+TEST(SqliteStore, WritesThatKeepFailingLeaveOneLineWithTheStoreAndTheCause) {
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        auto r = open(file);
+        platform::log::MemoryLog log;
+        r->set_failure_log(&log);
+        if (r->create_key(reg::kCurrentUser, "Velmora") != 0) std::_Exit(10);
+        std::uintmax_t biggest = 0;
+        for (const char* side : {"", "-wal"}) {
+          std::error_code ec;
+          biggest = std::max(biggest, std::filesystem::file_size(file.string() + side, ec));
+        }
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = biggest;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(1 << 20, 'x');
+        int failed = 0;
+        for (int i = 0; i < 50; ++i) {
+          if (!r->shell_write("HKCU\\Velmora\\pptname", big, "REG_SZ")) ++failed;
+          if (r->set_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz, big) != 0) ++failed;
+        }
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto lines = log.lines();
+        for (const auto& line : lines) std::cerr << line.text << "\n";
+        if (failed != 100) std::_Exit(11);
+        if (lines.size() != 1) std::_Exit(12);
+        const std::string& text = lines[0].text;
+        if (text.find("HKEY_CURRENT_USER\\Velmora\\pptname") == std::string::npos) std::_Exit(13);
+        if (text.find(file.string()) == std::string::npos) std::_Exit(14);
+        if (text.find("disk") == std::string::npos) std::_Exit(15);  // SQLite's "disk is full" or "disk I/O error"
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SqliteStore, ValuesOutliveTheConnectionAndReachEveryOtherConnectionAtOnce) {

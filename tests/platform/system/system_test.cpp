@@ -406,6 +406,49 @@ TEST_F(LauncherTest, RefusesWhatCannotBeStarted) {
   EXPECT_FALSE(launcher->start_program("sh", {"-c", "true"}).ok);
 }
 
+TEST_F(LauncherTest, AStartedProgramGetsTheVariablesAndHoldsTheSharedLockAfterTheStarterLetsGo) {
+  FakeEnvironment env{{"XDG_RUNTIME_DIR", install.path().string()}};
+  auto locks = make_system_instance_locks(env);
+  LockResult held = locks->try_acquire("Drosk");
+  ASSERT_EQ(held.state, LockState::acquired) << held.message;
+  LockResult other = locks->try_acquire("Mernoc");
+  ASSERT_EQ(other.state, LockState::acquired) << other.message;
+  // The child notes the variable and waits until told to end (or until its
+  // folder is gone with a test that failed).
+  const fs::path noted = install.path() / "noted";
+  const fs::path go = install.path() / "go";
+  std::ofstream(install.path() / "child") << "#!/bin/sh\n"
+                                          << "printf '%s' \"$ZORVIA_MARK\" > '" << noted.string() << ".tmp'\n"
+                                          << "mv '" << noted.string() << ".tmp' '" << noted.string() << "'\n"
+                                          << "while [ ! -e '" << go.string() << "' ] && [ -d '" << install.path().string()
+                                          << "' ]; do sleep 0.05; done\n";
+  fs::permissions(install.path() / "child", fs::perms::owner_all);
+  auto launcher = make_system_launcher(install.path());
+  StartOptions options;
+  options.environment = {{"ZORVIA_MARK", "from the starter"}};
+  options.shared_locks = {held.lock.get()};
+  ASSERT_TRUE(launcher->start_program("child", {}, options).ok);
+  ASSERT_TRUE(wait_for_file(noted));
+  EXPECT_EQ(read_bytes(noted), "from the starter");
+
+  // The starter lets go; the child still holds the shared lock, and only it.
+  held.lock.reset();
+  other.lock.reset();
+  EXPECT_TRUE(locks->is_running("Drosk"));
+  EXPECT_EQ(locks->try_acquire("Drosk").state, LockState::held_elsewhere);
+  EXPECT_FALSE(locks->is_running("Mernoc"));
+
+  // Its end gives the lock back.
+  std::ofstream(go) << "";
+  bool released = false;
+  for (int i = 0; i < 2000 && !released; ++i) {
+    released = !locks->is_running("Drosk");
+    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(released);
+  EXPECT_EQ(locks->try_acquire("Drosk").state, LockState::acquired);
+}
+
 TEST_F(LauncherTest, TheDesktopOpenerGetsTheTargetAsOneArgument) {
   auto launcher = make_system_launcher(install.path(), (install.path() / "opener-argv").string());
   const std::string target = "/tmp/my report; final (2).pdf";
@@ -624,6 +667,31 @@ TEST_P(FileSystemContract, ResolvesPathsThatLeadSomewhere) {
   }
 }
 
+TEST_P(FileSystemContract, TheSameFileIsOnePathOrTheSameContents) {
+  ASSERT_TRUE(files->make_folders(root / "sub").ok);
+  ASSERT_TRUE(files->write_file(root / "Drosk", "\x7f" "ELF the program").ok);
+  ASSERT_TRUE(files->write_file(root / "sub" / "helper", "\x7f" "ELF the program").ok);  // a copy
+  ASSERT_TRUE(files->write_file(root / "sub" / "other", "\x7f" "ELF the progrAm").ok);   // same size
+  ASSERT_TRUE(files->write_file(root / "sub" / "longer", "\x7f" "ELF the program!").ok);
+  struct Case {
+    fs::path a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {root / "Drosk", root / "Drosk", true},
+      {root / "Drosk", root / "sub" / ".." / "Drosk", true},
+      {root / "Drosk", root / "sub" / "helper", true},
+      {root / "Drosk", root / "sub" / "other", false},
+      {root / "Drosk", root / "sub" / "longer", false},
+      {root / "Drosk", root / "missing", false},
+      {root / "missing", root / "missing", false},
+      {root / "Drosk", root / "sub", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->same_file(c.a, c.b), c.same) << c.a << " " << c.b;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, FileSystemContract,
     ::testing::Values(
@@ -669,6 +737,30 @@ TEST(SystemFileSystemTest, ResolvingFollowsEverySymbolicLink) {
   for (const Case& c : cases) {
     EXPECT_EQ(files->resolve(root / c.path), c.leads_to) << c.path;
   }
+}
+
+TEST(SystemFileSystemTest, TheSameFileUnderAnotherNameOrBeyondALinkOrAsTheRunningProgram) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path root = temp.path();
+  // Larger than one block of the comparison, differing only at the very end.
+  std::string bytes(200000, 'x');
+  std::ofstream(root / "prog", std::ios::binary) << bytes;
+  fs::create_hard_link(root / "prog", root / "hard");
+  fs::create_symlink("prog", root / "soft");
+  bytes.back() = 'y';
+  std::ofstream(root / "late-difference", std::ios::binary) << bytes;
+  EXPECT_TRUE(files->same_file(root / "prog", root / "hard"));
+  EXPECT_TRUE(files->same_file(root / "soft", root / "hard"));
+  EXPECT_FALSE(files->same_file(root / "prog", root / "late-difference"));
+
+  // The running program's own file, by the path the process list gives.
+  auto processes = make_system_process_list();
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  fs::copy_file(self, root / "copy-of-self");
+  EXPECT_TRUE(files->same_file(processes->own_executable(), self));
+  EXPECT_TRUE(files->same_file(processes->own_executable(), root / "copy-of-self"));
+  EXPECT_FALSE(files->same_file(processes->own_executable(), helper()));
 }
 
 TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
