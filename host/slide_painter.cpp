@@ -1,5 +1,7 @@
 #include "host/slide_painter.h"
 
+#include "host/presentation_file.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -26,17 +28,7 @@ std::size_t fits_at_most(const QRect& area, int px) {
 }  // namespace
 
 std::string shown_title(const std::string& title, const QRect& page) {
-  const std::size_t room = fits_at_most(title_area(page), kMinTitlePx);
-  std::size_t chars = 0;
-  std::size_t at = 0;
-  while (at < title.size()) {
-    if (chars == room) return title.substr(0, at) + "\u2026";
-    // Steps over one UTF-8 character: its continuation bytes are 10xxxxxx.
-    ++at;
-    while (at < title.size() && (static_cast<unsigned char>(title[at]) & 0xC0) == 0x80) ++at;
-    ++chars;
-  }
-  return title;
+  return cut_title(title, fits_at_most(title_area(page), kMinTitlePx));
 }
 
 void paint_slide(QPainter& painter, const QRect& page, const std::string& title, int number, int count) {
