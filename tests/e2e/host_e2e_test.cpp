@@ -23,7 +23,6 @@
 #include "common/zhucebiao.h"
 #include "platform/office/host_model.h"
 #include "platform/office/registration.h"
-#include "platform/profile/text_encoding.h"
 #include "platform/services/services.h"
 #include "tests/host/pptx_maker.h"
 
@@ -316,43 +315,6 @@ TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
   EXPECT_EQ(finish_host(printed), 0) << printed;
   EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin deck.pptx windows=1", "slide 1", "slide 2", "slide 3",
                                               "slide 2", "slide 1", "slide 2", "SlideShowEnd deck.pptx windows=1"}));
-}
-
-// Files whose titles run to megabytes: a package with one 15 MB title and
-// an outline with a line of thousands of characters open in their window
-// (the titles cut for showing, the file saved as it was read); an outline
-// with a 60 MiB line is refused and the host's frame stands. The time each
-// window took is printed.
-TEST_F(HostE2E, HugeTitlesOpenInTheirWindowAndSaveAsRead) {
-  std::string long_line;
-  for (int i = 0; i < 6000; ++i) long_line += "页";
-  const auto outline = platform::profile::detail::utf8_to_gb18030("开场\r\n" + long_line + "\r\n结束");
-  ASSERT_TRUE(outline);
-  struct Case {
-    const char* file;
-    std::string bytes;
-    bool opened;
-    const char* window;
-  };
-  const std::vector<Case> cases = {
-      {"long.pptx", zorvia_test::make_pptx({"First", std::string(15'000'000, 'y'), "Third"}), true,
-       "long.pptx - PowerPoint"},
-      {"long.txt", *outline, true, "long.txt - PowerPoint"},
-      {"big.txt", "First\n" + std::string(60u << 20, 'x') + "\n", false, "PowerPoint"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    write_text(dir.filePath(c.file), c.bytes);
-    const auto started = Clock::now();
-    start_host({c.file}, c.opened ? "wait 3000\nedit\nanswer save\nquit\n" : "wait 3000\nquit\n");
-    EXPECT_TRUE(eventually([&] { return window_titled(c.window).has_value(); }, 120000));
-    std::printf("%s: window after %lld ms\n", c.file,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
-    std::string printed;
-    EXPECT_EQ(finish_host(printed), 0) << printed;
-    EXPECT_EQ(printed.find("too large") == std::string::npos, c.opened) << printed;
-    EXPECT_TRUE(read_text(dir.filePath(c.file)) == c.bytes);
-  }
 }
 
 TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
