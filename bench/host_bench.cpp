@@ -57,6 +57,50 @@ void BM_OpenPptxHugeTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPptxHugeTitle)->Unit(benchmark::kMillisecond);
 
+// A package of some 20 KB whose slide 2 holds a 15 MB title, within the
+// budget: read, the title cut to what a slide shows.
+void BM_OpenPptxLongTitle(benchmark::State& state) {
+  const std::string bytes = zorvia_test::make_pptx({"First", std::string(15'000'000, 'y'), "Third"});
+  for (auto _ : state) {
+    const auto read = zorvia_host::read_presentation("long.pptx", bytes);
+    if (!read.content || read.content->titles[1].size() > 4 * zorvia_host::kMaxTitleChars + 3) {
+      state.SkipWithError("the title was not read cut");
+      break;
+    }
+  }
+  state.counters["package_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_OpenPptxLongTitle)->Unit(benchmark::kMillisecond);
+
+// Outlines of 0.5 M to 2 M lines, and one line of 60 MiB (refused): the
+// reading grows with the lines, not their square.
+void BM_OpenOutline(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  // Short lines, so that 2 M of them stay within the titles' budget.
+  for (std::size_t i = 1; i <= lines; ++i) text += std::to_string(i % 100000) + "\n";
+  for (auto _ : state) {
+    const auto read = zorvia_host::read_presentation("outline.txt", text);
+    if (!read.content || read.content->titles.size() != lines) {
+      state.SkipWithError("the outline was not read");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+BENCHMARK(BM_OpenOutline)->Arg(500'000)->Arg(1'000'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenOutlineHugeLine(benchmark::State& state) {
+  const std::string text = "First\n" + std::string(60u << 20, 'x') + "\n";
+  for (auto _ : state) {
+    if (zorvia_host::read_presentation("big.txt", text).content) {
+      state.SkipWithError("the outline was not refused");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenOutlineHugeLine)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,7 +5,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
@@ -48,6 +49,22 @@ class SlidePreview final : public QWidget {
   int slide_ = 1;
 };
 
+// The slide list's rows, made as the view shows them: a deck of millions of
+// slides costs no item of its own per slide.
+class SlideListModel final : public QAbstractListModel {
+ public:
+  SlideListModel(const office::Document& d, QObject* parent) : QAbstractListModel(parent), document_(d) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : document_.SlidesCount(); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const auto& t = document_.titles()[static_cast<std::size_t>(index.row())];
+    return QStringLiteral("%1  %2").arg(index.row() + 1).arg(t.empty() ? QStringLiteral("(无标题)") : QString::fromStdString(t));
+  }
+
+ private:
+  const office::Document& document_;
+};
+
 namespace {
 
 // A picture for a built-in image name: the host has no gallery of its own
@@ -78,22 +95,23 @@ DocumentWindow::DocumentWindow(Host& host, office::Document* document) : QMainWi
   if (host.look().ribbon) build_ribbon();
   if (document_) {
     auto* split = new QSplitter(centre);
-    slides_ = new QListWidget(split);
-    for (int i = 1; i <= document_->SlidesCount(); ++i) {
-      const auto& t = document_->titles()[static_cast<std::size_t>(i - 1)];
-      slides_->addItem(QStringLiteral("%1  %2").arg(i).arg(t.empty() ? QStringLiteral("(无标题)") : QString::fromStdString(t)));
-    }
+    slides_ = new QListView(split);
+    // Every row is one line, so the view lays out none of them to scroll.
+    slides_->setUniformItemSizes(true);
+    slides_->setModel(new SlideListModel(*document_, slides_));
     preview_ = new SlidePreview(*document_);
     split->addWidget(slides_);
     split->addWidget(preview_);
     split->setStretchFactor(1, 4);
     split->setSizes({220, 780});
     layout->addWidget(split, 1);
-    connect(slides_, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (row >= 0) preview_->set_slide(row + 1);
-      statusBar()->showMessage(QStringLiteral("幻灯片 %1 / %2").arg(row + 1).arg(document_->SlidesCount()));
-    });
-    if (document_->SlidesCount() > 0) slides_->setCurrentRow(0);
+    connect(slides_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+              const int row = current.row();
+              if (row >= 0) preview_->set_slide(row + 1);
+              statusBar()->showMessage(QStringLiteral("幻灯片 %1 / %2").arg(row + 1).arg(document_->SlidesCount()));
+            });
+    if (document_->SlidesCount() > 0) slides_->setCurrentIndex(slides_->model()->index(0, 0));
   } else {
     layout->addStretch(1);
   }

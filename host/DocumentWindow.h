@@ -10,7 +10,7 @@ namespace platform::office {
 class Document;
 class BarControls;
 }
-class QListWidget;
+class QListView;
 class QMenu;
 class QToolBar;
 
@@ -38,7 +38,7 @@ class DocumentWindow final : public QMainWindow {
 
   Host& host_;
   platform::office::Document* document_;
-  QListWidget* slides_ = nullptr;
+  QListView* slides_ = nullptr;
   SlidePreview* preview_ = nullptr;
   std::vector<QToolBar*> toolbars_;
 };

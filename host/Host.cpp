@@ -291,7 +291,7 @@ void Host::build_ribbon() {
 
 bool Host::open_file(const std::filesystem::path& file, std::string& error) {
   const auto absolute = std::filesystem::absolute(file).lexically_normal();
-  const auto bytes = services_.files().read_file(absolute);
+  auto bytes = services_.files().read_file(absolute);
   if (!bytes) {
     error = "The presentation \"" + absolute.string() + "\" cannot be opened: the file does not exist or cannot be read.";
     return false;
@@ -302,7 +302,7 @@ bool Host::open_file(const std::filesystem::path& file, std::string& error) {
     return false;
   }
   auto& document = model_->open(absolute, std::move(read.content->titles));
-  if (absolute.extension() != ".txt") package_bytes_[&document] = *bytes;
+  file_bytes_[&document] = std::move(*bytes);
   return true;
 }
 
@@ -337,7 +337,7 @@ void Host::presentation_closed(office::Document& d) {
     it->second.release()->deleteLater();  // it may be the window whose event runs now
     windows_.erase(it);
   }
-  package_bytes_.erase(&d);
+  file_bytes_.erase(&d);
   show_empty_frame_if_needed();
 }
 
@@ -404,15 +404,11 @@ office::SaveAnswer Host::ask_save(office::Document& d) {
 }
 
 bool Host::save(office::Document& d) {
-  // Edits here change no slide, so saving writes the presentation as it was
-  // read (an outline as its titles).
-  std::string bytes;
-  if (const auto it = package_bytes_.find(&d); it != package_bytes_.end()) {
-    bytes = it->second;
-  } else {
-    for (const auto& t : d.titles()) bytes += t + "\n";
-  }
-  const auto status = services_.files().write_file(d.file(), bytes);
+  // Edits here change no slide, so saving writes the file as it was read
+  // (not its titles, which may have been cut for showing).
+  const auto it = file_bytes_.find(&d);
+  if (it == file_bytes_.end()) return false;  // every document is opened from its file
+  const auto status = services_.files().write_file(d.file(), it->second);
   if (!status) {
     message("\"" + d.Name() + "\" could not be saved: " + status.message);
     return false;

@@ -138,7 +138,8 @@ class Host final : public platform::office::HostView {
   std::map<platform::office::Document*, std::unique_ptr<DocumentWindow>> windows_;
   std::unique_ptr<DocumentWindow> empty_frame_;
   std::map<platform::office::ShowWindow*, std::unique_ptr<ShowScreen>> screens_;
-  std::map<platform::office::Document*, std::string> package_bytes_;  // .pptx as read, for saving
+  // Each file as read, for saving: the titles a document shows may be cut.
+  std::map<platform::office::Document*, std::string> file_bytes_;
   bool bars_dirty_ = false;
 
   // The script.

@@ -1,5 +1,7 @@
 #include "host/presentation_file.h"
 
+#include "platform/convert/convert.h"
+
 #include <expat.h>
 #include <unzip.h>
 
@@ -23,10 +25,6 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a presentation we read is this large; a bigger one is taken for
 // a damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
-// All slide titles together: far more than any deck's, and a bound on what a
-// small package can make the program hold (a part of a few KB can inflate to
-// a title of tens of MB).
-constexpr std::size_t kMaxTitleBytes = 16u << 20;
 // All parts read together, counted as often as they are read: slide ids may
 // name one part many times, and every reading inflates it again.
 constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
@@ -116,12 +114,17 @@ struct Relationships {
   void on_text(std::string_view) {}
 };
 
-// The text of the first shape whose placeholder is a title. Text is kept
-// only up to `room`, what is left of the presentation's title budget: past
-// it the slide is marked too_long and the text dropped.
+// The text of the first shape whose placeholder is a title. A shape's text
+// counts against `room`, what is left of the presentation's title budget:
+// past it the slide is marked too_long and the text dropped. Of the text
+// only what a title can show is kept.
 struct SlideTitle {
+  // Bytes enough for kMaxTitleChars characters and the mark of a cut.
+  static constexpr std::size_t kKeptBytes = kMaxTitleChars * 4 + 4;
   std::size_t room = 0;
   bool too_long = false;
+  std::size_t seen = 0;        // the bytes of the shape's text, kept or not
+  std::size_t title_seen = 0;  // those of the title's
   int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
   bool is_title = false;
   bool in_text = false;
@@ -129,30 +132,34 @@ struct SlideTitle {
   std::optional<std::string> title;
   void on_start(Name n, const XML_Char** a) {
     if (n.first == kPresentationNs && n.second == "sp") {
-      if (++shape_depth == 1) is_title = false, text.clear();
+      if (++shape_depth == 1) is_title = false, text.clear(), seen = 0;
     } else if (shape_depth > 0 && n.first == kPresentationNs && n.second == "ph") {
       const std::string type = attr(a, {}, "type");
       if (type == "title" || type == "ctrTitle") is_title = true;
     } else if (shape_depth > 0 && n.first == kDrawingNs) {
       if (n.second == "t") in_text = true;
-      else if ((n.second == "p" || n.second == "br") && !text.empty()) text += ' ';
+      else if ((n.second == "p" || n.second == "br") && !text.empty()) ++seen, keep(" ");
     }
   }
   void on_end(Name n) {
     if (n.first == kDrawingNs && n.second == "t") in_text = false;
     if (n.first == kPresentationNs && n.second == "sp" && shape_depth > 0 && --shape_depth == 0) {
-      if (is_title && !title) title = trimmed(text);
+      if (is_title && !title) title = platform::convert::cut_with_ellipsis(trimmed(text), kMaxTitleChars), title_seen = seen;
     }
   }
   void on_text(std::string_view s) {
     if (!in_text || shape_depth == 0 || too_long) return;
-    if (s.size() > room - std::min(room, text.size())) {
+    if (s.size() > room - std::min(room, seen)) {
       too_long = true;
       text.clear();
       return;
     }
-    text.append(s);
+    seen += s.size();
+    // Leading blanks are trimmed from a title anyway.
+    if (text.empty()) s.remove_prefix(std::min(s.size(), s.find_first_not_of(' ')));
+    keep(s);
   }
+  void keep(std::string_view s) { text.append(s.substr(0, kKeptBytes - std::min(kKeptBytes, text.size()))); }
   static std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
@@ -213,7 +220,7 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   }
   PresentationContent content;
   content.titles.reserve(list.ids.size());
-  std::size_t titles_bytes = 0;
+  std::size_t titles_bytes = 0;  // as the slides hold them, before any cut
   for (std::size_t i = 0; i < list.ids.size(); ++i) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
@@ -227,7 +234,7 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     SlideTitle title;
-    title.room = kMaxTitleBytes - titles_bytes;
+    title.room = kMaxTitlesBytes - titles_bytes;
     const bool parsed = platform::xml::parse(xml, title);
     if (title.too_long) {
       return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
@@ -237,23 +244,30 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
     }
     content.titles.push_back(title.title.value_or(""));
-    titles_bytes += content.titles.back().size();
+    titles_bytes += title.title ? title.title_seen : 0;
   }
   return {std::move(content), {}};
 }
 
 ReadOutcome read_outline(std::string_view name, std::string_view bytes) {
-  std::string text(bytes);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  if (!platform::profile::detail::is_valid_utf8(text)) text = platform::profile::detail::gb18030_to_utf8(text);
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string decoded;
+  if (!platform::profile::detail::is_valid_utf8(text)) text = decoded = platform::profile::detail::gb18030_to_utf8(text);
   PresentationContent content;
+  std::size_t titles_bytes = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     auto end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    content.titles.push_back(std::move(line));
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxTitlesBytes - titles_bytes) {
+      return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
+                                std::to_string(content.titles.size() + 1) + ")."};
+    }
+    titles_bytes += line.size();
+    content.titles.push_back(platform::convert::cut_with_ellipsis(line, kMaxTitleChars));
     at = end + 1;
   }
   if (content.titles.empty()) {

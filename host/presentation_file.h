@@ -5,12 +5,21 @@
 // slide count and titles are read; a damaged or foreign file gives a reason
 // in words, never a crash.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zorvia_host {
+
+// All slide titles of a presentation together, counted as its file holds
+// them: an outline's lines and a package's titles share it. Far more than
+// any deck's, and a bound on what a small file can make the program hold.
+inline constexpr std::size_t kMaxTitlesBytes = 16u << 20;
+// What a slide and the slide list can show of one title: a longer one is
+// kept cut there, ending in "…", so no widget is handed megabytes of text.
+inline constexpr std::size_t kMaxTitleChars = 4000;
 
 struct PresentationContent {
   std::vector<std::string> titles;  // one per slide, in show order; "" for an untitled slide

@@ -1,5 +1,7 @@
 #include "host/slide_painter.h"
 
+#include "host/presentation_file.h"
+
 #include <QFont>
 #include <QPainter>
 

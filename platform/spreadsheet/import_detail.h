@@ -12,20 +12,25 @@
 
 namespace platform::spreadsheet::detail {
 
-// What one worksheet may expand to: its cells' text plus each cell's own
+// What a worksheet may expand to: its cells' text plus each cell's own
 // record. A workbook stores a shared string once however many cells show
 // it, so a file of a few KB can stand for gigabytes of cells; a sheet past
 // this is refused rather than built. The text of a shared string counts for
 // every cell that shows it, though those cells hold one copy between them:
 // whoever takes the cells' text (a names column) makes a copy per cell.
+// An .xlsx workbook's shared-string table counts against the same budget
+// before the sheet's cells do, entries and bytes: a part of a few KB can
+// list millions of empty strings, each of which costs a record.
 inline constexpr std::uint64_t kMaxSheetBytes = 64ull << 20;
 
-// Counts a sheet's cells against kMaxSheetBytes before they are made.
+// Counts a sheet's cells (and a workbook's shared strings) against
+// kMaxSheetBytes before they are made.
 class SheetBudget {
  public:
-  // False, and nothing counted, when a cell of text_bytes would go past it.
-  bool take(std::size_t text_bytes) {
-    const std::uint64_t cost = static_cast<std::uint64_t>(text_bytes) + sizeof(CellText);
+  // False, and nothing counted, when text_bytes and a record of
+  // record_bytes would go past it.
+  bool take(std::size_t text_bytes, std::size_t record_bytes = sizeof(CellText)) {
+    const std::uint64_t cost = static_cast<std::uint64_t>(text_bytes) + record_bytes;
     if (cost > kMaxSheetBytes - used_) return false;
     used_ += cost;
     return true;
@@ -36,6 +41,7 @@ class SheetBudget {
 };
 
 inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
+inline constexpr std::string_view kTooManySharedStrings = "the shared strings hold more than 64 MiB of text";
 
 void append_utf8(std::string& out, std::uint32_t code_point);
 // Undoes the package format's _xHHHH_ escapes of characters XML cannot hold.

@@ -56,6 +56,36 @@ class Package {
     return got >= 0 && static_cast<std::size_t>(got) == out.size() && more == 0 && closed == UNZ_OK;
   }
 
+  enum class Part { ok, unreadable, refused };
+  // The part through the handler as it is inflated, so a large one is never
+  // held whole: unreadable when it is missing, too large or damaged;
+  // refused when the parse refused it or the handler gave up on it.
+  template <class H>
+  Part parse(const std::string& name, H& handler) {
+    if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::unreadable;
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
+    platform::xml::Parser<H> parser(handler);
+    std::string piece(1u << 16, '\0');
+    std::uint64_t total = 0;
+    bool refused = false;
+    int got = 0;
+    while ((got = unzReadCurrentFile(zip_, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
+      total += static_cast<unsigned>(got);
+      if (total > info.uncompressed_size) break;
+      if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
+        refused = true;
+        break;
+      }
+    }
+    const int closed = unzCloseCurrentFile(zip_);  // reports a CRC mismatch
+    if (refused) return Part::refused;
+    if (got < 0 || closed != UNZ_OK || total != info.uncompressed_size) return Part::unreadable;
+    return parser.feed({}, true) && !handler.failed ? Part::ok : Part::refused;
+  }
+
  private:
   unzFile zip_;
 };
@@ -116,9 +146,14 @@ struct TextCollector {
 
 struct SharedStrings {
   bool failed = false;
+  bool too_large = false;  // the table would go past the workbook's budget
+  detail::SheetBudget* budget = nullptr;
   std::vector<SharedText> items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
+  // What one entry holds besides its text: its place in the table, and the
+  // shared copy with its counts and the allocator's header.
+  static constexpr std::size_t kEntryBytes = sizeof(SharedText) + sizeof(std::string) + 4 * sizeof(void*);
   void on_start(Name n, const XML_Char**) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = true;
@@ -130,7 +165,12 @@ struct SharedStrings {
   void on_end(Name n) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = false;
-      items.emplace_back(std::make_shared<const std::string>(detail::decode_xstring(t.text)));
+      std::string text = detail::decode_xstring(t.text);
+      if (!budget->take(text.size(), kEntryBytes)) {
+        failed = too_large = true;
+        return;
+      }
+      items.emplace_back(std::make_shared<const std::string>(std::move(text)));
       return;
     }
     if (in_si) t.end(n);
@@ -164,7 +204,7 @@ bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& colu
 struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
-  detail::SheetBudget budget;
+  detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const std::vector<SharedText>* shared = nullptr;
   std::vector<CellText> cells;
   // The cell being read.
@@ -235,7 +275,7 @@ struct SheetReader {
       SharedText text;
       if (!cell_text(text)) return;
       if (text.size() == 0) return;
-      if (!shared_counted && !budget.take(text.size())) {
+      if (!shared_counted && !budget->take(text.size())) {
         failed = too_large = true;
         return;
       }
@@ -265,7 +305,7 @@ struct SheetReader {
       // if each cell held its own, so what a sheet may stand for stays the same
       // whichever way a workbook stores its text.
       const SharedText& item = (*shared)[i];
-      if (item.size() != 0 && !budget.take(item.size())) {
+      if (item.size() != 0 && !budget->take(item.size())) {
         failed = too_large = true;
         return false;
       }
@@ -368,17 +408,21 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   if (ReadResult r = open_book(zip, book); !r) return r;
   const auto it = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const auto& s) { return s.first == name; });
   if (it == book.sheets.end()) return {false, 2, "no worksheet " + std::string(name)};
-  std::string xml;
+  detail::SheetBudget budget;
   SharedStrings shared;
+  shared.budget = &budget;
   if (!book.shared_strings.empty()) {
-    if (!zip.read(book.shared_strings, xml) || !parse_xml(xml, shared)) return damaged("the shared strings");
+    const Package::Part part = zip.parse(book.shared_strings, shared);
+    if (shared.too_large) return damaged(std::string(detail::kTooManySharedStrings));
+    if (part != Package::Part::ok) return damaged("the shared strings");
   }
-  if (!zip.read(it->second, xml)) return damaged("the worksheet part");
   SheetReader reader;
+  reader.budget = &budget;
   reader.shared = &shared.items;
-  const bool parsed = parse_xml(xml, reader);
+  const Package::Part part = zip.parse(it->second, reader);
   if (reader.too_large) return damaged(std::string(detail::kTooMuchText));
-  if (!parsed) return damaged("the worksheet part is not well-formed");
+  if (part == Package::Part::unreadable) return damaged("the worksheet part");
+  if (part == Package::Part::refused) return damaged("the worksheet part is not well-formed");
   std::stable_sort(reader.cells.begin(), reader.cells.end(), [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
   });

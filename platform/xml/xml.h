@@ -23,29 +23,93 @@ Name split_name(const XML_Char* qname);
 // when there is none.
 std::string attr(const XML_Char** attrs, std::string_view ns, std::string_view local);
 
+// How deep elements of a part may nest. No part of a package we read comes
+// near it; a deeper one only costs the parser memory for its open elements.
+inline constexpr int kMaxDepth = 256;
+
 // Parses one part with the handler H (on_start(Name, attrs), on_end(Name),
-// on_text(text)); false when it is not well-formed.
+// on_text(text)), fed in pieces as it is inflated, so a large part need not
+// be held whole. The part is refused when it is not well-formed, nests
+// deeper than kMaxDepth, or holds a document type declaration: no part of a
+// package needs a DTD, and refusing it means no entity is ever declared, so
+// none is expanded. A handler with a `failed` member stops the parse as soon
+// as it sets it, rather than reading the rest of a part it has given up on.
+template <class H>
+class Parser {
+ public:
+  explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreateNS("UTF-8", kSep)) {
+    if (!parser_) {
+      refused_ = true;
+      return;
+    }
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, on_start, on_end);
+    XML_SetCharacterDataHandler(parser_, on_text);
+    XML_SetStartDoctypeDeclHandler(parser_, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+      static_cast<Parser*>(d)->stop();
+    });
+  }
+  ~Parser() {
+    if (parser_) XML_ParserFree(parser_);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // The next piece of the part (`last` for its end); false once the part is
+  // refused.
+  bool feed(std::string_view piece, bool last) {
+    // In int-sized steps.
+    do {
+      if (refused_) return false;
+      const std::size_t n = std::min<std::size_t>(piece.size(), 1 << 30);
+      if (XML_Parse(parser_, piece.data(), static_cast<int>(n), last && n == piece.size()) != XML_STATUS_OK) refused_ = true;
+      piece.remove_prefix(n);
+    } while (!piece.empty());
+    return !refused_;
+  }
+
+ private:
+  static void on_start(void* d, const XML_Char* n, const XML_Char** a) {
+    auto& p = *static_cast<Parser*>(d);
+    if (p.refused_) return;
+    if (++p.depth_ > kMaxDepth) return p.stop();
+    p.handler_.on_start(split_name(n), a);
+    p.check_handler();
+  }
+  static void on_end(void* d, const XML_Char* n) {
+    auto& p = *static_cast<Parser*>(d);
+    if (p.refused_) return;
+    --p.depth_;
+    p.handler_.on_end(split_name(n));
+    p.check_handler();
+  }
+  static void on_text(void* d, const XML_Char* s, int len) {
+    auto& p = *static_cast<Parser*>(d);
+    if (p.refused_) return;
+    p.handler_.on_text(std::string_view(s, static_cast<std::size_t>(len)));
+    p.check_handler();
+  }
+  void stop() {
+    if (!refused_) XML_StopParser(parser_, XML_FALSE);
+    refused_ = true;
+  }
+  void check_handler() {
+    if constexpr (requires { handler_.failed; }) {
+      if (handler_.failed) stop();
+    }
+  }
+
+  H& handler_;
+  XML_Parser parser_;
+  int depth_ = 0;
+  bool refused_ = false;
+};
+
+// One whole part through Parser.
 template <class H>
 bool parse(std::string_view text, H& handler) {
-  XML_Parser p = XML_ParserCreateNS("UTF-8", kSep);
-  if (!p) return false;
-  XML_SetUserData(p, &handler);
-  XML_SetElementHandler(
-      p, [](void* d, const XML_Char* n, const XML_Char** a) { static_cast<H*>(d)->on_start(split_name(n), a); },
-      [](void* d, const XML_Char* n) { static_cast<H*>(d)->on_end(split_name(n)); });
-  XML_SetCharacterDataHandler(p, [](void* d, const XML_Char* s, int len) {
-    static_cast<H*>(d)->on_text(std::string_view(s, static_cast<std::size_t>(len)));
-  });
-  bool ok = true;
-  // Fed in int-sized steps.
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(text.size() - at, 1 << 30);
-    ok = XML_Parse(p, text.data() + at, static_cast<int>(n), at + n == text.size()) == XML_STATUS_OK;
-    at += n;
-  } while (ok && at < text.size());
-  XML_ParserFree(p);
-  return ok;
+  Parser<H> parser(handler);
+  return parser.feed(text, true);
 }
 
 }  // namespace platform::xml

@@ -82,24 +82,55 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
   }
 }
 
-// A few KB of package can inflate to a title of tens of MB; reading it is
-// refused with the reason, in bounded memory (and so bounded time).
-TEST(Pptx, TitlesPastTheBudgetAreRefusedInBoundedMemory) {
-  const std::string bytes = zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"});
-  ASSERT_LT(bytes.size(), 200u * 1024);
-  const auto m = zorvia::test::memory_growth([&](std::string& why) {
-    const auto r = read_presentation("big.pptx", bytes);
-    why = r.error;
-    return !r.content && r.error.find("too large") != std::string::npos && r.error.find("slide 2") != std::string::npos;
-  });
-  ASSERT_TRUE(m.ran);
-  EXPECT_TRUE(m.result) << m.note;
-  EXPECT_GE(m.peak_mib, 0);
-  EXPECT_LT(m.peak_mib, 200);
-  // A long title within the budget is kept whole.
-  const auto fine = read_presentation("long.pptx", zorvia_test::make_pptx({std::string(1u << 20, 'y')}));
-  ASSERT_TRUE(fine.content) << fine.error;
-  EXPECT_EQ(fine.content->titles, Titles{std::string(1u << 20, 'y')});
+// A few KB of package can inflate to a title of tens of MB, and an outline
+// can hold one line as long: both share one budget of titles, counted as the
+// file holds them, and past it the file is refused with the reason. A title
+// within it is kept cut to what a slide can show. Either way in bounded
+// memory (and so bounded time).
+TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
+  const std::string fifteen_mb(15'000'000, 'y');
+  const std::string nine_mb(9'000'000, 'z');
+  const std::string shown = std::string(zorvia_host::kMaxTitleChars, 'y') + "\u2026";
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    Titles titles;      // when read
+    const char* says;   // when refused
+  };
+  const std::vector<Case> cases = {
+      {"a 15 MB title", "long.pptx", zorvia_test::make_pptx({"First", fifteen_mb}), {"First", shown}, ""},
+      {"a 15 MB line", "long.txt", "First\n" + fifteen_mb + "\r\n", {"First", shown}, ""},
+      {"a 60 MiB title", "big.pptx", zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"}), {},
+       "slide 2"},
+      {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "line 2"},
+      {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "slide 3"},
+      {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+      const auto r = read_presentation(c.name, c.bytes);
+      why = r.content ? "read" : r.error;
+      if (*c.says == '\0') return r.content && r.content->titles == c.titles;
+      return !r.content && r.error.find("too large") != std::string::npos && r.error.find(c.says) != std::string::npos;
+    });
+    ASSERT_TRUE(m.ran);
+    EXPECT_TRUE(m.result) << m.note;
+    EXPECT_GE(m.peak_mib, 0);
+    EXPECT_LT(m.peak_mib, 200);
+  }
+  // Titles as long as a slide shows are kept whole; a Chinese title is cut
+  // between characters.
+  const std::string chinese = [] {
+    std::string s;
+    for (std::size_t i = 0; i <= zorvia_host::kMaxTitleChars; ++i) s += "页";
+    return s;
+  }();
+  const std::string whole(zorvia_host::kMaxTitleChars, 'w');
+  const auto r = read_presentation("edge.txt", whole + "\n" + chinese);
+  ASSERT_TRUE(r.content) << r.error;
+  EXPECT_EQ(r.content->titles, (Titles{whole, chinese.substr(0, chinese.size() - 3) + "\u2026"}));
 }
 
 // Slide ids that all name one large part would inflate it once each.

@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import_detail.h"
 #include "tests/platform/spreadsheet/sheet_fixture.h"
+#include "tests/platform/spreadsheet/hostile_workbooks.h"
 #include "tests/support/memory_growth.h"
 
 namespace platform::spreadsheet::test {
@@ -110,6 +111,32 @@ TEST_P(WorkbookImport, ALongTextShownByManyCellsIsRefusedInBoundedMemory) {
   EXPECT_TRUE(m.result) << "refused for another reason: " << m.note;
   EXPECT_GE(m.peak_mib, 0);
   EXPECT_LT(m.peak_mib, 200);
+}
+
+// Workbooks of a few dozen KB whose parts would expand to gigabytes: the
+// shared-string table counts against the workbook's text budget, entries as
+// well as bytes; parts nesting deeper than any workbook, or declaring
+// entities, are refused before they are expanded. Each is refused in bounded
+// memory (and so bounded time); the first, made the same way, is read.
+TEST(XlsxImport, HostileWorkbooksAreRefusedInBoundedMemory) {
+  TempDir dir;
+  for (const HostileWorkbook& c : hostile_workbooks()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.package.size(), 200u * 1024);
+    const fs::path p = dir.path() / "hostile.xlsx";
+    put(p, c.package);
+    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+      SheetCells cells;
+      const ReadResult r = read_sheet(p, "名单", cells);
+      why = r ? "read" : r.description;
+      if (*c.says == '\0') return r && sheet_names_column(cells) == Names{"张三"};
+      return !r && r.description.find(c.says) != std::string::npos;
+    });
+    ASSERT_TRUE(m.ran);
+    EXPECT_TRUE(m.result) << m.note;
+    EXPECT_GE(m.peak_mib, 0);
+    EXPECT_LT(m.peak_mib, 200);
+  }
 }
 
 // freexl reads past a 64-byte buffer when a container's directory entry

@@ -1,0 +1,56 @@
+// Reading the workbooks testers found costing gigabytes and minutes: each
+// hostile one should be refused within 2 s and 200 MB of growth, and the
+// sound one made the same way read. The growth of one reading, run in a
+// child process, is the counter peak_growth_MiB.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/spreadsheet/import.h"
+#include "platform/system/system.h"
+#include "tests/platform/spreadsheet/hostile_workbooks.h"
+#include "tests/support/memory_growth.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace sheet = platform::spreadsheet;
+
+bool read_as_expected(const std::filesystem::path& file, const sheet::test::HostileWorkbook& book) {
+  sheet::SheetCells cells;
+  const sheet::ReadResult r = sheet::read_sheet(file, "名单", cells);
+  if (*book.says == '\0') return r && sheet::sheet_names_column(cells) == std::vector<std::string>{"张三"};
+  return !r && r.description.find(book.says) != std::string::npos;
+}
+
+void BM_ReadHostileWorkbook(benchmark::State& state) {
+  static const auto books = sheet::test::hostile_workbooks();
+  const auto& book = books[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(book.what);
+  zorvia::test::TempDir dir;
+  const auto file = dir.path() / "hostile.xlsx";
+  if (!platform::system::make_system_file_system()->write_file(file, book.package)) {
+    state.SkipWithError("cannot write the workbook");
+    return;
+  }
+  const auto growth = zorvia::test::memory_growth([&](std::string&) { return read_as_expected(file, book); });
+  if (!growth.ran || !growth.result) {
+    state.SkipWithError("not read as expected");
+    return;
+  }
+  for (auto _ : state) {
+    if (!read_as_expected(file, book)) {
+      state.SkipWithError("not read as expected");
+      break;
+    }
+  }
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
+  state.counters["package_KB"] = static_cast<double>(book.package.size()) / 1024;
+}
+BENCHMARK(BM_ReadHostileWorkbook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
