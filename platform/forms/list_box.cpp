@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/forms/form.h"
 #include "platform/forms/units.h"
@@ -125,8 +126,41 @@ class ListBoxDelegate final : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // Every row is as wide as the widest, so the list scrolls sideways to
+  // the end of its longest row.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const double margin = base.width() - QFontMetricsF(opt.font).horizontalAdvance(opt.text);
+    const int widest = static_cast<int>(std::ceil(box_.widest_row_px() + std::max(margin, 0.0)));
+    return {std::max(base.width(), widest), base.height()};
+  }
+
+  // The advance of a text as the sum of its characters' advances, each
+  // measured once per font: rows are measured as they are added, and
+  // shaping every row of a list of many thousand would take seconds.
+  double advance(const QFontMetricsF& fm, QStringView text) {
+    double sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      qsizetype n = 1;
+      char32_t cp = text[i].unicode();
+      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        n = 2;
+      }
+      auto it = advances_.find(cp);
+      if (it == advances_.end()) it = advances_.emplace(cp, fm.horizontalAdvance(text.mid(i, n).toString())).first;
+      sum += it->second;
+      i += n - 1;
+    }
+    return sum;
+  }
+  void forget_advances() { advances_.clear(); }
+
  private:
   ListBox& box_;
+  std::unordered_map<char32_t, double> advances_;
 };
 
 ListBox::ListBox(Container* parent, std::string_view name, int index) : Control(parent, name, index) {
@@ -134,6 +168,7 @@ ListBox::ListBox(Container* parent, std::string_view name, int index) : Control(
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
+  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   auto* delegate = new ListBoxDelegate(*this);
   delegate_.reset(delegate);
   list_->setItemDelegate(delegate);
@@ -176,13 +211,23 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
   list_->insertItem(pos, q(text));
   --adding_;
   data_.insert(data_.begin() + pos, std::move(data));
+  const std::vector<double> stops = tab_stops_.empty() ? std::vector<double>() : tab_stop_pixels();
+  const double w = row_width_px(q(text), QFontMetricsF(qfont()), stops);
+  widths_.insert(widths_.begin() + pos, w);
+  if (widest_px_) widest_px_ = std::max(*widest_px_, w);
 }
 
 void ListBox::add_items(std::vector<Item> items) {
   if (items.empty()) return;
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(items.size()));
-  for (const Item& item : items) texts.append(q(item.text));
+  const QFontMetricsF fm(qfont());
+  const std::vector<double> stops = tab_stop_pixels();
+  for (const Item& item : items) {
+    texts.append(q(item.text));
+    widths_.push_back(row_width_px(texts.back(), fm, stops));
+    if (widest_px_) widest_px_ = std::max(*widest_px_, widths_.back());
+  }
   const std::size_t needed = data_.size() + items.size();
   if (data_.capacity() < needed) data_.reserve(std::max(needed, 2 * data_.size()));
   ++adding_;
@@ -198,6 +243,9 @@ bool ListBox::remove_item(int i) {
   delete list_->takeItem(i);
   --adding_;
   data_.erase(data_.begin() + i);
+  // Only the widest row gone makes the widest unknown.
+  if (widest_px_ && widths_[static_cast<std::size_t>(i)] >= *widest_px_) widest_px_.reset();
+  widths_.erase(widths_.begin() + i);
   return true;
 }
 
@@ -206,6 +254,8 @@ void ListBox::clear() {
   list_->clear();
   --adding_;
   data_.clear();
+  widths_.clear();
+  widest_px_ = 0;
 }
 
 int ListBox::list_count() const { return list_->count(); }
@@ -252,6 +302,8 @@ int ListBox::sel_count() const { return static_cast<int>(list_->selectionModel()
 
 void ListBox::set_tab_stops(std::vector<int> quarters) {
   tab_stops_ = std::move(quarters);
+  forget_widths();
+  list_->doItemsLayout();
   list_->viewport()->update();
 }
 
@@ -263,11 +315,51 @@ std::vector<double> ListBox::tab_stop_pixels() const {
   return px;
 }
 
+double ListBox::row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const {
+  // Each TAB moves to the next stop past the text before it (without
+  // stops, to the next eighth average character), as the rows are drawn.
+  double x = 0;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype tab = text.indexOf(QChar(u'\t'), from);
+    x += static_cast<ListBoxDelegate*>(delegate_.get())->advance(fm, QStringView(text).mid(from, tab < 0 ? -1 : tab - from));
+    if (tab < 0) return x;
+    const auto next = std::upper_bound(stops.begin(), stops.end(), x);
+    if (next != stops.end()) {
+      x = *next;
+    } else {
+      const double every = 8 * average_char_width(qfont());
+      x = (std::floor(x / every) + 1) * every;
+    }
+    from = tab + 1;
+  }
+}
+
+double ListBox::widest_row_px() const {
+  if (widest_px_) return *widest_px_;
+  const QFontMetricsF fm(qfont());
+  const std::vector<double> stops = tab_stop_pixels();
+  double widest = 0;
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(list_->item(static_cast<int>(i))->text(), fm, stops);
+    widest = std::max(widest, widths_[i]);
+  }
+  widest_px_ = widest;
+  return widest;
+}
+
+void ListBox::forget_widths() {
+  static_cast<ListBoxDelegate*>(delegate_.get())->forget_advances();
+  std::fill(widths_.begin(), widths_.end(), kUnmeasured);
+  widest_px_.reset();
+}
+
 double ListBox::text_width(std::string_view text) const {
   return px_to_twips(QFontMetricsF(qfont()).horizontalAdvance(q(text)));
 }
 
 void ListBox::apply_font(const QFont& f) {
+  forget_widths();
   list_->setFont(f);
   list_->viewport()->update();
 }

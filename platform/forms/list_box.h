@@ -13,11 +13,15 @@
 // slides, for ever) are listed, selected and removed like short ones.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/forms/control.h"
+
+class QFontMetricsF;
+class QString;
 
 namespace platform::forms {
 
@@ -91,11 +95,19 @@ class ListBox final : public Control {
   void begin_user_action();
   void end_user_action();
   void changed();
+  // The widest row's text in pixels. Rows are measured as they come, and
+  // again after a change of font or tab stops.
+  double widest_row_px() const;
+  double row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const;
+  void forget_widths();
 
+  static constexpr double kUnmeasured = -1;
   ListBoxWidget* list_;
   std::unique_ptr<QObject> delegate_;
   std::vector<RowData> data_;
   std::vector<int> tab_stops_;
+  mutable std::vector<double> widths_;  // per row; kUnmeasured after a change
+  mutable std::optional<double> widest_px_{0.0};  // nothing: to be found again
   int adding_ = 0;
   int user_depth_ = 0;
   bool user_changed_ = false;
