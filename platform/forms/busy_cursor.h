@@ -3,7 +3,9 @@
 // the user-interface thread; the cursor comes back when the work's scope
 // ends. Scopes nest.
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 namespace platform::forms {
@@ -14,6 +16,10 @@ class BusyCursor {
   ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+
+  // Lets the windows paint between parts of the work; the user's clicks
+  // and keys wait until the work is done.
+  void paint_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 };
 
 }  // namespace platform::forms
