@@ -26,25 +26,34 @@ inline constexpr double kSmallestDrawnSize = 12;
 
 // Shows drawn names or numbers in a label in the largest size, from the
 // page's size down to 12 pt, at which the whole text fits the label: a long
-// name or a four-digit number is drawn smaller instead of cut off. The size
-// found for a text is kept until the label's size or the largest size
-// changes, since a rolling draw shows the same few texts again every tick.
+// name or a four-digit number is drawn smaller instead of cut off. A name
+// too long for one line at 12 pt goes on two, and what does not fit the
+// second is cut with "…". The fit found for a text is kept until the
+// label's size or the largest size changes, since a rolling draw shows the
+// same texts again and again.
 class FittingLabel {
  public:
   FittingLabel(platform::forms::Label& label, double largest);
   void show(std::string_view text);
+  // The text last shown, whole, however the label shows it.
+  const std::string& text() const { return text_; }
   // A new largest size or label size: the text shown is fitted again.
   void set_largest(double points);
   void refit();
   double largest() const { return largest_; }
 
  private:
-  double fitting_size(const std::string& text) const;
+  struct Fit {
+    double size;
+    std::string shown;  // the text, or its two lines, or those cut
+  };
+  Fit fitting(const std::string& text) const;
 
   platform::forms::Label& label_;
   double largest_;
   double width_ = 0, height_ = 0;
-  std::map<std::string, double> sizes_;
+  std::string text_;
+  std::map<std::string, Fit> fits_;
 };
 
 // Asks for the number of speakers (2 to 99); nothing on cancel or any

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/convert/convert.h"
+#include "platform/forms/busy_cursor.h"
 #include "platform/forms/canvas.h"
 #include "platform/random/random.h"
 #include "settings/Frm_about.h"
@@ -50,7 +51,8 @@ sheet::ExportSheet result_sheet(const std::vector<DrawResult>& results) {
 
 std::optional<std::filesystem::path> write_results_csv(platform::Services& s, const std::filesystem::path& imported,
                                                        const std::vector<DrawResult>& results, std::string* error) {
-  const std::string text = sheet::csv_text(result_sheet(results));
+  // The results end with their last line, as the page's CSV layout has it.
+  const std::string text = sheet::csv_text(result_sheet(results), sheet::CsvEnd::last_row);
   if (is_csv_list(imported.string())) {
     // The imported CSV file itself takes the results.
     if (s.files().write_file(imported, text)) return imported;
@@ -58,10 +60,10 @@ std::optional<std::filesystem::path> write_results_csv(platform::Services& s, co
   const auto now = s.clock().local_now();
   const std::string stem = imported.stem().string() + "_抽签结果";
   auto target = sheet::new_export_path(imported.parent_path(), stem, now, ".csv");
-  sheet::WriteResult w = sheet::write_new_csv(target, result_sheet(results));
+  sheet::WriteResult w = sheet::write_new_csv(target, result_sheet(results), sheet::CsvEnd::last_row);
   if (!w) {
     target = sheet::new_export_path(s.install_folder(), stem, now, ".csv");
-    w = sheet::write_new_csv(target, result_sheet(results));
+    w = sheet::write_new_csv(target, result_sheet(results), sheet::CsvEnd::last_row);
   }
   if (!w) {
     if (error) *error = w.description;
@@ -142,8 +144,7 @@ void talk_list_two::Form_Load() {
   record_request_ = false;
   sorted_ = false;
   shown_index_ = 0;
-  step_ = 0;
-  set_buttons(false);
+  set_buttons();
   List2.set_tab_stops({kResultTabStop});
   Label4.set_caption(edit_.stored());
   Picture1.move(List1.left() - 45, Picture1.top(), List1.width() + 115, Picture1.height());
@@ -173,15 +174,23 @@ std::vector<int> talk_list_two::FieldNam(int n) const {
   return free_numbers(n + List2.list_count(), given);
 }
 
-void talk_list_two::set_buttons(bool rolling) {
-  // Closing and importing always work, so no order of clicks leaves the
-  // page without a way out.
-  Com_select.set_enabled(true);
-  Cmd_exit.set_enabled(true);
+talk_list_two::Round talk_list_two::round() const {
+  if (Timer1.enabled()) return Round::rolling;
+  if (List1.list_count() == 0) return List2.list_count() > 0 ? Round::over : Round::empty;
+  return List2.list_count() > 0 ? Round::stopped : Round::names_loaded;
+}
+
+void talk_list_two::set_buttons() {
+  // A new import only before the first draw or once the round is over, and
+  // the results written back only then: a list whose names are still being
+  // drawn is never replaced.
+  const Round now = round();
+  const bool rolling = now == Round::rolling;
+  Com_select.set_enabled(now == Round::empty || now == Round::names_loaded || now == Round::over);
   Comm_chouqian.set_enabled(!rolling && List1.list_count() >= 2);
   Com_next.set_enabled(rolling);
-  output_excel.set_enabled(List2.list_count() > 0);
-  Timer1.set_enabled(rolling);
+  output_excel.set_enabled(now == Round::over);
+  Cmd_exit.set_enabled(!rolling);
   if (rolling) {
     Com_next.set_focus();
   } else if (Comm_chouqian.enabled()) {
@@ -189,6 +198,13 @@ void talk_list_two::set_buttons(bool rolling) {
   } else {
     Com_select.set_focus();
   }
+}
+
+void talk_list_two::start_rolling() {
+  Text_path.set_visible(false);
+  Combo1.set_visible(false);
+  Timer1.set_enabled(true);
+  set_buttons();
 }
 
 void talk_list_two::show_pair(const std::string& name, const std::string& number) {
@@ -211,7 +227,29 @@ void talk_list_two::record_last_name() {
 
 void talk_list_two::after_import() {
   if (List1.list_count() == 1) record_last_name();
-  set_buttons(false);
+  set_buttons();
+}
+
+void talk_list_two::fill_names(const std::vector<std::string>& names) {
+  List1.clear();
+  List2.clear();
+  auto to_items = [](auto first, auto last) {
+    std::vector<forms::ListBox::Item> items;
+    items.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it) items.push_back({*it, {}});
+    return items;
+  };
+  if (names.size() <= kLongNameList) {
+    List1.add_items(to_items(names.begin(), names.end()));
+    return;
+  }
+  forms::BusyCursor busy;
+  constexpr std::size_t kPart = 5000;
+  for (std::size_t at = 0; at < names.size(); at += kPart) {
+    const auto first = names.begin() + static_cast<std::ptrdiff_t>(at);
+    List1.add_items(to_items(first, first + static_cast<std::ptrdiff_t>(std::min(kPart, names.size() - at))));
+    busy.paint_pending();
+  }
 }
 
 void talk_list_two::add_result(const std::string& name, const std::string& number) {
@@ -225,34 +263,29 @@ void talk_list_two::Comm_chouqian_Click() {
   // becomes a record request instead of recording the last pair again.
   show_pair("", "");
   shown_index_ = 0;
-  step_ = 0;
-  Text_path.set_visible(false);
-  Combo1.set_visible(false);
-  set_buttons(true);
+  start_rolling();
 }
 
 void talk_list_two::Timer1_Timer() {
-  // One step of a rolling pass per tick: a name picked uniformly among those
-  // not drawn, a number among those not given.
+  // One tick runs a whole pass: a step per name not drawn, each a name
+  // picked uniformly among them and a number among those not given. The
+  // pass runs without pausing, so only its last pair stays on screen, and a
+  // "下一个" that came before any pair was shown is carried out at its end.
   const int n = List1.list_count();
   const std::vector<int> free = FieldNam(n);
   if (free.empty() || n == 0) {
     number_fit_.show("");
-    step_ = 0;
-    set_buttons(false);
-    return;
-  }
-  const double r1 = s_.random().next();
-  const double r2 = s_.random().next();
-  if (Comm_chouqian.enabled()) {
     Timer1.set_enabled(false);
+    set_buttons();
     return;
   }
-  const auto a = static_cast<int>(platform::random::pick(r1, static_cast<std::size_t>(n)));
-  shown_index_ = a;
-  show_pair(List1.list(a), std::to_string(free[platform::random::pick(r2, free.size())]));
-  if (++step_ < static_cast<std::size_t>(n)) return;
-  step_ = 0;  // a complete pass: serve a pending record request
+  std::size_t a = 0, b = 0;
+  for (int step = 0; step < n; ++step) {
+    a = platform::random::pick(s_.random().next(), static_cast<std::size_t>(n));
+    b = platform::random::pick(s_.random().next(), free.size());
+  }
+  shown_index_ = static_cast<int>(a);
+  show_pair(List1.list(shown_index_), std::to_string(free[b]));
   if (record_request_) {
     record_request_ = false;
     Com_next_Click();
@@ -262,28 +295,27 @@ void talk_list_two::Timer1_Timer() {
 void talk_list_two::Com_next_Click() {
   edit_.commit();
   if (List1.list_count() == 0) {
-    set_buttons(false);
+    Com_next.set_enabled(false);
     return;
   }
-  if (Lab_name.caption().empty() || convert::leading_number(Lab_No.caption()) == 0) {
+  if (name_fit_.text().empty() || convert::leading_number(number_fit_.text()) == 0) {
     record_request_ = true;
     return;
   }
   if (shown_index_ < 0 || shown_index_ >= List1.list_count()) {
     // The pair shown is gone: the roll goes on.
-    Text_path.set_visible(false);
-    Combo1.set_visible(false);
-    set_buttons(true);
+    start_rolling();
     return;
   }
-  std::string name = Lab_name.caption();
+  // The name whole: the label may show it on two lines or cut short.
+  std::string name = name_fit_.text();
   trim_line_end(name);
-  const std::string number = number_text_of(Lab_No.caption());
+  const std::string number = number_text_of(number_fit_.text());
   Timer1.set_enabled(false);
   List1.remove_item(shown_index_);
   add_result(name, number);
   if (List1.list_count() == 1) record_last_name();
-  set_buttons(false);
+  set_buttons();
 }
 
 void talk_list_two::List2_Click() {
@@ -326,20 +358,22 @@ void talk_list_two::Cmd_exit_Click() {
 
 void talk_list_two::Com_select_Click() {
   edit_.commit();
-  // An import replaces the list, also in the middle of a roll.
-  Timer1.set_enabled(false);
-  record_request_ = false;
   import_list();
-  after_import();
+  set_buttons();
 }
 
-void talk_list_two::import_list() {
+void talk_list_two::begin_new_list(const std::string& path) {
   show_pair("", "");
+  record_request_ = false;
+  Text_path.set_caption(path);
   Text_path.set_visible(true);
   Combo1.set_visible(true);
   Combo1.clear();
-  List1.clear();
-  List2.clear();
+}
+
+void talk_list_two::import_list() {
+  // Nothing on the page changes until a file has been read: a cancelled or
+  // failed import keeps the names, the results and the path.
   // Our readers stand in for a spreadsheet program of version 16.
   const bool wps = wps_version(s_);
   forms::FileRequest request;
@@ -361,13 +395,22 @@ void talk_list_two::import_list() {
     boxes.show("WPS只能导入扩展名为.csv，.xls文件中数据", forms::kOkOnly, "导入错误提示");
     return;
   }
-  Text_path.set_caption(path);
   if (is_csv_list(path)) {
     const auto bytes = s_.files().read_file(path);
-    std::vector<std::string> names;
-    if (bytes) names = sheet::csv_names(sheet::decode_csv_text(*bytes));
-    for (const std::string& name : names) List1.add_item(name);
-    if (!names.empty()) return;
+    const auto text = bytes ? sheet::decode_csv_text(*bytes) : std::nullopt;
+    if (bytes && !text) {
+      // No text list (a picture, a program): refused, so it is never
+      // taken for a list whose results would be written over it.
+      boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
+      return;
+    }
+    const std::vector<std::string> names = text ? sheet::csv_names(*text) : std::vector<std::string>{};
+    if (!names.empty()) {
+      begin_new_list(path);
+      fill_names(names);
+      after_import();
+      return;
+    }
   } else if (list_workbook(path)) {
     return;
   }
@@ -377,6 +420,9 @@ void talk_list_two::import_list() {
 bool talk_list_two::list_workbook(const std::string& path) {
   std::vector<std::string> sheets;
   if (!sheet::read_sheet_names(path, sheets)) return false;
+  begin_new_list(path);
+  List1.clear();
+  List2.clear();
   for (const std::string& name : sheets) Combo1.add_item(name);
   if (Combo1.list_count() > 0) Combo1.set_list_index(0);  // loads the sheet
   return true;
@@ -420,7 +466,7 @@ void talk_list_two::loadsheet() {
   const sheet::ReadResult read = sheet::read_sheet(path, Combo1.text(), cells);
   std::vector<std::string> names;
   if (read) names = sheet::sheet_names_column(cells);
-  for (const std::string& name : names) List1.add_item(name);
+  fill_names(names);
   if (names.empty()) {
     boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
   }

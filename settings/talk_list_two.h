@@ -88,13 +88,22 @@ class talk_list_two : public platform::forms::Form {
   void loadsheet();
   void import_fallback(const std::string& path);
   bool list_workbook(const std::string& path);
+  // The page as a new import leaves it before its names are added.
+  void begin_new_list(const std::string& path);
   // Export (导回excel).
   void output_excel_Click();
-  // The buttons by one rule after every import, draw and round, and the
-  // focus on the button of the next step.
-  void set_buttons(bool rolling);
-  // After any import: a single name is drawn at once.
+  // Where the round stands, read from the lists and the timer.
+  enum class Round { empty, names_loaded, rolling, stopped, over };
+  Round round() const;
+  // The buttons as the round's state gives them, and the focus on the
+  // button of the next step.
+  void set_buttons();
+  void start_rolling();
+  // After an import that read a file: a single name is drawn at once.
   void after_import();
+  // Replaces the names and clears the results; a long list is added in
+  // parts under the wait cursor, the window painted between them.
+  void fill_names(const std::vector<std::string>& names);
   // The one name left gets the one number left, which ends the round.
   void record_last_name();
   void show_pair(const std::string& name, const std::string& number);
@@ -110,7 +119,9 @@ class talk_list_two : public platform::forms::Form {
   bool record_request_ = false;  // "下一个" came before a pair was shown
   bool sorted_ = false;          // List2 sorted since the last "抽签"
   int shown_index_ = 0;          // the row of List1 whose name is shown
-  std::size_t step_ = 0;         // the step of the rolling pass
 };
+
+// Lists of more names than this are added in parts under the wait cursor.
+inline constexpr std::size_t kLongNameList = 10000;
 
 }  // namespace settings

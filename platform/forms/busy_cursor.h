@@ -4,7 +4,9 @@
 // ends. Scopes nest. Work that goes on in steps while the windows answer
 // shows the working cursor (the arrow with the wait sign) instead.
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 namespace platform::forms {
@@ -18,6 +20,10 @@ class BusyCursor {
   ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+
+  // Lets the windows paint between parts of the work; the user's clicks
+  // and keys wait until the work is done.
+  void paint_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 };
 
 }  // namespace platform::forms

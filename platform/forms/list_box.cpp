@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <iterator>
 
 #include "platform/forms/form.h"
@@ -149,8 +150,41 @@ class ListBoxDelegate final : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // Every row is as wide as the widest, so the list scrolls sideways to
+  // the end of its longest row.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const double margin = base.width() - QFontMetricsF(opt.font).horizontalAdvance(opt.text);
+    const int widest = static_cast<int>(std::ceil(box_.widest_row_px() + std::max(margin, 0.0)));
+    return {std::max(base.width(), widest), base.height()};
+  }
+
+  // The advance of a text as the sum of its characters' advances, each
+  // measured once per font: rows are measured as they are added, and
+  // shaping every row of a list of many thousand would take seconds.
+  double advance(const QFontMetricsF& fm, QStringView text) {
+    double sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      qsizetype n = 1;
+      char32_t cp = text[i].unicode();
+      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        n = 2;
+      }
+      auto it = advances_.find(cp);
+      if (it == advances_.end()) it = advances_.emplace(cp, fm.horizontalAdvance(text.mid(i, n).toString())).first;
+      sum += it->second;
+      i += n - 1;
+    }
+    return sum;
+  }
+  void forget_advances() { advances_.clear(); }
+
  private:
   ListBox& box_;
+  std::unordered_map<char32_t, double> advances_;
 };
 
 ListBox::ListBox(Container* parent, std::string_view name, int index)
@@ -160,6 +194,7 @@ ListBox::ListBox(Container* parent, std::string_view name, int index)
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
+  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   auto* delegate = new ListBoxDelegate(*this);
   delegate_.reset(delegate);
   list_->setItemDelegate(delegate);
@@ -209,6 +244,9 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
   const int pos = at < 0 || at > n ? n : at;
   ++adding_;
   model_->beginInsertRows(QModelIndex(), pos, pos);
+  const double w = row_width_px(q(text), QFontMetricsF(qfont()), tab_stop_pixels());
+  widths_.insert(widths_.begin() + pos, w);
+  if (widest_px_) widest_px_ = std::max(*widest_px_, w);
   model_->rows.insert(model_->rows.begin() + pos, Item{std::string(text), std::move(data)});
   model_->endInsertRows();
   --adding_;
@@ -220,6 +258,13 @@ void ListBox::add_items(std::vector<Item> items) {
   const std::size_t needed = rows.size() + items.size();
   if (rows.capacity() < needed) rows.reserve(std::max(needed, 2 * rows.size()));
   const int first = list_count();
+  const QFontMetricsF fm(qfont());
+  const std::vector<double> stops = tab_stop_pixels();
+  widths_.reserve(needed);
+  for (const Item& item : items) {
+    widths_.push_back(row_width_px(q(item.text), fm, stops));
+    if (widest_px_) widest_px_ = std::max(*widest_px_, widths_.back());
+  }
   ++adding_;
   // One insertion of all rows: the view hears of them once, not per row.
   model_->beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
@@ -233,6 +278,9 @@ bool ListBox::remove_item(int i) {
   ++adding_;
   model_->beginRemoveRows(QModelIndex(), i, i);
   model_->rows.erase(model_->rows.begin() + i);
+  // Only the widest row gone makes the widest unknown.
+  if (widest_px_ && widths_[static_cast<std::size_t>(i)] >= *widest_px_) widest_px_.reset();
+  widths_.erase(widths_.begin() + i);
   model_->endRemoveRows();
   --adding_;
   return true;
@@ -266,10 +314,15 @@ void ListBox::remove_items(const std::vector<int>& rows) {
     if (gone[from]) continue;
     if (static_cast<int>(from) == focus) new_focus = static_cast<int>(to);
     if (was_selected[from]) kept_selected.push_back(static_cast<int>(to));
-    if (to != from) all[to] = std::move(all[from]);
+    if (to != from) {
+      all[to] = std::move(all[from]);
+      widths_[to] = widths_[from];
+    }
     ++to;
   }
   all.resize(to);
+  widths_.resize(to);
+  widest_px_.reset();
   model_->endResetModel();
   QItemSelection after;
   for (std::size_t k = 0; k < kept_selected.size();) {
@@ -287,6 +340,8 @@ void ListBox::clear() {
   ++adding_;
   model_->beginResetModel();
   model_->rows.clear();
+  widths_.clear();
+  widest_px_ = 0;
   model_->endResetModel();
   --adding_;
 }
@@ -347,6 +402,8 @@ int ListBox::sel_count() const { return static_cast<int>(selected_rows().size())
 
 void ListBox::set_tab_stops(std::vector<int> quarters) {
   tab_stops_ = std::move(quarters);
+  forget_widths();
+  list_->doItemsLayout();
   list_->viewport()->update();
 }
 
@@ -358,11 +415,51 @@ std::vector<double> ListBox::tab_stop_pixels() const {
   return px;
 }
 
+double ListBox::row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const {
+  // Each TAB moves to the next stop past the text before it (without
+  // stops, to the next eighth average character), as the rows are drawn.
+  double x = 0;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype tab = text.indexOf(QChar(u'\t'), from);
+    x += static_cast<ListBoxDelegate*>(delegate_.get())->advance(fm, QStringView(text).mid(from, tab < 0 ? -1 : tab - from));
+    if (tab < 0) return x;
+    const auto next = std::upper_bound(stops.begin(), stops.end(), x);
+    if (next != stops.end()) {
+      x = *next;
+    } else {
+      const double every = 8 * average_char_width(qfont());
+      x = (std::floor(x / every) + 1) * every;
+    }
+    from = tab + 1;
+  }
+}
+
+double ListBox::widest_row_px() const {
+  if (widest_px_) return *widest_px_;
+  const QFontMetricsF fm(qfont());
+  const std::vector<double> stops = tab_stop_pixels();
+  double widest = 0;
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(q(model_->rows[i].text), fm, stops);
+    widest = std::max(widest, widths_[i]);
+  }
+  widest_px_ = widest;
+  return widest;
+}
+
+void ListBox::forget_widths() {
+  static_cast<ListBoxDelegate*>(delegate_.get())->forget_advances();
+  std::fill(widths_.begin(), widths_.end(), kUnmeasured);
+  widest_px_.reset();
+}
+
 double ListBox::text_width(std::string_view text) const {
   return px_to_twips(QFontMetricsF(qfont()).horizontalAdvance(q(text)));
 }
 
 void ListBox::apply_font(const QFont& f) {
+  forget_widths();
   list_->setFont(f);
   list_->viewport()->update();
 }

@@ -13,6 +13,7 @@
 // slides, for ever) are listed, selected and removed like short ones.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@
 #include <QModelIndex>
 
 #include "platform/forms/control.h"
+
+class QFontMetricsF;
+class QString;
 
 namespace platform::forms {
 
@@ -101,6 +105,11 @@ class ListBox final : public Control {
   void begin_user_action();
   void end_user_action();
   void changed();
+  // The widest row's text in pixels. Rows are measured as they come, and
+  // again after a change of font or tab stops.
+  double widest_row_px() const;
+  double row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const;
+  void forget_widths();
 
   QModelIndex row_index(int i) const;
 
@@ -108,6 +117,9 @@ class ListBox final : public Control {
   ListBoxWidget* list_;
   std::unique_ptr<QObject> delegate_;
   std::vector<int> tab_stops_;
+  static constexpr double kUnmeasured = -1;
+  mutable std::vector<double> widths_;  // per row; kUnmeasured after a change
+  mutable std::optional<double> widest_px_{0.0};  // nothing: to be found again
   int adding_ = 0;
   int user_depth_ = 0;
   bool user_changed_ = false;

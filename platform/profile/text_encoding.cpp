@@ -146,6 +146,15 @@ std::string gb18030_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> gb18030_to_utf8_strict(std::string_view bytes) {
+  Converter converter("UTF-8", "GB18030");
+  if (!converter.ok()) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  if (!converter.run(bytes, out, [](std::string&) { return false; })) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> utf8_to_gb18030(std::string_view text) {
   Converter converter("GB18030", "UTF-8");
   if (!converter.ok()) return std::nullopt;

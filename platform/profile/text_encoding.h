@@ -19,6 +19,8 @@ std::string utf8_repaired(std::string_view bytes);
 // Decodes GB18030 to UTF-8. A byte sequence that is not GB18030 becomes
 // U+FFFD, so any input gives a result.
 std::string gb18030_to_utf8(std::string_view bytes);
+// Decodes GB18030 to UTF-8; nullopt when any byte sequence is not GB18030.
+std::optional<std::string> gb18030_to_utf8_strict(std::string_view bytes);
 
 // Encodes valid UTF-8 as GB18030; nullopt when the conversion is refused.
 std::optional<std::string> utf8_to_gb18030(std::string_view text);

@@ -83,7 +83,7 @@ std::string number_text(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string csv_text(const ExportSheet& sheet) {
+std::string csv_text(const ExportSheet& sheet, CsvEnd end) {
   std::string out = "\xEF\xBB\xBF";
   for (std::size_t r = 0; r < sheet.rows(); ++r) {
     for (std::size_t c = 0; c < sheet.columns(); ++c) {
@@ -92,14 +92,14 @@ std::string csv_text(const ExportSheet& sheet) {
     }
     out += "\r\n";
   }
-  out += "\r\n";
+  if (end == CsvEnd::empty_line) out += "\r\n";
   return out;
 }
 
-WriteResult write_new_csv(const fs::path& path, const ExportSheet& sheet) {
+WriteResult write_new_csv(const fs::path& path, const ExportSheet& sheet, CsvEnd end) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return failure("cannot create " + path.string() + ": " + errno_text(errno), errno);
-  WriteResult w = write_all(fd, csv_text(sheet));
+  WriteResult w = write_all(fd, csv_text(sheet, end));
   if (w && ::fsync(fd) != 0) w = failure(errno_text(errno), errno);
   ::close(fd);
   if (!w) {

@@ -51,20 +51,26 @@ struct WriteResult {
 // their shortest exact form.
 std::string number_text(double v);
 
+// How a CSV file ends: with one empty line after the last row (the preset
+// and statistics lists), or with the last row's CR LF (drawing results).
+enum class CsvEnd { empty_line, last_row };
+
 // The CSV bytes of a sheet: UTF-8 with a byte-order mark, cells separated
-// by ",", CR LF after every line and one empty line after the last row. A
+// by ",", CR LF after every line and, by `end`, an empty line. A
 // text holding a comma, a double quote, a CR or an LF is quoted with its
 // quotes doubled; a text that begins with "=", "+", "-", "@", TAB or CR
 // gets a leading apostrophe so that no spreadsheet program runs it.
-std::string csv_text(const ExportSheet& sheet);
+std::string csv_text(const ExportSheet& sheet, CsvEnd end = CsvEnd::empty_line);
 
 // Writes a new .xlsx workbook with one worksheet `sheet_name` (a name a
 // worksheet cannot bear gives "Sheet1"), the table from A1. Fails, and
 // leaves any existing file as it was, when `path` exists.
 WriteResult write_xlsx(const std::filesystem::path& path, std::string_view sheet_name, const ExportSheet& sheet);
 
-// Writes csv_text(sheet) into a new file at `path`; fails when it exists.
-WriteResult write_new_csv(const std::filesystem::path& path, const ExportSheet& sheet);
+// Writes csv_text(sheet, end) into a new file at `path`; fails when it
+// exists.
+WriteResult write_new_csv(const std::filesystem::path& path, const ExportSheet& sheet,
+                          CsvEnd end = CsvEnd::empty_line);
 
 // `<folder>/<stem>-<yyyymmdd-hhmmss><extension>`, or with "-2", "-3", ...
 // after the time when an earlier export already took the name.

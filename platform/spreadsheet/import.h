@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -74,19 +75,20 @@ ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, 
 std::vector<std::string> sheet_names_column(const SheetCells& sheet);
 
 // A CSV file's bytes as UTF-8: FF FE gives UTF-16LE, FE FF UTF-16BE, EF BB
-// BF UTF-8 (the mark dropped); without a mark, a first line with a zero
-// byte in every second position is UTF-16 (LE or BE by which one), else
-// UTF-8 when the bytes are valid UTF-8, else GB18030.
-std::string decode_csv_text(std::string_view bytes);
+// BF UTF-8 (the mark dropped). Without a mark, a file that holds a NUL byte
+// is UTF-16 when its first line break is LF at a code-unit position (0A 00
+// little-endian, 00 0A big-endian) or its first line has a zero byte in
+// every second position; other files are UTF-8 when valid, else GB18030.
+// Nothing when the bytes are no text in any of these (a picture, say).
+std::optional<std::string> decode_csv_text(std::string_view bytes);
 
-// The names of a CSV text: lines end at CR LF when that gives two or more
-// lines, else at LF; the first line is the header; the first field of each
-// later line is a name unless it is empty or blank. A field that begins
-// with a double quote is an RFC 4180 quoted field (it may hold commas and
-// quotes, and line breaks when its closing quote is followed by "," or a
-// line end); a quote not closed that way is an ordinary character. The
-// apostrophe that an export put before "=",
-// "+", "-" or "@" is dropped.
+// The names of a CSV text, one record per line: lines end at CR LF when
+// that gives two or more lines, else at LF; the first line is the header;
+// the first field of each later line is a name unless it is empty or
+// blank. A field that begins with a double quote closed on the same line
+// is a quoted field (it may hold commas, and "" stands for a quote); a
+// quote not closed on its line is an ordinary character of the name. The
+// apostrophe that an export put before "=", "+", "-" or "@" is dropped.
 std::vector<std::string> csv_names(std::string_view text);
 
 }  // namespace platform::spreadsheet

@@ -22,31 +22,36 @@ std::uint32_t utf16_unit(std::string_view bytes, std::size_t i, Order order) {
   return order == Order::little ? b0 | (b1 << 8) : (b0 << 8) | b1;
 }
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is
-// dropped.
-std::string utf16_to_utf8(std::string_view bytes, Order order) {
+// UTF-16 to UTF-8; nothing when the text holds a NUL character or a lone
+// surrogate, which no name list does. An odd last byte is dropped.
+std::optional<std::string> utf16_to_utf8(std::string_view bytes, Order order) {
   std::string out;
   out.reserve(bytes.size());
   auto unit = [&](std::size_t i) { return utf16_unit(bytes, i, order); };
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const std::uint32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      const std::uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        detail::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
+    if (u == 0 || (u >= 0xDC00 && u <= 0xDFFF)) return std::nullopt;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const std::uint32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      detail::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      i += 2;
+      continue;
     }
-    detail::append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    detail::append_utf8(out, u);
   }
   return out;
 }
 
-// UTF-16 without a mark shows in its first line: a zero byte in every
-// second position (the high byte of each character of a Latin header), the
-// first of each pair for big-endian, the second for little-endian.
+// UTF-16 without a mark shows in its first line break, LF at a code-unit
+// position (0A 00 little-endian, 00 0A big-endian), whatever the header's
+// script; or in a Latin first line: a zero byte in every second position,
+// the first of each pair for big-endian, the second for little-endian.
 std::optional<Order> unmarked_utf16(std::string_view bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == '\n' && bytes[i + 1] == '\0') return Order::little;
+    if (bytes[i] == '\0' && bytes[i + 1] == '\n') return Order::big;
+  }
   for (const Order order : {Order::little, Order::big}) {
     const std::size_t zero = order == Order::little ? 1 : 0;
     std::size_t units = 0;
@@ -68,81 +73,73 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 
 }  // namespace
 
-std::string decode_csv_text(std::string_view bytes) {
+std::optional<std::string> decode_csv_text(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16_to_utf8(bytes.substr(2), Order::little);
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16_to_utf8(bytes.substr(2), Order::big);
-  if (const auto order = unmarked_utf16(bytes)) return utf16_to_utf8(bytes, *order);
+  // A NUL byte belongs to no 8-bit text: UTF-16, or no text at all.
+  if (bytes.find('\0') != std::string_view::npos) {
+    const auto order = unmarked_utf16(bytes);
+    if (!order) return std::nullopt;
+    return utf16_to_utf8(bytes, *order);
+  }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (profile::detail::is_valid_utf8(bytes)) return std::string(bytes);
-  return profile::detail::gb18030_to_utf8(bytes);
+  return profile::detail::gb18030_to_utf8_strict(bytes);
 }
 
 namespace {
 
-// The closing quote of a quoted field that opens at `open`, when the field
-// is one: closed on its own line, or on a later line right before a "," or
-// a line end. A quote left open is then an ordinary character, so a stray
-// quote cannot swallow the rest of the list.
-std::optional<std::size_t> closing_quote(std::string_view text, std::size_t open, std::string_view eol) {
-  std::size_t i = open + 1;
-  while (i < text.size()) {
-    if (text[i] != '"') {
-      ++i;
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '"') {
-      i += 2;
-      continue;
-    }
-    const std::size_t line_end = text.find(eol, open);
-    if (line_end == std::string_view::npos || i < line_end) return i;
-    const std::size_t after = i + 1;
-    if (after == text.size() || text[after] == ',' || text.compare(after, eol.size(), eol) == 0) return i;
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// Reads the field at `at` up to the next "," or line end (left at `at`). A
-// quoted field runs to its closing quote, with doubled quotes read as one;
-// what follows the closing quote is kept.
-std::string read_field(std::string_view text, std::size_t& at, std::string_view eol) {
+// The field that begins at `at` of a line, up to the next ","; `at` is
+// left on that "," or at the line's end. A field that begins with a double
+// quote closed on the same line is a quoted field: it may hold commas, a
+// doubled quote stands for one, and what follows the closing quote is kept.
+// A quote not closed on its line is an ordinary character.
+std::string read_field(std::string_view line, std::size_t& at) {
   std::string field;
-  const auto close = at < text.size() && text[at] == '"' ? closing_quote(text, at, eol) : std::nullopt;
-  if (close) {
-    for (++at; at < *close; ++at) {
-      field += text[at];
-      if (text[at] == '"') ++at;  // a doubled quote
+  std::size_t close = std::string_view::npos;
+  if (at < line.size() && line[at] == '"') {
+    for (std::size_t i = at + 1; i < line.size(); ++i) {
+      if (line[i] != '"') continue;
+      if (i + 1 < line.size() && line[i + 1] == '"') {
+        ++i;
+        continue;
+      }
+      close = i;
+      break;
     }
-    at = *close + 1;
-  } else if (text.compare(at, 2, "'=") == 0 || text.compare(at, 2, "'+") == 0 || text.compare(at, 2, "'-") == 0 ||
-             text.compare(at, 2, "'@") == 0) {
+  }
+  if (close != std::string_view::npos) {
+    for (++at; at < close; ++at) {
+      field += line[at];
+      if (line[at] == '"') ++at;  // a doubled quote
+    }
+    at = close + 1;
+  } else if (line.compare(at, 2, "'=") == 0 || line.compare(at, 2, "'+") == 0 || line.compare(at, 2, "'-") == 0 ||
+             line.compare(at, 2, "'@") == 0) {
     ++at;  // the apostrophe an export put before a formula character
   }
-  while (at < text.size() && text[at] != ',' && text.compare(at, eol.size(), eol) != 0) field += text[at++];
+  const std::size_t comma = std::min(line.find(',', at), line.size());
+  field.append(line.substr(at, comma - at));
+  at = comma;
   return field;
 }
 
 }  // namespace
 
 std::vector<std::string> csv_names(std::string_view text) {
-  // Lines end at CR LF when the text holds one (two or more lines), else at LF.
+  // Lines end at CR LF when the text holds one (two or more lines), else at
+  // LF; a name is the first field of its line, so it never holds a break.
   const std::string_view eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
   std::vector<std::string> names;
-  std::size_t at = 0;
-  bool header = true;
-  while (at < text.size()) {
-    std::string first = read_field(text, at, eol);
-    while (at < text.size() && text[at] == ',') {
-      ++at;
-      (void)read_field(text, at, eol);
-    }
-    at = std::min(text.size(), at + eol.size());
-    if (header) {
-      header = false;
-      continue;
-    }
+  std::size_t at = text.find(eol);  // the header is never a name
+  while (at != std::string_view::npos) {
+    at += eol.size();
+    if (at >= text.size()) break;
+    const std::size_t end = std::min(text.find(eol, at), text.size());
+    std::size_t in_line = 0;
+    std::string first = read_field(text.substr(at, end - at), in_line);
     if (!blank(first)) names.push_back(std::move(first));
+    at = end < text.size() ? end : std::string_view::npos;
   }
   return names;
 }

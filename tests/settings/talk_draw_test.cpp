@@ -95,11 +95,13 @@ TEST_F(DrawnTextFits, NameAndNumberOfTheListPage) {
   p.Com_select.press();
   p.Comm_chouqian.press();
   // Scripted picks: name i of the list and the number 4322 of the 4405
-  // free, one tick each.
+  // free at every step of a pass, one pass a tick.
   for (std::size_t i = 0; i < kTexts.size(); ++i) {
     const int names = p.List1.list_count();
-    ASSERT_TRUE(s.fake_random().push((static_cast<double>(i) + 0.5) / names));
-    ASSERT_TRUE(s.fake_random().push((4321 + 0.5) / names));
+    for (int step = 0; step < names; ++step) {
+      ASSERT_TRUE(s.fake_random().push((static_cast<double>(i) + 0.5) / names));
+      ASSERT_TRUE(s.fake_random().push((4321 + 0.5) / names));
+    }
     s.advance(10);
     ASSERT_EQ(p.Lab_name.caption(), kTexts[i]);
     ASSERT_EQ(p.Lab_No.caption(), "4322");

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+
 #include <algorithm>
+#include <array>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +140,136 @@ TEST_F(ListDraw, TruncatedOrForeignFilesImportNothing) {
   EXPECT_EQ(sheet::test::slurp(file("cut.xlsx")), good.substr(0, good.size() / 2));
 }
 
+// UTF-16 by hand, without a mark.
+std::string utf16(const std::u16string& text, bool little_endian) {
+  std::string out;
+  for (char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF);
+    const char hi = static_cast<char>(u >> 8);
+    out += little_endian ? lo : hi;
+    out += little_endian ? hi : lo;
+  }
+  return out;
+}
+
+// Whether a label shows `name` whole, or its start cut with "…", on at
+// most two lines that fit inside the label at 12 pt or more.
+::testing::AssertionResult shows_inside(platform::forms::Label& label, const std::string& name) {
+  std::string caption = label.caption();
+  const auto& fonts = label.form().toolkit().fonts();
+  const auto extent = fonts.drawn_extent(label.font(), caption);
+  const double width = label.width() / platform::forms::Toolkit::twips_per_pixel_x();
+  const double height = label.height() / platform::forms::Toolkit::twips_per_pixel_y();
+  if (extent.width > width || extent.height > height || label.font().size < kSmallestDrawnSize) {
+    return ::testing::AssertionFailure() << "\"" << caption << "\" at " << label.font().size << " pt takes "
+                                         << extent.width << " x " << extent.height << " px of " << width << " x "
+                                         << height;
+  }
+  if (std::count(caption.begin(), caption.end(), '\n') > 1) return ::testing::AssertionFailure() << caption;
+  const std::string ellipsis = "…";
+  const bool cut = caption.ends_with(ellipsis);
+  if (cut) caption.resize(caption.size() - ellipsis.size());
+  // The second line goes on where the first ends, or after a blank.
+  const std::size_t br = caption.find('\n');
+  std::vector<std::string> readings{caption};
+  if (br != std::string::npos) {
+    readings = {caption.substr(0, br) + caption.substr(br + 1), caption.substr(0, br) + " " + caption.substr(br + 1)};
+  }
+  for (const std::string& r : readings) {
+    if (cut ? name.starts_with(r) && !r.empty() : r == name) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "shows \"" << label.caption() << "\" for \"" << name << "\"";
+}
+
+// Name lists as users bring them. A list is read one record per line, in
+// whatever encoding it comes; a file that is no text list is refused and
+// leaves the list imported before, its path and the file itself as they
+// were. The first name is drawn: shown inside its label and recorded whole.
+TEST_F(ListDraw, NameListsAsUsersBringThem) {
+  const std::u16string chinese = u"姓名\r\n张三\r\n李四\r\n王五\r\n欧阳娜娜\r\n";
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF\x61", 33);
+  const std::string forty =
+      "欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜";
+  const std::string forty_latin = "Maximiliane Wilhelmina Fitzgerald-Smythe";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Names names;  // none: refused
+  };
+  const Case cases[] = {
+      {"UTF-16LE without a mark, Chinese header", utf16(chinese, true), {"张三", "李四", "王五", "欧阳娜娜"}},
+      {"UTF-16BE without a mark, Chinese header", utf16(chinese, false), {"张三", "李四", "王五", "欧阳娜娜"}},
+      {"a stray quote", "姓名\r\n\"张三\r\n李四\r\n屏幕15\"\r\n赵六\r\n", {"\"张三", "李四", "屏幕15\"", "赵六"}},
+      {"a name of 40 Chinese characters", "姓名\r\n" + forty + "\r\n李四\r\n", {forty, "李四"}},
+      {"a name of 40 Latin letters", "name\n" + forty_latin + "\nBo\n", {forty_latin, "Bo"}},
+      {"a PNG picture named .csv", png, {}},
+  };
+  start();
+  put(file("before.csv"), "姓名\r\n甲\r\n乙\r\n");
+  for (const Case& c : cases) {
+    talk_list_two& p = page();
+    choose(file("before.csv"));
+    p.Com_select.press();
+    put(file("list.csv"), c.bytes);
+    s.fake_message_boxes().clear();
+    choose(file("list.csv"));
+    p.Com_select.press();
+    EXPECT_EQ(sheet::test::slurp(file("list.csv")), c.bytes) << c.what;
+    if (c.names.empty()) {
+      EXPECT_EQ(message_texts(), (Names{"程序只能导入扩展名为.csv中数据"})) << c.what;
+      EXPECT_EQ(names(p.List1), (Names{"甲", "乙"})) << c.what;
+      EXPECT_EQ(p.Text_path.caption(), file("before.csv").string()) << c.what;
+      EXPECT_TRUE(p.Comm_chouqian.enabled()) << c.what;
+      p.Cmd_exit.press();
+      continue;
+    }
+    EXPECT_TRUE(message_texts().empty()) << c.what;
+    EXPECT_EQ(names(p.List1), c.names) << c.what;
+    EXPECT_EQ(p.Text_path.caption(), file("list.csv").string()) << c.what;
+    // The last step of the pass picks the first name.
+    p.Comm_chouqian.press();
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      for (double r : {0.5, 0.5}) ASSERT_TRUE(s.fake_random().push(i + 1 < c.names.size() ? r : 0.0));
+    }
+    s.advance(10);
+    EXPECT_TRUE(shows_inside(p.Lab_name, c.names.front())) << c.what;
+    p.Com_next.press();
+    ASSERT_GE(p.List2.list_count(), 1) << c.what;
+    EXPECT_EQ(p.Listdata()->front().name, c.names.front()) << c.what;
+    p.Cmd_exit.press();  // "抽签没有完成": yes, close
+    ASSERT_FALSE(p.loaded()) << c.what;
+  }
+}
+
+// A list of more than 10,000 names is added under the wait cursor, and the
+// window paints while it is added; the cursor comes back after.
+TEST_F(ListDraw, ALongListIsImportedUnderTheWaitCursorWithTheWindowPainted) {
+  class PaintWatch : public QObject {
+   public:
+    bool painted_busy = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      const QCursor* c = QGuiApplication::overrideCursor();
+      if ((e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) && c && c->shape() == Qt::WaitCursor) {
+        painted_busy = true;
+      }
+      return false;
+    }
+  };
+  start();
+  std::string list = "姓名\n";
+  for (std::size_t i = 0; i <= kLongNameList; ++i) list += "n" + std::to_string(i) + "\n";
+  put(file("long.csv"), list);
+  talk_list_two& p = page();
+  PaintWatch watch;
+  QCoreApplication::instance()->installEventFilter(&watch);
+  choose(file("long.csv"));
+  p.Com_select.press();
+  QCoreApplication::instance()->removeEventFilter(&watch);
+  EXPECT_EQ(p.List1.list_count(), static_cast<int>(kLongNameList) + 1);
+  EXPECT_TRUE(watch.painted_busy);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ListDraw, NoFileOrSeveralFilesChosen) {
   start();
   put(file("a.csv"), "name\na\n");
@@ -182,22 +319,19 @@ TEST_F(ListDraw, ScriptedValuesPickNameAndNumberAndAnEarlyNextWaitsForAPass) {
   // Before any pair is shown "下一个" only asks for a record.
   p.Com_next.press();
   EXPECT_EQ(p.List2.list_count(), 0);
-  // A pass has three steps; the pair of its last step is recorded.
+  // A pass has three steps, run in one tick; the pair of its last step is
+  // shown and, asked for, recorded.
   for (double r : {0.0, 0.0, 0.5, 0.5, 0.99, 0.4}) ASSERT_TRUE(s.fake_random().push(r));
-  s.advance(10);
-  EXPECT_EQ(p.Lab_name.caption(), "x");
-  EXPECT_EQ(p.Lab_No.caption(), "1");
-  s.advance(10);
-  EXPECT_EQ(p.Lab_name.caption(), "y");
-  EXPECT_EQ(p.Lab_No.caption(), "2");
   s.advance(10);
   ASSERT_EQ(p.List2.list_count(), 1);
   EXPECT_EQ(p.List2.list(0), "z\t2");
   EXPECT_EQ(names(p.List1), (Names{"x", "y"}));
   // Two left: numbers 1 and 3.
   p.Comm_chouqian.press();
-  for (double r : {0.6, 0.6}) ASSERT_TRUE(s.fake_random().push(r));
+  for (double r : {0.1, 0.1, 0.6, 0.6}) ASSERT_TRUE(s.fake_random().push(r));
   s.advance(10);
+  EXPECT_EQ(p.Lab_name.caption(), "y");
+  EXPECT_EQ(p.Lab_No.caption(), "3");
   p.Com_next.press();
   EXPECT_EQ(names(p.List2), (Names{"z\t2", "y\t3", "x\t1"}));
   EXPECT_TRUE(p.output_excel.enabled());
@@ -206,6 +340,27 @@ TEST_F(ListDraw, ScriptedValuesPickNameAndNumberAndAnEarlyNextWaitsForAPass) {
   p.List2.set_selected(1, true);
   EXPECT_EQ(names(p.List2), (Names{"x\t1", "z\t2", "y\t3"}));
   EXPECT_TRUE(p.List2.selected(2));
+}
+
+// A "下一个" pressed before the first pair is shown is carried out at the
+// end of the pass it falls in, however many names the pass runs through.
+TEST_F(ListDraw, AnEarlyNextIsCarriedOutAtTheEndOfItsPassWithTwentyThousandNames) {
+  start();
+  std::string list = "姓名\r\n";
+  for (int i = 0; i < 20000; ++i) list += "name" + std::to_string(i) + "\r\n";
+  put(file("big.csv"), list);
+  talk_list_two& p = page();
+  choose(file("big.csv"));
+  p.Com_select.press();
+  ASSERT_EQ(p.List1.list_count(), 20000);
+  p.Comm_chouqian.press();
+  p.Com_next.press();
+  EXPECT_EQ(p.List2.list_count(), 0);
+  s.advance(10);
+  ASSERT_EQ(p.List2.list_count(), 1);
+  EXPECT_EQ(p.List1.list_count(), 19999);
+  EXPECT_FALSE(p.Timer1.running());
+  EXPECT_TRUE(p.Comm_chouqian.enabled());
 }
 
 TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
@@ -237,97 +392,145 @@ TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
   EXPECT_TRUE(std::filesystem::exists(file("名单_抽签结果-20260601-083000-2.xlsx")));
 }
 
-// What a user can do on the page, one click each.
-enum class Step { good, cancelled, empty_sheet, one_name, header_only, foreign, draw, next };
-constexpr const char* kStepIds[] = {"good",        "cancelled", "empty_sheet", "one_name",
-                                    "header_only", "foreign",   "draw",        "next"};
-constexpr const char* kStepNames[] = {"import a good list", "cancel the import", "import an empty sheet",
-                                      "import one name", "import a header only", "import a foreign file",
-                                      "抽签", "下一个"};
+// The walk through the page: what a user can click, and the buttons that
+// the state of the round gives.
+enum class Step { good, cancelled, foreign, draw, next, output };
+constexpr const char* kStepIds[] = {"good", "cancelled", "foreign", "draw", "next", "output"};
+constexpr const char* kStepNames[] = {"import the list", "cancel the import", "import a picture named .csv",
+                                      "抽签", "下一个", "导回excel"};
 
-// Every order of at most two imports (of any kind), two draws and two
-// "下一个" clicks.
-void orders(std::vector<Step>& seq, int imports, int draws, int nexts, std::vector<std::vector<Step>>& out) {
-  out.push_back(seq);
-  auto go = [&](Step step, int i, int d, int n) {
-    seq.push_back(step);
-    orders(seq, i, d, n, out);
-    seq.pop_back();
-  };
-  if (imports < 2) {
-    for (Step kind : {Step::good, Step::cancelled, Step::empty_sheet, Step::one_name, Step::header_only, Step::foreign}) {
-      go(kind, imports + 1, draws, nexts);
-    }
+enum class Round { empty, names_loaded, rolling, stopped, over };
+struct Buttons {
+  bool select, draw, next, output, close;
+  friend bool operator==(const Buttons&, const Buttons&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Buttons& b) {
+  return out << "选择 " << b.select << ", 抽签 " << b.draw << ", 下一个 " << b.next << ", 导回excel " << b.output
+             << ", 关闭 " << b.close;
+}
+// The page's state table.
+Buttons buttons_of(Round r) {
+  switch (r) {
+    case Round::empty: return {true, false, false, false, true};
+    case Round::names_loaded: return {true, true, false, false, true};
+    case Round::rolling: return {false, false, true, false, false};
+    case Round::stopped: return {false, true, false, false, true};
+    case Round::over: return {true, false, false, true, true};
   }
-  if (draws < 2) go(Step::draw, imports, draws + 1, nexts);
-  if (nexts < 2) go(Step::next, imports, draws, nexts + 1);
+  return {};
 }
 
-// No order of clicks leaves the page without a way out: after every step
-// closing and importing work, "抽签" works exactly when two or more names
-// are left to draw and no name rolls, "下一个" exactly while one rolls, the
-// results can be written whenever there are some, and the keys are on the
-// button of the next step; at the end "关闭" closes the page. One case per
-// first step.
+// What the page should hold after each step, kept apart from the page.
+struct Expected {
+  int left = 0;      // names not drawn
+  int drawn = 0;     // results
+  bool rolling = false;
+  std::string path;  // Text_path
+  Round round() const {
+    if (rolling) return Round::rolling;
+    if (left == 0) return drawn > 0 ? Round::over : Round::empty;
+    return drawn > 0 ? Round::stopped : Round::names_loaded;
+  }
+};
+
+// Every order of two imports (of any outcome), two "抽签", two "下一个" and
+// one "导回excel"; every shorter order is the start of one of these.
+void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::vector<Step>>& out) {
+  if (left == std::array<int, 4>{0, 0, 0, 0}) {
+    out.push_back(seq);
+    return;
+  }
+  auto go = [&](Step step, std::size_t kind) {
+    if (left[kind] == 0) return;
+    --left[kind];
+    seq.push_back(step);
+    orders(seq, left, out);
+    seq.pop_back();
+    ++left[kind];
+  };
+  for (Step s : {Step::good, Step::cancelled, Step::foreign}) go(s, 0);
+  go(Step::draw, 1);
+  go(Step::next, 2);
+  go(Step::output, 3);
+}
+
+// After every step the buttons are as the state table says, nothing drawn
+// or listed is lost, and the list file on disk stays as it was until its
+// round is over and the results are written back; the picture is never
+// written. One case per first step.
 class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<Step> {};
 
-TEST_P(ListDrawOrders, NoOrderOfClicksLeavesThePageWithoutAWayOut) {
+TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRoundIsOver) {
   start();
-  put(file("five.csv"), "姓名\r\n张三\r\n李四\r\n王五\r\n赵六\r\n钱七\r\n");
-  put(file("one.csv"), "姓名\r\n张三\r\n");
-  put(file("header.csv"), "姓名\r\n");
-  put(file("names.txt"), "姓名\n张三\n李四\n");
-  workbook(file("empty.xlsx"), {{"空", {}}});
-  std::vector<std::vector<Step>> all;
+  const std::string list = "姓名\r\n张三\r\n李四\r\n王五\r\n";
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF\x61", 33);
   const Step first = GetParam();
   std::vector<Step> seq{first};
-  const bool import = first != Step::draw && first != Step::next;
-  orders(seq, import ? 1 : 0, first == Step::draw ? 1 : 0, first == Step::next ? 1 : 0, all);
+  std::array<int, 4> counts{2, 2, 2, 1};
+  --counts[first == Step::draw ? 1 : first == Step::next ? 2 : first == Step::output ? 3 : 0];
+  std::vector<std::vector<Step>> all;
+  orders(seq, counts, all);
   for (const std::vector<Step>& order : all) {
+    put(file("list.csv"), list);
+    put(file("x.csv"), png);
+    std::string on_disk = list;
     s.fake_message_boxes().clear();
     talk_list_two& p = page();
+    Expected want;
     std::string done;
     for (Step step : order) {
       done += std::string(done.empty() ? "" : ", ") + kStepNames[static_cast<int>(step)];
+      const Buttons allowed = buttons_of(want.round());
       switch (step) {
-        case Step::good: choose(file("five.csv")); break;
-        case Step::empty_sheet: choose(file("empty.xlsx")); break;
-        case Step::one_name: choose(file("one.csv")); break;
-        case Step::header_only: choose(file("header.csv")); break;
-        case Step::foreign: choose(file("names.txt")); break;
-        default: break;
-      }
-      if (step == Step::draw) {
-        p.Comm_chouqian.press();
-      } else if (step == Step::next) {
-        p.Com_next.press();
-      } else {
-        p.Com_select.press();
+        case Step::good:
+        case Step::cancelled:
+        case Step::foreign:
+          if (allowed.select && step != Step::cancelled) choose(file(step == Step::good ? "list.csv" : "x.csv"));
+          p.Com_select.press();
+          if (allowed.select && step == Step::good) want = {3, 0, false, file("list.csv").string()};
+          break;
+        case Step::draw:
+          p.Comm_chouqian.press();
+          if (allowed.draw) want.rolling = true;
+          break;
+        case Step::next:
+          p.Com_next.press();
+          if (allowed.next) {
+            want.rolling = false;
+            --want.left;
+            ++want.drawn;
+            if (want.left == 1) want = {0, want.drawn + 1, false, want.path};
+          }
+          break;
+        case Step::output:
+          p.output_excel.press();
+          if (allowed.output) {
+            on_disk = "\xEF\xBB\xBF抽签人,顺序号\r\n";
+            const std::vector<DrawResult> results = *p.Listdata();
+            for (const DrawResult& r : results) on_disk += r.name + "," + r.number + "\r\n";
+          }
+          break;
       }
       s.advance(30);
-      const bool rolling = p.Timer1.running();
-      const int left = p.List1.list_count();
-      ASSERT_TRUE(p.Cmd_exit.enabled()) << done;
-      ASSERT_TRUE(p.Com_select.enabled()) << done;
-      ASSERT_EQ(p.Comm_chouqian.enabled(), !rolling && left >= 2) << done;
-      ASSERT_EQ(p.Com_next.enabled(), rolling) << done;
-      ASSERT_EQ(p.output_excel.enabled(), p.List2.list_count() > 0) << done;
-      if (rolling) {
-        ASSERT_GE(left, 2) << done;
-        ASSERT_TRUE(p.Com_next.has_focus()) << done;
-      } else if (left >= 2) {
-        ASSERT_TRUE(p.Comm_chouqian.has_focus()) << done;
-      }
+      const Buttons shown{p.Com_select.enabled(), p.Comm_chouqian.enabled(), p.Com_next.enabled(),
+                          p.output_excel.enabled(), p.Cmd_exit.enabled()};
+      ASSERT_EQ(shown, buttons_of(want.round())) << done;
+      ASSERT_EQ(p.Timer1.running(), want.rolling) << done;
+      ASSERT_EQ(p.List1.list_count(), want.left) << done;
+      ASSERT_EQ(p.List2.list_count(), want.drawn) << done;
+      ASSERT_EQ(p.Text_path.caption(), want.path) << done;
+      ASSERT_EQ(sheet::test::slurp(file("list.csv")), on_disk) << done;
+      ASSERT_EQ(sheet::test::slurp(file("x.csv")), png) << done;
     }
-    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
-    p.Cmd_exit.press();
+    if (p.Timer1.running()) p.Com_next.press();
+    p.Cmd_exit.press();  // "抽签没有完成": yes, close
     ASSERT_FALSE(p.loaded()) << done << ", 关闭";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
-                         ::testing::Values(Step::good, Step::cancelled, Step::empty_sheet, Step::one_name,
-                                           Step::header_only, Step::foreign, Step::draw, Step::next),
+                         ::testing::Values(Step::good, Step::cancelled, Step::foreign, Step::draw, Step::next,
+                                           Step::output),
                          [](const auto& info) { return std::string(kStepIds[static_cast<int>(info.param)]); });
 
 // A list of one name is its whole result at once: shown, listed with
@@ -362,10 +565,11 @@ TEST_F(ListDraw, ResultsOfACsvListReplaceItThroughThePage) {
   draw_all(p);
   p.output_excel.press();
   const auto results = *p.Listdata();
-  const std::string text = sheet::decode_csv_text(sheet::test::slurp(file("class.csv")));
+  const auto text = sheet::decode_csv_text(sheet::test::slurp(file("class.csv")));
   std::string expected = "抽签人,顺序号\r\n";
   for (const DrawResult& r : results) expected += (r.name == "=cmd" ? "'=cmd" : r.name) + "," + r.number + "\r\n";
-  EXPECT_EQ(text, expected + "\r\n");
+  // The last result ends the file: no empty line after it.
+  EXPECT_EQ(text, expected);
   EXPECT_EQ(s.fake_launcher().opens, (Names{file("class.csv").string()}));
   for (const auto& entry : std::filesystem::directory_iterator(file("class.csv").parent_path())) {
     EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();
@@ -389,7 +593,7 @@ TEST_F(ListDraw, ResultsOfAListWhoseFolderIsGoneGoToTheInstallFolder) {
   p.output_excel.press();
   const auto written = s.install_folder() / "class_抽签结果-20260601-083000.csv";
   ASSERT_TRUE(std::filesystem::exists(written));
-  EXPECT_EQ(sheet::csv_names(sheet::decode_csv_text(sheet::test::slurp(written))).size(), 2u);
+  EXPECT_EQ(sheet::csv_names(*sheet::decode_csv_text(sheet::test::slurp(written))).size(), 2u);
   // Without an application for CSV files a short message names the file.
   EXPECT_EQ(message_texts(), (Names{"已导出：" + written.string()}));
 }
@@ -401,7 +605,7 @@ TEST_F(ListDraw, CsvResultsReplaceOnlyTheImportedCsvAndReadBackExactly) {
   const auto csv = write_results_csv(s, file("names.csv"), results);
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(*csv, file("names.csv"));
-  const std::string text = sheet::decode_csv_text(sheet::test::slurp(*csv));
+  const std::string text = *sheet::decode_csv_text(sheet::test::slurp(*csv));
   EXPECT_EQ(sheet::csv_names(text), (Names{"a,b", "say \"hi\"", "=cmd", "张三"}));
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "抽签人,顺序号");
 

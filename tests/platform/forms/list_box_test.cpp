@@ -1,12 +1,13 @@
 // The list box: what runs Click, the focus row apart from the selection, a
 // right-button press that changes nothing, records that follow their rows,
-// and text drawn at the tab stops.
+// text drawn at the tab stops, and rows wider than the list scrolled to.
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <string>
 #include <vector>
@@ -327,6 +328,32 @@ TEST_F(ListBoxTest, TextAfterATabStartsAtTheTabStop) {
   f.List1.set_tab_stops({40});
   const int nearer = first_ink(view().viewport()->grab().toImage(), row);
   EXPECT_LT(nearer, ink);
+}
+
+// A row wider than the list, wherever it stands and whatever its tabs,
+// can be scrolled to its end; once it is gone the list no longer scrolls.
+TEST_F(ListBoxTest, RowsWiderThanTheListScrollSideways) {
+  const std::string wide(200, 'W');
+  const QFontMetricsF fm(f.List1.qfont());
+  f.List1.set_tab_stops({160});
+  const double stop = f.List1.tab_stop_pixels()[0];
+  const struct {
+    const char* what;
+    std::string row;
+    double needed;  // px to the end of the row's text
+  } cases[] = {
+      {"a wide row after narrow ones", wide, fm.horizontalAdvance(QString::fromStdString(wide))},
+      {"a wide row after a tab stop", "a\t" + wide, stop + fm.horizontalAdvance(QString::fromStdString(wide))},
+  };
+  for (const auto& c : cases) {
+    f.List1.add_item(c.row, {}, 3);
+    QApplication::processEvents();
+    QScrollBar& bar = *view().horizontalScrollBar();
+    EXPECT_GE(bar.maximum() + view().viewport()->width(), static_cast<int>(c.needed)) << c.what;
+    ASSERT_TRUE(f.List1.remove_item(3));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.maximum(), 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -229,10 +229,11 @@ std::string utf16(const std::u16string& text, bool little_endian, bool mark) {
 }
 
 // The same list in every encoding gives the same names; a list in UTF-16
-// without a mark is known by its Latin header.
+// without a mark is known by its line breaks or by its Latin header.
 TEST(CsvImport, EveryEncodingGivesTheSameNames) {
   const std::string utf8 = "Name,Note\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
   const std::u16string wide = u"Name,Note\r\n张三,1\r\n\"李, 四\",2\r\nWang\r\n";
+  const std::u16string chinese = u"姓名\r\n张三\r\n\"李, 四\"\r\nWang\r\n";
   const auto gb = profile::detail::utf8_to_gb18030(utf8);
   ASSERT_TRUE(gb.has_value());
   ASSERT_FALSE(profile::detail::is_valid_utf8(*gb));
@@ -246,8 +247,32 @@ TEST(CsvImport, EveryEncodingGivesTheSameNames) {
       {"UTF-16LE without a mark", utf16(wide, true, false)},
       {"UTF-16BE without a mark", utf16(wide, false, false)},
       {"UTF-16LE without a mark, LF line ends", utf16(u"Name\n张三\n\"李, 四\"\nWang", true, false)},
+      {"UTF-16LE without a mark, Chinese header", utf16(chinese, true, false)},
+      {"UTF-16BE without a mark, Chinese header", utf16(chinese, false, false)},
+      {"UTF-16BE without a mark, Chinese header, LF", utf16(u"姓名\n张三\n\"李, 四\"\nWang", false, false)},
   };
-  for (const auto& [what, bytes] : files) EXPECT_EQ(csv_names(decode_csv_text(bytes)), expected) << what;
+  for (const auto& [what, bytes] : files) {
+    const auto text = decode_csv_text(bytes);
+    ASSERT_TRUE(text.has_value()) << what;
+    EXPECT_EQ(csv_names(*text), expected) << what;
+  }
+  const auto astral = decode_csv_text(utf16(u"姓名\r\n\U00020BB7吉\r\n", true, false));
+  ASSERT_TRUE(astral.has_value());
+  EXPECT_EQ(csv_names(*astral), (Names{"\U00020BB7吉"}));
+}
+
+// Bytes that are no text in any encoding the import reads are refused, so
+// a picture or a program is never taken as a name list.
+TEST(CsvImport, BytesThatAreNoTextAreRefused) {
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF\x61", 33);
+  const std::pair<const char*, std::string> files[] = {
+      {"a PNG picture", png},
+      {"NUL bytes in 8-bit text", std::string("name\r\na\0b\r\n", 11)},
+      {"bytes that are neither UTF-8 nor GB18030", "name\r\n\x80\xFF\r\n"},
+      {"UTF-16 with a lone surrogate", utf16(u"姓名\r\n\xD800x\r\n", true, true)},
+      {"UTF-16 with a NUL character", utf16(std::u16string(u"姓名\r\na\0b\r\n", 9), true, false)},
+  };
+  for (const auto& [what, bytes] : files) EXPECT_FALSE(decode_csv_text(bytes).has_value()) << what;
 }
 
 TEST(CsvImport, LinesFieldsAndQuotes) {
@@ -265,15 +290,16 @@ TEST(CsvImport, LinesFieldsAndQuotes) {
       {"blank names skipped, blanks kept", "name\n  \n a \n", {" a "}},
       {"first field only", "name,no\na,b,c\n,d\n", {"a"}},
       {"unquoted quotes stay", "name\nsay \"hi\",x\n", {"say \"hi\""}},
-      {"quoted field with comma, quote and line break", "name\r\n\"a,\"\"b\"\"\r\nc\",1\r\nd\r\n",
-       {"a,\"b\"\r\nc", "d"}},
-      {"a quoted later field does not end the line", "name,x\r\ne,\"1\r\n2\"\r\nf\r\n", {"e", "f"}},
+      {"quoted field with comma and quote", "name\r\n\"a,\"\"b\"\"\",1\r\nd\r\n", {"a,\"b\"", "d"}},
+      {"what follows a closing quote is kept", "name\n\"a\"b,c\n", {"ab"}},
+      {"a quoted later field does not end the line", "name,x\r\ne,\"1\r\n2\"\r\nf\r\n", {"e", "2\"", "f"}},
       {"the export's apostrophe is dropped", "name\n'=1+1\n'+2\n'-3\n'@x\n'plain\n", {"=1+1", "+2", "-3", "@x", "'plain"}},
       {"a quote left open is a character of its line", "name\n\"甲\n乙\n丙\n丁\n", {"\"甲", "乙", "丙", "丁"}},
       {"a quote left open at the end", "name\n\"abc\ndef", {"\"abc", "def"}},
-      {"a quote closed on a later line before other text is a character", "name\n\"a\nb\"c\nd\n",
-       {"\"a", "b\"c", "d"}},
-      {"a quote closed on a later line before a line end spans lines", "name\n\"a\nb\"\nd\n", {"a\nb", "d"}},
+      {"a quote closed on a later line before a line end", "姓名\r\n\"张三\r\n李四\r\n屏幕15\"\r\n赵六\r\n",
+       {"\"张三", "李四", "屏幕15\"", "赵六"}},
+      {"a quote closed on a later line before a comma", "name\n\"a\nb\",c\nd\n", {"\"a", "b\"", "d"}},
+      {"a lone LF inside a CR LF line stays in the name", "name\r\na\nb\r\nc\r\n", {"a\nb", "c"}},
   };
   for (const Case& c : cases) EXPECT_EQ(csv_names(c.text), c.names) << c.what;
 }
@@ -281,12 +307,14 @@ TEST(CsvImport, LinesFieldsAndQuotes) {
 TEST(CsvImport, ReadsBackOurOwnExportExactly) {
   ExportSheet s(0, 2);
   s.add_row({"抽签人", "顺序号"});
-  for (const char* name : {"a,b", "say \"hi\"", "two\r\nlines", "=SUM(A1)", "-1", "@x", "张三", "'kept"}) {
+  for (const char* name : {"a,b", "say \"hi\"", "=SUM(A1)", "-1", "@x", "张三", "'kept"}) {
     s.add_row({name, ""});
   }
   Names expected;
   for (std::size_t r = 1; r < s.rows(); ++r) expected.push_back(std::get<std::string>(s.at(r, 0)));
-  EXPECT_EQ(csv_names(decode_csv_text(csv_text(s))), expected);
+  const auto text = decode_csv_text(csv_text(s));
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(csv_names(*text), expected);
 }
 
 }  // namespace
