@@ -202,10 +202,10 @@ TEST_P(TimerForms, EachEndActionAtTimeOut) {
       EXPECT_EQ(position(), c.position);
     }
     if (c.timers) {
-      const std::string running = timers().substr(0, 6);
-      for (std::size_t i = 0; i < running.size(); ++i) {
+      const std::string enabled = timers().substr(0, 6);
+      for (std::size_t i = 0; i < enabled.size(); ++i) {
         if (c.timers[i] != '?') {
-          EXPECT_EQ(running[i], c.timers[i]) << "Timer" << i + 1 << " of " << running;
+          EXPECT_EQ(enabled[i], c.timers[i]) << "Timer" << i + 1 << " of " << enabled;
         }
       }
     }
