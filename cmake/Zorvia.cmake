@@ -1,6 +1,8 @@
 # Shared build rules: warnings, sanitizers, and the helpers every folder uses.
 
-set(ZORVIA_WARNINGS -Wall -Wextra -Werror)
+# A class with virtual functions gets a virtual destructor, and a derived
+# class does not hide a base's virtual function behind an overload.
+set(ZORVIA_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
 # GCC 12's optimiser reports out-of-bounds copies inside std::string and
 # std::vector that cannot happen (its own known false positives at -O2/-O3).
 # They stay warnings there, so an optimised build still shows them.

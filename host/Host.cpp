@@ -21,7 +21,8 @@ const char* const kUsage =
     "  --as       the presentation program to stand in for (default powerpoint)\n"
     "  --version  the version it reports (default 16.0, 12.0 for wps9, 8.0 for wps8)\n"
     "  --script   play the commands of FILE, one per line: open PATH, edit, show, next,\n"
-    "             prev, goto N, end, click ID, answer save|discard|cancel, wait MS, quit\n"
+    "             prev, goto N, end, click ID, answer save|discard|cancel, wait MS, await FILE\n"
+    "             (until FILE exists), quit\n"
     "  FILE       presentations to open: .pptx, or .txt with one slide title per line\n";
 
 std::optional<Options> parse_arguments(const std::vector<std::string>& args, std::string& error) {
@@ -500,6 +501,11 @@ void Host::run_script_step() {
     services_.scheduler().start_single_shot(100, [this] { run_script_step(); });
     return;
   }
+  if (script_[script_next_].kind == ScriptCommand::Kind::await_file &&
+      !services_.files().is_file(script_file(script_[script_next_].text))) {
+    services_.scheduler().start_single_shot(100, [this] { run_script_step(); });
+    return;
+  }
   const ScriptCommand& c = script_[script_next_++];
   std::string error;
   bool ok = false;
@@ -520,6 +526,12 @@ void Host::run_script_step() {
   services_.scheduler().start_single_shot(delay, [this] { run_script_step(); });
 }
 
+std::filesystem::path Host::script_file(const std::string& spelled) const {
+  std::filesystem::path file(spelled);
+  if (file.is_relative()) file = options_.script->parent_path() / file;
+  return file;
+}
+
 bool Host::run_command(const ScriptCommand& c, std::string& error) {
   using K = ScriptCommand::Kind;
   const auto show = [&]() -> office::ShowWindow* {
@@ -534,11 +546,7 @@ bool Host::run_command(const ScriptCommand& c, std::string& error) {
     return model_->active();
   };
   switch (c.kind) {
-    case K::open: {
-      std::filesystem::path file(c.text);
-      if (file.is_relative()) file = options_.script->parent_path() / file;
-      return open_file(file, error);
-    }
+    case K::open: return open_file(script_file(c.text), error);
     case K::edit:
       if (auto* d = active()) d->mark_changed();
       return error.empty();
@@ -588,7 +596,8 @@ bool Host::run_command(const ScriptCommand& c, std::string& error) {
       return false;
     }
     case K::answer: answers_.push_back(c.answer); return true;
-    case K::wait: return true;
+    case K::wait:
+    case K::await_file: return true;
     case K::quit: model_->Quit(); return true;
   }
   return true;

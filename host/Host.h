@@ -119,6 +119,8 @@ class Host final : public platform::office::HostView {
   bool open_file(const std::filesystem::path& file, std::string& error);
   void run_script_step();
   bool run_command(const ScriptCommand& c, std::string& error);
+  // A file the script names, relative to the script's folder.
+  std::filesystem::path script_file(const std::string& spelled) const;
   void script_failed(int line, const std::string& why);
   void finish();
   void show_empty_frame_if_needed();

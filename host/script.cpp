@@ -53,10 +53,10 @@ ScriptParse parse_script(std::string_view text) {
       if (!arg.empty()) fail("\"" + std::string(word) + "\" takes no argument (got \"" + std::string(arg) + "\")");
     }
     if (!found) {
-      if (word == "open" || word == "click") {
-        c.kind = word == "open" ? K::open : K::click;
+      if (word == "open" || word == "await" || word == "click") {
+        c.kind = word == "open" ? K::open : word == "await" ? K::await_file : K::click;
         c.text = arg;
-        if (arg.empty()) fail("\"" + std::string(word) + "\" needs " + (word == "open" ? "a file" : "a control id"));
+        if (arg.empty()) fail("\"" + std::string(word) + "\" needs " + (word == "click" ? "a control id" : "a file"));
       } else if (word == "goto" || word == "wait") {
         c.kind = word == "goto" ? K::go_to : K::wait;
         const auto n = word == "goto" ? whole_number(arg, 1, 32767) : whole_number(arg, 0, 3600000);

@@ -64,11 +64,11 @@ show_addin_home() {
   return 0
 }
 
-# show_addin_pid: waits up to 10 s for the process of the tavrel the add-in
+# show_addin_pid: waits up to 30 s for the process of the tavrel the add-in
 # started; exports TAVREL_PID.
 show_addin_pid() {
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     TAVREL_PID=$(pgrep -u "$(id -u)" -f "^$ZORVIA_HOME/tavrel\$" | head -1)
     [ -n "$TAVREL_PID" ] && return 0
     sleep 0.1
@@ -76,13 +76,15 @@ show_addin_pid() {
   return 1
 }
 
-# show_addin_clock: show_addin_pid, then waits up to 10 s more until that
-# clock has come up (written clockopen).
+# show_addin_clock: show_addin_pid, then waits up to 30 s more until a
+# clock has come up (written clockopen), and takes the process of the one
+# that runs then (a clock the add-in started before the presentation was
+# open ends at once, and the show's begin starts another).
 show_addin_clock() {
   local _
   show_addin_pid || return 1
-  for _ in $(seq 100); do
-    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
+  for _ in $(seq 300); do
+    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && { show_addin_pid; return; }
     sleep 0.1
   done
   return 1
@@ -261,7 +263,7 @@ show_start_clock() {
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} "$BIN/tavrel" >"$1" 2>&1 &
   TAVREL_PID=$!
   local i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
     kill -0 "$TAVREL_PID" 2>/dev/null || { echo "show: tavrel ended at start" >&2; return 1; }
     sleep 0.1
@@ -458,13 +460,14 @@ show_test_cleanup() {
   rm -rf "$WORK"
 }
 
-# show_test_quit: deletes clockopen; the clock must end with status 0 within 5 s.
+# show_test_quit: deletes clockopen; the clock must end with status 0 (given
+# up to 30 s).
 show_test_quit() {
   reg_del "$VELMORA" clockopen
   local _
-  for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$TAVREL_PID" 2>/dev/null; then
-    fail "tavrel still runs 5 s after clockopen was deleted"
+    fail "tavrel still runs 30 s after clockopen was deleted"
     return
   fi
   wait "$TAVREL_PID"

@@ -11,6 +11,7 @@ class SystemRandom final : public Random {
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     engine_.seed(seed);
   }
+  explicit SystemRandom(std::uint64_t seed) : engine_(seed) {}
   double next() override { return std::generate_canonical<double, 53>(engine_) * kBelowOne; }
 
   // generate_canonical may give exactly 1 on some libraries; scaling by the
@@ -24,5 +25,7 @@ class SystemRandom final : public Random {
 }  // namespace
 
 std::unique_ptr<Random> make_system_random() { return std::make_unique<SystemRandom>(); }
+
+std::unique_ptr<Random> make_seeded_random(std::uint64_t seed) { return std::make_unique<SystemRandom>(seed); }
 
 }  // namespace platform::random

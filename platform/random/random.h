@@ -3,6 +3,7 @@
 // the system's entropy, and a scripted source for tests.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <random>
@@ -25,6 +26,9 @@ inline std::size_t pick(double r, std::size_t count) {
 
 // The process's generator: seeded from std::random_device on first use.
 std::unique_ptr<Random> make_system_random();
+// The same generator from a fixed seed, so a check of how it spreads its
+// values sees the same values on every run.
+std::unique_ptr<Random> make_seeded_random(std::uint64_t seed);
 
 // Hands out the queued values first, then values of a fixed-seed generator,
 // so a test that scripts only the values it checks stays repeatable.

@@ -153,17 +153,68 @@ TEST_P(TimerForms, WithoutATimeLimitAChainedTimingOnlyFollowsTheSlides) {
 
 // ---- the end-of-time actions -----------------------------------------------------------
 
-TEST_P(TimerForms, CountUpKeepsTheShowAndItsPageReminders) {
-  copy(10, 0);
-  auto& doc = start();
-  s.advance(11000);
-  EXPECT_EQ(app().shows().size(), 1u);
-  EXPECT_TRUE(boxes().empty());
-  EXPECT_EQ(form().countdown_total, "");
-  EXPECT_EQ(timers().substr(0, 6), "000011");
-  app().end_show(*doc.show());
-  s.advance(1000);
-  EXPECT_EQ(timers(), "00000000");
+// Each end action at time-out, one show after the other in one host: what
+// the speaker sees (end boxes, the show kept or ended, the slide) and which
+// timers run on; once the show is over, no timer runs and no box follows.
+struct TimeOutCase {
+  const char* label;
+  int end_event;
+  std::string checkvalue;  // the clock's copy of the flags
+  int time_three;          // -1: no third alarm stored at all
+  int lastpage;
+  int second_record;       // the chained clock's next step; -1: none stored
+  std::size_t boxes;       // end boxes shown
+  bool show_stays;
+  bool signalled;          // EndEventclose set for the chained clock
+  int position;            // the slide shown after the time-out, when the show stays
+  const char* timers;      // Timer1..Timer6 after the time-out ('?': either); nullptr: not checked
+};
+
+TEST_P(TimerForms, EachEndActionAtTimeOut) {
+  const TimeOutCase cases[] = {
+      {"count up", 0, kDefaultFlags, 5, 0, -1, 0, true, false, 1, "000011"},
+      {"end of the show without the box flag", 1, flags_with({{20, '0'}}), 5, 0, -1, 0, false, false, 0, nullptr},
+      {"end of the show, third alarm 0", 1, kDefaultFlags, 0, 0, -1, 1, false, false, 0, nullptr},
+      {"end of the show, no third alarm", 1, kDefaultFlags, -1, 0, -1, 1, false, false, 0, nullptr},
+      {"chained clock jumping to its last page", 3, kDefaultFlags, 5, 40, 1, 1, true, true, 5, "????11"},
+      {"chained clock counting up", 3, kDefaultFlags, 5, 2, 0, 0, true, false, 1, "000011"},
+      {"an unknown end action", 7, kDefaultFlags, 5, 0, -1, 0, true, false, 1, "00????"},
+  };
+  office::Document& doc = open("talk.pptx", 5);
+  for (const TimeOutCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    s.fake_message_boxes().clear();
+    log().clear();
+    copy(10, c.end_event, c.checkvalue, std::max(c.time_three, 0), c.lastpage);
+    if (c.time_three < 0) s.registry().delete_value(reg::kCurrentUser, kRir, "Time_three");
+    if (c.second_record >= 0) {
+      set("second_Record", c.second_record);
+    } else {
+      s.registry().delete_value(reg::kCurrentUser, "Velmora", "second_Record");
+    }
+    doc.Run();
+    s.advance(11000);
+    EXPECT_EQ(boxes().size(), c.boxes);
+    EXPECT_EQ(app().shows().size(), c.show_stays ? 1u : 0u);
+    EXPECT_EQ(app().documents().size(), 1u);
+    EXPECT_EQ(logged("set EndEventclose=True"), c.signalled);
+    if (c.show_stays) {
+      EXPECT_EQ(position(), c.position);
+    }
+    if (c.timers) {
+      const std::string enabled = timers().substr(0, 6);
+      for (std::size_t i = 0; i < enabled.size(); ++i) {
+        if (c.timers[i] != '?') {
+          EXPECT_EQ(enabled[i], c.timers[i]) << "Timer" << i + 1 << " of " << enabled;
+        }
+      }
+    }
+    if (!app().shows().empty()) app().end_show(*app().shows().back());
+    s.advance(5000);
+    EXPECT_EQ(boxes().size(), c.boxes);
+    EXPECT_FALSE(app().quit_requested());
+    EXPECT_EQ(timers(), "00000000");
+  }
 }
 
 TEST_P(TimerForms, EndOfShowShowsTheBoxOnceThenEndsTheShowAndKeepsThePresentation) {
@@ -180,14 +231,6 @@ TEST_P(TimerForms, EndOfShowShowsTheBoxOnceThenEndsTheShowAndKeepsThePresentatio
   EXPECT_EQ(boxes().size(), 1u);
   EXPECT_FALSE(app().quit_requested());
   EXPECT_EQ(timers(), "00000000");
-}
-
-TEST_P(TimerForms, EndOfShowWithoutTheReminderFlagShowsNoBox) {
-  copy(10, 1, flags_with({{20, '0'}}));
-  start();
-  s.advance(11000);
-  EXPECT_TRUE(boxes().empty());
-  EXPECT_TRUE(app().shows().empty());
 }
 
 TEST_P(TimerForms, QuitAsksToSaveAnEditedPresentationThroughTheHost) {
@@ -242,45 +285,6 @@ TEST_P(TimerForms, ChainedClockNextStageHandsOverAfterTheBox) {
   s.advance(600);
   EXPECT_EQ(form().countdown_total, "10");
   EXPECT_NE(std::find(written, log().end(), "del EndEventclose"), log().end());
-}
-
-TEST_P(TimerForms, ChainedClockJumpGoesToTheLastPageWithinTheShow) {
-  copy(10, 3, kDefaultFlags, 5, 40);
-  set("second_Record", 1);
-  start();
-  s.advance(11000);
-  EXPECT_EQ(boxes().size(), 1u);
-  EXPECT_TRUE(logged("set EndEventclose=True"));
-  EXPECT_EQ(position(), 5);
-  EXPECT_EQ(app().shows().size(), 1u);
-  EXPECT_TRUE(form().Timer5.enabled());
-  EXPECT_TRUE(form().Timer6.enabled());
-}
-
-TEST_P(TimerForms, ChainedClockCountUpSignalsNothing) {
-  copy(10, 3, kDefaultFlags, 5, 2);
-  set("second_Record", 0);
-  start();
-  s.advance(11000);
-  EXPECT_TRUE(boxes().empty());
-  EXPECT_FALSE(logged("set EndEventclose=True"));
-  EXPECT_EQ(position(), 1);
-  EXPECT_EQ(timers().substr(0, 6), "000011");
-}
-
-// A third alarm of 0 (or none at all) never holds the time-out back.
-TEST_P(TimerForms, ThirdAlarmZeroStillTimesOut) {
-  copy(10, 1, kDefaultFlags, 0);
-  auto& doc = start();
-  s.advance(11000);
-  EXPECT_TRUE(app().shows().empty());
-
-  copy(10, 1);
-  s.registry().delete_value(reg::kCurrentUser, kRir, "Time_three");
-  doc.Run();
-  s.advance(11000);
-  EXPECT_TRUE(app().shows().empty());
-  EXPECT_EQ(boxes().size(), 2u);
 }
 
 TEST_P(TimerForms, ShowNoLongerReportedActsAtOnceUnlessTheClockIsGone) {
@@ -390,19 +394,6 @@ TEST_P(TimerForms, MeetingModeEndsOnlyTheTimedShow) {
   s.advance(11000);
   ASSERT_EQ(app().shows().size(), 1u);
   EXPECT_EQ(&app().shows()[0]->document(), &deck);
-}
-
-TEST_P(TimerForms, UnknownEndActionStopsTheCountdownAndLeavesTheShow) {
-  copy(10, 7);
-  auto& doc = start();
-  s.advance(11000);
-  EXPECT_EQ(app().shows().size(), 1u);
-  EXPECT_TRUE(boxes().empty());
-  EXPECT_EQ(form().countdown_total, "");
-  EXPECT_EQ(timers().substr(0, 2), "00");
-  app().end_show(*doc.show());
-  s.advance(1000);
-  EXPECT_EQ(timers(), "00000000");
 }
 
 TEST_P(TimerForms, MissingCopiesStartFromTheDefaultsAndNoTimerOutlivesTheShow) {

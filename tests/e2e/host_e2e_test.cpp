@@ -116,8 +116,10 @@ class HostE2E : public ::testing::Test {
     printed = (host.readAllStandardOutput() + host.readAllStandardError()).toStdString();
     return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
   }
+  // The host's script waits at "await NAME" until this test says go.
+  void go(const char* name) { write_text(dir.filePath(name), ""); }
   template <class F>
-  bool eventually(F&& f, int ms = 8000) {
+  bool eventually(F&& f, int ms = 30000) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
       if (f()) return true;
@@ -178,8 +180,8 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("WPS Office/Zorvia"));
   env.insert("ZORVIA_HOME", dir.filePath("WPS Office/Zorvia"));
   start_host({"--as", c.as},
-             std::string("open deck.pptx\nwait 1500\nshow\nwait 300\nnext\nwait 300\ngoto 3\nwait 300\nprev\n"
-                         "wait 3500\n") +
+             std::string("open deck.pptx\nawait document-seen\nshow\nwait 300\nnext\nwait 300\ngoto 3\nwait 300\nprev\n"
+                         "await show-seen\n") +
                  (c.escape ? "" : "end\n") + "wait 500\nquit\n");
 
   // The document window, with the add-in's ribbon or the command bars.
@@ -191,6 +193,7 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   EXPECT_TRUE(common::is_process_running(*services, c.process));
   EXPECT_TRUE(host_running());
   EXPECT_EQ(common::is_slideshow_open(*services), 0);
+  go("document-seen");
 
   // The show: found by its window's title in emergency mode.
   ASSERT_TRUE(eventually([&] { return window_titled(c.show_title).has_value(); })) << c.show_title;
@@ -206,10 +209,11 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   if (c.escape) {
     // Emergency mode's way out: an Esc to the slide-show window itself.
     common::end_slideshow(*services);
-    EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }, 2000))
+    EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }))
         << "the Esc did not end the show";
     EXPECT_EQ(read_text(addin_log).find("OnBeginShutdown"), std::string::npos) << "ended by the quit, not the Esc";
   }
+  go("show-seen");
   ASSERT_TRUE(eventually([&] { return !window_titled(c.show_title).has_value(); }));
   EXPECT_EQ(common::is_slideshow_open(*services), 0);
   set_handmode(0);
@@ -249,12 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostE2E, CommandBarsOfOlderVersionsAndTheShowsContextMenuReachTheAddin) {
   ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
   start_host({"--as", "powerpoint", "--version", "11.0"},
-             "open deck.pptx\nwait 1200\nshow\nwait 300\nclick 显示Zorvia\nclick 下一张(&N)\nwait 1200\nend\n"
+             "open deck.pptx\nawait document-seen\nshow\nwait 300\nclick 显示Zorvia\nclick 下一张(&N)\nwait 1200\nend\n"
              "edit\nanswer cancel\nquit\nanswer discard\nquit\n");
   ASSERT_TRUE(eventually([&] { return window_titled("Microsoft PowerPoint - [deck.pptx]").has_value(); }));
   EXPECT_EQ(window_titled("Microsoft PowerPoint - [deck.pptx]")->class_name, "PP11FrameClass");
   QThread::msleep(400);
   screenshot("powerpoint11-document.png");
+  go("document-seen");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
   const std::string log = read_text(addin_log);
@@ -267,7 +272,7 @@ TEST_F(HostE2E, CommandBarsOfOlderVersionsAndTheShowsContextMenuReachTheAddin) {
 
 TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
   ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
-  start_host({}, "open deck.pptx\nshow\nwait 5000\nend\nwait 300\nquit\n");
+  start_host({}, "open deck.pptx\nshow\nawait menu-tried\nend\nwait 300\nquit\n");
   const std::string title = "PowerPoint 幻灯片放映 - [deck.pptx]";
   ASSERT_TRUE(eventually([&] { return window_titled(title).has_value(); }));
   QThread::msleep(500);
@@ -280,10 +285,12 @@ TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
   // The click reaches the add-in once the menu has closed and gone: the
   // add-in pumps events in its click, and a menu deleted there would be
   // freed under its own key handler.
-  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("Click 显示Zorvia") != std::string::npos; }, 3000));
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("Click 显示Zorvia") != std::string::npos; }));
   EXPECT_NE(read_text(addin_log).find("Click 显示Zorvia menus=0\n"), std::string::npos) << read_text(addin_log);
   // A menu still open when the show ends goes with the show's window.
   ASSERT_EQ(xdotool({"click", "3"}), 0);
+  QThread::msleep(600);
+  go("menu-tried");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
   EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin", "Click 显示Zorvia", "SlideShowEnd", "OnDisconnection"}));
@@ -291,7 +298,7 @@ TEST_F(HostE2E, TheSlideShowBarIsTheShowsContextMenu) {
 
 TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
   ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
-  start_host({}, "open deck.pptx\nwait 8000\nquit\n");
+  start_host({}, "open deck.pptx\nawait keys-done\nquit\n");
   const auto window = [&](const char* title) {
     QString id;
     run_tool("xdotool", {"search", "--name", title}, &id);
@@ -310,7 +317,8 @@ TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
   ASSERT_TRUE(eventually([&] { return window_titled("PowerPoint 幻灯片放映 - [deck.pptx]").has_value(); }));
   QThread::msleep(300);
   for (const char* k : {"space", "End", "Left", "Home", "Right", "Escape"}) key("幻灯片放映", k);
-  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }, 2000));
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("SlideShowEnd") != std::string::npos; }));
+  go("keys-done");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
   EXPECT_TRUE(in_order(read_text(addin_log), {"SlideShowBegin deck.pptx windows=1", "slide 1", "slide 2", "slide 3",

@@ -8,7 +8,9 @@
 # the run, the face is gone at time-out and the add-in's end box stands over
 # the show, not on the screen of the pointer.
 # With "no-clock" the install folder lacks tavrel: run-show must fail and
-# say so.
+# say so. How soon the face comes is run-show's report, not a check here: a
+# face within 10 s passes on a busy machine, and the show is 30 s long, so
+# its first reminder (10 s in) comes after that.
 #   run_show_test.sh BUILD_DIR glass|default|no-clock [OUTPUT_DIR]
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -33,7 +35,8 @@ if [ "$FACE" = no-clock ]; then
   for item in "$BIN"/*; do
     [ "$(basename "$item")" = tavrel ] || ln -s "$item" "$fake_build/bin/"
   done
-  SHOW_SECONDS=14 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" >"$OUT/run-show.log" 2>&1
+  SHOW_SECONDS=14 SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" \
+    >"$OUT/run-show.log" 2>&1
   rc=$?
   cat "$OUT/run-show.log"
   [ "$rc" != 0 ] && pass "run-show failed without the clock" || fail "run-show succeeded without the clock"
@@ -45,7 +48,7 @@ fi
 
 settings=
 [ "$FACE" = default ] && settings=default
-SHOW_SECONDS=14 SHOW_SETTINGS=$settings SHOW_OUT=$OUT/shots \
+SHOW_SECONDS=30 SHOW_SETTINGS=$settings SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots \
   "$HERE/../../scripts/run-show" --no-build "$BUILD" >"$OUT/run-show.log" 2>&1
 rc=$?
 cat "$OUT/run-show.log"
@@ -53,7 +56,7 @@ cat "$OUT/run-show.log"
 
 # ppm FILE: the screenshot as a binary PPM for the checks below.
 shots=(start reminder-3 time-out)
-[ "$FACE" = glass ] && shots=(start reminder-2 reminder-3 time-out)
+[ "$FACE" = glass ] && shots=(start reminder-1 reminder-2 reminder-3 time-out)
 [ "$FACE" = default ] && shots+=(end-box)
 for name in "${shots[@]}"; do
   if [ -f "$OUT/shots/$name.png" ]; then
@@ -124,8 +127,8 @@ def check(ok, what):
     print(("ok: " if ok else "FAIL: ") + what)
 
 
-for name in ("start", "reminder-2", "reminder-3", "time-out"):
-    if face != "glass" and name == "reminder-2":
+for name in ("start", "reminder-1", "reminder-2", "reminder-3", "time-out"):
+    if face != "glass" and name in ("reminder-1", "reminder-2"):
         continue
     img = load(name)
     if img is None:

@@ -14,9 +14,10 @@ TEST(Script, EveryCommand) {
   const auto r = parse_script(
       "# a show\n"
       "open decks/季度 review.pptx\n\n"
-      "edit\nshow\nnext\r\nprev\n  goto 12  \nend\nclick 显示Zorvia\nanswer discard\nwait 250\nquit\n");
+      "edit\nshow\nnext\r\nprev\n  goto 12  \nend\nclick 显示Zorvia\nanswer discard\nwait 250\nquit\n"
+      "await /tmp/slide 2 seen\n");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.commands.size(), 11u);
+  ASSERT_EQ(r.commands.size(), 12u);
   EXPECT_EQ(r.commands[0].kind, K::open);
   EXPECT_EQ(r.commands[0].text, "decks/季度 review.pptx");
   EXPECT_EQ(r.commands[0].line, 2);
@@ -26,6 +27,8 @@ TEST(Script, EveryCommand) {
   EXPECT_EQ(r.commands[8].answer, platform::office::SaveAnswer::discard);
   EXPECT_EQ(r.commands[9].number, 250);
   EXPECT_EQ(r.commands[10].kind, K::quit);
+  EXPECT_EQ(r.commands[11].kind, K::await_file);
+  EXPECT_EQ(r.commands[11].text, "/tmp/slide 2 seen");
 }
 
 TEST(Script, TheFirstBadLineStopsItWithItsNumber) {
@@ -41,6 +44,7 @@ TEST(Script, TheFirstBadLineStopsItWithItsNumber) {
            Case{"\n\nanswer maybe", "line 3: \"answer\" takes save, discard or cancel (got \"maybe\")"},
            Case{"next 2", "line 1: \"next\" takes no argument (got \"2\")"},
            Case{"open", "line 1: \"open\" needs a file"},
+           Case{"await", "line 1: \"await\" needs a file"},
            Case{"click   ", "line 1: \"click\" needs a control id"},
        }) {
     SCOPED_TRACE(c.text);

@@ -8,7 +8,12 @@ common/ builds on platform/ alone; each program (clock/, addin/, settings/,
 uninstaller/, tools/) builds on platform/ and common/ and never includes
 another program's folder. host/, the stand-in presentation program, reaches
 the add-in only through platform/office and uses none of common/. tests/
-and bench/ may include every layer.
+and bench/ may include every layer; nothing else includes them. A top
+folder with source files that is none of these is reported: a new folder
+gets its rules here before it builds on the others. An include is judged
+by the file it names once "." and ".." are resolved, so
+"common/../clock/x.h" counts as clock/. Build trees (a folder holding
+CMakeCache.txt) and hidden folders are not read.
 
 Above platform/, Qt's painting classes are reached through platform/forms
 (Canvas, Picture), not used directly. host/ is a Qt program in its own right
@@ -24,6 +29,7 @@ Prints each crossing as FILE:LINE and exits 1 when there is one.
 """
 
 import os
+import posixpath
 import re
 import sys
 
@@ -32,6 +38,9 @@ PROGRAMS = ("clock", "addin", "settings", "uninstaller", "tools")
 ALLOWED = {"platform": {"platform"}, "common": {"platform", "common"}, "host": {"platform", "host"}}
 for program in PROGRAMS:
     ALLOWED[program] = {"platform", "common", program}
+# The folders that may include every layer (and that no layer includes).
+FREE = ("tests", "bench")
+KNOWN = set(ALLOWED) | set(FREE)
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -59,18 +68,50 @@ def top_folder(relative):
 
 
 def included_folder(root, including_dir, spelled, quoted):
-    """The top folder of our tree that an include names, or None for others."""
-    first = spelled.split("/", 1)[0]
-    if first in ALLOWED and "/" in spelled:
-        return first
+    """The top folder of our tree that an include names, or None for others.
+
+    The compiler looks for a quoted include beside the including file first,
+    then (like an angle include) from the top of the tree; the first that
+    exists is the file. ".." parts are resolved before the folder is taken.
+    """
+    candidates = [spelled]
     if quoted:
-        # Relative to the including file (a header beside it, or "../x/y.h").
-        target = os.path.normpath(os.path.join(root, including_dir, spelled))
-        if os.path.isfile(target):
-            relative = os.path.relpath(target, root).replace(os.sep, "/")
-            if not relative.startswith(".."):
-                return top_folder(relative)
+        candidates.insert(0, posixpath.join(including_dir, spelled))
+    for candidate in candidates:
+        relative = posixpath.normpath(candidate)
+        if not relative.startswith("../") and os.path.isfile(os.path.join(root, relative)):
+            return top_folder(relative)
+    # A header that does not exist (yet): by its spelling from the top.
+    relative = posixpath.normpath(spelled)
+    first = top_folder(relative)
+    if first in KNOWN and "/" in relative:
+        return first
     return None
+
+
+def is_build_tree(folder):
+    return os.path.isfile(os.path.join(folder, "CMakeCache.txt"))
+
+
+def has_sources(folder):
+    for current, dirs, files in os.walk(folder):
+        dirs[:] = [d for d in dirs if not d.startswith(".") and not is_build_tree(os.path.join(current, d))]
+        if any(name.endswith(SOURCE_SUFFIXES) for name in files):
+            return True
+    return False
+
+
+def unknown_folders(root):
+    """Top folders with source files that the rules do not name."""
+    found = []
+    for name in sorted(os.listdir(root)):
+        folder = os.path.join(root, name)
+        if name in KNOWN or name.startswith(".") or not os.path.isdir(folder) or is_build_tree(folder):
+            continue
+        if has_sources(folder):
+            found.append(f"{name}/: a top folder with sources that the layers do not know "
+                         f"(known: {', '.join(sorted(KNOWN))})")
+    return found
 
 
 def strip_block_comments(text):
@@ -79,11 +120,11 @@ def strip_block_comments(text):
 
 
 def check_tree(root):
-    crossings = []
+    crossings = unknown_folders(root)
     for layer in sorted(ALLOWED):
         base = os.path.join(root, layer)
         for folder, dirs, files in os.walk(base):
-            dirs.sort()
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not is_build_tree(os.path.join(folder, d)))
             for name in sorted(files):
                 if not name.endswith(SOURCE_SUFFIXES):
                     continue
@@ -173,11 +214,14 @@ def check_links(root, targets):
                 text = strip_block_comments(f.read())
             for number, line in enumerate(text.splitlines(), 1):
                 m = INCLUDE.match(line)
-                if not m or m.group(1) != '"':
+                if not m:
                     continue
                 spelled = m.group(2).strip()
+                candidates = [os.path.join(root, spelled)]
+                if m.group(1) == '"':
+                    candidates.insert(0, os.path.join(os.path.dirname(path), spelled))
                 header = None
-                for candidate in (os.path.join(os.path.dirname(path), spelled), os.path.join(root, spelled)):
+                for candidate in candidates:
                     if os.path.isfile(candidate):
                         header = os.path.normpath(candidate)
                         break

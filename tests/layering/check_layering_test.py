@@ -42,6 +42,18 @@ CASES = [
     ("clock/Frm_page.cpp", '// a QImage in a comment\nauto t = "QPainter";\n', False),
     ("clock/Frm_page.cpp", '/* #include "settings/Main.h" */\n', False),
     ("tools/measure/qt_label_baseline.cpp", "#include <QFont>\nQFont f;\n", False),
+    # ".." inside the path: the folder is the one the file lies in.
+    ("settings/Main.cpp", '#include "common/../clock/Frmclock.h"\n', True),
+    ("settings/Main.cpp", '#include "common/./fun_ml.h"\n', False),
+    ("clock/Frmclock.cpp", '#include "../clock/time_glass.h"\n', False),
+    ("clock/Frmclock.cpp", '#include <common/../settings/Main.h>\n', True),
+    # A top folder the rules do not know, whatever it includes.
+    ("gadgets/panel.cpp", '#include "clock/Frmclock.h"\n#include "settings/Main.h"\n', True),
+    ("gadgets/panel.h", "int x;\n", True),
+    # Test code is no layer's to include.
+    ("clock/Frmclock.cpp", '#include "tests/clock/windows_fixture.h"\n', True),
+    ("tests/clock/Frmclock_test.cpp", '#include "clock/Frmclock.h"\n#include "settings/Main.h"\n', False),
+    ("bench/clock_bench.cpp", '#include "settings/Main.h"\n#include "tests/clock/windows_fixture.h"\n', False),
 ]
 
 
@@ -59,18 +71,37 @@ class LayeringCheck(unittest.TestCase):
                 found = check_layering.check_tree(root)
                 self.assertEqual(bool(found), crossing, found)
                 for line in found:
-                    self.assertTrue(line.startswith(path + ":"), line)
+                    self.assertTrue(line.startswith((path + ":", path.split("/")[0] + "/:")), line)
+
+    def test_build_trees_and_hidden_folders_are_not_read(self):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in (("build-x/CMakeCache.txt", ""), ("build-x/gen/moc_a.cpp", '#include "settings/Main.h"\n'),
+                               ("clock/build/CMakeCache.txt", ""), ("clock/build/x.cpp", '#include "settings/Main.h"\n'),
+                               (".cache/x.cpp", '#include "settings/Main.h"\n'), ("docs/readme.md", "")):
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            self.assertEqual(check_layering.check_tree(root), [])
 
     def test_links(self):
-        # (what settings_shell links, whether including common/mod_Setting.h is reported)
-        link_cases = [("", True), ("common_clock", False), ("clock_base", False), ("common", True)]
-        for links, crossing in link_cases:
-            with self.subTest(links=links), tempfile.TemporaryDirectory() as root:
+        # (how settings/Main.h includes common/mod_Setting.h, what settings_shell links, whether it is reported)
+        link_cases = [
+            ('"common/mod_Setting.h"', "", True),
+            ('"common/mod_Setting.h"', "common_clock", False),
+            ('"common/mod_Setting.h"', "clock_base", False),
+            ('"common/mod_Setting.h"', "common", True),
+            ("<common/mod_Setting.h>", "common", True),
+            ('"../common/mod_Setting.h"', "common", True),
+            ('"common/../common/mod_Setting.h"', "common", True),
+            ('"../common/mod_Setting.h"', "common_clock", False),
+        ]
+        for include, links, crossing in link_cases:
+            with self.subTest(include=include, links=links), tempfile.TemporaryDirectory() as root:
                 files = {
                     "common/mod_Setting.h": "",
                     "common/mod_Setting.cpp": '#include "common/mod_Setting.h"\n',
                     "common/fun_ml.cpp": "",
-                    "settings/Main.h": '#include "common/mod_Setting.h"\n',
+                    "settings/Main.h": f"#include {include}\n",
                     "settings/Main.cpp": '#include "settings/Main.h"\n',
                 }
                 for path, text in files.items():

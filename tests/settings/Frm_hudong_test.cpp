@@ -255,7 +255,7 @@ TEST_F(HudongPageTest, SoundBoxesRefuseTheBackslash) {
 
 // A save killed at any moment leaves the five presets as they were or all
 // as saved, never some of each. The page saves in a child process that is
-// killed after a random delay spread over the time a whole save takes.
+// killed after a random delay spread over twice the time a whole save takes.
 TEST_F(HudongPageTest, ASaveKilledAtAnyMomentLeavesAllFivePresetsOldOrAllNew) {
   std::string old_file;
   for (int n = 1; n <= 5; ++n) {
@@ -271,20 +271,30 @@ TEST_F(HudongPageTest, ASaveKilledAtAnyMomentLeavesAllFivePresetsOldOrAllNew) {
     p.Text1[4 * k].set_text(std::to_string(10 + k));
     p.Text1[4 * k + 3].set_text("new" + std::to_string(k + 1) + ".wav");
   }
-  // One save that runs to its end, timed, gives the new file.
+  // The child stops itself before it saves, so the delay counts from the
+  // save's start however long the fork took, and a kill after 0 us lands
+  // before the save has begun. Without a kill (-1) the save runs to its end,
+  // timed.
   const auto save_in_child = [&](long kill_after_us) {
     write_time_data(old_file);
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::raise(SIGSTOP);
       p.Cmd_OK.press();
       ::_exit(0);
     }
-    if (kill_after_us >= 0) {
-      std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us));
-      ::kill(pid, SIGKILL);
-    }
     int status = 0;
+    ::waitpid(pid, &status, WUNTRACED);
+    const auto start = std::chrono::steady_clock::now();
+    if (kill_after_us == 0) {
+      ::kill(pid, SIGKILL);
+    } else {
+      ::kill(pid, SIGCONT);
+      if (kill_after_us > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us));
+        ::kill(pid, SIGKILL);
+      }
+    }
     ::waitpid(pid, &status, 0);
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   };
@@ -292,10 +302,12 @@ TEST_F(HudongPageTest, ASaveKilledAtAnyMomentLeavesAllFivePresetsOldOrAllNew) {
   for (int n = 1; n <= 5; ++n) ASSERT_EQ(ini_text(n, "soundname"), "new" + std::to_string(n) + ".wav") << n;
 
   std::mt19937 random(20261215);
-  std::uniform_int_distribution<long> delay(0, whole + whole / 5);
+  std::uniform_int_distribution<long> delay(0, 2 * whole);
   int old_seen = 0;
   int new_seen = 0;
-  for (int run = 0; run < 60; ++run) {
+  // At least 60 kills; more while one end has not been seen (a loaded
+  // machine stretches some saves past every delay, or none).
+  for (int run = 0; run < 60 || ((old_seen == 0 || new_seen == 0) && run < 600); ++run) {
     const long after = delay(random);
     save_in_child(after);
     int news = 0;
@@ -310,9 +322,9 @@ TEST_F(HudongPageTest, ASaveKilledAtAnyMomentLeavesAllFivePresetsOldOrAllNew) {
     ASSERT_TRUE(news == 0 || news == 5) << news << " of 5 sections new after a kill at " << after << " us";
     (news == 5 ? new_seen : old_seen)++;
   }
-  // The kills fell on both sides of the replacement, so both ends were seen.
-  RecordProperty("old_after_kill", old_seen);
-  RecordProperty("new_after_kill", new_seen);
+  // The kills fell on both sides of the replacement: both ends were seen.
+  EXPECT_GT(old_seen, 0) << "no kill came before the file was replaced (a whole save took " << whole << " us)";
+  EXPECT_GT(new_seen, 0) << "no kill came after the file was replaced (a whole save took " << whole << " us)";
 }
 
 TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {

@@ -165,10 +165,12 @@ TEST_F(NumberDraw, TheSentenceEditIsStoredAndShownNextTime) {
   EXPECT_EQ(page().Label2.caption(), "你抽签的序号为：");
 }
 
-// Services whose random source is the system's, as in the program.
+// Services whose random source is the program's generator, from a fixed
+// seed: the same draws on every run, so the bounds below cannot be missed by
+// chance.
 class RealRandomServices : public platform::FakeServices {
  public:
-  RealRandomServices() { random_ = platform::random::make_system_random(); }
+  RealRandomServices() { random_ = platform::random::make_seeded_random(20261215); }
 };
 
 TEST(NumberDrawFairness, EachOfTenNumbersComesUpEvenly) {

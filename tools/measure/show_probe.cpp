@@ -29,8 +29,9 @@
 // moment it is first seen, printed as wall-clock milliseconds since the
 // epoch, then the face is timed as above.
 //   show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]
-//     prints "begin_at_ms T" (or "begin_at_ms none", exit 1, when no show
-//     begins within BEGIN_TIMEOUT_MS, default 20000), then "face_ms N"
+//     prints "watching" once it looks, then "begin_at_ms T" (or
+//     "begin_at_ms none", exit 1, when no show begins within
+//     BEGIN_TIMEOUT_MS, default 20000), then "face_ms N"
 //
 // With --shot it saves the whole root window as FILE (binary PPM) and tells
 // whether a window of the clock process shows its face in AREA (pixels of
@@ -395,6 +396,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "show-probe: exitpptpd is set before the watch began\n");
       return 2;
     }
+    // Whoever begins the show may do so from now on.
+    std::printf("watching\n");
+    std::fflush(stdout);
     const std::int64_t begin_timeout_ms = argc > 4 ? std::strtoll(argv[4], nullptr, 10) : 20000;
     // Time zero is the start of the read that first saw the value.
     if (!every_2ms(now_us(), begin_timeout_ms, [&] {

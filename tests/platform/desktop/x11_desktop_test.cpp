@@ -131,7 +131,28 @@ class OtherClient {
 
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
+  // Hears of the top-level windows of every client as they go.
+  void watch_top_levels() {
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, mask);
+    sync();
+  }
+
+  // Whether the server has told (after watch_top_levels) that w is gone:
+  // another client's destroy is done when the server says so, not when
+  // that client has sent it.
+  bool heard_destroyed(xcb_window_t w) {
+    for (const Event& ev : events()) {
+      if ((ev->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+          reinterpret_cast<const xcb_destroy_notify_event_t*>(ev.get())->window == w) {
+        destroyed_ = w;
+      }
+    }
+    return destroyed_ == w;
+  }
+
  private:
+  xcb_window_t destroyed_ = XCB_NONE;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = XCB_NONE;
 };
@@ -146,7 +167,7 @@ class X11DesktopTest : public testing::Test {
   }
 
   // Lets the event loop run until done() holds, at most timeout_ms.
-  bool wait_for(const std::function<bool()>& done, std::int64_t timeout_ms = 5000) {
+  bool wait_for(const std::function<bool()>& done, std::int64_t timeout_ms = 30000) {
     const std::int64_t deadline = clock->monotonic_ms() + timeout_ms;
     for (;;) {
       scheduler->process_events();
@@ -622,8 +643,9 @@ TEST_F(X11DesktopTest, InputCoverTakesClicksOverItsAreaUntilDestroyed) {
   EXPECT_NE(at, below);
   EXPECT_NE(at, static_cast<xcb_window_t>(XCB_NONE));
   EXPECT_NE(window_at(other, 450, 350), at);
+  other.watch_top_levels();
   cover.reset();
-  other.sync();
+  ASSERT_TRUE(wait_for([&] { return other.heard_destroyed(at); })) << "the cover was not destroyed";
   EXPECT_EQ(window_at(other, 20, 20), below);
   EXPECT_EQ(desktop->cover_input({0, 0, 0, 10}, &st), nullptr);
   EXPECT_EQ(st, Status::invalid);
