@@ -126,6 +126,25 @@ std::string read_field(std::string_view line, std::size_t& at) {
 
 }  // namespace
 
+namespace {
+
+// `name` without the line end `eol` ("\r\n" or "\n"), also where taking one
+// out brings a CR and an LF together.
+std::string without_line_ends(std::string_view name, std::string_view eol) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '\n' && (eol == "\n" || (!out.empty() && out.back() == '\r'))) {
+      if (eol != "\n") out.pop_back();
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> csv_names(std::string_view text) {
   // Lines end at CR LF when the text holds one (two or more lines), else at
   // LF; a name is the first field of its line, so it never holds a break.
@@ -138,6 +157,9 @@ std::vector<std::string> csv_names(std::string_view text) {
     const std::size_t end = std::min(text.find(eol, at), text.size());
     std::size_t in_line = 0;
     std::string first = read_field(text.substr(at, end - at), in_line);
+    // Quotes taken out can join a lone CR to a lone LF; a name written back
+    // into a list must still be one line.
+    first = without_line_ends(first, eol);
     if (!blank(first)) names.push_back(std::move(first));
     at = end < text.size() ? end : std::string_view::npos;
   }

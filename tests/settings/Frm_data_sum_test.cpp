@@ -374,7 +374,7 @@ TEST_F(StatsTest, RecordingSwitchesFollowTheBoxAndLoadingWritesNothing) {
   // A switch that cannot be written is logged.
   s.registry().set_writes_failing(true);
   p.Check1.set_value(1);
-  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKCU\\Velmora\\Time_Record"));
+  EXPECT_TRUE(s.fake_log().contains("registry write failed: HKEY_CURRENT_USER\\Velmora\\Time_Record"));
 }
 
 TEST_F(StatsTest, WithoutTheDatabaseTheBoxStaysDisabled) {
