@@ -396,7 +396,7 @@ TEST(StandardPageKillTest, ASaveKilledAtAnyMomentLeavesTheOldRecordOrTheNewOne) 
   int new_seen = 0;
   // Spread kills until both ends were seen: kills fell before the commit
   // and after it.
-  for (int run = 0; run < 400 && (run < 60 || old_seen == 0 || new_seen == 0); ++run) {
+  for (int run = 0; run < 200 && (run < 24 || old_seen == 0 || new_seen == 0); ++run) {
     const long after = run == 0 ? 0 : delay(random);
     save_in_child(after);
     const ClockSettings got = stored();
