@@ -1,6 +1,7 @@
 // Loading the preset library (the three lists from testData.db) with 5,000
 // presets and 5,000 special-timing files, as the library window does each
-// time it opens; and exporting 100,000 presets to a new workbook, as the
+// time it opens; moving a preset one place in a library of 10,000, as
+// "上移"/"下移" do; and exporting 100,000 presets to a new workbook, as the
 // lists' "导出" does.
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,36 @@ void BM_LoadLibrary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadLibrary)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One move of a preset in the middle of the list, its table rows stored;
+// the moves go down and up by turns, so the row stays in the middle.
+void BM_MovePreset(benchmark::State& state) {
+  platform::FakeServices s;
+  const int rows = static_cast<int>(state.range(0));
+  fill(s, rows, 0);
+  settings::PresetLibrary library(s);
+  library.Form_Load();
+  if (library.List1.size() != static_cast<std::size_t>(rows)) state.SkipWithError("rows lost");
+  const int middle = rows / 2;
+  library.List1.select_only(middle);
+  library.list_click("List1", middle);
+  bool down = true;
+  for (auto _ : state) {
+    down ? library.Cmd_down_Click() : library.Cmd_up_Click();
+    down = !down;
+  }
+  // Every move was stored: the row is where the moves left it, in the table too.
+  auto c = s.open_database(s.connection_text());
+  if (!c) std::abort();
+  const int at = down ? middle : middle + 1;
+  const std::string name = library.List1.rows[static_cast<std::size_t>(at)].name;
+  auto found = c->query("select ID from clocksetting where clockname = ?", {name});
+  if (name != "预设 " + std::to_string(middle + 1) || !found || found->size() != 1 ||
+      (*found)[0][0].integer() != at + 1) {
+    state.SkipWithError("a move was not stored");
+  }
+}
+BENCHMARK(BM_MovePreset)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The table read, the sheet built and the .xlsx written, each time into a
 // new file of the install folder.

@@ -383,6 +383,21 @@ settings_test_end() {
   [ "$failures" -eq 0 ]
 }
 
+# settings_no_html_desktop: the programs started from now on see a desktop
+# that knows no application for HTML pages, and whose opener says so (in
+# WORK, after settings_test_init).
+settings_no_html_desktop() {
+  mkdir -p "$WORK/bin" "$WORK/xdg/data" "$WORK/xdg/config" "$WORK/xdg/sysdata" "$WORK/xdg/sysconfig"
+  cat >"$WORK/bin/xdg-open" <<'EOF'
+#!/bin/sh
+echo "xdg-open: no method available for opening '$1'" >&2
+exit 3
+EOF
+  chmod +x "$WORK/bin/xdg-open"
+  export PATH="$WORK/bin:$PATH" XDG_DATA_HOME=$WORK/xdg/data XDG_CONFIG_HOME=$WORK/xdg/config \
+    XDG_DATA_DIRS=$WORK/xdg/sysdata XDG_CONFIG_DIRS=$WORK/xdg/sysconfig XDG_CURRENT_DESKTOP=X-Generic
+}
+
 # settings_open_library CHECK: clicks the standard page's "特殊计时" label (the
 # page is open); passes CHECK when the library's window comes, else fails it
 # and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT.

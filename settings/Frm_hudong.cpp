@@ -230,6 +230,7 @@ void Frm_hudong::Text1_Change(int index) {
 
 void Frm_hudong::Command1_Click(int row) {
   forms::TextBox& box = Text1[4 * row + 3];
+  const std::string previous = box.text();
   box.set_text("");
   const Picked pick = pick_into_folder(s_, "声音文件(*.wav),*.mp3|*.wav;*.mp3", "sounds");
   switch (pick.outcome) {
@@ -241,6 +242,10 @@ void Frm_hudong::Command1_Click(int row) {
       return;
     case Pick::failed:
       timed_message(s_, "没有进行选择", 800);
+      return;
+    case Pick::backslash:
+      box.set_text(previous);
+      timed_message(s_, kNoBackslashInName, 1500);
       return;
     case Pick::skipped:
       return;

@@ -285,9 +285,14 @@ void Frm_singlepage_two::Command8_Click(int index) {
     }
     return;
   }
+  const std::string previous = Text2[6].text();
   Text2[6].set_text("");
   const Picked picked = pick_into_folder(s_, kSoundFilter, "sounds");
   switch (picked.outcome) {
+    case Pick::backslash:
+      Text2[6].set_text(previous);
+      timed_message(s_, kNoBackslashInName, 1500);
+      break;
     case Pick::cancelled:
       boxes.show("没有选择文件。", forms::kOkOnly | forms::kInformation, kPageTitle);
       break;

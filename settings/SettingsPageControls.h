@@ -186,8 +186,11 @@ std::optional<platform::forms::Color> choose_box_color(Page& p, platform::Servic
 template <class Page>
 Pick pick_picture(Page& p, platform::Services& s, int index) {
   platform::forms::TextBox& box = p.Text1[index == 0 ? 3 : 5];
+  const std::string previous = box.text();
   box.set_text("");
   const Picked picked = pick_into_folder(s, kPictureFileFilter, "picture");
+  // A refused name is the user's to change, not a reason to lose the box.
+  if (picked.outcome == Pick::backslash) box.set_text(previous);
   if (!report_pick(s, picked, "没有加载图片")) return picked.outcome;
   box.set_text(picked.name);
   if (index == 1) (void)box.set_back_color(platform::forms::kWindowBackgroundColor);
@@ -198,8 +201,10 @@ Pick pick_picture(Page& p, platform::Services& s, int index) {
 // the "sounds" folder, named in the row's box. True when one was placed.
 template <class Page>
 bool pick_sound(Page& p, platform::Services& s, int index, const PageRules& rules) {
+  const std::string previous = p.Text4[index].text();
   p.Text4[index].set_text("");
   const Picked picked = pick_into_folder(s, kSoundFileFilter, "sounds");
+  if (picked.outcome == Pick::backslash) p.Text4[index].set_text(previous);
   if (picked.outcome == Pick::several && !rules.sound_pick_warns_several) return false;
   if (!report_pick(s, picked, "没有选择文件")) return false;
   p.Text4[index].set_text(picked.name);

@@ -177,6 +177,7 @@ class Settings_Standard : public platform::forms::Form {
   Frm_set_center& main_;
   platform::Services& s_;
   bool restoring_hotkey_ = false;  // a refused hot key is being put back
+  bool filling_hotkeys_ = false;   // the tab shows the stored keys, nobody chose them
 };
 
 }  // namespace settings

@@ -70,8 +70,10 @@ void Settings_Standard::fill_tab3() {
   const std::string hotkey = stored_hotkey();
   // The first choice finds the second list empty and stores nothing; the
   // second stores the pair unless the file holds it already.
+  filling_hotkeys_ = true;
   Combo8[0].set_list_index(hotkey[0] - '0');
   Combo8[1].set_list_index(hotkey[1] - '0');
+  filling_hotkeys_ = false;
 
   Combo9.clear();
   for (const char* m : {"方法1", "方法2", "方法3"}) Combo9.add_item(m);
@@ -118,14 +120,21 @@ void Settings_Standard::Combo8_Click(int index) {
     const std::string hotkey = std::to_string(Combo8[0].list_index()) + std::to_string(Combo8[1].list_index()) + "2";
     // Showing the stored pair changes nothing and is not written again.
     if (common::ini_access(s_, "readpart", common::kTimeData, "Serial", "Hotkey", "") == hotkey) return;
+    // Filling in the default keys only views the tab: a write that does not
+    // take then goes to the log, not into a box the user did not ask for.
+    const auto stored = [&](bool ok, std::string_view what) {
+      if (!filling_hotkeys_) return report_store(s_, ok);
+      if (!ok) s_.log().warning(std::string("the default hot keys could not be stored: ") + std::string(what));
+      return ok;
+    };
     const platform::profile::Edit edit = platform::profile::Edit::set("Serial", "Hotkey", hotkey);
-    if (!report_store(s_, write_install_ini(s_, common::kTimeData, {&edit, 1}))) {
+    if (!stored(write_install_ini(s_, common::kTimeData, {&edit, 1}), "TimeData.db [Serial] Hotkey")) {
       // The clock keeps the stored keys, and the list shows them.
       put_back();
       return;
     }
     // The clock reloads its hot keys when it sees the flag.
-    report_store(s_, write_setting_now(s_, "hot_change", std::string("True"), common::REG_SZ));
+    stored(write_setting_now(s_, "hot_change", std::string("True"), common::REG_SZ), "HKCU\\Velmora\\hot_change");
     return;
   }
   // One key for both commands: the earlier key comes back.

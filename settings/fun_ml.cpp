@@ -100,20 +100,34 @@ std::string config_setting(platform::Services& s, std::string_view key) {
   return common::ini_access(s, "readpart", common::kConfigIni, "Configs", key, "");
 }
 
-std::string host_of(std::string_view url) {
+std::string host_and_port_of(std::string_view url) {
   const auto scheme = url.find("://");
   if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
   url = url.substr(0, url.find_first_of("/?#"));
   const auto at = url.rfind('@');
   if (at != std::string_view::npos) url.remove_prefix(at + 1);
-  return std::string(url.substr(0, url.find(':')));
+  return std::string(url);
+}
+
+std::string host_of(std::string_view url) {
+  const std::string host = host_and_port_of(url);
+  return host.substr(0, host.find(':'));
 }
 
 std::string time_site(platform::Services& s, int i) { return config_setting(s, "校时网址" + std::to_string(i)); }
 
+std::string first_time_site(platform::Services& s) {
+  for (int i = 1; i <= kTimeSites; ++i) {
+    std::string site = time_site(s, i);
+    if (!site.empty()) return site;
+  }
+  return {};
+}
+
 std::string probe_host(platform::Services& s) {
   std::string host = config_setting(s, "联网检测主机");
-  if (host.empty()) host = host_of(time_site(s, 1));
+  // The site that will be asked first, on the port it will be asked on.
+  if (host.empty()) host = host_and_port_of(first_time_site(s));
   return host;
 }
 

@@ -49,16 +49,22 @@ bool ping_host(platform::Services& s, std::string_view hosts);
 // ...); empty when not configured.
 std::string config_setting(platform::Services& s, std::string_view key);
 
-// The time site i (1 to 6) of the network time page: "校时网址<i>"; empty
-// when it is not configured, and then no site is asked.
+// The time site i (1 to kTimeSites) of the network time page: "校时网址<i>";
+// empty when it is not configured, and then no site is asked.
+inline constexpr int kTimeSites = 6;
 std::string time_site(platform::Services& s, int i);
+// The first time site that is configured; empty when none is.
+std::string first_time_site(platform::Services& s);
 
-// The host of the connection probe: "联网检测主机", else the host of the
-// first time site; empty when neither is configured.
+// The host of the connection probe: "联网检测主机", else the host and port
+// of the first configured time site; empty when neither is configured.
 std::string probe_host(platform::Services& s);
 
-// The host part of an address ("https://www.example.com/x" -> "www.example.com").
+// The host part of an address ("https://www.example.com:8443/x" ->
+// "www.example.com"), and the same with its port when the address names one
+// ("www.example.com:8443").
 std::string host_of(std::string_view url);
+std::string host_and_port_of(std::string_view url);
 
 // The settings version of the program as it is stored: "9.4" for 9.4, "9"
 // for 9.0, whatever the locale; `tenths` is major * 10 + minor.

@@ -29,7 +29,7 @@ std::string date_time_text(std::int64_t seconds, const char* separator) {
 }
 
 std::optional<std::int64_t> network_time_seconds(platform::Services& s, std::string url, const net::Waiter& wait) {
-  if (url.empty()) url = time_site(s, 1);
+  if (url.empty()) url = first_time_site(s);
   if (url.empty()) return std::nullopt;  // no site configured: nobody is asked
   net::HttpRequest request;
   request.url = url;
@@ -192,7 +192,7 @@ void inteltime::time_calibrate() {
     return pass_alive(opening);
   };
   std::optional<std::int64_t> t;
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= kTimeSites; ++i) {
     toolkit().do_events();
     if (!pass_alive(opening)) return;
     const auto got = network_time_seconds(s_, time_site(s_, i), wait);

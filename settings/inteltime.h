@@ -16,7 +16,7 @@ class Frm_set_center;
 
 // Beijing time (server time plus eight hours) as seconds since 1970, from
 // one site; nothing when the site gives no usable time. An empty address
-// asks the first time site. `wait` runs while the request waits; false
+// asks the first configured time site. `wait` runs while the request waits; false
 // cancels it.
 std::optional<std::int64_t> network_time_seconds(platform::Services& s, std::string url,
                                                  const platform::net::Waiter& wait);

@@ -150,28 +150,20 @@ void load_all_settings(platform::Services& s, ClockSettings& record) {
 bool save_all_settings(platform::Services& s, const ClockSettings& record) {
   auto& reg = s.registry();
   common::reg_create_key(reg, kHkcu, kVelmora);
+  // The 24 values go in one store transaction on either path, so a save cut
+  // short at any moment leaves the old record or the new one, never a mix.
   const std::vector<Field> fields = record_fields(record);
-  bool shell_ok = reg.shell_available();
-  if (shell_ok) {
-    for (const Field& f : fields) {
-      if (!reg.shell_write(velmora_path(f.name), f.value, f.type == REG_DWORD ? "REG_DWORD" : "REG_SZ")) {
-        shell_ok = false;
-      }
-    }
-  }
-  if (shell_ok) return true;
-  // The second pass stores every value again; it has stored the record
-  // only when every write reports success.
-  bool api_ok = true;
+  std::vector<platform::registry::ValueWrite> writes;
+  writes.reserve(fields.size());
+  for (const Field& f : fields) writes.push_back({std::string(f.name), f.type, f.value});
+  if (reg.shell_available() && reg.shell_write_values(velmora_path(""), writes)) return true;
+  const std::int32_t status = reg.set_values(kHkcu, kVelmora, writes);
+  if (status == platform::registry::kSuccess) return true;
   for (const Field& f : fields) {
-    const std::int32_t status = common::reg_write(reg, kHkcu, kVelmora, f.name, f.value, f.type);
-    if (status != platform::registry::kSuccess) {
-      s.log().error("clock settings not stored: HKCU\\Velmora\\" + std::string(f.name) + " (status " +
-                    std::to_string(status) + ")");
-      api_ok = false;
-    }
+    s.log().error("clock settings not stored: HKCU\\Velmora\\" + std::string(f.name) + " (status " +
+                  std::to_string(status) + ")");
   }
-  return api_ok;
+  return false;
 }
 
 bool save_page_settings(platform::Services& s, const ClockSettings& record) {

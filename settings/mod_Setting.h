@@ -1,9 +1,9 @@
 #pragma once
 // Mernoc, the settings program (settings/). Builds on common/mod_Setting.h, the record itself.
 // The settings program's side of the clock settings record: the 24 values
-// under HKEY_CURRENT_USER\Velmora, read, stored and removed as a whole, each
-// through the scripting host first and through the registry API when any
-// value of that pass failed. The clock reads the same values with its own
+// under HKEY_CURRENT_USER\Velmora, read, stored and removed as a whole,
+// through the scripting host first and through the registry API when that
+// pass failed. The clock reads the same values with its own
 // reader (common/mod_Setting.h).
 
 #include "common/mod_Setting.h"
@@ -23,8 +23,9 @@ ClockSettings restore_defaults();
 // fewer than 19 characters gives the load defaults as a whole.
 void load_all_settings(platform::Services& s, ClockSettings& record);
 
-// Stores the 24 values; true when every value was stored by one of the two
-// passes.
+// Stores the 24 values in one store transaction, through the scripting host
+// and, when that fails, through the registry API; true when one of the two
+// stored them all. Either way the store holds the old record or the new one.
 [[nodiscard]] bool save_all_settings(platform::Services& s, const ClockSettings& record);
 
 // A settings page's store: true when the record was stored; otherwise the

@@ -218,20 +218,27 @@ ListTable PresetLibrary::Listdata(std::string_view name) const {
 }
 
 PresetLibrary::Renumbered PresetLibrary::renumber(std::string_view list) {
+  const ListTable rows = Listdata(list);
+  std::vector<const LibraryRow*> all;
+  all.reserve(rows.size());
+  for (const LibraryRow& r : rows) all.push_back(&r);
+  return store_numbers(list, all);
+}
+
+PresetLibrary::Renumbered PresetLibrary::store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows) {
   if (!database_exists()) return Renumbered::no_database;
   const bool presets = list == "List1";
   const std::string table = presets ? "clocksetting" : "file_list";
   const std::string name_column = presets ? "clockname" : "fliename";
-  const ListTable rows = Listdata(list);
   auto c = connect();
   if (!c) return Renumbered::failed;
-  // All rows or none: a half-renumbered table would hold duplicate IDs.
+  // Together or not at all: one row alone would share its number.
   auto t = db::Transaction::begin(*c);
   if (!t) return Renumbered::failed;
   const std::string sql = "update " + table + " set ID = ? where rowid = (select rowid from " + table +
                           " where " + name_column + " = ? order by rowid limit 1)";
-  for (const LibraryRow& r : rows) {
-    auto changed = c->execute(sql, {static_cast<long long>(r.number), r.name});
+  for (const LibraryRow* r : rows) {
+    auto changed = c->execute(sql, {static_cast<long long>(r->number), r->name});
     if (!changed) return Renumbered::failed;
     if (*changed == 0) {
       modal("找不到该记录");

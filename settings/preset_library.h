@@ -168,6 +168,9 @@ class PresetLibrary {
   std::string today() const;
   enum class Renumbered { done, not_found, failed, no_database };
   Renumbered renumber(std::string_view list);
+  // Writes the numbers of `rows` of the list into the table rows of their
+  // names, all in one transaction (the reload flag raised for presets).
+  Renumbered store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows);
   void move(int step);
   std::optional<std::string> used_by(std::string_view sql, std::string_view name, bool every_ppt);
   void raise_reload_flag();

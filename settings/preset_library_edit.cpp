@@ -447,7 +447,8 @@ void PresetLibrary::move(int step) {
   for (LibraryRow* r : {&moved, &other}) r->text = library_row_text(r->number, id_pad(), r->name, r->second, r->third);
   list->select_only(j);
   current_row = std::to_string(j);
-  if (renumber(current_list) == Renumbered::failed) timed(kUseNewest, 800);
+  // Only these two rows changed their numbers, so only they are stored.
+  if (store_numbers(current_list, {&moved, &other}) == Renumbered::failed) timed(kUseNewest, 800);
 }
 
 }  // namespace settings

@@ -173,11 +173,10 @@ Picked pick_into_folder(platform::Services& s, std::string_view filter, std::str
   if (!files.make_folders(folder)) return {Pick::failed, {}};
   const std::string name = file_name_of(chosen);
   if (name == "lnk") return {Pick::skipped, {}};
-  // Only a plain name is copied into the folder: "." or ".." would leave it,
-  // and a "\" would split the stored name.
-  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
-    return {Pick::failed, {}};
-  }
+  // A "\" would split the stored names; the user is told so.
+  if (name.find('\\') != std::string::npos) return {Pick::backslash, {}};
+  // Only a plain name is copied into the folder: "." or ".." would leave it.
+  if (name.empty() || name == "." || name == "..") return {Pick::failed, {}};
   const std::filesystem::path target = folder / name;
   if (files.is_file(target)) return {Pick::placed, name};
   const auto bytes = files.read_file(std::filesystem::path(chosen));
@@ -196,6 +195,9 @@ bool report_pick(platform::Services& s, const Picked& picked, std::string_view n
     case Pick::failed:
       timed_message(s, "没有进行选择", 800);
       return false;
+    case Pick::backslash:
+      timed_message(s, kNoBackslashInName, 1500);
+      return false;
     case Pick::skipped:
       return false;
     case Pick::placed:
@@ -213,7 +215,8 @@ bool show_help_page(platform::Services& s, const std::filesystem::path& page, st
   }
   // Started is not shown: a desktop without an HTML application, or an
   // opener that ends with an error, leaves the page to our own window.
-  const auto desktop = s.launcher().show_with_desktop(target, "text/html");
+  // The opener may take its time: meanwhile the windows paint and answer.
+  const auto desktop = s.launcher().show_with_desktop(target, "text/html", [&s] { s.toolkit().do_events(); });
   if (desktop) return true;
   s.log().warning("help page " + page.string() + " not shown by the desktop: " + desktop.message);
   return s.toolkit().dialogs().show_html(page.string(), std::string(anchor), "Zorvia 帮助");

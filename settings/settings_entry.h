@@ -123,6 +123,7 @@ enum class Pick {
   several,    // more than one file chosen
   skipped,    // a file named exactly "lnk": nothing happens
   failed,     // the folder could not be made or the copy failed
+  backslash,  // the name holds "\", which would split the stored names
   placed,     // `name` lies in the folder
 };
 struct Picked {
@@ -134,7 +135,8 @@ Picked pick_into_folder(platform::Services& s, std::string_view filter, std::str
 // Tells the user what came of a pick that placed nothing: `nothing_chosen`
 // (a modal box with the question icon) when cancelled, "请只选择一个文件"
 // or "没有进行选择" (timed, 800 ms) when several were chosen or the copy
-// failed, nothing for "lnk". True when the file is placed.
+// failed, kNoBackslashInName (as the boxes say it) for a name holding "\",
+// nothing for "lnk". True when the file is placed.
 bool report_pick(platform::Services& s, const Picked& picked, std::string_view nothing_chosen);
 
 // Shows a page of the help folder at `anchor`: with the desktop's HTML

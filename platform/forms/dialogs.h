@@ -143,7 +143,9 @@ class CommonDialogs {
   // The program's own help window: shows the HTML page `file` scrolled to
   // `anchor` (none when empty), and follows the page's links to the pages
   // beside it. The window bears the page's own title, else `title`. The window stays open beside the program's others; a second
-  // call shows its page in the same window. False when the page cannot be
+  // call shows its page in the same window. Shown while a modal window is
+  // open, it becomes that window's own, so that it answers while the modal
+  // window stays. False when the page cannot be
   // read.
   virtual bool show_html(const std::string& file, const std::string& anchor, const std::string& title) = 0;
 };

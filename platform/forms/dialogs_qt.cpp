@@ -156,6 +156,12 @@ class QtCommonDialogs final : public CommonDialogs {
         if (!view->documentTitle().isEmpty()) view->setWindowTitle(view->documentTitle());
       });
     }
+    // A modal page blocks every window but its own: opened over one, the
+    // help window becomes a window of that page, so that its links and its
+    // close answer while the page stays open.
+    if (QWidget* modal = QApplication::activeModalWidget(); help_->parentWidget() != modal) {
+      help_->setParent(modal, Qt::Window);
+    }
     help_->setWindowTitle(q(title));
     help_->setSource(QUrl::fromLocalFile(q(file)));
     // Above the settings windows, which stay on top.

@@ -92,6 +92,15 @@ class CachingStorage final : public Storage {
     return s;
   }
 
+  StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
+                         bool create_keys) override {
+    std::lock_guard lock(mutex_);
+    const StoreStatus s = inner_->put_values(root, key, values, create_keys);
+    for (const RawValue& value : values) values_.erase(ValueName{root, key.folded, fold(value.name)});
+    forget_chain_locked(root, key);
+    return s;
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     const StoreStatus s = inner_->delete_value(root, key, folded_name);

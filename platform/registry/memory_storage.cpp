@@ -56,6 +56,21 @@ class MemoryStorage final : public Storage {
     return StoreStatus::ok;
   }
 
+  StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
+                         bool create_keys) override {
+    std::lock_guard lock(mutex_);
+    Key* k = create_keys ? create_locked(root, key) : find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    for (const RawValue& value : values) {
+      auto [it, inserted] = k->values.try_emplace(fold(value.name), value);
+      if (!inserted) {
+        it->second.type = value.type;
+        it->second.data = value.data;
+      }
+    }
+    return StoreStatus::ok;
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     Key* k = find(root, key);

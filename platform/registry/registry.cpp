@@ -127,6 +127,20 @@ std::optional<RawValue> encode(std::string_view name, std::int32_t type, const V
   return raw;
 }
 
+// The stored forms of a batch; nothing when any value does not convert or
+// has a type other than REG_SZ/REG_DWORD.
+std::optional<std::vector<RawValue>> encode_all(const std::vector<ValueWrite>& values) {
+  std::vector<RawValue> raws;
+  raws.reserve(values.size());
+  for (const ValueWrite& v : values) {
+    if (v.type != kRegSz && v.type != kRegDword) return std::nullopt;
+    auto raw = encode(v.name, v.type, v.value);
+    if (!raw) return std::nullopt;
+    raws.push_back(std::move(*raw));
+  }
+  return raws;
+}
+
 // What a reader gets from a stored value: status and, on success, the value.
 std::int32_t decode(const RawValue& raw, Value& out) {
   if (raw.type == kRegSz) {
@@ -248,6 +262,14 @@ class RegistryImpl final : public Registry {
     return to_status(s);
   }
 
+  std::int32_t set_values(Root root, std::string_view path, const std::vector<ValueWrite>& values) override {
+    if (!known_root(root)) return kInvalidHandle;
+    auto raws = encode_all(values);
+    if (!raws) return kInvalidData;
+    if (writes_failing_) return kIoFailed;
+    return to_status(storage_->put_values(root, KeyPath::from(path), *raws, false));
+  }
+
   std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
                                RawValue& value) override {
     if (!known_root(root)) return kInvalidHandle;
@@ -297,6 +319,15 @@ class RegistryImpl final : public Registry {
                                           : storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true);
     note_write(t->root, t->key, t->name, s);
     return s == StoreStatus::ok;
+  }
+
+  bool shell_write_values(std::string_view full_key_path, const std::vector<ValueWrite>& values) override {
+    if (shell_failing_) return false;
+    auto key = parse_key_path(full_key_path);
+    if (!key) return false;
+    auto raws = encode_all(values);
+    if (!raws || writes_failing_) return false;
+    return storage_->put_values(key->root, KeyPath::from(key->path), *raws, true) == StoreStatus::ok;
   }
 
   bool shell_delete(std::string_view full_path) override {

@@ -60,6 +60,14 @@ struct RawValue {
   friend bool operator==(const RawValue&, const RawValue&) = default;
 };
 
+// One value of a batch write: its name, type code (kRegSz or kRegDword) and
+// value, converted as set_value converts it.
+struct ValueWrite {
+  std::string name;
+  std::int32_t type = kRegSz;
+  Value value;
+};
+
 // A key named by its root and its path below the root ("Software\RIRorividez").
 struct KeyRef {
   Root root = kCurrentUser;
@@ -113,6 +121,13 @@ class Registry {
   // delete meanwhile, as a walk over an open key would.
   virtual std::int32_t enum_subkey(Root root, std::string_view path, std::uint32_t index,
                                    std::string& name) = 0;
+  // Writes several values under an existing key in one store transaction:
+  // every value is stored, or none (another process reads the old values or
+  // all the new ones, and a process killed meanwhile leaves the old ones).
+  // kInvalidData when a value does not convert to its type, kNotFound when
+  // the key is missing, kIoFailed when the store refuses; nothing is written
+  // then. Type codes other than kRegSz/kRegDword are refused as kInvalidData.
+  virtual std::int32_t set_values(Root root, std::string_view path, const std::vector<ValueWrite>& values) = 0;
   // The stored form of one value, whatever its type.
   virtual std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
                                        RawValue& value) = 0;
@@ -133,6 +148,11 @@ class Registry {
   // nothing, when the value cannot be converted to the type.
   [[nodiscard]] virtual bool shell_write(std::string_view full_path, const Value& value,
                                          std::string_view type_name) = 0;
+  // The shell path's batch: the values under the key `full_key_path`
+  // ("HKCU\Velmora"), missing keys created, all in one store transaction;
+  // false, writing nothing, on any failure (as set_values).
+  [[nodiscard]] virtual bool shell_write_values(std::string_view full_key_path,
+                                                const std::vector<ValueWrite>& values) = 0;
   // Fails on a missing value (or key).
   [[nodiscard]] virtual bool shell_delete(std::string_view full_path) = 0;
   // Whether the shell object can be created at all; when not, every shell

@@ -200,6 +200,29 @@ class SqliteStorage final : public Storage {
     return commit();
   }
 
+  StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
+                         bool create_keys) override {
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+    if (create_keys && !create_chain_locked(root, key)) return rollback();
+    if (!create_keys) {
+      const StoreStatus exists = exists_locked(root, key.folded);
+      if (exists != StoreStatus::ok) {
+        exec("ROLLBACK");
+        return exists;
+      }
+    }
+    for (const RawValue& value : values) {
+      const int changed = upsert_locked(root, key, fold(value.name), value);
+      if (changed < 0) return rollback();
+      if (changed == 0) {
+        exec("ROLLBACK");
+        return StoreStatus::key_missing;
+      }
+    }
+    return commit();
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     Statement& d = *delete_value_;

@@ -45,6 +45,10 @@ class Storage {
   // With create_keys the missing keys are created in the same step.
   virtual StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
                                 const RawValue& value, bool create_keys) = 0;
+  // Inserts or replaces every value (each keyed by its folded name) in one
+  // transaction: all are stored or none.
+  virtual StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
+                                 bool create_keys) = 0;
   virtual StoreStatus delete_value(Root root, const KeyPath& key,
                                    std::string_view folded_name) = 0;
   // Deletes a key that has no subkeys, with its values. Never the root key.

@@ -132,8 +132,12 @@ Status RecordingLauncher::open_with_desktop(std::string_view target) {
   return Status::success();
 }
 
-Status RecordingLauncher::show_with_desktop(std::string_view target, std::string_view mime_type) {
+Status RecordingLauncher::show_with_desktop(std::string_view target, std::string_view mime_type,
+                                            const WaitStep& while_waiting) {
   if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
+  opener_running_ = true;
+  for (int i = 0; i < opener_waits && while_waiting; ++i) while_waiting();
+  opener_running_ = false;
   return open_with_desktop(target);
 }
 

@@ -73,8 +73,13 @@ class RecordingLauncher final : public Launcher {
                             const StartOptions& options) override;
   Status open_with_desktop(std::string_view target) override;
   // Fails as the desktop would: no application for the type in
-  // `applications`, or fail_opens (the opener ends with an error).
-  Status show_with_desktop(std::string_view target, std::string_view mime_type) override;
+  // `applications`, or fail_opens (the opener ends with an error). The
+  // opener runs for `opener_waits` steps of `while_waiting` first, and
+  // `opener_running()` is true during them.
+  Status show_with_desktop(std::string_view target, std::string_view mime_type,
+                           const WaitStep& while_waiting = {}) override;
+  bool opener_running() const { return opener_running_; }
+  int opener_waits = 0;
   bool has_application_for(std::string_view mime_type) override { return applications.count(std::string(mime_type)) != 0; }
 
   std::vector<StartRecord> starts;   // successful starts, in order
@@ -90,6 +95,7 @@ class RecordingLauncher final : public Launcher {
   std::filesystem::path install_folder_;
   std::set<std::filesystem::path> programs_;
   std::int64_t next_pid_ = 1000;
+  bool opener_running_ = false;
 };
 
 class FakeProcessList final : public ProcessList {

@@ -338,12 +338,12 @@ bool run_for_output(const std::string& file, const std::vector<std::string>& arg
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs a program found on PATH and waits for it, at most `limit`. The
-// status: 0 for a program still running at the limit (it is left to run and
+// Runs a program found on PATH and waits for it, at most `limit`, running
+// `while_waiting` between its looks at the program. The status: 0 for a program still running at the limit (it is left to run and
 // reaped later), its exit status otherwise, -1 when it cannot start or is
 // ended by a signal.
 int run_and_wait(const std::string& file, const std::vector<std::string>& argv_text,
-                 std::chrono::milliseconds limit, std::string& why) {
+                 std::chrono::milliseconds limit, const Launcher::WaitStep& while_waiting, std::string& why) {
   std::vector<char*> argv = spawn_argv(argv_text);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -376,7 +376,9 @@ int run_and_wait(const std::string& file, const std::vector<std::string>& argv_t
       return -1;
     }
     if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The caller's window keeps answering while the opener runs.
+    if (while_waiting) while_waiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(while_waiting ? 10 : 20));
   }
   std::thread([pid] {
     int status = 0;
@@ -424,13 +426,15 @@ class SystemLauncher final : public Launcher {
     return r.ok ? Status::success() : Status::failure(r.message);
   }
 
-  Status show_with_desktop(std::string_view target, std::string_view mime_type) override {
+  Status show_with_desktop(std::string_view target, std::string_view mime_type,
+                           const WaitStep& while_waiting) override {
     if (target.empty()) return Status::failure("nothing to open");
     if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
     if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
     if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
     std::string why;
-    const int status = run_and_wait(opener_, {opener_, std::string(target)}, std::chrono::seconds(5), why);
+    const int status =
+        run_and_wait(opener_, {opener_, std::string(target)}, std::chrono::seconds(5), while_waiting, why);
     return status == 0 ? Status::success() : Status::failure(why);
   }
 

@@ -136,8 +136,11 @@ class Launcher {
   // no application for the type, the opener cannot be started, or it ends
   // with a non-zero status; an opener still running after 5 seconds counts
   // as showing the document. The target is checked as open_with_desktop
-  // checks it.
-  virtual Status show_with_desktop(std::string_view target, std::string_view mime_type) = 0;
+  // checks it. `while_waiting` runs again and again while the opener runs
+  // (a program lets its windows paint and answer there).
+  using WaitStep = std::function<void()>;
+  virtual Status show_with_desktop(std::string_view target, std::string_view mime_type,
+                                   const WaitStep& while_waiting = {}) = 0;
   // Whether the desktop has an application that opens files of this MIME
   // type (nothing is opened). Without a way to ask: false.
   virtual bool has_application_for(std::string_view mime_type) {

@@ -56,6 +56,13 @@ class RecordingRegistry final : public reg::Registry {
   std::int32_t enum_subkey(reg::Root r, std::string_view p, std::uint32_t i, std::string& n) override {
     return inner_->enum_subkey(r, p, i, n);
   }
+  std::int32_t set_values(reg::Root r, std::string_view p, const std::vector<reg::ValueWrite>& v) override {
+    const auto rc = inner_->set_values(r, p, v);
+    if (rc == reg::kSuccess) {
+      for (const auto& w : v) note_set(w.name, w.value);
+    }
+    return rc;
+  }
   std::int32_t query_raw_value(reg::Root r, std::string_view p, std::string_view n, reg::RawValue& v) override {
     return inner_->query_raw_value(r, p, n, v);
   }
@@ -67,6 +74,13 @@ class RecordingRegistry final : public reg::Registry {
   bool shell_write(std::string_view f, const reg::Value& v, std::string_view t) override {
     const bool ok = inner_->shell_write(f, v, t);
     if (ok) note_set(f.substr(f.rfind('\\') + 1), v);
+    return ok;
+  }
+  bool shell_write_values(std::string_view k, const std::vector<reg::ValueWrite>& v) override {
+    const bool ok = inner_->shell_write_values(k, v);
+    if (ok) {
+      for (const auto& w : v) note_set(w.name, w.value);
+    }
     return ok;
   }
   bool shell_delete(std::string_view f) override {

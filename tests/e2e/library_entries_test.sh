@@ -19,16 +19,7 @@ source "$HERE/../../scripts/show-lib.sh"
 settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
 (umask 077 && : >"$home/testData.db")
 
-# A desktop that knows no HTML application, and whose opener says so.
-mkdir -p "$WORK/bin" "$WORK/xdg/data" "$WORK/xdg/config" "$WORK/xdg/sysdata" "$WORK/xdg/sysconfig"
-cat >"$WORK/bin/xdg-open" <<'EOF'
-#!/bin/sh
-echo "xdg-open: no method available for opening '$1'" >&2
-exit 3
-EOF
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH" XDG_DATA_HOME=$WORK/xdg/data XDG_CONFIG_HOME=$WORK/xdg/config \
-  XDG_DATA_DIRS=$WORK/xdg/sysdata XDG_CONFIG_DIRS=$WORK/xdg/sysconfig XDG_CURRENT_DESKTOP=X-Generic
+settings_no_html_desktop
 
 mkdir -p "$WORK/talks"
 for f in a.pptx b.pptx; do echo x >"$WORK/talks/$f"; done

@@ -4,18 +4,27 @@
 #include "settings/Settings_Standard.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/iniset.h"
+#include "platform/convert/convert.h"
 #include "settings/mod_Setting.h"
 #include "settings/settings_entry.h"
 #include "shell_fixture.h"
@@ -289,6 +298,121 @@ TEST_F(StandardPageTest, SaveStoresTheTwentyFourValuesAndThePageIndicatorTexts) 
   EXPECT_EQ(main().active_form(), &about());
 }
 
+// The fake services with the program's own store (SQLite in a private
+// folder) in place of the in-memory registry, so that another process can
+// write the record and a reader finds what that process left.
+class NativeStoreServices : public platform::FakeServices {
+ public:
+  NativeStoreServices() : FakeServices(false) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-record-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+    reopen_registry();
+  }
+  ~NativeStoreServices() {
+    registry_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  NativeStoreServices(const NativeStoreServices&) = delete;
+  NativeStoreServices& operator=(const NativeStoreServices&) = delete;
+  // A connection of this process's own. A forked child must neither use
+  // nor close its parent's: it lets it go unclosed.
+  void reopen_registry(bool in_child = false) {
+    if (in_child) {
+      (void)registry_.release();
+    } else {
+      registry_.reset();
+    }
+    registry_ = platform::registry::make_native_registry(store());
+  }
+  std::filesystem::path store() const { return dir_ / "registry.db"; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// A save killed at any moment leaves the record as it was or as saved, all
+// 24 values, never some of each. The page saves in a child process that is
+// killed after a delay spread over the time a whole save takes.
+TEST(StandardPageKillTest, ASaveKilledAtAnyMomentLeavesTheOldRecordOrTheNewOne) {
+  NativeStoreServices s;
+  ClockSettings old_record = load_defaults();
+  old_record.tellShowtime = 9;
+  ASSERT_TRUE(save_all_settings(s, old_record));
+  Program program;
+  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+  program.window->set_page(2, [](Frm_set_center& m) { return std::make_unique<Settings_Standard>(m); });
+  program.window->Label1[2].on_click();
+  auto* page = dynamic_cast<Settings_Standard*>(program.window->page(2));
+  ASSERT_NE(page, nullptr);
+  Settings_Standard& p = *page;
+  // New values spread over the record.
+  p.Text2[1].set_text("1");
+  p.Text2[2].set_text("2");
+  p.Text2[4].set_text("120");
+  p.Text1[4].set_text("7");
+  p.Text5[1].set_text("New title");
+  p.Text1[6].set_text("45");
+  p.Option1[1].set_value(true);
+
+  // Read through a connection opened after the child ended, as another
+  // program would.
+  const auto stored = [&] {
+    s.reopen_registry();
+    ClockSettings r;
+    settings::load_all_settings(s, r);
+    return r;
+  };
+  const auto save_in_child = [&](long kill_after_us) {
+    EXPECT_TRUE(save_all_settings(s, old_record));
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      s.reopen_registry(true);
+      p.Command1.press();
+      ::_exit(0);
+    }
+    if (kill_after_us >= 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us));
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  ASSERT_TRUE(save_all_settings(s, old_record));
+  const ClockSettings old_stored = stored();
+  const long whole = static_cast<long>(save_in_child(-1));
+  const ClockSettings new_record = stored();
+  ASSERT_EQ(old_stored.tellShowtime, 9);
+  ASSERT_NE(new_record.Time_all, old_stored.Time_all);
+  ASSERT_EQ(new_record.tellShowtime, 7);
+  ASSERT_EQ(new_record.tellShowtittle, "New title");
+  ASSERT_EQ(new_record.pichigh, 45);
+
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<long> delay(0, whole + whole / 5);
+  int old_seen = 0;
+  int new_seen = 0;
+  // Spread kills until both ends were seen: kills fell before the commit
+  // and after it.
+  for (int run = 0; run < 200 && (run < 24 || old_seen == 0 || new_seen == 0); ++run) {
+    const long after = run == 0 ? 0 : delay(random);
+    save_in_child(after);
+    const ClockSettings got = stored();
+    const bool is_old = got == old_stored;
+    const bool is_new = got == new_record;
+    ASSERT_TRUE(is_old || is_new) << "a mix after a kill at " << after << " us: Time_all "
+                                  << platform::convert::time_text(got.Time_all) << ", tellShowtime "
+                                  << got.tellShowtime << ", pichigh " << got.pichigh;
+    (is_new ? new_seen : old_seen)++;
+  }
+  EXPECT_GT(old_seen, 0) << "no kill fell before the commit";
+  EXPECT_GT(new_seen, 0) << "no kill fell after the commit";
+  RecordProperty("old_after_kill", old_seen);
+  RecordProperty("new_after_kill", new_seen);
+}
+
 TEST_F(StandardPageTest, CrystalFaceStoresNoPictureAndFontKeysNeedTheSwitch) {
   std::ofstream(s.install_file("Config.ini")) << "[Configs]\n页码字体可变=yes\n";
   auto& p = open();
@@ -429,6 +553,24 @@ TEST_F(StandardPageTest, ImmediateStoresThatFailSaySoAndRaiseNoFlag) {
   p.Combo9.set_text("方法3");
   p.Check6.set_value(1);
   EXPECT_EQ(message_texts(), std::vector<std::string>(2, "设置保存失败，请检查设置文件是否可写后再保存"));
+}
+
+// Filling in the missing default keys is no choice of the user's: with an
+// install folder that cannot be written the tab still opens without a box,
+// every time, and the log says what was not stored.
+TEST_F(StandardPageTest, ViewingTheHotKeyTabOverAnUnwritableFileShowsNoBox) {
+  make_unwritable(s.install_file("TimeData.db"));
+  for (int opening = 0; opening < 2; ++opening) {
+    auto& p = open();
+    s.fake_message_boxes().clear();
+    s.fake_log().clear();
+    p.Image2[3].on_click();
+    EXPECT_TRUE(message_texts().empty());
+    EXPECT_EQ(p.Combo8[0].text(), "F2");
+    EXPECT_EQ(p.Combo8[1].text(), "F3");
+    EXPECT_TRUE(s.fake_log().contains("TimeData.db [Serial] Hotkey", platform::log::Level::warning));
+    p.Command2.press();
+  }
 }
 
 TEST_F(StandardPageTest, SoundAndPictureNamesRefuseTheBackslash) {
@@ -768,6 +910,38 @@ TEST_F(StandardPickerTest, SoundPickerNamesOnlyASoundThatIsInPlace) {
   EXPECT_EQ(velmora("tellsoundname"), "start.wav\\Timeout.wav\\\\gong.wav\\Stop.wav");
 }
 
+// A picked file whose name holds "\" would split the stored names: it is
+// refused with the reason, and the box keeps what it showed.
+TEST_F(StandardPickerTest, APickedNameWithABackslashIsRefusedAndTheBoxKeepsItsValue) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(Settings_Standard&)> pick;
+    std::function<forms::TextBox&(Settings_Standard&)> box;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"start sound", "a\\b.wav", [](Settings_Standard& p) { p.Command4[0].press(); },
+       [](Settings_Standard& p) -> forms::TextBox& { return p.Text4[0]; }, "sounds"},
+      {"reminder picture", "c\\d.gif", [](Settings_Standard& p) { p.Command3[0].press(); },
+       [](Settings_Standard& p) -> forms::TextBox& { return p.Text1[3]; }, "picture"},
+  };
+  auto& p = open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = c.box(p).text();
+    ASSERT_FALSE(before.empty());
+    s.fake_message_boxes().clear();
+    s.fake_dialogs().open_answers.push_back({chosen(c.file)});
+    c.pick(p);
+    EXPECT_EQ(c.box(p).text(), before);
+    EXPECT_EQ(timed(), std::vector<std::string>{std::string(kNoBackslashInName) + "/1500"});
+    EXPECT_FALSE(std::filesystem::exists(s.install_folder() / c.folder / c.file));
+  }
+  p.Command1.press();
+  EXPECT_EQ(velmora("tellsoundname"), "start.wav\\Timeout.wav\\Timeout.wav\\Timeout.wav\\Stop.wav");
+}
+
 // ------------------------------------------- help, special timing, hover
 
 TEST_F(StandardPageTest, SpecialTimingMovesTheWindowAsideForThePresetLibrary) {
@@ -803,6 +977,30 @@ TEST_F(StandardPageTest, HelpOpensThePagesTopic) {
   p.Lab_help.on_click();
   EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(help / "4.4、标准设置.htm").string()});
   EXPECT_EQ(message_texts(), std::vector<std::string>{"无法打开帮助文件！"}) << "only the missing page";
+}
+
+// While the desktop's opener runs, the program answers: work posted to the
+// window runs during the wait, not after it.
+TEST_F(StandardPageTest, TheWindowAnswersWhileTheHelpOpenerRuns) {
+  auto& p = open();
+  const auto help = s.install_folder() / "Zorvia.chm";
+  std::filesystem::create_directories(help);
+  std::ofstream(help / "4.4、标准设置.htm") << "<html></html>";
+  s.fake_launcher().applications.insert("text/html");
+  s.fake_launcher().opener_waits = 3;
+  bool answered = false;
+  bool answered_while_opening = false;
+  QMetaObject::invokeMethod(
+      p.Lab_help.widget(),
+      [&] {
+        answered = true;
+        answered_while_opening = s.fake_launcher().opener_running();
+      },
+      Qt::QueuedConnection);
+  p.Lab_help.on_click();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(answered_while_opening);
+  EXPECT_EQ(s.fake_launcher().opens, std::vector<std::string>{(help / "4.4、标准设置.htm").string()});
 }
 
 TEST_F(StandardPageTest, MovingOverTheBackgroundClearsTheHoverMarks) {

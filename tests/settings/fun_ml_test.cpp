@@ -44,6 +44,8 @@ TEST(ProcedureLibrary, TextHelpers) {
 
   EXPECT_EQ(host_of("https://www.example.org:8443/time?x=1"), "www.example.org");
   EXPECT_EQ(host_of("www.example.org"), "www.example.org");
+  EXPECT_EQ(host_and_port_of("https://user@127.0.0.7:4443/time?x=1"), "127.0.0.7:4443");
+  EXPECT_EQ(host_and_port_of("https://www.example.org#top"), "www.example.org");
 }
 
 TEST(ProcedureLibrary, EditingTitlesGiveTheDocumentName) {
@@ -116,6 +118,9 @@ TEST(ProcedureLibrary, AnUnusableConfigFallsBackToTheDefaults) {
   EXPECT_EQ(time_site(s, 1), "https://time.example.org/now");
   EXPECT_EQ(time_site(s, 3), "");
   EXPECT_EQ(probe_host(s), "time.example.org");
+  std::ofstream(ini) << "[Configs]\n校时网址1=\n校时网址3=https://127.0.0.7:4443/now\n";
+  EXPECT_EQ(first_time_site(s), "https://127.0.0.7:4443/now");
+  EXPECT_EQ(probe_host(s), "127.0.0.7:4443") << "the first configured site, on its port";
 }
 
 }  // namespace

@@ -160,6 +160,18 @@ TEST_F(NetworkTimeTest, NoNetworkEndsAfterTheProbeWithoutARequest) {
   EXPECT_EQ(server.requests(), 0);
 }
 
+// Without a probe host of its own the page probes the site it will ask
+// first, on that site's port: the first site that is configured, not site 1.
+TEST_F(NetworkTimeTest, TheProbeTakesTheFirstConfiguredSiteAndItsPort) {
+  LocalHttpServer server(answer_with("Date: Sun, 13 Dec 2026 09:42:33 GMT\r\n"));
+  route_to(server, net::TimeSetOutcome::set);
+  std::ofstream(s.install_file("Config.ini")) << "[Configs]\n校时网址1=\n校时网址3=" << server.url() << "\n";
+  open_and_run();
+  EXPECT_EQ(s.fake_net().probed, std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())});
+  EXPECT_EQ(page().labMsg.caption(), "校时成功!5秒后关闭!");
+  EXPECT_EQ(server.requests(), 1);
+}
+
 TEST(NetworkTimeText, IsBeijingTimeOfTheSite) {
   platform::FakeServices s{false};
   net::HttpResponse r;
@@ -170,6 +182,8 @@ TEST(NetworkTimeText, IsBeijingTimeOfTheSite) {
   EXPECT_TRUE(s.fake_net().requested.empty());
   std::ofstream(s.install_file("Config.ini")) << "[Configs]\n校时网址1=https://time.example.org\n";
   EXPECT_EQ(network_time(s, "", {}), "2027-01-01 04:00:00") << "an empty address asks the first site";
+  std::ofstream(s.install_file("Config.ini")) << "[Configs]\n校时网址1=\n校时网址2=https://time.example.org\n";
+  EXPECT_EQ(network_time(s, "", {}), "2027-01-01 04:00:00") << "the first site that is configured";
   EXPECT_EQ(network_time(s, "https://elsewhere.example.org", {}), "");
 }
 

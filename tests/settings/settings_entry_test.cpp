@@ -261,7 +261,7 @@ TEST_F(PickTest, NothingIsNamedUnlessTheFileIsInPlace) {
   }
   // A real file whose name holds a backslash would split the stored names.
   s.fake_dialogs().open_answers.push_back({outside("a\\b.wav", "RIFF").string()});
-  EXPECT_EQ(pick_into_folder(s, "x|*.wav", "sounds").outcome, Pick::failed);
+  EXPECT_EQ(pick_into_folder(s, "x|*.wav", "sounds").outcome, Pick::backslash);
   EXPECT_FALSE(std::filesystem::exists(s.install_folder() / "sounds" / "gone.wav"));
 }
 

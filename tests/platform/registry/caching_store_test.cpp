@@ -47,6 +47,9 @@ class CountingStorage final : public detail::Storage {
   S put_value(reg::Root r, const K& k, std::string_view n, const RawValue& v, bool c) override {
     return inner_->put_value(r, k, n, v, c);
   }
+  S put_values(reg::Root r, const K& k, const std::vector<RawValue>& v, bool c) override {
+    return inner_->put_values(r, k, v, c);
+  }
   S delete_value(reg::Root r, const K& k, std::string_view n) override { return inner_->delete_value(r, k, n); }
   S delete_key(reg::Root r, const K& k) override { return inner_->delete_key(r, k); }
   S list_subkeys(reg::Root r, const K& k, std::vector<std::string>& names) override {
@@ -171,6 +174,16 @@ std::vector<ChangeCase> change_cases() {
        [&](Registry& r) { ASSERT_TRUE(r.shell_write("HKCU\\Velmora\\New\\X", std::string("made"), "REG_SZ")); },
        {"add", "HKCU\\Velmora\\New", "/v", "X", "/d", "made", "/f"},
        kMissing, {0, {"X", reg::kRegSz, "made"}}},
+      {"text rewritten in a batch", {"VELMORA", "mode"},
+       [&](Registry& r) {
+         ASSERT_EQ(r.set_values(hkcu, "velmora", {{"Count", reg::kRegDword, 2}, {"MODE", reg::kRegSz, std::string("third")}}), 0);
+       },
+       {},
+       {0, {"Mode", reg::kRegSz, "first"}}, {0, {"Mode", reg::kRegSz, "third"}}},
+      {"missing key made by a batch", {"Velmora\\Batch", "y"},
+       [&](Registry& r) { ASSERT_TRUE(r.shell_write_values("HKCU\\Velmora\\Batch", {{"Y", reg::kRegSz, std::string("set")}})); },
+       {},
+       kMissing, {0, {"Y", reg::kRegSz, "set"}}},
       {"missing key made", {"velmora\\new", ""},
        [&](Registry& r) { ASSERT_EQ(r.create_key(hkcu, "Velmora\\New"), 0); },
        {"add", "HKCU\\Velmora\\New"},

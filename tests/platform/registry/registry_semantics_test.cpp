@@ -164,6 +164,55 @@ TYPED_TEST(RegistrySemantics, ApiPathNeverCreatesKeysButTheShellPathDoes) {
   EXPECT_EQ(r.set_value(reg::kCurrentUser, "Software\\RIRorividez", "x", reg::kRegDword, 3), 0);
 }
 
+// A batch is stored whole or not at all, on either path: one value that
+// cannot be stored leaves every other value of the batch as it was.
+TYPED_TEST(RegistrySemantics, ABatchWriteStoresEveryValueOrNone) {
+  auto& r = this->r();
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "Time_all", reg::kRegSz, std::string("old")), 0);
+  const auto batch = [](Value pichigh, std::int32_t type = reg::kRegDword) {
+    return std::vector<reg::ValueWrite>{{"time_ALL", reg::kRegSz, std::string("new")},
+                                        {"meeting", reg::kRegDword, 1},
+                                        {"pichigh", type, std::move(pichigh)}};
+  };
+  struct Refused {
+    const char* what;
+    std::vector<reg::ValueWrite> values;
+    bool writes_failing;
+  };
+  const Refused refused[] = {
+      {"a text that is no number", batch(std::string("high")), false},
+      {"a type of its own", batch(3, 7), false},
+      {"a store that refuses writes", batch(3), true},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.what);
+    r.set_writes_failing(c.writes_failing);
+    EXPECT_NE(r.set_values(reg::kCurrentUser, "Velmora", c.values), reg::kSuccess);
+    EXPECT_FALSE(r.shell_write_values("HKCU\\Velmora", c.values));
+    r.set_writes_failing(false);
+    EXPECT_EQ(this->api_read("Velmora", "Time_all"), std::make_pair(reg::kSuccess, Value(std::string("old"))));
+    EXPECT_FALSE(this->value_exists(reg::kCurrentUser, "Velmora", "meeting"));
+  }
+
+  EXPECT_EQ(r.set_values(reg::kCurrentUser, "Velmora", batch(std::string("3"))), reg::kSuccess);
+  EXPECT_EQ(this->api_read("Velmora", "Time_all"), std::make_pair(reg::kSuccess, Value(std::string("new"))));
+  reg::RawValue raw;
+  ASSERT_EQ(r.query_raw_value(reg::kCurrentUser, "Velmora", "Time_all", raw), 0);
+  EXPECT_EQ(raw.name, "Time_all") << "a replaced value keeps its first spelling";
+  EXPECT_EQ(this->api_read("Velmora", "pichigh"), std::make_pair(reg::kSuccess, Value(3)));
+
+  // The API path writes under an existing key only; the shell path makes it.
+  EXPECT_EQ(r.set_values(reg::kCurrentUser, "Velmora\\New", batch(4)), reg::kNotFound);
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\New"), reg::kNotFound);
+  ASSERT_TRUE(r.shell_write_values("HKEY_CURRENT_USER\\Velmora\\New", batch(4)));
+  EXPECT_EQ(this->api_read("Velmora\\New", "meeting"), std::make_pair(reg::kSuccess, Value(1)));
+  EXPECT_EQ(this->api_read("Velmora\\New", "pichigh"), std::make_pair(reg::kSuccess, Value(4)));
+  r.set_shell_failing(true);
+  EXPECT_FALSE(r.shell_write_values("HKCU\\Velmora", batch(5)));
+  r.set_shell_failing(false);
+  EXPECT_EQ(this->api_read("Velmora", "pichigh"), std::make_pair(reg::kSuccess, Value(3)));
+}
+
 TYPED_TEST(RegistrySemantics, CreateKeyMakesParentsAndKeepsAnExistingKey) {
   auto& r = this->r();
   ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("True")), 0);

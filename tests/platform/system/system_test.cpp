@@ -556,6 +556,33 @@ TEST(LauncherShowContract, TheSystemLauncherWaitsForTheOpenersAnswer) {
   }
 }
 
+// The caller runs on while the opener runs: an opener that waits for the
+// caller's third step ends only because the steps ran, and its status still
+// decides.
+TEST(LauncherShowContract, TheCallerRunsOnWhileTheOpenerRuns) {
+  if (::access("/usr/bin/xdg-mime", X_OK) != 0) GTEST_SKIP() << "xdg-mime is not installed (Debian package xdg-utils)";
+  for (const int opener_status : {0, 4}) {
+    SCOPED_TRACE(opener_status);
+    TempDir home;
+    const PlainDesktop desktop(home.path());
+    std::ofstream(home.path() / "data/applications/zorvia-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %f\nMimeType=text/html;\n";
+    const fs::path go = home.path() / "go";
+    const fs::path opener = home.path() / "opener";
+    // It gives up after a while, so a caller that never steps leaves nothing running.
+    std::ofstream(opener) << "#!/bin/sh\nn=0\nwhile [ ! -e '" << go.string()
+                          << "' ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done\nexit " << opener_status << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    auto launcher = make_system_launcher(home.path(), opener.string());
+    int steps = 0;
+    const Status r = launcher->show_with_desktop("/opt/zorvia/Zorvia.chm/index.htm", "text/html", [&] {
+      if (++steps == 3) std::ofstream(go) << "go";
+    });
+    EXPECT_GE(steps, 3);
+    EXPECT_EQ(r.ok, opener_status == 0) << r.message;
+  }
+}
+
 TEST(LauncherShowContract, TheFakeFailsWhereTheSystemLauncherFails) {
   for (const ShowCase& c : kShowCases) {
     RecordingLauncher launcher;
