@@ -164,17 +164,17 @@ class FileLog final : public Log {
 
 std::unique_ptr<Log> make_file_log(FileLogOptions options) { return std::make_unique<FileLog>(std::move(options)); }
 
-void report_swallowed(Log& log, const std::source_location& where, std::string_view what) {
-  const std::string file = fs::path(where.file_name()).filename().string();
+void report_swallowed(Log& log, const SourcePlace& where, std::string_view what) {
+  const std::string file = fs::path(where.file).filename().string();
   {
     // One line a place: the places are few, and a loop that skips an index
     // beyond the host's bars on every turn is told once.
     static std::mutex mutex;
-    static std::set<std::tuple<const Log*, std::string, std::uint_least32_t>> told;
+    static std::set<std::tuple<const Log*, std::string, unsigned>> told;
     const std::lock_guard lock(mutex);
-    if (!told.emplace(&log, file, where.line()).second) return;
+    if (!told.emplace(&log, file, where.line).second) return;
   }
-  log.warning("a statement at " + file + ":" + std::to_string(where.line()) + " failed and was skipped: " +
+  log.warning("a statement at " + file + ":" + std::to_string(where.line) + " failed and was skipped: " +
               std::string(what));
 }
 

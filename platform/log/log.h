@@ -10,7 +10,6 @@
 #include <memory>
 #include <exception>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,17 +78,24 @@ std::filesystem::path log_file(const std::filesystem::path& folder, std::string_
 // Tells `log` of an exception a guarded statement swallowed at `where`, the
 // first time that place fails, so a statement that fails on every tick of a
 // timer leaves one line, not one a tick.
-void report_swallowed(Log& log, const std::source_location& where, std::string_view what);
+// The place of a statement in the source: the file and line where the call
+// that names it stands.
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+};
+
+void report_swallowed(Log& log, const SourcePlace& where, std::string_view what);
 
 // Runs one statement of a procedure whose statements are each guarded: a
 // refusal of the host or a failed conversion skips the statement only, and
 // leaves a line in the log naming the file and line of the statement.
 template <class F>
-void guarded(Log& log, F&& statement, const std::source_location where = std::source_location::current()) {
+void guarded(Log& log, F&& statement, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
   try {
     statement();
   } catch (const std::exception& e) {
-    report_swallowed(log, where, e.what());
+    report_swallowed(log, SourcePlace{file, line}, e.what());
   }
 }
 

@@ -52,6 +52,16 @@ class StatsTest : public PagesTest {
     return out;
   }
   Frm_data_sum& page() { return open<Frm_data_sum>(6); }
+  // The cells of sheet1 of the one workbook an export left in the install
+  // folder.
+  void read_the_one_export(platform::spreadsheet::SheetCells& cells) {
+    std::vector<std::filesystem::path> written;
+    for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
+      if (e.path().extension() == ".xlsx") written.push_back(e.path());
+    }
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_TRUE(platform::spreadsheet::read_sheet(written[0], "sheet1", cells));
+  }
   // Lets the steps of a fill run until the list is complete.
   void let_fill_run(Frm_data_sum& p) {
     for (int i = 0; i < 10000 && p.fill_timer.running(); ++i) s.advance(1);
@@ -184,13 +194,8 @@ TEST_F(StatsTest, DeleteAndExportDuringAFill) {
   p.Command1.press();
   EXPECT_FALSE(p.fill_timer.running());
   EXPECT_EQ(p.List1.list_count(), total - 10);
-  std::vector<std::filesystem::path> written;
-  for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
-    if (e.path().extension() == ".xlsx") written.push_back(e.path());
-  }
-  ASSERT_EQ(written.size(), 1u);
   platform::spreadsheet::SheetCells cells;
-  ASSERT_TRUE(platform::spreadsheet::read_sheet(written[0], "sheet1", cells));
+  ASSERT_NO_FATAL_FAILURE(read_the_one_export(cells));
   ASSERT_EQ(cells.cells.size(), static_cast<std::size_t>(total - 10 + 1) * 6);
   EXPECT_EQ(cells.cells.back().text, "talk" + std::to_string(total) + ".pptx");
 }
@@ -325,13 +330,8 @@ TEST_F(StatsTest, ExportsEveryRowAsANewWorkbook) {
   EXPECT_FALSE(p.Listdata(2).has_value());
 
   p.Command1.press();
-  std::vector<std::filesystem::path> written;
-  for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
-    if (e.path().extension() == ".xlsx") written.push_back(e.path());
-  }
-  ASSERT_EQ(written.size(), 1u);
   platform::spreadsheet::SheetCells cells;
-  ASSERT_TRUE(platform::spreadsheet::read_sheet(written[0], "sheet1", cells));
+  ASSERT_NO_FATAL_FAILURE(read_the_one_export(cells));
   EXPECT_EQ(cells.cells.size(), 18u);
   EXPECT_EQ(cells.cells[0].text, "页码");
   EXPECT_EQ(cells.cells[12].text, "2");
