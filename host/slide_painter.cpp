@@ -1,7 +1,5 @@
 #include "host/slide_painter.h"
 
-#include "host/presentation_file.h"
-
 #include <QFont>
 #include <QPainter>
 
