@@ -203,6 +203,11 @@ void Frmclock::Form_Load() {
   // The poll's timer stays the floor: without the watch the clock still
   // sees a show within its interval.
   watching_store_ = s_.file_watch().watch(s_.registry_files(), [this] { store_changed(); });
+  // A show reported before the watch began (its begin started this clock)
+  // is taken up at once, as a change the watch told, not at the first tick.
+  std::int16_t show_reported = 0;
+  common::regfallback(s_, [&](common::RegOps& ops) { ops.read_int16(common::kVelmora, "exitpptpd", show_reported); });
+  if (show_reported == 1) store_changed();
 }
 
 void Frmclock::Form_Unload() {

@@ -154,6 +154,7 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   auto& reg = s_.registry();
   auto& cur = current_settings;
   const bool timing_on = common::SettingFlags(cur).on(common::Check::time_limit);
+  using platform::profile::Durability;
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
   if (timing_on) {
@@ -187,8 +188,10 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   // No end event or slide time of an earlier run is left.
   common::reg_delete_both(reg, kVelmora, "EndEventclose");
   ini_edits.push_back(Edit::remove_section("pagetime"));
-  // The run start's changes of TimeData.db replace the file once.
-  s_.profile().apply(s_.install_file(common::kTimeData), ini_edits);
+  // The run start's changes of TimeData.db replace the file once, without
+  // waiting for the disk: they only clear what an earlier run left, and the
+  // face is not yet on screen.
+  s_.profile().apply(s_.install_file(common::kTimeData), ini_edits, Durability::run_time);
   common::reg_delete_both(reg, kVelmora, "pagetime");
 
   // Let the face come up, then watch the slides and the show.

@@ -208,6 +208,8 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
       {"secondtimer", std::string(secondtimer)},
   };
   // One replacement of the file: the add-in never reads a half-copied set.
+  // It is a copy that every run start writes anew, so the run start does
+  // not wait for the disk: a crash brings back an earlier copy at worst.
   std::vector<platform::profile::Edit> edits{platform::profile::Edit::remove_section(kCopySection)};
   for (const auto& [key, text] : ini_keys) {
     // A text the file cannot hold stays out, as a single write would refuse it.
@@ -215,7 +217,7 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
       edits.push_back(platform::profile::Edit::set(kCopySection, key, text));
     }
   }
-  s.profile().apply(s.install_file(kTimeData), edits);
+  s.profile().apply(s.install_file(kTimeData), edits, platform::profile::Durability::run_time);
 
   auto& reg = s.registry();
   reg_create_key(reg, kHkcu, kRIRorividez);

@@ -127,8 +127,16 @@ void DocumentWindow::update_title() {
   setWindowTitle(QString::fromStdString(document_ ? host_.look().frame_title(name) : host_.look().app_title));
 }
 
+void DocumentWindow::rebuild_ribbon() {
+  if (!host_.look().ribbon) return;
+  delete ribbon_;
+  ribbon_ = nullptr;
+  build_ribbon();
+}
+
 void DocumentWindow::build_ribbon() {
   auto* tabs = new QTabWidget(centralWidget());
+  ribbon_ = tabs;
   tabs->setDocumentMode(true);
   tabs->setMaximumHeight(140);
   for (const auto& tab : host_.ribbon()) {
@@ -174,7 +182,8 @@ void DocumentWindow::build_ribbon() {
       break;
     }
   }
-  static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(tabs);
+  // Above the slides, also when it is built again.
+  static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(0, tabs);
 }
 
 void DocumentWindow::fill_menu(QMenu& menu, office::BarControls& controls) {

@@ -11,6 +11,7 @@ class Document;
 class BarControls;
 }
 class QListView;
+class QTabWidget;
 class QMenu;
 class QToolBar;
 
@@ -26,6 +27,8 @@ class DocumentWindow final : public QMainWindow {
   platform::office::Document* document() const { return document_; }
   // Rebuilds the menu and tool bars from the command bars.
   void rebuild_bars();
+  // Builds the ribbon anew from the host's tabs, once the add-ins gave theirs.
+  void rebuild_ribbon();
   void update_title();
 
  protected:
@@ -40,6 +43,7 @@ class DocumentWindow final : public QMainWindow {
   platform::office::Document* document_;
   QListView* slides_ = nullptr;
   SlidePreview* preview_ = nullptr;
+  QTabWidget* ribbon_ = nullptr;
   std::vector<QToolBar*> toolbars_;
 };
 

@@ -199,8 +199,13 @@ int Host::run() {
     }
     script_ = std::move(parsed.commands);
   }
+  // The application's frame is up before the add-ins connect, as the
+  // host's own is: an add-in, or a program it starts, that looks for the
+  // presentation program at the connection finds its window.
+  show_empty_frame_if_needed();
   load_addins();
   build_ribbon();
+  if (empty_frame_) empty_frame_->rebuild_ribbon();
   for (auto& a : addins_) guarded("The add-in \"" + a->progid + "\" failed", [&] { a->object->OnStartupComplete(); });
   for (const auto& f : options_.files) {
     std::string error;

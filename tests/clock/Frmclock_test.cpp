@@ -293,6 +293,30 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
   EXPECT_FALSE(frm->ended());
 }
 
+// A show's start puts the face up without waiting for the disk: what it
+// writes to TimeData.db is run state that the next start writes again, so
+// no replacement of the file is synced on the way (a sync can take a
+// quarter of a second on a busy disk).
+TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
+  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+  start();
+  s.advance(450);  // settings-loading run
+  s.advance(300);  // back to waiting
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  s.profile().write(s.install_file(common::kTimeData), "pagetime", "pagetime", "True");
+
+  const std::uint64_t synced = platform::profile::Profile::synced_replacements();
+  begin_show("deck.pptx");
+  s.advance(200);
+  ASSERT_EQ(glass.setups, 1);
+  EXPECT_EQ(platform::profile::Profile::synced_replacements(), synced);
+  // The run start's changes are in the file all the same.
+  const auto ini = s.install_file(common::kTimeData);
+  EXPECT_EQ(s.profile().read(ini, "RIRorividez", "Time_all"), "00:20:00");
+  EXPECT_TRUE(s.profile().read_section(ini, "pagetime").empty());
+}
+
 // A change of the registry store runs the idle poll at once, so a show
 // starts without waiting for the poll's timer; the timer still finds a
 // show when no change is told, and a change told while a show runs polls
@@ -429,7 +453,9 @@ TEST_F(FrmclockTest, AShowReportedBeforeStartIsTimed) {
   exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
   begin_show("deck.pptx");
   start();
-  s.advance(450);
+  // Taken up at once: the clock was started by the show, and the poll's
+  // first tick is 450 ms away.
+  s.advance(10);
   EXPECT_TRUE(frm->run.settings_loaded);
   EXPECT_EQ(glass.setups, 1);
   EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);

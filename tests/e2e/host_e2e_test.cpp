@@ -222,7 +222,7 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   EXPECT_EQ(finish_host(printed), 0) << printed;
   const std::string log = read_text(addin_log);
   const std::string progid = std::string(c.as) == "wps8" ? "Quorin.WPSV8" : "Quorin.Quorin32";
-  EXPECT_TRUE(in_order(log, {"OnConnection " + progid + " mode=1" , "OnStartupComplete",
+  EXPECT_TRUE(in_order(log, {"OnConnection " + progid + " mode=1", "frame shown", "OnStartupComplete",
                              "SlideShowBegin deck.pptx windows=1 slides=3", "slide 1", "slide 2", "slide 3", "slide 2",
                              "SlideShowEnd deck.pptx windows=" + std::to_string(c.windows_at_end), "OnBeginShutdown",
                              "OnDisconnection mode=0"}));

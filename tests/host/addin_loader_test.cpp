@@ -70,6 +70,7 @@ TEST_F(AddinLoading, RegisteredAddinConnectsAndHearsTheHost) {
       "OnConnection Quorin.Quorin32 mode=1 name=Microsoft PowerPoint version=16.0 wps=0\n"
       "button on bar 3\n"
       "running object found\n"
+      "frame missing\n"
       "GetCustomUI Microsoft.PowerPoint.Presentation\n"
       "SlideShowBegin a.pptx windows=1 slides=2\n"
       "slide 1\n"

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -75,6 +76,11 @@ class RecordingAddin final : public office::AddIn,
     }
     const auto running = site_.running_objects.find(office::application_progid(host_path()));
     log(std::string("running object ") + (running == &application ? "found" : "missing"));
+    // Whether the program's window is up while it connects: the clock that
+    // the real add-in starts here looks for it.
+    const auto windows = QGuiApplication::topLevelWindows();
+    const bool frame = std::any_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isVisible(); });
+    log(std::string("frame ") + (frame ? "shown" : "missing"));
     poll_ = site_.services.scheduler().start_repeating(50, [this] { poll(); });
   }
   void OnDisconnection(office::RemoveMode mode) override {
