@@ -254,25 +254,42 @@ ReadOutcome read_outline(std::string_view name, std::string_view bytes) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string decoded;
   if (!platform::profile::detail::is_valid_utf8(text)) text = decoded = platform::profile::detail::gb18030_to_utf8(text);
-  PresentationContent content;
-  std::size_t titles_bytes = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxTitlesBytes - titles_bytes) {
-      return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
-                                std::to_string(content.titles.size() + 1) + ")."};
+  // Calls f(line with its end) for every line, until f returns false.
+  const auto each_line = [&text](auto&& f) {
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = text.find('\n', at);
+      const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+      if (!f(text.substr(at, next - at))) return;
+      at = next;
     }
+  };
+  // The budget first, over the lines with their ends, so that blank lines
+  // cannot make millions of slides and a refused file costs no titles; the
+  // lines counted here size the list once.
+  std::size_t lines = 0;
+  std::size_t titles_bytes = 0;
+  bool too_large = false;
+  each_line([&](std::string_view line) {
+    ++lines;
+    too_large = line.size() > kMaxTitlesBytes - titles_bytes;
     titles_bytes += line.size();
-    content.titles.push_back(platform::convert::cut_with_ellipsis(line, kMaxTitleChars));
-    at = end + 1;
+    return !too_large;
+  });
+  if (too_large) {
+    return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
+                              std::to_string(lines) + ")."};
   }
-  if (content.titles.empty()) {
+  if (lines == 0) {
     return {std::nullopt, "\"" + std::string(name) + "\" holds no slide titles (one title per line)."};
   }
+  PresentationContent content;
+  content.titles.reserve(lines);
+  each_line([&](std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    content.titles.push_back(platform::convert::cut_with_ellipsis(line, kMaxTitleChars));
+    return true;
+  });
   return {std::move(content), {}};
 }
 
