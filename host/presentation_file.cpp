@@ -57,20 +57,12 @@ class Package {
   Package& operator=(const Package&) = delete;
   bool valid() const { return zip_ != nullptr; }
 
-  enum class Part { ok, missing, damaged, too_large };
+  enum class Part { ok, missing, damaged, too_large, refused };
   // The part's bytes; names compare exactly, as the package stores them,
   // and the first entry of a name wins.
   Part read(const std::string& name, std::string& out) {
-    const auto at = parts_.find(name);
-    if (at == parts_.end()) return Part::missing;
-    unz64_file_pos pos = at->second;
-    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
-    if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
-    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
-    read_bytes_ += info.uncompressed_size;
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
+    if (const Part opened = open(name, info); opened != Part::ok) return opened;
     out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
     int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
     char extra = 0;
@@ -81,7 +73,47 @@ class Package {
     return Part::ok;
   }
 
+  // The part through the handler as it is inflated: a handler that gives up
+  // (a title past the budget) stops the inflating there, and a large part is
+  // never held whole. Refused when the parse refused it.
+  template <class H>
+  Part parse(const std::string& name, H& handler) {
+    unz_file_info64 info{};
+    if (const Part opened = open(name, info); opened != Part::ok) return opened;
+    platform::xml::Parser<H> parser(handler);
+    std::string piece(1u << 16, '\0');
+    std::uint64_t total = 0;
+    bool refused = false;
+    int got = 0;
+    while ((got = unzReadCurrentFile(zip_, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
+      total += static_cast<unsigned>(got);
+      if (total > info.uncompressed_size) break;
+      if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
+        refused = true;
+        break;
+      }
+    }
+    const int closed = unzCloseCurrentFile(zip_);  // reports a CRC mismatch
+    if (refused) return Part::refused;
+    if (got < 0 || closed != UNZ_OK || total != info.uncompressed_size) return Part::damaged;
+    return parser.feed({}, true) ? Part::ok : Part::refused;
+  }
+
  private:
+  // Opens the part for reading, within the size limits.
+  Part open(const std::string& name, unz_file_info64& info) {
+    const auto at = parts_.find(name);
+    if (at == parts_.end()) return Part::missing;
+    unz64_file_pos pos = at->second;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
+    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
+    read_bytes_ += info.uncompressed_size;
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
+    return Part::ok;
+  }
+
   ZipMemory memory_;
   unzFile zip_ = nullptr;
   std::map<std::string, unz64_file_pos> parts_;
@@ -116,13 +148,13 @@ struct Relationships {
 
 // The text of the first shape whose placeholder is a title. A shape's text
 // counts against `room`, what is left of the presentation's title budget:
-// past it the slide is marked too_long and the text dropped. Of the text
-// only what a title can show is kept.
+// past it the slide has failed, and its part is read no further. Of the
+// text only what a title can show is kept.
 struct SlideTitle {
   // Bytes enough for kMaxTitleChars characters and the mark of a cut.
   static constexpr std::size_t kKeptBytes = kMaxTitleChars * 4 + 4;
   std::size_t room = 0;
-  bool too_long = false;
+  bool failed = false;  // past the room
   std::size_t seen = 0;        // the bytes of the shape's text, kept or not
   std::size_t title_seen = 0;  // those of the title's
   int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
@@ -148,10 +180,9 @@ struct SlideTitle {
     }
   }
   void on_text(std::string_view s) {
-    if (!in_text || shape_depth == 0 || too_long) return;
+    if (!in_text || shape_depth == 0) return;
     if (s.size() > room - std::min(room, seen)) {
-      too_long = true;
-      text.clear();
+      failed = true;
       return;
     }
     seen += s.size();
@@ -205,7 +236,9 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   switch (package.read("ppt/presentation.xml", xml)) {
     case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
     case Package::Part::damaged:
-    case Package::Part::too_large: return fail(who + " is damaged: its presentation part cannot be read.");
+    case Package::Part::too_large:
+    case Package::Part::refused:  // never from read
+      return fail(who + " is damaged: its presentation part cannot be read.");
     case Package::Part::ok: break;
   }
   SlideList list;
@@ -225,23 +258,22 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
     const std::string part = part_name(target->second);
-    const Package::Part read = package.read(part, xml);
+    SlideTitle title;
+    title.room = kMaxTitlesBytes - titles_bytes;
+    const Package::Part read = package.parse(part, title);
     if (read == Package::Part::too_large) {
       return fail(who + " is too large: its slides hold more than 256 MB of text (slide " + std::to_string(i + 1) +
                   ").");
     }
-    if (read != Package::Part::ok) {
-      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
-    }
-    SlideTitle title;
-    title.room = kMaxTitlesBytes - titles_bytes;
-    const bool parsed = platform::xml::parse(xml, title);
-    if (title.too_long) {
+    if (title.failed) {
       return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
                   std::to_string(i + 1) + ").");
     }
-    if (!parsed) {
+    if (read == Package::Part::refused) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
+    }
+    if (read != Package::Part::ok) {
+      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     content.titles.push_back(title.title.value_or(""));
     titles_bytes += title.title ? title.title_seen : 0;
