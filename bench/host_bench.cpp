@@ -43,7 +43,7 @@ void BM_OpenPptx(benchmark::State& state) {
 BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A few KB of package whose slide 2 inflates to a 60 MiB title: refused once
-// the titles pass their budget, in about the time the inflating takes.
+// the titles pass their budget, in about the time inflating 16 MB takes.
 void BM_OpenPptxHugeTitle(benchmark::State& state) {
   const std::string bytes = zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"});
   for (auto _ : state) {
