@@ -11,6 +11,7 @@
 #include <map>
 
 #include "host/zip_memory.h"
+#include "platform/xml/inflated.h"
 #include "platform/xml/xml.h"
 #include "platform/profile/text_encoding.h"
 
@@ -80,23 +81,12 @@ class Package {
   Part parse(const std::string& name, H& handler) {
     unz_file_info64 info{};
     if (const Part opened = open(name, info); opened != Part::ok) return opened;
-    platform::xml::Parser<H> parser(handler);
-    std::string piece(1u << 16, '\0');
-    std::uint64_t total = 0;
-    bool refused = false;
-    int got = 0;
-    while ((got = unzReadCurrentFile(zip_, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-      total += static_cast<unsigned>(got);
-      if (total > info.uncompressed_size) break;
-      if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
-        refused = true;
-        break;
-      }
+    switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
+      case platform::xml::Inflated::ok: return Part::ok;
+      case platform::xml::Inflated::damaged: return Part::damaged;
+      case platform::xml::Inflated::refused: return Part::refused;
     }
-    const int closed = unzCloseCurrentFile(zip_);  // reports a CRC mismatch
-    if (refused) return Part::refused;
-    if (got < 0 || closed != UNZ_OK || total != info.uncompressed_size) return Part::damaged;
-    return parser.feed({}, true) ? Part::ok : Part::refused;
+    return Part::refused;
   }
 
  private:
