@@ -43,7 +43,7 @@ void BM_OpenPptx(benchmark::State& state) {
 BENCHMARK(BM_OpenPptx)->Arg(3)->Arg(200)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A few KB of package whose slide 2 inflates to a 60 MiB title: refused once
-// the titles pass their budget, in about the time the inflating takes.
+// the titles pass their budget, in about the time inflating 16 MB takes.
 void BM_OpenPptxHugeTitle(benchmark::State& state) {
   const std::string bytes = zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"});
   for (auto _ : state) {
@@ -100,6 +100,25 @@ void BM_OpenOutlineHugeLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenOutlineHugeLine)->Unit(benchmark::kMillisecond);
+
+// The same outline as the host opens it, from its file: most of the time to
+// its refusal is the reading of 60 MiB.
+void BM_ReadOutlineFileHugeLine(benchmark::State& state) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-bench-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+  const auto file = dir / "big.txt";
+  auto files = platform::system::make_system_file_system();
+  if (!files->write_file(file, std::string(60u << 20, 'x') + "\n")) state.SkipWithError("cannot write the outline");
+  for (auto _ : state) {
+    const auto bytes = files->read_file(file);
+    if (!bytes || zorvia_host::read_presentation("big.txt", *bytes).content) {
+      state.SkipWithError("the outline was not read and refused");
+      break;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ReadOutlineFileHugeLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -169,11 +169,10 @@ void Host::set_class_of(platform::desktop::WindowId window, std::string_view cla
 }
 
 void Host::message(const std::string& text) {
-  if (scripted()) {
-    // Nobody is there to close a box: the text goes to the log (and stderr).
-    services_.log().error(text);
-    return;
-  }
+  // The log keeps what went wrong after the box is closed.
+  services_.log().error(text);
+  // With a script nobody is there to close a box.
+  if (scripted()) return;
   services_.toolkit().message_boxes().show(text, platform::forms::kExclamation, look_.app_title);
 }
 
@@ -207,11 +206,15 @@ int Host::run() {
   build_ribbon();
   if (empty_frame_) empty_frame_->rebuild_ribbon();
   for (auto& a : addins_) guarded("The add-in \"" + a->progid + "\" failed", [&] { a->object->OnStartupComplete(); });
+  std::vector<std::string> refusals;
   for (const auto& f : options_.files) {
     std::string error;
-    if (!open_file(f, error)) message(error);
+    if (!open_file(f, error)) refusals.push_back(std::move(error));
   }
+  // The host's window is up before a refusal is said, and its box opens
+  // over it: the user sees the program start, not a box on a bare desktop.
   show_empty_frame_if_needed();
+  for (const auto& r : refusals) message(r);
   if (!script_.empty()) services_.scheduler().start_single_shot(0, [this] { run_script_step(); });
   if (finishing_) return exit_status_;
   return QApplication::exec();

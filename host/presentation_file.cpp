@@ -11,6 +11,7 @@
 #include <map>
 
 #include "host/zip_memory.h"
+#include "platform/xml/inflated.h"
 #include "platform/xml/xml.h"
 #include "platform/profile/text_encoding.h"
 
@@ -57,20 +58,12 @@ class Package {
   Package& operator=(const Package&) = delete;
   bool valid() const { return zip_ != nullptr; }
 
-  enum class Part { ok, missing, damaged, too_large };
+  enum class Part { ok, missing, damaged, too_large, refused };
   // The part's bytes; names compare exactly, as the package stores them,
   // and the first entry of a name wins.
   Part read(const std::string& name, std::string& out) {
-    const auto at = parts_.find(name);
-    if (at == parts_.end()) return Part::missing;
-    unz64_file_pos pos = at->second;
-    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
-    if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
-    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
-    read_bytes_ += info.uncompressed_size;
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
+    if (const Part opened = open(name, info); opened != Part::ok) return opened;
     out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
     int got = out.empty() ? 0 : unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(out.size()));
     char extra = 0;
@@ -81,7 +74,36 @@ class Package {
     return Part::ok;
   }
 
+  // The part through the handler as it is inflated: a handler that gives up
+  // (a title past the budget) stops the inflating there, and a large part is
+  // never held whole. Refused when the parse refused it.
+  template <class H>
+  Part parse(const std::string& name, H& handler) {
+    unz_file_info64 info{};
+    if (const Part opened = open(name, info); opened != Part::ok) return opened;
+    switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
+      case platform::xml::Inflated::ok: return Part::ok;
+      case platform::xml::Inflated::damaged: return Part::damaged;
+      case platform::xml::Inflated::refused: return Part::refused;
+    }
+    return Part::refused;
+  }
+
  private:
+  // Opens the part for reading, within the size limits.
+  Part open(const std::string& name, unz_file_info64& info) {
+    const auto at = parts_.find(name);
+    if (at == parts_.end()) return Part::missing;
+    unz64_file_pos pos = at->second;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return Part::damaged;
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::damaged;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
+    if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
+    read_bytes_ += info.uncompressed_size;
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
+    return Part::ok;
+  }
+
   ZipMemory memory_;
   unzFile zip_ = nullptr;
   std::map<std::string, unz64_file_pos> parts_;
@@ -116,13 +138,13 @@ struct Relationships {
 
 // The text of the first shape whose placeholder is a title. A shape's text
 // counts against `room`, what is left of the presentation's title budget:
-// past it the slide is marked too_long and the text dropped. Of the text
-// only what a title can show is kept.
+// past it the slide has failed, and its part is read no further. Of the
+// text only what a title can show is kept.
 struct SlideTitle {
   // Bytes enough for kMaxTitleChars characters and the mark of a cut.
   static constexpr std::size_t kKeptBytes = kMaxTitleChars * 4 + 4;
   std::size_t room = 0;
-  bool too_long = false;
+  bool failed = false;  // past the room
   std::size_t seen = 0;        // the bytes of the shape's text, kept or not
   std::size_t title_seen = 0;  // those of the title's
   int shape_depth = 0;  // nesting of p:sp (group shapes may nest them)
@@ -148,10 +170,9 @@ struct SlideTitle {
     }
   }
   void on_text(std::string_view s) {
-    if (!in_text || shape_depth == 0 || too_long) return;
+    if (!in_text || shape_depth == 0) return;
     if (s.size() > room - std::min(room, seen)) {
-      too_long = true;
-      text.clear();
+      failed = true;
       return;
     }
     seen += s.size();
@@ -205,7 +226,9 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   switch (package.read("ppt/presentation.xml", xml)) {
     case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
     case Package::Part::damaged:
-    case Package::Part::too_large: return fail(who + " is damaged: its presentation part cannot be read.");
+    case Package::Part::too_large:
+    case Package::Part::refused:  // never from read
+      return fail(who + " is damaged: its presentation part cannot be read.");
     case Package::Part::ok: break;
   }
   SlideList list;
@@ -225,23 +248,22 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
     const auto target = rels.targets.find(list.ids[i]);
     if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
     const std::string part = part_name(target->second);
-    const Package::Part read = package.read(part, xml);
+    SlideTitle title;
+    title.room = kMaxTitlesBytes - titles_bytes;
+    const Package::Part read = package.parse(part, title);
     if (read == Package::Part::too_large) {
       return fail(who + " is too large: its slides hold more than 256 MB of text (slide " + std::to_string(i + 1) +
                   ").");
     }
-    if (read != Package::Part::ok) {
-      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
-    }
-    SlideTitle title;
-    title.room = kMaxTitlesBytes - titles_bytes;
-    const bool parsed = platform::xml::parse(xml, title);
-    if (title.too_long) {
+    if (title.failed) {
       return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
                   std::to_string(i + 1) + ").");
     }
-    if (!parsed) {
+    if (read == Package::Part::refused) {
       return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
+    }
+    if (read != Package::Part::ok) {
+      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
     }
     content.titles.push_back(title.title.value_or(""));
     titles_bytes += title.title ? title.title_seen : 0;
@@ -254,25 +276,42 @@ ReadOutcome read_outline(std::string_view name, std::string_view bytes) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string decoded;
   if (!platform::profile::detail::is_valid_utf8(text)) text = decoded = platform::profile::detail::gb18030_to_utf8(text);
-  PresentationContent content;
-  std::size_t titles_bytes = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxTitlesBytes - titles_bytes) {
-      return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
-                                std::to_string(content.titles.size() + 1) + ")."};
+  // Calls f(line with its end) for every line, until f returns false.
+  const auto each_line = [&text](auto&& f) {
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = text.find('\n', at);
+      const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+      if (!f(text.substr(at, next - at))) return;
+      at = next;
     }
+  };
+  // The budget first, over the lines with their ends, so that blank lines
+  // cannot make millions of slides and a refused file costs no titles; the
+  // lines counted here size the list once.
+  std::size_t lines = 0;
+  std::size_t titles_bytes = 0;
+  bool too_large = false;
+  each_line([&](std::string_view line) {
+    ++lines;
+    too_large = line.size() > kMaxTitlesBytes - titles_bytes;
     titles_bytes += line.size();
-    content.titles.push_back(platform::convert::cut_with_ellipsis(line, kMaxTitleChars));
-    at = end + 1;
+    return !too_large;
+  });
+  if (too_large) {
+    return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
+                              std::to_string(lines) + ")."};
   }
-  if (content.titles.empty()) {
+  if (lines == 0) {
     return {std::nullopt, "\"" + std::string(name) + "\" holds no slide titles (one title per line)."};
   }
+  PresentationContent content;
+  content.titles.reserve(lines);
+  each_line([&](std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    content.titles.push_back(platform::convert::cut_with_ellipsis(line, kMaxTitleChars));
+    return true;
+  });
   return {std::move(content), {}};
 }
 

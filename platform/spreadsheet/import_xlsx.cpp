@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import.h"
 #include "platform/spreadsheet/import_detail.h"
+#include "platform/xml/inflated.h"
 #include "platform/xml/xml.h"
 
 namespace platform::spreadsheet {
@@ -67,23 +68,12 @@ class Package {
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
     if (info.uncompressed_size > kMaxPartBytes) return Part::unreadable;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
-    platform::xml::Parser<H> parser(handler);
-    std::string piece(1u << 16, '\0');
-    std::uint64_t total = 0;
-    bool refused = false;
-    int got = 0;
-    while ((got = unzReadCurrentFile(zip_, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-      total += static_cast<unsigned>(got);
-      if (total > info.uncompressed_size) break;
-      if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
-        refused = true;
-        break;
-      }
+    switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
+      case platform::xml::Inflated::ok: return handler.failed ? Part::refused : Part::ok;
+      case platform::xml::Inflated::damaged: return Part::unreadable;
+      case platform::xml::Inflated::refused: return Part::refused;
     }
-    const int closed = unzCloseCurrentFile(zip_);  // reports a CRC mismatch
-    if (refused) return Part::refused;
-    if (got < 0 || closed != UNZ_OK || total != info.uncompressed_size) return Part::unreadable;
-    return parser.feed({}, true) && !handler.failed ? Part::ok : Part::refused;
+    return Part::refused;
   }
 
  private:

@@ -539,19 +539,25 @@ class SystemFileSystem final : public FileSystem {
     if (!is_file(p)) return std::nullopt;
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[65536];
+    // Read straight into the string, sized once from the file's size (one
+    // byte more shows that it ended there): a file of tens of MB is copied
+    // once, not through a buffer and again at every growth.
+    struct stat st {};
+    std::string out(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    std::size_t size = 0;
     for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (size == out.size()) out.resize(out.size() * 2);  // it grew meanwhile
+      const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         ::close(fd);
         return std::nullopt;
       }
       if (n == 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
+      size += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(size);
     return out;
   }
 

@@ -3,6 +3,7 @@
 // a script, and the clock's detection finding the host and its slide-show
 // window by their real process name, window classes and titles.
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -16,11 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "common/fun_ml.h"
 #include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
+#include "host/presentation_file.h"
 #include "platform/office/host_model.h"
 #include "platform/office/registration.h"
 #include "platform/services/services.h"
@@ -98,9 +101,15 @@ class HostE2E : public ::testing::Test {
 
   void start_host(const QStringList& args, const std::string& script) {
     write_text(dir.filePath("show.txt"), script);
+    launch_host(QStringList(args) << "--script" << dir.filePath("show.txt"));
+  }
+  // As a user starts it: `zorvia-host FILE...`, no script.
+  void launch_host(const QStringList& args) {
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(dir.path());
-    host.start(ZORVIA_HOST, QStringList(args) << "--script" << dir.filePath("show.txt"));
+    // ZORVIA_HOST_PROGRAM starts another build's host (a Release one, to time it).
+    const char* program = std::getenv("ZORVIA_HOST_PROGRAM");
+    host.start(program && *program ? program : ZORVIA_HOST, args);
     ASSERT_TRUE(host.waitForStarted(10000));
     host_pid = host.processId();
   }
@@ -133,6 +142,15 @@ class HostE2E : public ::testing::Test {
   std::optional<platform::desktop::WindowInfo> window_titled(const std::string& title) {
     for (const auto& w : services->desktop().windows()) {
       if (w.title == title) return w;
+    }
+    return std::nullopt;
+  }
+  // A visible window of this test's host with this title, of this class or
+  // (with `other_class`) of any other.
+  std::optional<platform::desktop::WindowInfo> host_window(const std::string& title, const std::string& class_name,
+                                                           bool other_class = false) {
+    for (const auto& w : services->desktop().windows()) {
+      if (w.pid == host_pid && w.visible && w.title == title && (w.class_name == class_name) != other_class) return w;
     }
     return std::nullopt;
   }
@@ -365,6 +383,89 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
   EXPECT_EQ(finish_host(printed), 2);
   EXPECT_NE(printed.find("line 2: no slide show is running"), std::string::npos) << printed;
 }
+
+// Files far larger than any deck, opened from the command line: the host's
+// window is up soon, with the presentation (its title cut to what a slide
+// shows) or with the refusal over the empty frame. Each prints how long the
+// window took, which is not asserted: a loaded machine may take long.
+struct HugeCase {
+  const char* file;
+  std::string (*bytes)();
+  const char* frame_title;
+  const char* refusal;  // what the box and the log say; null: the file opens
+  const char* last_row;  // the start of the list's last row as copied from it
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.file; }
+
+class HugeFiles : public HostE2E, public ::testing::WithParamInterface<HugeCase> {};
+
+TEST_P(HugeFiles, TheWindowComesUpAndSaysWhatItDid) {
+  const HugeCase& c = GetParam();
+  write_text(dir.filePath(c.file), c.bytes());
+  const auto started = Clock::now();
+  launch_host({c.file});
+  ASSERT_TRUE(eventually([&] { return host_window(c.frame_title, "PPTFrameClass").has_value(); }, 60000))
+      << "no window \"" << c.frame_title << "\"";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+  std::cout << "[ timing   ] " << c.file << ": window after " << ms << " ms, load " << read_text("/proc/loadavg");
+  const auto frame = *host_window(c.frame_title, "PPTFrameClass");
+  std::string printed;
+  if (c.refusal) {
+    // The box over the host's empty frame: the host's own window of that title.
+    ASSERT_TRUE(eventually([&] { return host_window(c.frame_title, "PPTFrameClass", true).has_value(); }))
+        << "no box over the frame";
+    QThread::msleep(400);
+    screenshot(QString("%1-refused.png").arg(c.file));
+    const auto box = *host_window(c.frame_title, "PPTFrameClass", true);
+    run_tool("xdotool", {"key", "--window", QString::number(box.id), "Return"});
+    run_tool("xdotool", {"keyup", "Return"});
+    ASSERT_TRUE(eventually([&] { return !host_window(c.frame_title, "PPTFrameClass", true).has_value(); }))
+        << "the box did not close";
+  } else {
+    // The list's last row, chosen by keys after a click into the list.
+    run_tool("xdotool", {"mousemove", "--window", QString::number(frame.id), "100", "400", "click", "1"});
+    QThread::msleep(300);
+    run_tool("xdotool", {"key", "End", "ctrl+c"});
+    QString copied;
+    eventually([&] {
+      copied = QGuiApplication::clipboard()->text();
+      return copied.startsWith(c.last_row);
+    });
+    EXPECT_TRUE(copied.startsWith(c.last_row)) << copied.left(80).toStdString();
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("…"))) << "the title was not cut";
+    EXPECT_LE(copied.size(), 10 + static_cast<qsizetype>(zorvia_host::kMaxTitleChars));
+    QThread::msleep(300);
+    screenshot(QString("%1-open.png").arg(c.file));
+  }
+  // Closed as a user closes it; the host ends of itself.
+  ASSERT_EQ(run_tool(WINDOW_CLOSE, {QString::number(frame.id)}), 0);
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  if (c.refusal) {
+    EXPECT_NE(printed.find(c.refusal), std::string::npos) << printed.substr(0, 2000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HugeFiles,
+    ::testing::Values(
+        HugeCase{"line.txt", [] { return std::string(60u << 20, 'x') + "\n"; }, "PowerPoint",
+                 "\"line.txt\" is too large: the titles of its slides hold more than 16 MB of text (line 1).", nullptr},
+        HugeCase{"title.pptx", [] { return zorvia_test::make_pptx({"First", std::string(15'000'000, 'y')}); },
+                 "title.pptx - PowerPoint", nullptr, "2  yyyy"},
+        HugeCase{"lines.txt",
+                 [] {
+                   std::string text;
+                   // Short lines, so that two million stay within the titles' budget.
+                   for (int i = 1; i < 2'000'000; ++i) text += std::to_string(i % 100'000) + "\n";
+                   return text + std::string(5000, 'z') + "\n";
+                 },
+                 "lines.txt - PowerPoint", nullptr, "2000000  zzzz"}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
 
 TEST_F(HostE2E, RegsvrReportsEveryOutcome) {
   struct Case {

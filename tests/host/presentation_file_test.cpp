@@ -106,6 +106,8 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
       {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "line 2"},
       {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "slide 3"},
       {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "line 3"},
+      // A line's end counts too: blank lines would be millions of slides.
+      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "line 16777217"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

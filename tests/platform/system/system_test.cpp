@@ -735,6 +735,29 @@ INSTANTIATE_TEST_SUITE_P(
                             }}),
     [](const auto& info) { return info.param.name; });
 
+// A file is read whole whatever its size, also one whose size the system
+// reports as 0 although it holds text (the kernel's own files).
+TEST(SystemFileSystemTest, ReadsFilesWholeAtAnySize) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{3u << 20}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    const fs::path file = temp.path() / ("f" + std::to_string(size));
+    ASSERT_TRUE(files->write_file(file, bytes).ok);
+    const auto read = files->read_file(file);
+    ASSERT_TRUE(read) << size;
+    EXPECT_EQ(read->size(), size);
+    EXPECT_TRUE(*read == bytes) << size;
+  }
+  ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+  const auto status = files->read_file("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->starts_with("Name:")) << *status;
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
+}
+
 TEST(SystemFileSystemTest, ResolvingFollowsEverySymbolicLink) {
   TempDir temp;
   auto files = make_system_file_system();

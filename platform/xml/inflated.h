@@ -1,0 +1,43 @@
+#pragma once
+// A zip package's part run through a Parser handler as minizip inflates it,
+// for the readers of packages (.pptx, .xlsx), which link minizip.
+
+#include <unzip.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/xml.h"
+
+namespace platform::xml {
+
+enum class Inflated { ok, damaged, refused };
+
+// The zip's current part, opened with unzOpenCurrentFile and of `size` bytes
+// as its entry says, through the handler in pieces: a large part is never
+// held whole, and a handler that gives up stops the inflating there. The
+// part is closed. damaged: it does not inflate to its size or fails its
+// check; refused: the parse refused it.
+template <class H>
+Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler) {
+  Parser<H> parser(handler);
+  std::string piece(1u << 16, '\0');
+  std::uint64_t total = 0;
+  bool refused = false;
+  int got = 0;
+  while ((got = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
+    total += static_cast<unsigned>(got);
+    if (total > size) break;
+    if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
+      refused = true;
+      break;
+    }
+  }
+  const int closed = unzCloseCurrentFile(zip);  // reports a CRC mismatch
+  if (refused) return Inflated::refused;
+  if (got < 0 || closed != UNZ_OK || total != size) return Inflated::damaged;
+  return parser.feed({}, true) ? Inflated::ok : Inflated::refused;
+}
+
+}  // namespace platform::xml
