@@ -1,0 +1,23 @@
+#include "platform/forms/busy_cursor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+namespace platform::forms {
+
+BusyCursor::WorkEnd::WorkEnd() : events_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
+
+void BusyCursor::WorkEnd::set() {
+  set_.store(true, std::memory_order_release);
+  // A wake-up that comes before the wait still ends it.
+  if (events_) events_->wakeUp();
+}
+
+void BusyCursor::WorkEnd::paint_until_set() {
+  if (!events_) return;  // no event loop here: nothing to paint
+  while (!set_.load(std::memory_order_acquire)) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
+
+}  // namespace platform::forms
