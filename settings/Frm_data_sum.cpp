@@ -307,10 +307,14 @@ bool Frm_data_sum::finish_fill() {
   if (!fill_) return true;
   // The cursors come back in the order they came: the fill's goes first.
   fill_busy_.reset();
+  fill_timer.set_enabled(false);  // the steps are taken here, the window painting in between
   bool read = true;
   {
     forms::BusyCursor busy;
-    while (fill_ && read) read = next_fill_step();
+    while (fill_ && read) {
+      read = next_fill_step();
+      if (fill_) busy.paint_pending();
+    }
   }
   stop_fill();
   if (!read) s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
@@ -383,6 +387,9 @@ void Frm_data_sum::Command3_Click() {
   bool failed = false;
   {
     forms::BusyCursor busy;
+    // The fill waits while the window paints between batches: the chosen
+    // rows stay where they were taken.
+    fill_timer.set_enabled(false);
     auto db = s_.open_database(common::db_connection_text(s_));
     failed = !db || !db->execute("begin");
     // The keys go a batch to a statement, from the last row up.
@@ -401,6 +408,7 @@ void Frm_data_sum::Command3_Click() {
       sql += ")";
       failed = !db->execute(sql, keys);
       done += count;
+      busy.paint_pending();
     }
     if (!failed) failed = !db->execute("commit");
     if (failed) {
@@ -408,6 +416,7 @@ void Frm_data_sum::Command3_Click() {
     } else {
       List1.remove_items(chosen);
     }
+    if (fill_) fill_timer.set_enabled(true);
   }
   if (failed) {
     boxes.timed_message("请使用最新版本的程序", kTitle, 800);
@@ -434,8 +443,11 @@ void Frm_data_sum::Command1_Click() {
   std::optional<platform::spreadsheet::ExportSheet> sheet;
   {
     forms::BusyCursor busy;
-    sheet = Listdata(tab);
+    sheet = Listdata(tab, &busy);
   }
+  // The program closed its pages while the window painted: it is ending,
+  // and the list may be short.
+  if (!loaded()) return;
   if (sheet) export_to_excel(s_, "sheet1", *sheet);
 }
 
@@ -445,15 +457,18 @@ void Frm_data_sum::Command2_Click() {
   unload();
 }
 
-std::optional<platform::spreadsheet::ExportSheet> Frm_data_sum::Listdata(int tab) const {
+std::optional<platform::spreadsheet::ExportSheet> Frm_data_sum::Listdata(int tab, forms::BusyCursor* busy) const {
   const forms::ListBox& list = List1;
   if ((tab != 0 && tab != 1) || list.list_count() == 0) return std::nullopt;
+  const int count = list.list_count();
   platform::spreadsheet::ExportSheet sheet(0, 6);
+  sheet.reserve_rows(static_cast<std::size_t>(count) + 1);
   sheet.add_row(std::vector<std::string>(std::begin(kHeaders), std::end(kHeaders)));
-  for (int r = 0; r < list.list_count(); ++r) {
+  for (int r = 0; r < count; ++r) {
     const auto& record = list.item_data(r);
     sheet.add_row(record);
     sheet.at(static_cast<std::size_t>(r) + 1, 0) = convert::leading_number(record.empty() ? "" : record[0]);
+    if (busy && (r + 1) % kSheetPart == 0) busy->paint_pending();
   }
   return sheet;
 }

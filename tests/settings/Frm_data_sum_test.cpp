@@ -2,12 +2,14 @@
 #include "settings/Frm_data_sum.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,75 @@ TEST_F(StatsTest, TheRowSelectedAfterADeleteIsShown) {
   p.Command3.press();
   ASSERT_EQ(p.List1.selected_rows(), std::vector<int>{349});
   EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(349, 0))));
+}
+
+// Counts the paints of a widget that come while `during` holds.
+class PaintsDuring : public QObject {
+ public:
+  PaintsDuring(QWidget* w, std::function<bool()> during) : w_(w), during_(std::move(during)) {
+    w_->installEventFilter(this);
+  }
+  ~PaintsDuring() override { w_->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::Paint && during_()) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+  std::function<bool()> during_;
+};
+
+// A delete of many rows and an export of a long list keep the list
+// painted while they run: a paint the window asked for is done before
+// they end.
+TEST_F(StatsTest, TheListIsPaintedWhileALongDeleteAndExportRun) {
+  const int total = 2 * Frm_data_sum::kSheetPart + 1;
+  add_runs("timesum", total);
+  start();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  auto* view = qobject_cast<QAbstractItemView*>(p.List1.widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isVisible());
+  QCoreApplication::processEvents();
+
+  // The delete: from the answered question until the list is shortened.
+  for (int r = 0; r < 1200; ++r) p.List1.set_selected(r, true);
+  bool asked = false;
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  s.fake_message_boxes().while_shown = [&](const auto&) {
+    asked = true;
+    view->viewport()->update();
+  };
+  {
+    PaintsDuring painted(view->viewport(), [&] { return asked && p.List1.list_count() == total; });
+    p.Command3.press();
+    EXPECT_GT(painted.count, 0) << "no paint while the rows were deleted";
+  }
+  s.fake_message_boxes().while_shown = nullptr;
+  EXPECT_EQ(rows("timesum"), total - 1200);
+  ASSERT_EQ(p.List1.list_count(), total - 1200);
+  EXPECT_EQ(listed_files(p), files("timesum"));
+
+  // The export: while "导出" is handled.
+  QCoreApplication::processEvents();
+  bool exporting = true;
+  view->viewport()->update();
+  {
+    PaintsDuring painted(view->viewport(), [&] { return exporting; });
+    p.Command1.press();
+    exporting = false;
+    EXPECT_GT(painted.count, 0) << "no paint while the list was exported";
+  }
+  platform::spreadsheet::SheetCells cells;
+  ASSERT_NO_FATAL_FAILURE(read_the_one_export(cells));
+  ASSERT_EQ(cells.cells.size(), static_cast<std::size_t>(total - 1200 + 1) * 6);
+  EXPECT_EQ(cells.cells[6].text, "1201");
+  EXPECT_EQ(cells.cells.back().text, "talk" + std::to_string(total) + ".pptx");
 }
 
 struct DeleteCase {
