@@ -5,6 +5,14 @@
 
 namespace platform::forms {
 
+BusyCursor::~BusyCursor() {
+  QGuiApplication::restoreOverrideCursor();
+  // The clicks and keys held while the windows painted go out at the event
+  // loop's next turn: the X11 connection hands them on only when woken,
+  // and no new event may come to wake it.
+  if (auto* events = QAbstractEventDispatcher::instance()) events->wakeUp();
+}
+
 BusyCursor::WorkEnd::WorkEnd() : events_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
 
 void BusyCursor::WorkEnd::set() {

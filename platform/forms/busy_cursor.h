@@ -25,12 +25,12 @@ class BusyCursor {
   explicit BusyCursor(Kind kind = Kind::wait) {
     QGuiApplication::setOverrideCursor(QCursor(kind == Kind::wait ? Qt::WaitCursor : Qt::BusyCursor));
   }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  ~BusyCursor();
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
 
   // Lets the windows paint between parts of the work; the user's clicks
-  // and keys wait until the work is done.
+  // and keys wait until the work is done (the scope's end).
   void paint_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
   // Runs `work` on a thread of its own and gives its result, or throws what

@@ -1,5 +1,6 @@
 // On a real X server: the user's keys wait while long work runs beside the
-// user-interface thread, and reach the window once it is done.
+// user-interface thread, and reach the window once it is done, without
+// waiting for a further event.
 #include "platform/forms/busy_cursor.h"
 
 #include <QCoreApplication>
@@ -66,17 +67,23 @@ TEST(BusyCursorPaintWhileOnScreen, TheUsersKeysWaitUntilTheWorkEnds) {
   ASSERT_EQ(xcb_connection_has_error(x), 0);
   const auto id = static_cast<xcb_window_t>(window.winId());
   const int resizes_before = window.resizes;
-  BusyCursor busy;
-  const int keys_during = busy.paint_while([&] {
-    keyboard.press({}, XK_b);  // the server has it when this returns
-    // A resize made after the key reaches the program behind it: once the
-    // window has seen the resize, the key has come in too.
-    const std::uint32_t width = 310;
-    xcb_configure_window(x, id, XCB_CONFIG_WINDOW_WIDTH, &width);
-    xcb_flush(x);
-    if (!wait_until([&] { return window.resizes > resizes_before; })) return -1;
-    return window.keys.load();
-  });
+  int keys_during = 0;
+  {
+    BusyCursor busy;
+    keys_during = busy.paint_while([&] {
+      keyboard.press({}, XK_b);  // the server has it when this returns
+      // A resize made after the key reaches the program behind it: once the
+      // window has seen the resize, the key has come in too.
+      const std::uint32_t width = 310;
+      xcb_configure_window(x, id, XCB_CONFIG_WINDOW_WIDTH, &width);
+      xcb_flush(x);
+      if (!wait_until([&] { return window.resizes > resizes_before; })) return -1;
+      // The X events that follow the resize come in meanwhile, so none is
+      // left to wake the event loop once the work is done.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return window.keys.load();
+    });
+  }
   xcb_disconnect(x);
   EXPECT_EQ(keys_during, 1) << "-1: the window never saw the resize";
   EXPECT_TRUE(pump_until([&] { return window.keys == 2; }));
