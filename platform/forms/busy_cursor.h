@@ -2,7 +2,9 @@
 // The wait cursor over every window of the program while long work runs on
 // the user-interface thread; the cursor comes back when the work's scope
 // ends. Scopes nest. Work that goes on in steps while the windows answer
-// shows the working cursor (the arrow with the wait sign) instead.
+// shows the working cursor (the arrow with the wait sign) instead. Long
+// work keeps the windows painted between its parts (paint_pending) or runs
+// on a thread beside them (paint_while).
 
 #include <QCoreApplication>
 #include <QCursor>
