@@ -420,7 +420,10 @@ void Frm_data_sum::Command3_Click() {
     fill_timer.set_enabled(false);
     auto db = s_.open_database(common::db_connection_text(s_));
     failed = !db || !busy.paint_while([&] { return delete_records(*db, kTables[tab], keys); });
-    if (!failed) List1.remove_items(chosen);
+    if (!failed) {
+      List1.remove_items(chosen);
+      busy.paint_pending();  // before the row in their place is selected and shown
+    }
     if (fill_) fill_timer.set_enabled(true);
   }
   if (failed) {
