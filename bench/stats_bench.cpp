@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,36 @@ double run_fill(bench::BenchServices& s, settings::Frm_data_sum& page) {
   }
   return longest;
 }
+
+// The longest time the event loop went unserved while it watched: a 1 ms
+// timer notes every time it gets its turn.
+class LoopBlocks {
+ public:
+  LoopBlocks() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { note(); });
+  }
+  void start() {
+    last_ = std::chrono::steady_clock::now();
+    timer_.start(1);
+  }
+  // Stops watching; gives the longest block in milliseconds.
+  double stop() {
+    note();
+    timer_.stop();
+    return longest_;
+  }
+
+ private:
+  void note() {
+    const auto now = std::chrono::steady_clock::now();
+    longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_;
+  double longest_ = 0;
+};
 
 // Filters the paint of one widget: set once it has been painted.
 class PaintSeen : public QObject {
@@ -141,6 +172,7 @@ void delete_benchmark(benchmark::State& state, int runs, int chosen) {
   settings::Program program;
   if (!start_settings(s, program, state)) return;
   settings::Frm_data_sum page(*program.window);
+  double longest_block = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fill_runs(s, runs);
@@ -157,14 +189,18 @@ void delete_benchmark(benchmark::State& state, int runs, int chosen) {
     }
     if (page.List1.sel_count() != chosen) state.SkipWithError("the rows were not selected");
     s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    LoopBlocks blocks;
     state.ResumeTiming();
+    blocks.start();
     page.Command3.press();
     state.PauseTiming();
+    longest_block = std::max(longest_block, blocks.stop());
     if (page.List1.list_count() != runs - chosen) state.SkipWithError("the rows were not deleted");
     page.unload();
     if (auto db = s.open_database(s.connection_text())) (void)db->execute("delete from timesum");
     state.ResumeTiming();
   }
+  state.counters["longest_block_ms"] = longest_block;
 }
 
 void BM_StatisticsPageDeletes50000Of100000Runs(benchmark::State& state) { delete_benchmark(state, 100000, 50000); }
@@ -184,9 +220,13 @@ void BM_StatisticsPageExports100000Runs(benchmark::State& state) {
   settings::Frm_data_sum page(*program.window);
   page.load();
   run_fill(s, page);
+  double longest_block = 0;
   for (auto _ : state) {
+    LoopBlocks blocks;
+    blocks.start();
     page.Command1.press();
     state.PauseTiming();
+    longest_block = std::max(longest_block, blocks.stop());
     std::size_t workbooks = 0;
     for (const auto& e : std::filesystem::directory_iterator(s.install_folder())) {
       if (e.path().extension() == ".xlsx") {
@@ -197,6 +237,7 @@ void BM_StatisticsPageExports100000Runs(benchmark::State& state) {
     if (workbooks != 1) state.SkipWithError("no workbook written");
     state.ResumeTiming();
   }
+  state.counters["longest_block_ms"] = longest_block;
 }
 BENCHMARK(BM_StatisticsPageExports100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);

@@ -96,6 +96,27 @@ platform::forms::Picture header_strip() {
   return std::move(strip).picture();
 }
 
+// Deletes the records whose ID_auto is in `keys` from `table` in one
+// transaction, a batch of keys to a statement; false, with every record
+// kept, when any part fails.
+bool delete_records(platform::database::Connection& db, const char* table, const platform::database::Params& keys) {
+  if (!db.execute("begin")) return false;
+  constexpr std::size_t kBatch = 500;
+  platform::database::Params batch;
+  bool done = true;
+  for (std::size_t at = 0; at < keys.size() && done; at += batch.size()) {
+    const auto first = keys.begin() + static_cast<std::ptrdiff_t>(at);
+    batch.assign(first, first + static_cast<std::ptrdiff_t>(std::min(kBatch, keys.size() - at)));
+    std::string sql = std::string("delete from ") + table + " where ID_auto in (?";
+    for (std::size_t k = 1; k < batch.size(); ++k) sql += ",?";
+    sql += ")";
+    done = static_cast<bool>(db.execute(sql, batch));
+  }
+  if (done) done = static_cast<bool>(db.execute("commit"));
+  if (!done) (void)db.execute("rollback");
+  return done;
+}
+
 }  // namespace
 
 std::vector<std::string> stats_fields(const platform::database::Row& row) {
@@ -307,10 +328,14 @@ bool Frm_data_sum::finish_fill() {
   if (!fill_) return true;
   // The cursors come back in the order they came: the fill's goes first.
   fill_busy_.reset();
+  fill_timer.set_enabled(false);  // the steps are taken here, the window painting in between
   bool read = true;
   {
     forms::BusyCursor busy;
-    while (fill_ && read) read = next_fill_step();
+    while (fill_ && read) {
+      read = next_fill_step();
+      if (fill_) busy.paint_pending();
+    }
   }
   stop_fill();
   if (!read) s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
@@ -380,34 +405,26 @@ void Frm_data_sum::Command3_Click() {
   // Every selected row goes in one transaction: a table of many thousand
   // rows is deleted at once, and a failure leaves the table and the list as
   // they were.
+  platform::database::Params keys;
+  keys.reserve(chosen.size());
+  for (auto row = chosen.rbegin(); row != chosen.rend(); ++row) {
+    platform::database::Value key(List1.item_data(*row)[kIdAutoField]);
+    if (const auto number = key.integer()) key = platform::database::Value(static_cast<long long>(*number));
+    keys.push_back(std::move(key));
+  }
   bool failed = false;
   {
     forms::BusyCursor busy;
+    // The table is worked on beside the window, which paints meanwhile; the
+    // fill waits, so the chosen rows stay where they were taken.
+    fill_timer.set_enabled(false);
     auto db = s_.open_database(common::db_connection_text(s_));
-    failed = !db || !db->execute("begin");
-    // The keys go a batch to a statement, from the last row up.
-    constexpr std::size_t kBatch = 500;
-    platform::database::Params keys;
-    for (std::size_t done = 0; done < chosen.size() && !failed;) {
-      const std::size_t count = std::min(kBatch, chosen.size() - done);
-      keys.clear();
-      for (std::size_t k = 0; k < count; ++k) {
-        platform::database::Value key(List1.item_data(chosen[chosen.size() - 1 - done - k])[kIdAutoField]);
-        if (const auto number = key.integer()) key = platform::database::Value(static_cast<long long>(*number));
-        keys.push_back(std::move(key));
-      }
-      std::string sql = std::string("delete from ") + kTables[tab] + " where ID_auto in (?";
-      for (std::size_t k = 1; k < count; ++k) sql += ",?";
-      sql += ")";
-      failed = !db->execute(sql, keys);
-      done += count;
-    }
-    if (!failed) failed = !db->execute("commit");
-    if (failed) {
-      if (db) (void)db->execute("rollback");
-    } else {
+    failed = !db || !busy.paint_while([&] { return delete_records(*db, kTables[tab], keys); });
+    if (!failed) {
       List1.remove_items(chosen);
+      busy.paint_pending();  // before the row in their place is selected and shown
     }
+    if (fill_) fill_timer.set_enabled(true);
   }
   if (failed) {
     boxes.timed_message("请使用最新版本的程序", kTitle, 800);
@@ -434,8 +451,11 @@ void Frm_data_sum::Command1_Click() {
   std::optional<platform::spreadsheet::ExportSheet> sheet;
   {
     forms::BusyCursor busy;
-    sheet = Listdata(tab);
+    sheet = Listdata(tab, &busy);
   }
+  // The program closed its pages while the window painted: it is ending,
+  // and the list may be short.
+  if (!loaded()) return;
   if (sheet) export_to_excel(s_, "sheet1", *sheet);
 }
 
@@ -445,15 +465,18 @@ void Frm_data_sum::Command2_Click() {
   unload();
 }
 
-std::optional<platform::spreadsheet::ExportSheet> Frm_data_sum::Listdata(int tab) const {
+std::optional<platform::spreadsheet::ExportSheet> Frm_data_sum::Listdata(int tab, forms::BusyCursor* busy) const {
   const forms::ListBox& list = List1;
   if ((tab != 0 && tab != 1) || list.list_count() == 0) return std::nullopt;
+  const int count = list.list_count();
   platform::spreadsheet::ExportSheet sheet(0, 6);
+  sheet.reserve_rows(static_cast<std::size_t>(count) + 1);
   sheet.add_row(std::vector<std::string>(std::begin(kHeaders), std::end(kHeaders)));
-  for (int r = 0; r < list.list_count(); ++r) {
+  for (int r = 0; r < count; ++r) {
     const auto& record = list.item_data(r);
     sheet.add_row(record);
     sheet.at(static_cast<std::size_t>(r) + 1, 0) = convert::leading_number(record.empty() ? "" : record[0]);
+    if (busy && (r + 1) % kSheetPart == 0) busy->paint_pending();
   }
   return sheet;
 }

@@ -29,8 +29,10 @@ class Frm_data_sum : public platform::forms::Form {
 
   // The list's table: the headers, then one row per list row (the number
   // as a number, the other five fields as texts); nothing when the list is
-  // empty or the tab is not 0 or 1.
-  std::optional<platform::spreadsheet::ExportSheet> Listdata(int tab) const;
+  // empty or the tab is not 0 or 1. With `busy` the window paints between
+  // parts of a long list.
+  std::optional<platform::spreadsheet::ExportSheet> Listdata(int tab,
+                                                             platform::forms::BusyCursor* busy = nullptr) const;
   // The blanks that join a row's fields, measured at load.
   const std::string& column_gap() const { return column_gap_; }
   // The selected tab: the first tab image 400 twips high; -1 when none is.
@@ -58,6 +60,8 @@ class Frm_data_sum : public platform::forms::Form {
   static constexpr std::size_t kIdAutoField = 6;
   // The rows a step of filling the list reads.
   static constexpr int kFillStep = 5000;
+  // The rows of the export sheet built between two paints.
+  static constexpr int kSheetPart = 5000;
 
  private:
   void Form_Load();

@@ -33,8 +33,9 @@ void show_exported_file(platform::Services& s, const std::filesystem::path& path
 bool ListviewToCSV(platform::Services& s, const ExportSheet& table, const std::filesystem::path& path) {
   sheet::WriteResult w;
   {
+    // The window paints while the file is written.
     platform::forms::BusyCursor busy;
-    w = sheet::write_new_csv(path, table);
+    w = busy.paint_while([&] { return sheet::write_new_csv(path, table); });
   }
   if (!w) s.toolkit().message_boxes().show(w.description, platform::forms::kOkOnly, kTitle);
   return w.ok;
@@ -67,7 +68,7 @@ void export_to_excel(platform::Services& s, std::string_view name, const ExportS
   sheet::WriteResult w;
   {
     platform::forms::BusyCursor busy;
-    w = sheet::write_xlsx(path, name, table);
+    w = busy.paint_while([&] { return sheet::write_xlsx(path, name, table); });
   }
   if (!w) {
     report_write_failure(s, w);

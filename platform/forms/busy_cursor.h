@@ -2,12 +2,22 @@
 // The wait cursor over every window of the program while long work runs on
 // the user-interface thread; the cursor comes back when the work's scope
 // ends. Scopes nest. Work that goes on in steps while the windows answer
-// shows the working cursor (the arrow with the wait sign) instead.
+// shows the working cursor (the arrow with the wait sign) instead. Long
+// work keeps the windows painted between its parts (paint_pending) or runs
+// on a thread beside them (paint_while).
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+class QAbstractEventDispatcher;
 
 namespace platform::forms {
 
@@ -17,13 +27,51 @@ class BusyCursor {
   explicit BusyCursor(Kind kind = Kind::wait) {
     QGuiApplication::setOverrideCursor(QCursor(kind == Kind::wait ? Qt::WaitCursor : Qt::BusyCursor));
   }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  ~BusyCursor();
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
 
   // Lets the windows paint between parts of the work; the user's clicks
-  // and keys wait until the work is done.
+  // and keys wait until the work is done (the scope's end).
   void paint_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+  // Runs `work` on a thread of its own and gives its result, or throws what
+  // it threw. Until it ends this thread paints and serves its timers and
+  // posted events, as paint_pending does; the user's clicks and keys wait.
+  // `work` must touch no window, nor anything those events may change.
+  template <class Work>
+  std::invoke_result_t<Work&> paint_while(Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    std::packaged_task<Result()> task(std::move(work));
+    std::future<Result> result = task.get_future();
+    WorkEnd end;
+    std::thread worker([&task, &end] {
+      task();  // keeps the result or the exception for get()
+      end.set();
+    });
+    {
+      // Joined also when a handler run meanwhile throws.
+      struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+      } join{worker};
+      end.paint_until_set();
+    }
+    return result.get();
+  }
+
+ private:
+  // The end of work on another thread, which wakes this thread's events.
+  class WorkEnd {
+   public:
+    WorkEnd();
+    void set();
+    void paint_until_set();
+
+   private:
+    std::atomic<bool> set_{false};
+    QAbstractEventDispatcher* events_;
+  };
 };
 
 }  // namespace platform::forms

@@ -31,6 +31,8 @@ class ExportSheet {
   const Cell& at(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column]; }
   // Appends a row of texts (cut or padded to the sheet's columns).
   void add_row(const std::vector<std::string>& texts);
+  // Makes room for `rows` rows in all, so a long sheet is not moved as it grows.
+  void reserve_rows(std::size_t rows) { cells_.reserve(rows * columns_); }
 
  private:
   std::size_t columns_ = 0;

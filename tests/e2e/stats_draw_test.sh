@@ -167,6 +167,36 @@ else
 fi
 [ "$(md5sum "$lists/names.xlsx" | cut -d' ' -f1)" = "$before" ] && pass "the imported workbook is untouched" || fail "the imported workbook changed"
 
+# A one-name list is drawn at once: a name of 40 Chinese characters wraps
+# onto a second line inside its label (2300, 900, 3000 x 1800 twips) and is
+# cut there with "…", leaving the number beside it clear.
+printf '姓名\r\n%s\r\n' "$(printf '欧阳%.0s' $(seq 20))" >"$lists/long.csv"
+# "选择" again, until the message that named the results file has gone.
+for _ in $(seq 10); do
+  button 1
+  wait_for 1 has_window '导入文件名称' && break
+done
+if has_window '导入文件名称'; then
+  sleep 0.5
+  xdotool windowfocus --sync "$(window_of '导入文件名称')"
+  xdotool type --delay 20 "$lists/long.csv"
+  xdotool key Return
+else
+  fail "the file dialog opened again"
+fi
+sleep 1.5
+window_shot "$OUT/long-name.png"
+# The red ink of the name: two lines of text (a short name shows larger on
+# one line), within the label's width.
+ink_box=$(convert "$OUT/long-name.png" -crop "$((3000 / 15))x$((1800 / 15))+$((88 + 2300 / 15))+$((900 / 15))" +repage \
+  -fx 'r > 0.6 && g < 0.3 && b < 0.3 ? 1 : 0' -trim -format '%w %h' info: 2>/dev/null)
+read -r ink_w ink_h <<<"${ink_box:-0 0}"
+if [ "${ink_h:-0}" -gt 24 ] && [ "${ink_h:-0}" -lt 50 ] && [ "${ink_w:-0}" -lt $((3000 / 15)) ]; then
+  pass "the long name wraps inside its label (${ink_w}x${ink_h} px of ink)"
+else
+  fail "the long name's ink in its label: ${ink_box:-none}"
+fi
+
 stop_mernoc
 echo "screenshots in $OUT"
 [ "$failures" -eq 0 ]

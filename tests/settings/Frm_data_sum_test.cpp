@@ -2,12 +2,15 @@
 #include "settings/Frm_data_sum.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -216,6 +219,75 @@ TEST_F(StatsTest, TheRowSelectedAfterADeleteIsShown) {
   EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(349, 0))));
 }
 
+// Counts the paints of a widget that come while `during` holds.
+class PaintsDuring : public QObject {
+ public:
+  PaintsDuring(QWidget* w, std::function<bool()> during) : w_(w), during_(std::move(during)) {
+    w_->installEventFilter(this);
+  }
+  ~PaintsDuring() override { w_->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::Paint && during_()) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+  std::function<bool()> during_;
+};
+
+// A delete of many rows and an export of a long list keep the list
+// painted while they run: a paint the window asked for is done before
+// they end.
+TEST_F(StatsTest, TheListIsPaintedWhileALongDeleteAndExportRun) {
+  const int total = 2 * Frm_data_sum::kSheetPart + 1;
+  add_runs("timesum", total);
+  start();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  auto* view = qobject_cast<QAbstractItemView*>(p.List1.widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isVisible());
+  QCoreApplication::processEvents();
+
+  // The delete: from the answered question until the list is shortened.
+  for (int r = 0; r < 1200; ++r) p.List1.set_selected(r, true);
+  bool asked = false;
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  s.fake_message_boxes().while_shown = [&](const auto&) {
+    asked = true;
+    view->viewport()->update();
+  };
+  {
+    PaintsDuring painted(view->viewport(), [&] { return asked && p.List1.list_count() == total; });
+    p.Command3.press();
+    EXPECT_GT(painted.count, 0) << "no paint while the rows were deleted";
+  }
+  s.fake_message_boxes().while_shown = nullptr;
+  EXPECT_EQ(rows("timesum"), total - 1200);
+  ASSERT_EQ(p.List1.list_count(), total - 1200);
+  EXPECT_EQ(listed_files(p), files("timesum"));
+
+  // The export: while "导出" is handled.
+  QCoreApplication::processEvents();
+  bool exporting = true;
+  view->viewport()->update();
+  {
+    PaintsDuring painted(view->viewport(), [&] { return exporting; });
+    p.Command1.press();
+    exporting = false;
+    EXPECT_GT(painted.count, 0) << "no paint while the list was exported";
+  }
+  platform::spreadsheet::SheetCells cells;
+  ASSERT_NO_FATAL_FAILURE(read_the_one_export(cells));
+  ASSERT_EQ(cells.cells.size(), static_cast<std::size_t>(total - 1200 + 1) * 6);
+  EXPECT_EQ(cells.cells[6].text, "1201");
+  EXPECT_EQ(cells.cells.back().text, "talk" + std::to_string(total) + ".pptx");
+}
+
 struct DeleteCase {
   const char* what;
   std::vector<int> select;
@@ -257,16 +329,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"the last row", {9}, 9, 8}),
     [](const auto& info) { return std::to_string(info.index); });
 
+struct FailedDeleteCase {
+  const char* what;
+  int total;
+  std::vector<int> select;
+};
+
+void PrintTo(const FailedDeleteCase& c, std::ostream* os) { *os << c.what; }
+
+class StatsFailedDelete : public StatsTest, public ::testing::WithParamInterface<FailedDeleteCase> {};
+
 // The selected rows go all together or not at all: a row that the table
-// refuses to delete keeps every row, in the table and in the list, and the
-// wait cursor is gone before the message says so.
-TEST_F(StatsTest, ADeleteThatFailsKeepsEveryRow) {
-  add_runs("timesum", 10);
+// refuses to delete (record 5, row 4) keeps every row, in the table and in
+// the list, also those of batches deleted before it, and the wait cursor is
+// gone before the message says so.
+TEST_P(StatsFailedDelete, KeepsEveryRow) {
+  add_runs("timesum", GetParam().total);
   ASSERT_TRUE(db().execute(
       "create trigger keep_five before delete on timesum when old.ID = 5 begin select raise(abort, 'kept'); end"));
   start();
   Frm_data_sum& p = page();
-  for (int r : {2, 4, 7}) p.List1.set_selected(r, true);
+  let_fill_run(p);
+  for (int r : GetParam().select) p.List1.set_selected(r, true);
   s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
   std::vector<bool> busy_while_shown;
   s.fake_message_boxes().while_shown = [&](const auto&) {
@@ -276,10 +360,24 @@ TEST_F(StatsTest, ADeleteThatFailsKeepsEveryRow) {
   EXPECT_EQ(message_texts(), (std::vector<std::string>{"确定删除数据吗？", "请使用最新版本的程序"}));
   EXPECT_EQ(busy_while_shown, (std::vector<bool>{false, false}));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(rows("timesum"), 10);
-  EXPECT_EQ(p.List1.list_count(), 10);
-  for (int r : {2, 4, 7}) EXPECT_TRUE(p.List1.selected(r)) << r;
+  EXPECT_EQ(rows("timesum"), GetParam().total);
+  EXPECT_EQ(p.List1.list_count(), GetParam().total);
+  EXPECT_EQ(p.List1.selected_rows(), GetParam().select);
 }
+
+std::vector<int> first_rows(int n) {
+  std::vector<int> rows(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) rows[static_cast<std::size_t>(r)] = r;
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsFailedDelete,
+    ::testing::Values(FailedDeleteCase{"three rows", 10, {2, 4, 7}},
+                      // The keys go from the last row up, 500 to a batch:
+                      // record 5 is in the third batch.
+                      FailedDeleteCase{"three batches", 1300, first_rows(1200)}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST(BusyCursor, ShowsTheWaitCursorWhileInScopeAndNests) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
