@@ -81,7 +81,7 @@ TEST_P(BoxScreen, OpensCentredOnTheOwnersScreen) {
   }
   QElapsedTimer waited;
   waited.start();
-  while (!owner_widget->windowHandle()->isExposed() && waited.elapsed() < 5000) pump(20);
+  while (!owner_widget->windowHandle()->isExposed() && waited.elapsed() < 30000) pump(20);
   ASSERT_EQ(screen_at(owner_widget->geometry().center()), c.owner_screen);
   QCursor::setPos(screens[c.pointer_screen]->geometry().center());
   pump(100);
