@@ -29,8 +29,7 @@ sleep 0.5
 show_begin "Frame by frame.pptx"
 # The face stands at the top right of the primary screen, its twin at the
 # top left of the extended one.
-# Sampled until the third blink has ended, at most until just before the
-# time-out.
+# Sampled from the face's coming until just before the time-out.
 "$SAMPLER" $((DURATION - 1)) "$OUT" 3 560,0,720,240 1280,0,720,240 >"$OUT/frames.txt" 2>&1
 rc=$?
 cat "$OUT/frames.txt"

@@ -5,17 +5,14 @@
 //    half-changed count): every text pixel of it lit in one of them;
 //  - the face goes dark only in its reminder blinks, BLINKS of them, each
 //    alternating dark and lit.
-// Nothing is judged by how long it took: a busy machine draws late. Blinks
-// are told apart by the count: between two of them at least one text comes
-// and goes whole. Figures (frames a second, each blink's length and lit
-// share) are printed.
+// Nothing is judged by how long it took: a busy machine draws late. Figures
+// (frames a second, each blink's length and lit share) are printed.
 //
 //   frame_sampler SECONDS OUT_DIR BLINKS X,Y,W,H [X,Y,W,H ...]
 // One rectangle of the screen (pixels) per face, each face alone in its
-// own. Samples from the first frame with a face (waited for up to 10 s) until
-// BLINKS blinks have ended on each face, or SECONDS have passed. Prints one
-// line per finding and a summary; exits 1 on a fault. Keeps a few frames as
-// PNG in OUT_DIR.
+// own. Samples for SECONDS from the first frame with a face (waited for up to
+// 10 s). Prints one line per finding and a summary; exits 1 on a fault. Keeps
+// a few frames as PNG in OUT_DIR.
 
 #include <xcb/xcb.h>
 
@@ -26,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +32,11 @@ constexpr std::uint32_t kText = 0xFF0000;  // red digits
 constexpr std::uint32_t kKey = 0xFA0032;   // the key of red digits
 constexpr int kFrameMs = 50;
 constexpr std::int64_t kFaceWaitMs = 10'000;
+// Dark frames closer than this belong to one blink. The show's reminders lie
+// 8 s apart and a blink lasts some 3 s, so the faces stay lit some 5 s
+// between blinks, while a blink's lit phases last a fraction of a second:
+// only a stall of seconds inside a blink would split it.
+constexpr std::int64_t kBlinkGapMs = 2'000;
 
 struct Frame {
   std::int64_t ms = 0;
@@ -112,44 +113,24 @@ bool made_of(const std::vector<bool>& mix, const std::vector<bool>& before, cons
   return true;
 }
 
-// One face's frames from its first to its last lit one, its blinks (runs of
-// dark frames with no whole text between them), and whether each blink has
-// ended (a whole text shown after it).
+// One face's frames from its first to its last lit one, and its blinks.
 struct FaceRun {
-  std::size_t first = 0, last = 0;                      // [first, last)
+  std::size_t first = 0, last = 0;                          // [first, last)
   std::vector<std::pair<std::size_t, std::size_t>> blinks;  // [first dark, last dark + 1)
-  std::size_t ended = 0;                                // blinks followed by a whole text
 };
 
 FaceRun face_run(const std::vector<Frame>& frames, std::size_t s) {
   FaceRun run;
-  std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> span;  // text: first, last frame
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const std::uint64_t sh = frames[i].shape[s];
-    if (sh == 0) continue;
-    auto [at, fresh] = span.try_emplace(sh, i, i);
-    if (!fresh) at->second.second = i;
-  }
   run.last = frames.size();
   while (run.first < frames.size() && frames[run.first].shape[s] == 0) ++run.first;
   while (run.last > run.first && frames[run.last - 1].shape[s] == 0) --run.last;
-  // A text that came and went strictly between frames a and b.
-  const auto whole_text_between = [&](std::size_t a, std::size_t b) {
-    for (const auto& [sh, fl] : span) {
-      if (fl.first > a && fl.second < b) return true;
-    }
-    return false;
-  };
   for (std::size_t i = run.first; i < run.last; ++i) {
     if (frames[i].shape[s] != 0) continue;
-    if (!run.blinks.empty() && !whole_text_between(run.blinks.back().second - 1, i)) {
+    if (!run.blinks.empty() && frames[i].ms - frames[run.blinks.back().second - 1].ms < kBlinkGapMs) {
       run.blinks.back().second = i + 1;
     } else {
       run.blinks.emplace_back(i, i + 1);
     }
-  }
-  for (const auto& [b, e] : run.blinks) {
-    if (whole_text_between(e - 1, frames.size() - 1)) ++run.ended;
   }
   return run;
 }
@@ -237,14 +218,6 @@ int main(int argc, char** argv) {
       end = now_ms() + std::int64_t{seconds} * 1000;
     }
     frames.push_back(std::move(f));
-    // Done once every face has ended all its blinks (looked at once a second).
-    if (face_seen && frames.size() % 20 == 0) {
-      bool all_ended = true;
-      for (std::size_t s = 0; s < screens; ++s) {
-        all_ended = all_ended && face_run(frames, s).ended >= static_cast<std::size_t>(want_blinks);
-      }
-      if (all_ended) break;
-    }
   }
   xcb_disconnect(c);
 
