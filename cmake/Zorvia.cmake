@@ -1,8 +1,11 @@
 # Shared build rules: warnings, sanitizers, and the helpers every folder uses.
 
 # A class with virtual functions gets a virtual destructor, and a derived
-# class does not hide a base's virtual function behind an overload.
-set(ZORVIA_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+# class does not hide a base's virtual function behind an overload. A name
+# does not hide another of an outer scope (a parameter the member it sets, a
+# local a local), and a cast says which conversion it makes. Qt's, GoogleTest's
+# and the system's headers come in as system includes and are not checked.
+set(ZORVIA_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow -Wold-style-cast -Werror)
 # GCC 12's optimiser reports out-of-bounds copies inside std::string and
 # std::vector that cannot happen (its own known false positives at -O2/-O3).
 # They stay warnings there, so an optimised build still shows them.

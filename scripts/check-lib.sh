@@ -4,3 +4,14 @@
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# false when SECONDS pass first. The limits are generous: a check waits for
+# what it looks for, and how soon it came is the benchmarks' business.
+wait_for() {
+  local end=$(( $(date +%s) + $1 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}

@@ -285,10 +285,10 @@ show_visible_windows() {
 
 # show_wait_face [LEFT_BELOW]: "x y w h" of the first mapped window of
 # tavrel larger than 1x1 (and left of LEFT_BELOW when given), once one is
-# there; empty when none came within 5 s.
+# there; empty when none came within 10 s.
 show_wait_face() {
   local face limit=${1:-999999}
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     face=$(show_visible_windows | awk -v l="$limit" '$3 > 1 && $4 > 1 && $1 < l {print; exit}')
     [ -n "$face" ] && { echo "$face"; return 0; }
     sleep 0.1
@@ -321,6 +321,15 @@ ms_within() { awk -v t="$1" -v l="$2" 'BEGIN {exit !(t ~ /^[0-9]+(\.[0-9]+)?$/ &
 # show_shot FILE: a screenshot of the whole desktop.
 show_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
 
+# show_area_changed BEFORE AFTER AREA: takes the screenshot AFTER; true when
+# its AREA (WxH+X+Y) differs from that of the screenshot BEFORE, in
+# CHANGED_PX pixels. With wait_for: until the count has moved.
+show_area_changed() {
+  show_shot "$2"
+  CHANGED_PX=$(compare -metric AE -extract "$3" "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1)
+  [ -n "$CHANGED_PX" ] && [ "${CHANGED_PX%.*}" -gt 0 ] 2>/dev/null
+}
+
 # show_press_return WINDOW: presses and releases Return in WINDOW, a box that
 # closes on the press. xdotool types into the focused window through the X
 # test extension and looks at the focus again before the release; once the
@@ -336,16 +345,6 @@ show_press_return() {
 
 # ---- end-to-end tests -------------------------------------------------------------
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
-# false when SECONDS pass first.
-wait_for() {
-  local end=$(( $(date +%s) + $1 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
 # window_of TITLE: the first visible window whose title matches TITLE (a
 # regular expression); has_window TITLE: whether there is one.
 window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }

@@ -110,10 +110,10 @@ void Settings_Standard::Combo9_Click() {
 
 void Settings_Standard::Combo8_Click(int index) {
   if (restoring_hotkey_ || Combo8[0].list_index() < 0 || Combo8[1].list_index() < 0) return;
-  const std::string stored = stored_hotkey();
+  const std::string stored_keys = stored_hotkey();
   const auto put_back = [&] {
     restoring_hotkey_ = true;
-    Combo8[index].set_list_index(stored[static_cast<std::size_t>(index)] - '0');
+    Combo8[index].set_list_index(stored_keys[static_cast<std::size_t>(index)] - '0');
     restoring_hotkey_ = false;
   };
   if (Combo8[0].text() != Combo8[1].text()) {
@@ -138,7 +138,7 @@ void Settings_Standard::Combo8_Click(int index) {
     return;
   }
   // One key for both commands: the earlier key comes back.
-  Combo8[index].set_list_index(stored[static_cast<std::size_t>(index)] - '0');
+  Combo8[index].set_list_index(stored_keys[static_cast<std::size_t>(index)] - '0');
   timed_message(s_, "系统热键设置不能相同", 800);
 }
 

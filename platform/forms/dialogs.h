@@ -154,7 +154,7 @@ std::unique_ptr<CommonDialogs> make_qt_common_dialogs();
 
 class FakeCommonDialogs final : public CommonDialogs {
  public:
-  enum class Kind { OpenFile, SaveFile, Color, Font, Input, Html };
+  enum class Kind { OpenFile, SaveFile, ChooseColor, Font, Input, Html };
   struct Call {
     Kind kind;
     FileRequest request;  // file dialogs; an input box's title

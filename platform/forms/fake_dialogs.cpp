@@ -73,7 +73,7 @@ std::optional<std::string> FakeCommonDialogs::save_file(const FileRequest& reque
 
 std::optional<Color> FakeCommonDialogs::choose_color(Color initial) {
   Call& c = calls_.emplace_back();
-  c.kind = Kind::Color;
+  c.kind = Kind::ChooseColor;
   c.initial_color = initial;
   return next(color_answers);
 }

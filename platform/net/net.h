@@ -100,6 +100,7 @@ class ScriptedNet final : public Net {
   TimeSetOutcome time_outcome = TimeSetOutcome::refused;
 
   std::vector<std::string> requested;    // addresses, in order
+  int cancelled = 0;                     // requests passed on that their waiter ended
   std::vector<std::string> probed;       // "host:port", in order
   std::vector<std::int64_t> times_set;   // only the sets that succeeded
 

@@ -12,7 +12,11 @@ Waiter ScriptedNet::wrap(const Waiter& wait) const {
 
 HttpResponse ScriptedNet::http_get(const HttpRequest& request, const Waiter& wait) {
   requested.push_back(request.url);
-  if (through) return through->http_get(request, wrap(wait));
+  if (through) {
+    HttpResponse response = through->http_get(request, wrap(wait));
+    cancelled += response.cancelled;
+    return response;
+  }
   for (const auto& [url, response] : answers) {
     if (url == request.url) return response;
   }

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectCase{"WPS9", HostPath::wps9, "12.0", true, "", 0},
                       ConnectCase{"WPS9Old", HostPath::wps9, "11.0", false, "不支持该版本WPS，请升级或与作者联系", 0},
                       ConnectCase{"WPS8", HostPath::wps8, "", true, "", 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(AddinTest, PowerPoint11PutsTheSettingsItemIntoTheSlideShowMenuAndClicksReachTheirActions) {
   add_program("tavrel");
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Disconnection,
                                            DisconnectCase{"WPS9Emergency", HostPath::wps9, 1},
                                            DisconnectCase{"WPS8", HostPath::wps8, 0},
                                            DisconnectCase{"WPS8Emergency", HostPath::wps8, 1}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(AddinTest, ASecondWps8ConnectionReplacesTheOldShowButtonsButKeepsTheOldMenuItem) {
   connect(HostPath::wps8);

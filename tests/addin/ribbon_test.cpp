@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RibbonCase{"WpsAll", HostPath::wps9, "1111", wps(std::string(kWps1) + kWps2 + k3 + k4)},
                       RibbonCase{"WpsSettingsOnly", HostPath::wps9, "1000", wps(kWps1)},
                       RibbonCase{"WpsSiblings", HostPath::wps9, "0011", wps(std::string(k3) + k4)}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(AddinTest, GetImageGivesOurPicturesAndNothingForOtherIds) {
   connect(HostPath::wps9, "12.0");

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Show,
                                            PathCase{"PowerPoint11", HostPath::powerpoint, "11.0"},
                                            PathCase{"WPS9", HostPath::wps9, "12.0"},
                                            PathCase{"WPS8", HostPath::wps8, ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- the WPS 9 window-count poll ----
 

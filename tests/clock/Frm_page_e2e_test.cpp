@@ -83,9 +83,9 @@ TEST_F(PageOnScreen, ShowsItsTextOverTheShowAndNothingAroundIt) {
   // The text is drawn whole in its colour, and the show fills the rest.
   EXPECT_GT(count(text), 200);
   EXPECT_GT(count(rgb(kShow)), count(text));
-  for (const auto& [colour, count] : seen) {
+  for (const auto& [colour, pixels] : seen) {
     EXPECT_TRUE(colour == text || colour == rgb(kShow))
-        << count << " pixels of #" << std::hex << (colour & 0xFFFFFFu) << " in the indicator's window";
+        << pixels << " pixels of #" << std::hex << (colour & 0xFFFFFFu) << " in the indicator's window";
   }
 }
 

@@ -60,9 +60,9 @@ class SlideTest : public WindowsFixture {
   }
 
   // What the add-in writes when the shown slide changes.
-  void report(const std::string& ppt, int page, int count) {
+  void report(const std::string& ppt, int shown_page, int count) {
     set_sz(common::kRIRorividez, "currentppt", ppt);
-    set_dword(common::kRIRorividez, "currentpage", page);
+    set_dword(common::kRIRorividez, "currentpage", shown_page);
     set_dword(common::kRIRorividez, "currentcount", count);
   }
 

@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"midnight_ms", 1, {2026, 3, 2, 23, 59, 0, 0, 1}, 120'000, 120'000},
                       PauseCase{"midnight_seconds", 2, {2026, 3, 2, 23, 59, 30, 0, 1}, 45'000, 45'000},
                       PauseCase{"daytime_ms", 1, {2026, 3, 2, 10, 0, 0, 250, 1}, 7'300, 7'300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FrmclockTest, TwoPausesSumAndTheCountIsPublishedWhilePaused) {
   start();
@@ -1064,10 +1064,12 @@ TEST_P(HotkeyExitTest, EveryKeyIsReleasedAndTheTaskbarRestored) {
 INSTANTIATE_TEST_SUITE_P(
     Exits, HotkeyExitTest,
     ::testing::Values(
-        ExitCase{"clockopen_deleted", [](HotkeyControllerTest& t) { t.del(kVelmora, "clockopen"); }},
+        ExitCase{"clockopen_deleted", [](HotkeyControllerTest& test) { test.del(kVelmora, "clockopen"); }},
         ExitCase{"newer_settings_version",
-                 [](HotkeyControllerTest& t) { t.set(kVelmora, "pptvision", std::string("99"), common::REG_SZ); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 [](HotkeyControllerTest& test) {
+                   test.set(kVelmora, "pptvision", std::string("99"), common::REG_SZ);
+                 }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- quick settings ---------------------------------------------------------------
 

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                           FlagCase{"no_blink", "11110000011001101111111110", true, false, true, true},
                           FlagCase{"no_window", "11110000011011100111111110", true, true, false, true},
                           FlagCase{"no_sound", "11110000011011101111101110", true, true, true, false})),
-    [](const auto& info) {
-      return face_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    [](const auto& param_info) {
+      return face_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param).name;
     });
 
 // The blink alternates lit and dark for its whole length, while the count
@@ -294,7 +294,7 @@ TEST_P(FaceRunTest, HiddenFaceComesOutForTheReminderOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, FaceRunTest, ::testing::Values(Face::crystal, Face::progress),
-                         [](const auto& info) { return face_name(info.param); });
+                         [](const auto& param_info) { return face_name(param_info.param); });
 
 class FaceEndTest : public FaceFixture, public ::testing::WithParamInterface<std::tuple<Face, EndCase>> {};
 
@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(Face::crystal, Face::progress),
         ::testing::ValuesIn(face_runs::kEndCases)),
-    [](const auto& info) {
-      return face_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    [](const auto& param_info) {
+      return face_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param).name;
     });
 
 }  // namespace

@@ -20,9 +20,9 @@ class FakeParkable : public common::BannerWindow {
  public:
   std::int32_t width() const override { return 3000; }
   std::int32_t height() const override { return 600; }
-  void move_to(std::int32_t left, std::int32_t top) override {
-    this->left = left;
-    this->top = top;
+  void move_to(std::int32_t new_left, std::int32_t new_top) override {
+    left = new_left;
+    top = new_top;
   }
   void stop_timers() override { stopped = true; }
   std::int32_t left = 0, top = 0;
@@ -33,9 +33,9 @@ class FakeInteractive : public common::InteractiveTimerWindow {
  public:
   std::int32_t width() const override { return 2000; }
   std::int32_t height() const override { return 800; }
-  void move_to(std::int32_t left, std::int32_t top) override {
-    this->left = left;
-    this->top = top;
+  void move_to(std::int32_t new_left, std::int32_t new_top) override {
+    left = new_left;
+    top = new_top;
   }
   void stop_count() override { stopped = true; }
   std::string sound_name() const override { return ""; }
@@ -47,9 +47,9 @@ class FakeControllerWindow : public common::ControllerWindow {
  public:
   std::int32_t width() const override { return 4000; }
   std::int32_t height() const override { return 2000; }
-  void move_to(std::int32_t left, std::int32_t top) override {
-    this->left = left;
-    this->top = top;
+  void move_to(std::int32_t new_left, std::int32_t new_top) override {
+    left = new_left;
+    top = new_top;
   }
   void stop_popup_timers() override {}
   std::int32_t left = 0, top = 0;

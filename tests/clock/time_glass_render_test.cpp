@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeBaseCase{"lower_case_name", 1, 100, 0, "", 0, "timer1", 0, 0},
         TimeBaseCase{"other_timer", 1, 100, 0, "", 0, "Timer2", 0, 0},
         TimeBaseCase{"unknown_source", 3, 100, 0, "", 0, "Timer1", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Time base 0 is monotonic and 64-bit: a segment begun long ago counts on
 // with no midnight correction and no wrap.

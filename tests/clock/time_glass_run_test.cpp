@@ -151,7 +151,7 @@ TEST_P(GlassEndTest, TimeOutActsByEndEvent) {
 INSTANTIATE_TEST_SUITE_P(
     EndEvents, GlassEndTest,
     ::testing::ValuesIn(face_runs::kEndCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The show ends while the clock counts on: the next overtime tick records
 // the run, clears the show's values and puts every window away.

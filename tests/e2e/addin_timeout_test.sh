@@ -24,6 +24,7 @@ no_host_window() { [ -z "$(host_window "$1")" ]; }
 host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
 tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
 show_published() { [ -n "$(reg_get "$VELMORA" exitpptpd)" ]; }
+run_values_gone() { [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && [ -z "$(reg_get "$VELMORA" pptname)" ]; }
 one_run_recorded() { [ "$(show_records)" = 1 ]; }
 SHOW_TITLE='幻灯片放映'
 FRAME_TITLE='^deck.txt - PowerPoint$'
@@ -107,8 +108,7 @@ for run in "end-show 1 no" "quit 2 yes"; do
     show_shot "$OUT/$name-after.png"
     has_host_window "$FRAME_TITLE" && ! host_ended && pass "$name: the host keeps the presentation open" ||
       fail "$name: the host keeps the presentation open"
-    [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && [ -z "$(reg_get "$VELMORA" pptname)" ] &&
-      pass "$name: the run values are gone" || fail "$name: the run values are gone"
+    wait_for 30 run_values_gone && pass "$name: the run values are gone" || fail "$name: the run values are gone"
     wait_for 30 one_run_recorded && pass "$name: the clock recorded the run" ||
       fail "$name: the clock recorded the run (rows: $(show_records))"
     sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$OUT/timesum.txt" 2>&1

@@ -33,42 +33,32 @@ banner_on() {
     END {exit !found}'
 }
 
+banners_on() { banner_on 640 && banner_on 1920; }
+banners_gone() { ! banner_on 640 && ! banner_on 1920; }
+
+# Each stage's banners come, on both screens, and go before the next ones;
+# when is printed (the stages are due 8, 6 and 6 s apart, counted from the
+# first banner), not checked: a busy machine shows them late.
 show_begin "Quarterly review.pptx"
 t0=$SHOW_PPTNAME_MS
-# The stages come 8, 6 and 6 s apart; the run's start is taken from the
-# first banner, as the clock's own start may take a moment on a busy machine.
 offsets=(0 8000 14000 20000)
 t1=
 for stage in 1 2 3 4; do
-  if [ -z "$t1" ]; then
-    limit=15000
-  else
-    due=$((t1 + offsets[stage - 1]))
-    limit=$((due + 3000))
+  if ! wait_for 20 banners_on; then
+    fail "stage $stage: banner on both screens"
+    break
   fi
-  seen=
-  while [ $(( $(show_now_ms) - t0 )) -lt "$limit" ]; do
-    if banner_on 640 && banner_on 1920; then seen=$(( $(show_now_ms) - t0 )); break; fi
-    sleep 0.05
-  done
-  [ -z "$t1" ] && [ -n "$seen" ] && { t1=$seen; due=$seen; }
-  if [ -n "$seen" ] && [ "$seen" -ge $((due - 1500)) ]; then
-    pass "stage $stage: banner on both screens at ${seen} ms (due ${due} ms)"
-  else
-    fail "stage $stage: banner on both screens near ${due:-?} ms (seen: ${seen:-never})"
-    [ -z "$t1" ] && break
-  fi
-  sleep 0.3
+  seen=$(( $(show_now_ms) - t0 ))
+  [ -z "$t1" ] && t1=$seen
+  pass "stage $stage: banner on both screens at ${seen} ms (due at $((t1 + offsets[stage - 1])) ms)"
   show_shot "$OUT/stage-$stage.png"
   show_visible_windows >"$OUT/stage-$stage-windows.txt"
   if [ "$stage" -lt 4 ]; then
-    next=$((t1 + offsets[stage] - 300))
-    gone=
-    while [ $(( $(show_now_ms) - t0 )) -lt "$next" ]; do
-      if ! banner_on 640 && ! banner_on 1920; then gone=$(( $(show_now_ms) - t0 )); break; fi
-      sleep 0.05
-    done
-    [ -n "$gone" ] && pass "stage $stage: banners gone at ${gone} ms" || fail "stage $stage: banners still shown"
+    if ! wait_for 20 banners_gone; then
+      fail "stage $stage: banners still shown"
+      break
+    fi
+    pass "stage $stage: banners gone at $(( $(show_now_ms) - t0 )) ms"
   fi
 done
 

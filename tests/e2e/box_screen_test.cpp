@@ -81,7 +81,7 @@ TEST_P(BoxScreen, OpensCentredOnTheOwnersScreen) {
   }
   QElapsedTimer waited;
   waited.start();
-  while (!owner_widget->windowHandle()->isExposed() && waited.elapsed() < 5000) pump(20);
+  while (!owner_widget->windowHandle()->isExposed() && waited.elapsed() < 30000) pump(20);
   ASSERT_EQ(screen_at(owner_widget->geometry().center()), c.owner_screen);
   QCursor::setPos(screens[c.pointer_screen]->geometry().center());
   pump(100);
@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Owners, BoxScreen,
                          ::testing::Values(Case{"named_right_pointer_left", 1, true, 0},
                                            Case{"named_left_pointer_right", 0, true, 1},
                                            Case{"modal_right_pointer_left", 1, false, 0}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 }  // namespace
 }  // namespace platform::forms

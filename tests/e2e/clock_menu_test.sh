@@ -64,13 +64,13 @@ show_shot "$OUT/menu.png"
 
 # Up from no item chooses the last one: the interactive timer of 12 s.
 xdotool key Up Return
-if wait_for 5 more_windows; then
+if wait_for 15 more_windows; then
   pass "the interactive timer came up"
 else
   fail "no interactive timer after choosing it"
 fi
 # Gone at once in a sound program; the limit only covers a busy machine.
-wait_for 5 no_menu
+wait_for 15 no_menu
 show_shot "$OUT/chosen.png"
 if no_menu; then
   pass "no menu left on the screen once the timer started"

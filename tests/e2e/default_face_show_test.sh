@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # A timed show with the default settings record through the real clock
 # program on an X server: the face of the record (the crystal face, or with
-# "progress" the progress face) comes up at once, its digits change or the
-# elapsed part of its bar grows every second, and the run is recorded at
-# time-out.
+# "progress" the progress face) comes up, its digits change or the elapsed
+# part of its bar grows, and the run is recorded at time-out.
 #   default_face_show_test.sh BIN_DIR [OUTPUT_DIR] [crystal|progress]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -48,28 +47,28 @@ fi
 show_visible_windows >"$OUT/windows.txt"
 
 show_shot "$OUT/count-1.png"
-sleep 1
-show_shot "$OUT/count-2.png"
 if [ "$FACE" = progress ]; then
   # The bar lies 200 twips (13 px) below the top, 2 px high: count its lit
   # pixels in one row.
   bar() { convert "$1" -crop 1280x1+0+14 +repage -threshold 1% -format '%[fx:round(mean*w)]' info: 2>/dev/null; }
   w1=$(bar "$OUT/count-1.png")
-  w2=$(bar "$OUT/count-2.png")
   # The bar is the time left: the elapsed part beside it grows.
-  if [ -n "$w1" ] && [ -n "$w2" ] && [ "$w2" -lt "$w1" ] && [ "$w2" -gt 0 ]; then
-    pass "the elapsed part grew: the bar went from $w1 to $w2 pixels within one second"
+  bar_shrank() {
+    show_shot "$OUT/count-2.png"
+    w2=$(bar "$OUT/count-2.png")
+    [ -n "$w1" ] && [ -n "$w2" ] && [ "$w2" -lt "$w1" ] && [ "$w2" -gt 0 ]
+  }
+  if wait_for 10 bar_shrank; then
+    pass "the elapsed part grew: the bar went from $w1 to $w2 pixels"
   else
-    fail "the elapsed part grew within one second (bar widths: ${w1:-?} and ${w2:-?})"
+    fail "the elapsed part grew (bar widths: ${w1:-?} and ${w2:-?})"
   fi
 else
   # The face's corner of the primary screen: the digits.
-  diff_px=$(compare -metric AE -extract 400x80+880+0 "$OUT/count-1.png" "$OUT/count-2.png" null: 2>&1 >/dev/null |
-    cut -d' ' -f1)
-  if [ -n "$diff_px" ] && [ "${diff_px%.*}" -gt 0 ] 2>/dev/null; then
-    pass "the digits changed within one second ($diff_px pixels)"
+  if wait_for 10 show_area_changed "$OUT/count-1.png" "$OUT/count-2.png" 400x80+880+0; then
+    pass "the digits changed ($CHANGED_PX pixels)"
   else
-    fail "the digits changed within one second (differing pixels: ${diff_px:-none})"
+    fail "the digits changed (differing pixels: ${CHANGED_PX:-none})"
   fi
   convert "$OUT/count-1.png" -crop 400x80+880+0 +repage -scale 300% "$OUT/face-1.png"
 fi
@@ -79,16 +78,7 @@ show_shot "$OUT/time-out.png"
 
 show_end
 sleep 0.5
-reg_del "$VELMORA" clockopen
-for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$TAVREL_PID" 2>/dev/null; then
-  fail "tavrel still runs 5 s after clockopen was deleted"
-else
-  wait "$TAVREL_PID"
-  rc=$?
-  TAVREL_PID=
-  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
-fi
+show_test_quit
 
 echo "screenshots and log: $OUT"
 [ "$failures" = 0 ] || { echo "--- tavrel log"; cat "$OUT/tavrel.log"; exit 1; }

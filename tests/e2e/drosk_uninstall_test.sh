@@ -80,10 +80,8 @@ if ZORVIA_HOME=$INSTALL timeout 20 "$BIN/Drosk"; then pass "Drosk ended by itsel
 echo "Drosk ran $(( ($(date +%s%N) - start) / 1000000 )) ms"
 
 # Its uninstaller runs on its own; wait for it to finish.
-for _ in $(seq 1 200); do
-  reg query "$UNINSTALL\\Quorin64" >/dev/null 2>&1 || break
-  sleep 0.05
-done
+entry_gone() { ! reg query "$UNINSTALL\\Quorin64" >/dev/null 2>&1; }
+wait_for 30 entry_gone
 reg query "$ADDIN" /v Manifest >/dev/null 2>&1 && fail "Manifest still there" || pass "Manifest gone"
 reg query "$ADDIN" /v LoadBehavior >/dev/null 2>&1 && fail "LoadBehavior still there" || pass "LoadBehavior gone"
 reg query "$UNINSTALL\\Quorin64" >/dev/null 2>&1 && fail "uninstall entry still there" || pass "uninstall entry gone"
@@ -177,11 +175,9 @@ register_two() {
   reg add "$UNINSTALL\\u2" /v UninstallString /d "\"$TWO/u2\"" /f >/dev/null
 }
 # Each uninstaller started exactly once, once they have all finished.
+manifest_gone() { ! reg query "$ADDIN" /v Manifest >/dev/null 2>&1; }
 expect_each_once() {
-  for _ in $(seq 1 100); do
-    reg query "$ADDIN" /v Manifest >/dev/null 2>&1 || break
-    sleep 0.05
-  done
+  wait_for 30 manifest_gone
   sleep 0.3
   local u runs
   for u in u1 u2; do
@@ -203,15 +199,17 @@ for gap in 0 50 100 200 400; do
 done
 
 # ---- an uninstaller that outlives Drosk -----------------------------------------
-# It notes its start, runs 3 s and notes its end; Drosk ends long before it.
-# A second Drosk 0, 100 or 1000 ms after the first (by then the first has
-# ended) finds the lock still held by that uninstaller and starts nothing.
+# It notes its start, runs until the test lets it go (at most 30 s) and notes
+# its end; Drosk ends long before it. A second Drosk 0, 100 or 1000 ms after
+# the first (by then the first has ended) finds the lock still held by that
+# uninstaller and starts nothing.
 SLOW="$WORK/slow"
 mkdir -p "$SLOW"
 cat > "$SLOW/slow-uninstall" <<SCRIPT
 #!/bin/sh
 echo "start \$\$" >> "$WORK/slow.log"
-sleep 3
+i=0
+while [ ! -e "$WORK/slow-go" ] && [ \$i -lt 300 ]; do sleep 0.1; i=\$((i + 1)); done
 echo "end \$\$" >> "$WORK/slow.log"
 SCRIPT
 chmod 755 "$SLOW/slow-uninstall"
@@ -219,7 +217,7 @@ reg add "$ADDIN" /v Manifest /d "$SLOW/Quorin64.vsto|vstolocal" /f >/dev/null
 reg add "$UNINSTALL\\slow" /v DisplayName /d "Quorin64" /f >/dev/null
 reg add "$UNINSTALL\\slow" /v UninstallString /d "\"$SLOW/slow-uninstall\" /uninstall" /f >/dev/null
 for gap in 0 100 1000; do
-  rm -f "$WORK/slow.log" "$DROSK_LOG"
+  rm -f "$WORK/slow.log" "$WORK/slow-go" "$DROSK_LOG"
   ZORVIA_HOME=$SLOW timeout 20 "$BIN/Drosk" &
   first=$!
   sleep "$(printf '%d.%03d' $((gap / 1000)) $((gap % 1000)))"
@@ -228,10 +226,8 @@ for gap in 0 100 1000; do
   second=$!
   wait "$first" || fail "slow, $gap ms: the first Drosk failed"
   wait "$second" || fail "slow, $gap ms: the second Drosk failed"
-  for _ in $(seq 1 200); do  # the uninstaller's end, 3 s after its start
-    grep -q '^end' "$WORK/slow.log" 2>/dev/null && break
-    sleep 0.05
-  done
+  : >"$WORK/slow-go"
+  wait_for 30 grep -q '^end' "$WORK/slow.log"
   sleep 0.3  # a second uninstaller started late would have noted its start
   starts=$(grep -c '^start' "$WORK/slow.log" 2>/dev/null)
   [ "$starts" = 1 ] && pass "slow uninstaller, $gap ms apart ($when): started once" ||

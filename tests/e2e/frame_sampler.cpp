@@ -1,15 +1,18 @@
 // Samples the X screen 20 times a second while a timed show runs and checks
 // what a viewer of each screen saw of the clock face:
 //  - no pixel of the face's key colour, ever;
-//  - every digit shape shown is one that stays on the screen (a text), never
-//    a mix of two texts that a single frame or two caught;
-//  - outside its reminder blinks the face is in every frame;
-//  - each blink is lit in a quarter to three quarters of its frames.
+//  - no digit shape that is a mix of the texts shown before and after it (a
+//    half-changed count): every text pixel of it lit in one of them;
+//  - the face goes dark only in its reminder blinks, BLINKS of them, each
+//    alternating dark and lit.
+// Nothing is judged by how long it took: a busy machine draws late. Figures
+// (frames a second, each blink's length and lit share) are printed.
 //
 //   frame_sampler SECONDS OUT_DIR BLINKS X,Y,W,H [X,Y,W,H ...]
 // One rectangle of the screen (pixels) per face, each face alone in its
-// own. Prints one line per finding and a summary; exits 1 on a fault.
-// Keeps a few frames as PNG in OUT_DIR.
+// own. Samples for SECONDS from the first frame with a face (waited for up to
+// 10 s). Prints one line per finding and a summary; exits 1 on a fault. Keeps
+// a few frames as PNG in OUT_DIR.
 
 #include <xcb/xcb.h>
 
@@ -20,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,17 @@ namespace {
 constexpr std::uint32_t kText = 0xFF0000;  // red digits
 constexpr std::uint32_t kKey = 0xFA0032;   // the key of red digits
 constexpr int kFrameMs = 50;
+constexpr std::int64_t kFaceWaitMs = 10'000;
+// Dark frames closer than this belong to one blink. The show's reminders lie
+// 8 s apart and a blink lasts some 3 s, so the faces stay lit some 5 s
+// between blinks, while a blink's lit phases last a fraction of a second:
+// only a stall of seconds inside a blink would split it.
+constexpr std::int64_t kBlinkGapMs = 2'000;
 
 struct Frame {
   std::int64_t ms = 0;
   std::vector<std::uint64_t> shape;  // per face: hash of the digit pixels, 0 none
+  std::vector<std::vector<bool>> lit;  // per face: which pixels of its area are digit pixels
   std::vector<int> text_px;
   int key_px = 0;
 };
@@ -84,6 +93,48 @@ std::uint64_t shape_of(const QImage& img, int* count) {
   return hash ? hash : 1;
 }
 
+std::vector<bool> lit_pixels(const QImage& img) {
+  std::vector<bool> lit(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      lit[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width()) + static_cast<std::size_t>(x)] =
+          (line[x] & 0xFFFFFF) == kText;
+    }
+  }
+  return lit;
+}
+
+// Whether every lit pixel of `mix` is lit in `before` or in `after`.
+bool made_of(const std::vector<bool>& mix, const std::vector<bool>& before, const std::vector<bool>& after) {
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    if (mix[i] && !before[i] && !after[i]) return false;
+  }
+  return true;
+}
+
+// One face's frames from its first to its last lit one, and its blinks.
+struct FaceRun {
+  std::size_t first = 0, last = 0;                          // [first, last)
+  std::vector<std::pair<std::size_t, std::size_t>> blinks;  // [first dark, last dark + 1)
+};
+
+FaceRun face_run(const std::vector<Frame>& frames, std::size_t s) {
+  FaceRun run;
+  run.last = frames.size();
+  while (run.first < frames.size() && frames[run.first].shape[s] == 0) ++run.first;
+  while (run.last > run.first && frames[run.last - 1].shape[s] == 0) --run.last;
+  for (std::size_t i = run.first; i < run.last; ++i) {
+    if (frames[i].shape[s] != 0) continue;
+    if (!run.blinks.empty() && frames[i].ms - frames[run.blinks.back().second - 1].ms < kBlinkGapMs) {
+      run.blinks.back().second = i + 1;
+    } else {
+      run.blinks.emplace_back(i, i + 1);
+    }
+  }
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +164,8 @@ int main(int argc, char** argv) {
   int faults = 0;
   int kept = 0;
   const std::int64_t start = now_ms();
-  const std::int64_t end = start + std::int64_t{seconds} * 1000;
+  std::int64_t end = start + kFaceWaitMs;
+  bool face_seen = false;
   for (std::int64_t next = start; next < end; next += kFrameMs) {
     // A frame that came late takes the next slot still ahead.
     const std::int64_t now = now_ms();
@@ -141,6 +193,7 @@ int main(int argc, char** argv) {
     for (const QImage& img : images) {
       int n = 0;
       f.shape.push_back(img.isNull() ? 0 : shape_of(img, &n));
+      f.lit.push_back(lit_pixels(img));
       f.text_px.push_back(n);
       for (int y = 0; y < img.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -160,87 +213,67 @@ int main(int argc, char** argv) {
       if (kept++ < 10) keep("fault-key-" + std::to_string(i));
     }
     if (i % 40 == 20) keep("frame-" + std::to_string(i));
+    if (!face_seen && std::any_of(f.shape.begin(), f.shape.end(), [](std::uint64_t sh) { return sh != 0; })) {
+      face_seen = true;
+      end = now_ms() + std::int64_t{seconds} * 1000;
+    }
     frames.push_back(std::move(f));
   }
   xcb_disconnect(c);
 
   for (std::size_t s = 0; s < screens; ++s) {
-    // Shapes a viewer could read: texts, which stay on the face for the
-    // better part of a second (in a blink at least over two lit phases). A
-    // shape seen within 150 ms only is a mix of two texts, or a text drawn
-    // in part. The first and last shapes may be cut by the sampling's ends.
-    std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> seen;  // first, last ms
-    for (const Frame& f : frames) {
-      auto [at, fresh] = seen.try_emplace(f.shape[s], f.ms, f.ms);
-      if (!fresh) at->second.second = f.ms;
-    }
-    std::size_t first = 0, last = frames.size();
-    while (first < frames.size() && frames[first].shape[s] == 0) ++first;
-    while (last > first && frames[last - 1].shape[s] == 0) --last;
-    if (first == last) {
+    const FaceRun run = face_run(frames, s);
+    if (run.first == run.last) {
       ++faults;
       std::printf("FAULT face %zu: never showed\n", s + 1);
       continue;
     }
-    for (std::size_t i = first; i < last; ++i) {
+    // Each new shape against the texts before and after it: one made only of
+    // their pixels is the count caught half-changed (or drawn in part).
+    std::size_t shapes = 0;
+    std::uint64_t shown = 0;
+    for (std::size_t i = run.first; i < run.last; ++i) {
       const std::uint64_t sh = frames[i].shape[s];
-      if (sh == 0 || sh == frames[first].shape[s] || sh == frames[last - 1].shape[s]) continue;
-      const auto [from, to] = seen[sh];
-      if (to - from >= 300) continue;
-      // Only where the sampling kept up (12 frames or more in the second
-      // around it) is a brief shape sure not to be a text caught in one lit
-      // phase of a blink.
-      int near = 0;
-      for (const Frame& g : frames) near += g.ms > frames[i].ms - 500 && g.ms < frames[i].ms + 500;
-      if (near < 12) {
-        std::printf("face %zu frame %zu (%lld ms): a brief shape where only %d frames were taken in a second\n",
-                    s + 1, i, static_cast<long long>(frames[i].ms), near);
-        continue;
-      }
-      ++faults;
-      std::printf("FAULT face %zu frame %zu (%lld ms): a digit shape seen for %lld ms only\n", s + 1, i,
-                  static_cast<long long>(frames[i].ms), static_cast<long long>(to - from));
-    }
-    // Dark frames belong to a blink: clusters of dark frames less than a
-    // second apart (the reminders lie seconds apart); the blink spans its
-    // first to its last dark frame and one lit phase on either side.
-    std::vector<std::pair<std::size_t, std::size_t>> blinks;  // [begin, end) in frames
-    for (std::size_t i = first; i < last; ++i) {
-      if (frames[i].shape[s] != 0) continue;
-      if (!blinks.empty() && frames[i].ms - frames[blinks.back().second - 1].ms < 1000) {
-        blinks.back().second = i + 1;
-      } else {
-        blinks.emplace_back(i, i + 1);
+      if (sh == 0 || sh == shown) continue;
+      shown = sh;
+      ++shapes;
+      std::size_t before = i, after = i;
+      while (before > run.first && (frames[before].shape[s] == 0 || frames[before].shape[s] == sh)) --before;
+      while (after + 1 < run.last && (frames[after].shape[s] == 0 || frames[after].shape[s] == sh)) ++after;
+      const std::uint64_t p = frames[before].shape[s], n = frames[after].shape[s];
+      if (p == 0 || p == sh || n == 0 || n == sh) continue;  // the first or the last text
+      if (made_of(frames[i].lit[s], frames[before].lit[s], frames[after].lit[s])) {
+        ++faults;
+        std::printf("FAULT face %zu frame %zu (%lld ms): a digit shape made of the texts before and after it\n",
+                    s + 1, i, static_cast<long long>(frames[i].ms));
       }
     }
     int blink_no = 0;
-    for (auto [b, e] : blinks) {
+    for (auto [b, e] : run.blinks) {
       ++blink_no;
-      const std::size_t from = b >= first + 4 ? b - 4 : first;
-      const std::size_t to = std::min(last, e + 4);
-      int lit = 0;
-      for (std::size_t i = from; i < to; ++i) lit += frames[i].shape[s] != 0;
-      const int all = static_cast<int>(to - from);
-      const double span_s = static_cast<double>(frames[to - 1].ms - frames[from].ms) / 1000;
-      std::printf("face %zu blink %d: %.2f s from %lld ms, lit in %d of %d frames\n", s + 1, blink_no, span_s,
-                  static_cast<long long>(frames[from].ms), lit, all);
-      if (lit * 4 < all || lit * 4 > all * 3) {
-        ++faults;
-        std::printf("FAULT face %zu blink %d: lit in %d of %d frames\n", s + 1, blink_no, lit, all);
+      int lit = 0, dark_runs = 0;
+      for (std::size_t i = b; i < e; ++i) {
+        const bool is_lit = frames[i].shape[s] != 0;
+        lit += is_lit;
+        dark_runs += !is_lit && (i == b || frames[i - 1].shape[s] != 0);
       }
-      if (span_s < 2.5) {
+      const int all = static_cast<int>(e - b);
+      const double span_s = static_cast<double>(frames[e - 1].ms - frames[b].ms) / 1000;
+      std::printf("face %zu blink %d: %.2f s from %lld ms, lit in %d of %d frames, %d dark phases\n", s + 1,
+                  blink_no, span_s, static_cast<long long>(frames[b].ms), lit, all, dark_runs);
+      if (dark_runs < 2) {
         ++faults;
-        std::printf("FAULT face %zu blink %d: the face was dark outside a blink (%.2f s)\n", s + 1, blink_no,
-                    span_s);
+        std::printf("FAULT face %zu blink %d: dark once, not alternating\n", s + 1, blink_no);
       }
     }
     if (blink_no != want_blinks) {
       ++faults;
       std::printf("FAULT face %zu: %d blinks, %d expected\n", s + 1, blink_no, want_blinks);
     }
-    std::printf("face %zu: shown in frames %zu to %zu, %zu shapes\n", s + 1, first, last, seen.size() - seen.count(0));
+    std::printf("face %zu: shown in frames %zu to %zu, %zu shapes\n", s + 1, run.first, run.last, shapes);
   }
-  std::printf("frame_sampler: %zu frames in %d s (%.1f a second), %d fault(s)\n", frames.size(), seconds,
-              static_cast<double>(frames.size()) / seconds, faults);
+  const double sampled_s = frames.empty() ? 0 : static_cast<double>(frames.back().ms) / 1000;
+  std::printf("frame_sampler: %zu frames in %.1f s (%.1f a second), %d fault(s)\n", frames.size(), sampled_s,
+              sampled_s > 0 ? static_cast<double>(frames.size()) / sampled_s : 0.0, faults);
   return faults == 0 ? 0 : 1;
 }

@@ -38,16 +38,10 @@ wait_for 10 show_face_on 1280 2560 && twin=1
 
 show_shot "$OUT/count-1.png"
 # Only the face's corner of the primary screen: the digits.
-digits_moved() {
-  show_shot "$OUT/count-2.png"
-  diff_px=$(compare -metric AE -extract 640x300+640+0 "$OUT/count-1.png" "$OUT/count-2.png" null: 2>&1 >/dev/null |
-    cut -d' ' -f1)
-  [ -n "$diff_px" ] && [ "${diff_px%.*}" -gt 0 ] 2>/dev/null
-}
-if wait_for 10 digits_moved; then
-  pass "the digits changed ($diff_px pixels)"
+if wait_for 10 show_area_changed "$OUT/count-1.png" "$OUT/count-2.png" 640x300+640+0; then
+  pass "the digits changed ($CHANGED_PX pixels)"
 else
-  fail "the digits changed (differing pixels: ${diff_px:-none})"
+  fail "the digits changed (differing pixels: ${CHANGED_PX:-none})"
 fi
 show_visible_windows >"$OUT/windows.txt"
 
@@ -56,17 +50,7 @@ show_shot "$OUT/time-out.png"
 
 show_end
 sleep 0.5
-reg_del "$VELMORA" clockopen
-ended=
-for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
-if [ -n "$ended" ]; then
-  wait "$TAVREL_PID"
-  rc=$?
-  TAVREL_PID=
-  [ "$rc" = 0 ] && pass "tavrel ended when clockopen was deleted" || fail "tavrel exit status $rc"
-else
-  fail "tavrel still runs 5 s after clockopen was deleted"
-fi
+show_test_quit
 # EndEvent 1: the face cleans up at time-out while the show is still
 # recorded, so the add-in's slide values rightly stay (see show-lib.sh).
 left=$(show_leftovers)

@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "WPS演示 幻灯片放映 - [deck.pptx]", 0, true, true},
                       PathCase{"wps8", "wpp.exe", "QWidget", "deck.pptx - WPS 演示", "QWidget",
                                "Kingsoft Presentation Slide Show - [deck.pptx]", 0, false, false}),
-    [](const auto& info) { return std::string(info.param.as); });
+    [](const auto& param_info) { return std::string(param_info.param.as); });
 
 TEST_F(HostE2E, CommandBarsOfOlderVersionsAndTheShowsContextMenuReachTheAddin) {
   ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);

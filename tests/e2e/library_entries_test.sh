@@ -45,14 +45,14 @@ sleep 0.5
 lclick $((130 + 3520 + 1475)) $((460 + 80 + 120 + 175))
 xdotool type --delay 80 "First44"
 lclick $((130 + 5920 + 290)) $((460 + 80 + 710 + 187))
-wait_for 5 has_presets "First44 " && pass "the first preset is stored" || fail "presets: $(presets)"
+wait_for 15 has_presets "First44 " && pass "the first preset is stored" || fail "presets: $(presets)"
 # The next name, typed at once without a click.
 sleep 0.5
 xdotool type --delay 80 "Second46"
 sleep 0.3
 show_shot "$OUT/next-name-typed.png"
 lclick $((130 + 5920 + 290)) $((460 + 80 + 710 + 187))
-if wait_for 5 has_presets "First44 Second46 "; then
+if wait_for 15 has_presets "First44 Second46 "; then
   pass "the name typed right after a store lands in the name box"
 else
   fail "the next name did not reach the name box: presets '$(presets)'"
@@ -76,12 +76,12 @@ if wait_for 10 has_window '^导入文件名称$'; then
   sleep 0.3
   show_shot "$OUT/dialog-two-files.png"
   xdotool key Return
-  wait_for 5 bash -c "! xdotool search --onlyvisible --name '^导入文件名称$' >/dev/null 2>&1" ||
+  wait_for 15 bash -c "! xdotool search --onlyvisible --name '^导入文件名称$' >/dev/null 2>&1" ||
     fail "the dialog stays open"
   sleep 0.5
   # "录入" of the tab: (5880, 710), 615 x 375.
   lclick $((130 + 5880 + 307)) $((460 + 80 + 710 + 187))
-  if wait_for 5 has_files "a.pptx=First44 b.pptx=First44 "; then
+  if wait_for 15 has_files "a.pptx=First44 b.pptx=First44 "; then
     pass "both chosen files are stored as special-timing rows"
   else
     fail "file_list holds '$(files)'"

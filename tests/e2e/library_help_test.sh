@@ -68,7 +68,7 @@ show_shot "$OUT/library-after-help.png"
 
 # The library still answers: its "关闭" at (5880, 7080), 855 x 375 twips.
 lclick $((5880 + 427)) $((7080 + 187))
-if wait_for 5 bash -c "! xdotool search --onlyvisible --name '^特殊计时\$' >/dev/null 2>&1"; then
+if wait_for 15 bash -c "! xdotool search --onlyvisible --name '^特殊计时\$' >/dev/null 2>&1"; then
   pass "关闭 closes the library"
 else
   fail "the library is still open after 关闭"

@@ -45,11 +45,12 @@ start_clock() {
   TAVREL_PID=$!
 }
 
+tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
 # stop_clock: ends tavrel the way the add-in does, by deleting clockopen.
 stop_clock() {
   reg_del "$VELMORA" clockopen
-  for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$TAVREL_PID" 2>/dev/null; then
+  wait_for 30 tavrel_ended
+  if ! tavrel_ended; then
     fail "tavrel ended when clockopen was deleted"
     kill "$TAVREL_PID"
   else
@@ -73,13 +74,13 @@ expect_kept() {
 }
 
 start_clock de_DE.UTF-8
-version=
-for _ in $(seq 100); do
+# Until the clock has stored a version, or has ended.
+version_stored() {
   version=$(reg_get "$VELMORA" pptvision)
-  [ -n "$version" ] && break
-  kill -0 "$TAVREL_PID" 2>/dev/null || break
-  sleep 0.1
-done
+  [ -n "$version" ] || tavrel_ended
+}
+version=
+wait_for 30 version_stored
 [ "$version" = "9.4" ] && pass "first start stores pptvision 9.4" || fail "first start stores pptvision 9.4 (got '${version}')"
 
 # The settings program stores a record now.

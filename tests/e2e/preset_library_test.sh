@@ -49,12 +49,12 @@ xdotool type --delay 80 "$NAME"
 sleep 0.3
 # "录入": (5920, 710), 580 x 375 twips.
 xdotool mousemove $(( LX + $(px $((130 + 5920 + 290))) )) $(( LY + $(px $((460 + 80 + 710 + 187))) )) click 1
-if wait_for 5 stored_preset; then
+if wait_for 15 stored_preset; then
   pass "the typed name is stored as a preset"
 else
   fail "no preset $NAME in testData.db"
 fi
-wait_for 3 flag_is True && pass "oftentime_change is raised" || fail "oftentime_change is '$(reg_get "$VELMORA" oftentime_change)'"
+wait_for 15 flag_is True && pass "oftentime_change is raised" || fail "oftentime_change is '$(reg_get "$VELMORA" oftentime_change)'"
 row=$(sqlite3 "$home/testData.db" "select ID, timeall from clocksetting where clockname = '$NAME'")
 [ "$row" = "1|00:20:00" ] && pass "the preset holds the page's unsaved duration" || fail "stored row: $row"
 # Select the new row so the screenshot shows the list in use.
@@ -64,7 +64,7 @@ show_shot "$OUT/desktop.png"
 import -display "$DISPLAY" -window "$LID" "$OUT/library-window.png" 2>/dev/null
 # "关闭": (5880, 7080), 855 x 375 twips.
 xdotool mousemove $(( LX + $(px $((5880 + 427))) )) $(( LY + $(px $((7080 + 187))) )) click 1
-if wait_for 5 bash -c "! xdotool search --onlyvisible --name '^特殊计时$' >/dev/null 2>&1"; then
+if wait_for 15 bash -c "! xdotool search --onlyvisible --name '^特殊计时$' >/dev/null 2>&1"; then
   pass "关闭 closes the library"
 else
   fail "the library is still open after 关闭"
@@ -77,7 +77,7 @@ MERNOC_PID=
 # going: it builds its often-used clocks from the table and takes the flag.
 show_write_default_settings 600
 if show_start_clock "$OUT/tavrel.log"; then
-  wait_for 5 flag_is "" && pass "the clock took oftentime_change" ||
+  wait_for 15 flag_is "" && pass "the clock took oftentime_change" ||
     fail "oftentime_change still '$(reg_get "$VELMORA" oftentime_change)' after the clock started"
   reg_sz "$VELMORA" dllname 32
   sleep 0.5
@@ -94,7 +94,7 @@ if show_start_clock "$OUT/tavrel.log"; then
     sleep 0.5
     show_shot "$OUT/often-menu.png"
     xdotool key Return
-    if wait_for 5 rir_time_is 00:20:00; then
+    if wait_for 15 rir_time_is 00:20:00; then
       pass "the often-used clocks menu lists $NAME and runs it"
     else
       fail "choosing the often-used clock left the add-in's Time_all '$(reg_get "$RIR" Time_all)'"

@@ -52,21 +52,21 @@ count=$(xdotool search --onlyvisible --name '^时钟设置$' | wc -l)
 # Entry centres: entries are 580 twips apart, 15 twips per pixel.
 entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 xdotool mousemove $((X + 45)) "$(entry_y 9)" click 1
-if wait_for 5 grep -qx "$home/Zorvia.chm/index.htm" "$WORK/opened" 2>/dev/null; then
+if wait_for 15 grep -qx "$home/Zorvia.chm/index.htm" "$WORK/opened" 2>/dev/null; then
   pass "帮助 opens the help's start page"
 else
   fail "帮助 opens the help's start page (opened: $(cat "$WORK/opened" 2>/dev/null))"
 fi
 
 xdotool mousemove $((X + 45)) "$(entry_y 11)" click 1
-if wait_for 5 has_window '^Zorvia$'; then
+if wait_for 15 has_window '^Zorvia$'; then
   show_shot "$OUT/repair-question.png"
   show_press_return "$(window_of '^Zorvia$')"
   pass "程序修复 asks before it registers"
 else
   fail "程序修复 asks before it registers"
 fi
-if wait_for 5 grep -q "libQuorin32.so" "$WORK/registered" 2>/dev/null; then
+if wait_for 15 grep -q "libQuorin32.so" "$WORK/registered" 2>/dev/null; then
   args=$(tr '\n' ' ' <"$WORK/registered")
   [ "$args" = "/s $home/libQuorin32.so " ] && pass "the registrar gets /s and the library" || fail "registrar arguments: $args"
 else

@@ -37,7 +37,7 @@ xdotool type --delay 80 "20"
 sleep 0.3
 shot simple-page-typed.png
 xdotool mousemove "$(page_x 5160)" "$(page_y 7250)" click 1
-if wait_for 5 velmora_is Time_all "00:20:00"; then
+if wait_for 15 velmora_is Time_all "00:20:00"; then
   pass "应用 stores the typed duration"
 else
   fail "Time_all is '$(reg_get "$VELMORA" Time_all)'"
@@ -57,7 +57,7 @@ xdotool mousemove "$(page_x 470)" "$(page_y 650)" click 1
 sleep 0.3
 shot hudong-page-offered.png
 xdotool mousemove "$(page_x 5160)" "$(page_y 6800)" click 1
-if wait_for 5 velmora_is hd_change True; then
+if wait_for 15 velmora_is hd_change True; then
   pass "应用 raises hd_change"
 else
   fail "hd_change is '$(reg_get "$VELMORA" hd_change)'"

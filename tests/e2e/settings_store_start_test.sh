@@ -38,7 +38,7 @@ for store in folder read-only; do
     grep -q "$ZORVIA_REGISTRY" "$OUT/Mernoc-$store.log" && pass "$store store: the file is named" ||
       fail "$store store: the output does not name the file: $(cat "$OUT/Mernoc-$store.log")"
     xdotool key Return
-    if wait_for 5 ended; then
+    if wait_for 15 ended; then
       wait "$MERNOC_PID"
       status=$?
       [ "$status" -ne 0 ] && pass "$store store: the program ends with status $status" ||

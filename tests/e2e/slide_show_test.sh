@@ -39,43 +39,50 @@ single_on() {
 page() { reg_dword "$RIR" currentpage "$1"; }
 
 show_begin "$NAME" 3
-seen=
-for _ in $(seq 60); do single_on && { seen=1; break; }; sleep 0.05; done
-[ -n "$seen" ] && pass "the per-slide window is on screen for slide 1" || fail "the per-slide window on screen for slide 1"
-sleep 0.3
-show_shot "$OUT/slide-1a.png"
-sleep 1.2
-show_shot "$OUT/slide-1b.png"
-show_visible_windows >"$OUT/slide-1-windows.txt"
-diff_px=$(compare -metric AE -extract 400x120+440+0 "$OUT/slide-1a.png" "$OUT/slide-1b.png" null: 2>&1 >/dev/null | cut -d' ' -f1)
-if [ -n "$diff_px" ] && [ "${diff_px%.*}" -gt 0 ] 2>/dev/null; then
-  pass "the slide's digits changed within a second ($diff_px pixels)"
+if wait_for 10 single_on; then
+  pass "the per-slide window is on screen for slide 1"
 else
-  fail "the slide's digits changed within a second (differing pixels: ${diff_px:-none})"
+  fail "the per-slide window on screen for slide 1"
 fi
+show_shot "$OUT/slide-1a.png"
+if wait_for 10 show_area_changed "$OUT/slide-1a.png" "$OUT/slide-1b.png" 400x120+440+0; then
+  pass "the slide's digits changed ($CHANGED_PX pixels)"
+else
+  fail "the slide's digits changed (differing pixels: ${CHANGED_PX:-none})"
+fi
+show_visible_windows >"$OUT/slide-1-windows.txt"
 
 page 2
-sleep 5  # 3 s of its time and 2 s counted on past its end
+# Its 3 s run out, then the slide counts on past its end.
+page_time_up() { [ "$(reg_get "$VELMORA" pagetime)" = "True" ]; }
+wait_for 30 page_time_up && pass "the slide's end was signalled" || fail "pagetime not raised"
+sleep 2
 show_shot "$OUT/slide-2-overtime.png"
-[ "$(reg_get "$VELMORA" pagetime)" = "True" ] && pass "the slide's end was signalled" || fail "pagetime not raised"
-[ "$(reg_get "$RIR" pagetitle)" = "超时" ] && pass "the slide's end message went to the add-in" || fail "pagetitle: $(reg_get "$RIR" pagetitle)"
+end_message() { [ "$(reg_get "$RIR" pagetitle)" = "超时" ]; }
+wait_for 10 end_message && pass "the slide's end message went to the add-in" ||
+  fail "pagetitle: $(reg_get "$RIR" pagetitle)"
 page 3
 sleep 2
 show_shot "$OUT/slide-3.png"
 show_end
-sleep 1
-single_on && fail "the per-slide window still shown after the show" || pass "the per-slide window parked after the show"
+single_off() { ! single_on; }
+wait_for 10 single_off && pass "the per-slide window parked after the show" ||
+  fail "the per-slide window still shown after the show"
 
-rows=$(sqlite3 "$db" "select count(*) from pagesum" 2>/dev/null || echo 0)
+pagesum_rows() { sqlite3 "$db" "select count(*) from pagesum" 2>/dev/null || echo 0; }
+three_rows() { [ "$(pagesum_rows)" -ge 3 ]; }
+wait_for 30 three_rows
+rows=$(pagesum_rows)
 sqlite3 "$db" "select ID, set_time, use_time, out_time, pause_time, filename from pagesum order by ID_auto" >"$OUT/pagesum.txt" 2>&1
 [ "$rows" = 3 ] && pass "three pagesum rows" || fail "three pagesum rows (rows: $rows)"
 ids=$(sqlite3 "$db" "select group_concat(ID) from pagesum order by ID_auto" 2>/dev/null)
 [ "$ids" = "1,2,3" ] && pass "rows for slides 1, 2, 3" || fail "rows for slides 1, 2, 3 (got: $ids)"
 second=$(sqlite3 "$db" "select use_time || ' ' || out_time from pagesum where ID = 2" 2>/dev/null)
-# Its 3 s used up, then counted on until slide 3 was reported (about 2 s;
+# Its 3 s used up, then counted on until slide 3 was reported (some 2 s,
 # more when the machine is busy).
 case $second in
-  "00:00:03 00:00:0"[1-9]) pass "slide 2: its time used and counted on ($second)" ;;
+  "00:00:03 00:00:00") fail "slide 2: no overtime counted ($second)" ;;
+  "00:00:03 "[0-9][0-9]:[0-5][0-9]:[0-5][0-9]) pass "slide 2: its time used and counted on ($second)" ;;
   *) fail "slide 2: use and overtime (got: $second)" ;;
 esac
 

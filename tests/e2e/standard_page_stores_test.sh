@@ -56,14 +56,14 @@ sleep 0.3
 sum_before=$(cat "$home/TimeData.db" 2>/dev/null | md5sum)
 if lock_home; then
   apply
-  if wait_for 5 has_window '^Zorvia$'; then
+  if wait_for 15 has_window '^Zorvia$'; then
     pass "the failed save says so"
     show_shot "$OUT/read-only-message.png"
   else
     fail "no message after the failed save"
   fi
   xdotool key Return
-  wait_for 5 no_box || fail "the message stays"
+  wait_for 15 no_box || fail "the message stays"
   "$BIN/zorvia-reg" export >"$WORK/after.reg"
   cmp -s "$WORK/before.reg" "$WORK/after.reg" && pass "the registry store is unchanged" ||
     fail "the registry store changed: $(diff "$WORK/before.reg" "$WORK/after.reg" | head -5)"
@@ -74,7 +74,7 @@ if lock_home; then
   # written again, "应用" stores them.
   unlock_home
   apply
-  if wait_for 5 time_is "00:25:00"; then
+  if wait_for 15 time_is "00:25:00"; then
     pass "the page stayed open with the user's entries"
   else
     fail "Time_all is '$(reg_get "$VELMORA" Time_all)' after the second save"
@@ -94,19 +94,19 @@ sound_tab
 pclick $((300 + 960 + 750)) $((535 + 900 + 150))
 xdotool key ctrl+a
 xdotool type --delay 80 'x\'
-if wait_for 5 has_window '^Zorvia$'; then
+if wait_for 15 has_window '^Zorvia$'; then
   pass "a typed backslash is answered with a message"
   show_shot "$OUT/backslash-message.png"
 else
   fail "no message for the backslash"
 fi
-wait_for 5 no_box || fail "the message stays"
+wait_for 15 no_box || fail "the message stays"
 sleep 0.3
 xdotool type --delay 80 'y.wav'
 sleep 0.3
 shot sound-box.png
 apply
-if wait_for 5 sounds_are 'start.wav\xy.wav\Timeout.wav\Timeout.wav\Stop.wav'; then
+if wait_for 15 sounds_are 'start.wav\xy.wav\Timeout.wav\Timeout.wav\Stop.wav'; then
   pass "tellsoundname keeps five parts, alarm 1's without the backslash"
 else
   fail "tellsoundname is '$(reg_get "$VELMORA" tellsoundname)'"

@@ -58,7 +58,7 @@ sleep 0.3
 show_shot "$OUT/standard-page-typed.png"
 # "应用": (4560, 7050), 1100 x 375 twips.
 xdotool mousemove "$(page_x $((4560 + 550)))" "$(page_y $((7050 + 187)))" click 1
-if wait_for 5 stored_time "00:20:00"; then
+if wait_for 15 stored_time "00:20:00"; then
   pass "the typed duration is stored as Time_all"
 else
   fail "Time_all is '$(reg_get "$VELMORA" Time_all)' after the save"

@@ -32,6 +32,7 @@ SLIDES="季度汇报.pptx"
 show_write_slides "$db" "$SLIDES" "00:00:30|00:00:05|1|||00000|0" "00:00:01|00:00:01|8|超时|请翻页|11100|0" \
   "00:01:00|00:00:10|5|||00000|0" || { echo "cannot write the page rows"; exit 1; }
 count_of() { sqlite3 "$db" "select count(*) from $1" 2>/dev/null || echo 0; }
+rows_at_least() { [ "$(count_of "$1")" -ge "$2" ]; }
 
 # ---- two shows, each recorded by the clock at its time-out ----
 expected=0
@@ -53,17 +54,9 @@ for talk in "$SLIDES" "项目评审 final.pptx"; do
     reg_dword "$RIR" currentpage 4
   fi
   expected=$((expected + 1))
-  for _ in $(seq 100); do
-    [ "$(count_of timesum)" -ge "$expected" ] && break
-    sleep 0.1
-  done
+  wait_for 30 rows_at_least timesum "$expected"
   show_end
-  if [ "$talk" = "$SLIDES" ]; then
-    for _ in $(seq 50); do
-      [ "$(count_of pagesum)" -ge 3 ] && break
-      sleep 0.1
-    done
-  fi
+  [ "$talk" = "$SLIDES" ] && wait_for 30 rows_at_least pagesum 3
   sleep 0.5
   show_test_quit
 done
@@ -79,7 +72,6 @@ settings_start "$OUT/Mernoc.log" || { fail "the main window is up"; cat "$OUT/Me
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 # Panel entries are 580 twips apart; pages fill the area right of the
 # 1313-twip panel (15 twips per pixel).
-entry() { xdotool mousemove $((X + 45)) $(( Y + ($1 * 580 + 292) / 15 )) click 1; }
 page_click() { xdotool mousemove $(( X + 88 + $1 / 15 )) $(( Y + $2 / 15 )) click 1; }
 window_shot() { import -display "$DISPLAY" -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" 2>/dev/null; }
 
@@ -89,18 +81,21 @@ list_ink() {
   convert "$1" -crop "300x$3+$((88 + 10))+$((50 + $2))" -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:
 }
 
-entry 6
-sleep 1.5
-window_shot "$OUT/statistics-page.png"
-ink=$(list_ink "$OUT/statistics-page.png" 0 40)
-[ "${ink:-0}" -gt 30 ] && pass "the statistics page lists the runs ($ink dark pixels)" || fail "no rows shown (dark pixels: ${ink:-none})"
+# list_shows NAME TOP HEIGHT LEAST: a shot of the window as NAME.png, whose
+# list band has more than LEAST dark pixels (in INK).
+list_shows() {
+  window_shot "$OUT/$1.png"
+  ink=$(list_ink "$OUT/$1.png" "$2" "$3")
+  [ "${ink:-0}" -gt "$4" ]
+}
+open_entry 6
+wait_for 15 list_shows statistics-page 0 40 30 && pass "the statistics page lists the runs ($ink dark pixels)" ||
+  fail "no rows shown (dark pixels: ${ink:-none})"
 # The tab "单页计时" (its caption at 1742 twips across, 142 down).
 page_click 2100 230
-sleep 1.5
-window_shot "$OUT/statistics-slides.png"
 # Three rows: ink down to the third row's band, which the runs tab left empty.
-ink=$(list_ink "$OUT/statistics-slides.png" 34 16)
-[ "${ink:-0}" -gt 15 ] && pass "the slides tab lists three slides ($ink dark pixels in the third row)" ||
+wait_for 15 list_shows statistics-slides 34 16 15 &&
+  pass "the slides tab lists three slides ($ink dark pixels in the third row)" ||
   fail "no third slide row shown (dark pixels: ${ink:-none})"
 
 # ---- the list-drawing page ----
@@ -109,8 +104,7 @@ mkdir -p "$lists"
 echo "{\"path\": \"$lists/names.xlsx\", \"sheets\": [{\"name\": \"一班\", \"cells\": [[0,0,\"姓名\"],[1,0,\"张三\"],[2,0,\"李四\"],[3,0,\"王五\"],[4,0,\"欧阳娜娜\"]]}]}" |
   /usr/bin/python3 "$HERE/../platform/spreadsheet/make_workbook.py"
 before=$(md5sum "$lists/names.xlsx" | cut -d' ' -f1)
-entry 1
-sleep 1
+open_entry 1
 # Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip steps.
 button() { page_click $(( 200 + $1 * 1130 + 525 )) 6725; }
 button 1

@@ -17,12 +17,12 @@ namespace {
 class AddinLoading : public ::testing::Test {
  protected:
   void register_library(const char* file) {
-    const office::ServerSite site{office::kInterfaceVersion, &services.registry()};
+    const office::ServerSite server_site{office::kInterfaceVersion, &services.registry()};
     auto library = office::AddinLibrary::open(file, why);
     ASSERT_TRUE(library) << why;
     const auto entry = reinterpret_cast<office::DllRegisterServerFn>(library->entry(office::kDllRegisterServer));
     ASSERT_NE(entry, nullptr);
-    registration_result = entry(&site);
+    registration_result = entry(&server_site);
   }
   std::string log() {
     return services.files().read_file(log_file).value_or("");

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeleteCase{"rows 2 and 5", {2, 5}, 8, 3}, DeleteCase{"row 0", {0}, 9, 0},
                       DeleteCase{"every row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, -1},
                       DeleteCase{"the last row", {9}, 9, 8}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 struct FailedDeleteCase {
   const char* what;

@@ -433,9 +433,9 @@ class SlidesReachTheClockTest : public windows_test::WindowsFixture {
     set_dword(common::kVelmora, "exitpagepd", 1);  // a show is running
     add_slides_page(*program.window);
   }
-  void report(const std::string& ppt, int page, int count) {
+  void report(const std::string& ppt, int shown_page, int count) {
     set_sz(common::kRIRorividez, "currentppt", ppt);
-    set_dword(common::kRIRorividez, "currentpage", page);
+    set_dword(common::kRIRorividez, "currentpage", shown_page);
     set_dword(common::kRIRorividez, "currentcount", count);
   }
   Program program;

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Text2(1)", "0"}, {"Text2(2)", "15"}, {"checks", "11110000011011111111111110"}},
                  {},
                  true}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST_F(StandardPageTest, SaveStoresTheTwentyFourValuesAndThePageIndicatorTexts) {
   std::ofstream(s.install_file("Config.ini")) << "[Configs]\n页码字体可变=TRUE\n";
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"60", "30", "2"},
                                   0b1001,
                                   {"报警3设定时长要在3秒以上，请修改再保存"}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST_F(StandardPageTest, WithoutTheTimeLimitAnyDurationsAreStored) {
   auto& p = open();

@@ -114,14 +114,13 @@ TEST_F(NetworkTimeTest, NoAnswerWithinTheLimitGivesUp) {
   LocalHttpServer server("", LocalHttpServer::Mode::hold);
   route_to(server, net::TimeSetOutcome::set);
   wait_step_ms = 200;
-  const auto t0 = std::chrono::steady_clock::now();
   open_and_run();
   EXPECT_EQ(page().labMsg.caption(), "未联网，请稍后再试");
   EXPECT_EQ(page().give_up_count, 12);
   EXPECT_TRUE(s.fake_net().times_set.empty());
   // The request in flight was dropped at the give-up, not left to its own
   // five-second bound.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4500));
+  EXPECT_EQ(s.fake_net().cancelled, 1);
   EXPECT_EQ(server.requests(), 1);
   s.advance(3000);
   EXPECT_FALSE(page().loaded());
@@ -131,13 +130,12 @@ TEST_F(NetworkTimeTest, ClosingThePageCancelsTheRequest) {
   LocalHttpServer server("", LocalHttpServer::Mode::hold);
   route_to(server, net::TimeSetOutcome::set);
   close_after_waits = 20;
-  const auto t0 = std::chrono::steady_clock::now();
   open_and_run();
   EXPECT_FALSE(page().loaded());
   EXPECT_EQ(main().active_form(), &about());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  EXPECT_EQ(s.fake_net().cancelled, 1) << "the close ends the request";
   EXPECT_EQ(server.requests(), 1) << "no further site is asked after the close";
-  for (int i = 0; i < 100 && server.hung_up() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && server.hung_up() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(server.hung_up(), 1);
   s.advance(20000);
   EXPECT_EQ(server.requests(), 1);

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"计时时长要比\r\r报警1\r\r多10秒以上，请修改后再保存",
                       "报警1要比\r\r报警2\r\r多10秒以上，请修改后再保存"},
                      false}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(PackedTexts, PartsAndFaceDigits) {
   EXPECT_EQ(split_parts("01.gif\\-2147483643"), (std::vector<std::string>{"01.gif", "-2147483643"}));

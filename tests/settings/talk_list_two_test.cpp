@@ -531,7 +531,9 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
 INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
                          ::testing::Values(Step::good, Step::cancelled, Step::foreign, Step::draw, Step::next,
                                            Step::output),
-                         [](const auto& info) { return std::string(kStepIds[static_cast<int>(info.param)]); });
+                         [](const auto& param_info) {
+                           return std::string(kStepIds[static_cast<int>(param_info.param)]);
+                         });
 
 // A list of one name is its whole result at once: shown, listed with
 // number 1, and ready to be written out.

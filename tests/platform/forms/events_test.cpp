@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      d.VScrol1.on_change = [&n] { ++n; };
                    },
                    [](Dialog& d) { d.VScrol1.set_value(59); }, [](Dialog& d) { d.VScrol1.set_value(44); }}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST_F(FormsTest, ComboBoxKeepsNothingChosenWhileItemsAreAdded) {
   Dialog d(toolkit);

@@ -71,7 +71,9 @@ TEST_P(ShowEvents, BeginAndEndCarryTheCountOfTheirPath) {
 INSTANTIATE_TEST_SUITE_P(Paths, ShowEvents,
                          ::testing::Values(CountCase{HostPath::powerpoint, 1}, CountCase{HostPath::wps9, 0},
                                            CountCase{HostPath::wps8, 0}),
-                         [](const auto& info) { return std::string(office::host_path_name(info.param.path)); });
+                         [](const auto& param_info) {
+                           return std::string(office::host_path_name(param_info.param.path));
+                         });
 
 TEST(ShowEvents, NoEventAfterTheBindingIsGone) {
   office::MemoryHost host(config(HostPath::powerpoint));

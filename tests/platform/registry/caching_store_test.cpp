@@ -252,8 +252,8 @@ TEST_P(CachingStore, TheVeryNextReadSeesAChangeAndAnUnchangedReadStaysInMemory) 
 
 INSTANTIATE_TEST_SUITE_P(Writers, CachingStore,
                          ::testing::Values(Writer::other_connection, Writer::other_process, Writer::reader),
-                         [](const auto& info) {
-                           switch (info.param) {
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
                              case Writer::other_connection: return std::string("OtherConnection");
                              case Writer::other_process: return std::string("OtherProcess");
                              case Writer::reader: return std::string("Reader");

@@ -166,7 +166,7 @@ TEST(XlsImport, ADirectoryEntryClaimingALongNameIsRefusedBeforeFreexlReadsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
-                         [](const auto& info) { return std::string(info.param + 1); });
+                         [](const auto& param_info) { return std::string(param_info.param + 1); });
 
 TEST(XlsxImport, ReadsOurOwnExportsInlineStringsAndEscapes) {
   TempDir dir;

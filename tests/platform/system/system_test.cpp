@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, InstanceLockContract,
                                            LockBackendUnderTest{"fake",
                                                                 [] { return std::unique_ptr<LockBackend>(
                                                                          std::make_unique<FakeLockBackend>()); }}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // ---- starting programs ----------------------------------------------------------
 
@@ -617,9 +617,9 @@ void PrintTo(const FileSystemUnderTest& p, std::ostream* os) { *os << p.name; }
 class FileSystemContract : public ::testing::TestWithParam<FileSystemUnderTest> {
  protected:
   void SetUp() override {
-    auto [f, root] = GetParam().make(temp.path());
-    files = std::move(f);
-    this->root = root;
+    auto [made_files, made_root] = GetParam().make(temp.path());
+    files = std::move(made_files);
+    root = made_root;
   }
   TempDir temp;
   std::unique_ptr<FileSystem> files;
@@ -733,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return std::make_pair(std::unique_ptr<FileSystem>(std::move(f)),
                                                     fs::path("/home/user/zorvia"));
                             }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // A file is read whole whatever its size, also one whose size the system
 // reports as 0 although it holds text (the kernel's own files).
