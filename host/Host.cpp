@@ -214,7 +214,7 @@ int Host::run() {
   // The host's window is up before a refusal is said, and its box opens
   // over it: the user sees the program start, not a box on a bare desktop.
   show_empty_frame_if_needed();
-  for (const auto& r : refusals) message(r);
+  for (const auto& refusal : refusals) message(refusal);
   if (!script_.empty()) services_.scheduler().start_single_shot(0, [this] { run_script_step(); });
   if (finishing_) return exit_status_;
   return QApplication::exec();

@@ -461,8 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return text + std::string(5000, 'z') + "\n";
                  },
                  "lines.txt - PowerPoint", nullptr, "2000000  zzzz"}),
-    [](const auto& info) {
-      std::string name = info.param.file;
+    [](const auto& param_info) {
+      std::string name = param_info.param.file;
       std::replace(name.begin(), name.end(), '.', '_');
       return name;
     });

@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The keys go from the last row up, 500 to a batch:
                       // record 5 is in the third batch.
                       FailedDeleteCase{"three batches", 1300, first_rows(1200)}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(BusyCursor, ShowsTheWaitCursorWhileInScopeAndNests) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
