@@ -168,6 +168,16 @@ class FrmclockTest : public ::testing::Test {
   }
 
   // The add-in's begin values, in its order: pptname last.
+  // The clock started and back to waiting after its settings-loading run,
+  // with a 20-minute preset "lecture" chosen for deck.pptx.
+  void waiting_with_deck_preset() {
+    add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
+    exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
+    start();
+    s.advance(450);  // settings-loading run
+    s.advance(300);  // back to waiting: the poll's timer restarts its 200 ms
+    ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  }
   void begin_show(const std::string& name) {
     set(kVelmora, "handname", name, common::REG_SZ);
     set(kRIRorividez, "currentppt", name, common::REG_SZ);
@@ -261,12 +271,7 @@ TEST_F(FrmclockTest, FirstIdleTickLoadsTheSettingsWithoutAFace) {
 // ---- the road of a show -------------------------------------------------------
 
 TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
-  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
-  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
-  start();
-  s.advance(450);   // settings-loading run
-  s.advance(300);   // back to waiting
-  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  waiting_with_deck_preset();
 
   begin_show("deck.pptx");
   s.advance(200);
@@ -298,12 +303,7 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
 // no replacement of the file is synced on the way (a sync can take a
 // quarter of a second on a busy disk).
 TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
-  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
-  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
-  start();
-  s.advance(450);  // settings-loading run
-  s.advance(300);  // back to waiting
-  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  waiting_with_deck_preset();
   s.profile().write(s.install_file(common::kTimeData), "pagetime", "pagetime", "True");
 
   const std::uint64_t synced = platform::profile::Profile::synced_replacements();
@@ -322,13 +322,8 @@ TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
 // show when no change is told, and a change told while a show runs polls
 // nothing early.
 TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
-  add_preset(s, 1, "lecture", "00:20:00", "11110000011011101111111110", "220080");
-  exec(s, "insert into file_list values (1, 'deck.pptx', 'lecture', '')", {});
-  start();
+  waiting_with_deck_preset();
   EXPECT_TRUE(s.fake_file_watch().watching());
-  s.advance(450);  // settings-loading run
-  s.advance(300);  // back to waiting: the poll's timer restarts its 200 ms
-  ASSERT_TRUE(frm->idle_poll_timer.enabled());
 
   s.advance(50);
   begin_show("deck.pptx");
