@@ -350,6 +350,9 @@ show_press_return() {
 window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
 
+# px TWIPS: the settings windows' twips as pixels, rounded (15 twips a pixel).
+px() { echo $(( ($1 + 7) / 15 )); }
+
 # settings_test_init OUT_DIR ITEM...: an empty output folder, a scratch
 # folder WORK with an install folder $home holding the ITEMs of BIN, a
 # private registry store and lock folder, and the failure count; at exit the

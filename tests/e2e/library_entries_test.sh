@@ -24,7 +24,6 @@ settings_no_html_desktop
 mkdir -p "$WORK/talks"
 for f in a.pptx b.pptx; do echo x >"$WORK/talks/$f"; done
 
-px() { echo $(( ($1 + 7) / 15 )); }
 presets() { sqlite3 "$home/testData.db" "select clockname from clocksetting order by ID" 2>/dev/null | tr '\n' ' '; }
 has_presets() { [ "$(presets)" = "$1" ]; }
 files() { sqlite3 "$home/testData.db" "select fliename || '=' || clockname from file_list order by ID" 2>/dev/null | tr '\n' ' '; }

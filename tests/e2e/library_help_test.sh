@@ -18,7 +18,6 @@ settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
 (umask 077 && : >"$home/testData.db")
 settings_no_html_desktop
 
-px() { echo $(( ($1 + 7) / 15 )); }
 lclick() { xdotool mousemove $(( LX + $(px "$1") )) $(( LY + $(px "$2") )) click 1; }
 TOPIC='^特殊计时 - Zorvia 帮助$'
 CONTENTS='^Zorvia 帮助 - Zorvia 帮助$'

@@ -23,7 +23,6 @@ trap 'settings_test_cleanup; [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/n
 stored_preset() { [ "$(sqlite3 "$home/testData.db" "select count(*) from clocksetting where clockname = '$NAME'" 2>/dev/null)" = 1 ]; }
 flag_is() { [ "$(reg_get "$VELMORA" oftentime_change)" = "$1" ]; }
 rir_time_is() { [ "$(reg_get "$RIR" Time_all)" = "$1" ]; }
-px() { echo $(( ($1 + 7) / 15 )); }
 
 settings_up "$OUT/Mernoc.log"
 sleep 0.5

@@ -32,7 +32,6 @@ lock_home() {
 }
 trap 'unlock_home; settings_test_cleanup' EXIT
 
-px() { echo $(( ($1 + 7) / 15 )); }
 pclick() { xdotool mousemove "$(page_x "$1")" "$(page_y "$2")" click 1; }
 sounds_are() { [ "$(reg_get "$VELMORA" tellsoundname)" = "$1" ]; }
 time_is() { [ "$(reg_get "$VELMORA" Time_all)" = "$1" ]; }

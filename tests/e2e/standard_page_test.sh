@@ -22,8 +22,7 @@ settings_up "$OUT/Mernoc.log"
 sleep 0.5
 
 # Panel entries are 580 twips apart; the page lies right of the 1313-twip
-# panel. Twips to pixels: 15 per pixel.
-px() { echo $(( ($1 + 7) / 15 )); }
+# panel.
 entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 page_x() { echo $(( X + $(px $((1313 + $1))) )); }
 page_y() { echo $(( Y + $(px "$1") )); }
