@@ -13,6 +13,7 @@
 // watch and lookup; Frm_single_records.cpp: the records and the hand-off.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@
 #include "platform/forms/timer.h"
 
 namespace tavrel {
+
+// What the add-in reports of the shown slide.
+struct ReportedSlide {
+  std::string ppt;
+  std::int16_t page = 0;
+  std::int16_t count = 0;
+  bool operator==(const ReportedSlide&) const = default;
+};
 
 class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopper {
  public:
@@ -67,7 +76,7 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // ---- ClockWindow / SlideWindow / SlideStopper ----------------------------
   void load_window() override { form.show(); }
   void unload_window() override { form.unload(); }
-  void start_slide_watch() override { slide_watch_timer.set_enabled(true); }
+  void start_slide_watch() override;
   // A slide whose count has not been recorded yet (the show has just ended
   // and the slide watch has not seen it) is recorded before the number is
   // cleared, so the last slide of a show is never lost.
@@ -105,6 +114,15 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // The time of day, "H:mm:ss".
   std::string clock_text() const;
   bool time_of_day_slide() const;
+  // The show is over for the slide watch: nothing it ended stays held back.
+  void forget_slides();
+
+  // The slide the watch last took up, and the one whose count the
+  // controller ended (recorded) while the add-in may still report it: the
+  // show's values go one at a time, and that slide must not be counted and
+  // recorded again before the add-in reports another slide or the show ends.
+  ReportedSlide taken_up_;
+  std::optional<ReportedSlide> ended_slide_;
 };
 
 }  // namespace tavrel

@@ -68,7 +68,10 @@ void Frm_single::save_page_sum() {
 }
 
 void Frm_single::set_record_page(std::string_view page) {
-  if (ctl_ && cell_ms(Label4[5]) != 0 && cell_ms(Label4[5]) != cell_ms_of(page)) save_page_sum();
+  if (ctl_ && cell_ms(Label4[5]) != 0 && cell_ms(Label4[5]) != cell_ms_of(page)) {
+    save_page_sum();
+    if (cell_ms_of(page) == 0) ended_slide_ = taken_up_;
+  }
   Label4[5].set_caption(page);
 }
 

@@ -4,8 +4,6 @@
 // slide timed so far, looks the new one up in table `page` and sets its
 // count up.
 
-#include <optional>
-
 #include "clock/Frm_single.h"
 #include "clock/Frmclock.h"
 #include "common/setting_flags.h"
@@ -20,15 +18,8 @@ namespace convert = platform::convert;
 
 namespace {
 
-// What the add-in reports of the shown slide.
-struct Reported {
-  std::string ppt;
-  std::int16_t page = 0;
-  std::int16_t count = 0;
-};
-
-Reported read_reported(platform::Services& s) {
-  Reported r;
+ReportedSlide read_reported(platform::Services& s) {
+  ReportedSlide r;
   common::regfallback(s, [&](common::RegOps& ops) {
     r = {};
     ops.read_text(common::kRIRorividez, "currentppt", r.ppt);
@@ -54,6 +45,16 @@ std::optional<convert::TimeValue> stored_time(const platform::database::Value& v
 
 }  // namespace
 
+void Frm_single::start_slide_watch() {
+  ended_slide_.reset();
+  slide_watch_timer.set_enabled(true);
+}
+
+void Frm_single::forget_slides() {
+  ended_slide_.reset();
+  taken_up_ = {};
+}
+
 void Frm_single::wake_page_indicator() {
   if (auto* page = dynamic_cast<PageRefresher*>(ctl_->clock_windows().page)) page->refresh_page();
 }
@@ -71,12 +72,13 @@ void Frm_single::slide_watch_timer_Timer() {
     park_up(5000);
     r.page_count = 0;
     r.page_no = 0;
+    forget_slides();
     wake_page_indicator();
     return;
   }
   if (mode == 0) exitpagepd = read_exitpagepd(s_);
 
-  const Reported rep = read_reported(s_);
+  const ReportedSlide rep = read_reported(s_);
   const auto stop_sound = [&] { common::stop_sound(s_, slide_sound); };
 
   if (exitpagepd == 0) {
@@ -86,6 +88,7 @@ void Frm_single::slide_watch_timer_Timer() {
     if (rep.page <= rep.count) save_page_sum();
     r.page_count = 0;
     r.page_no = 0;
+    forget_slides();
     wake_page_indicator();
     return;
   }
@@ -95,6 +98,7 @@ void Frm_single::slide_watch_timer_Timer() {
     park_up(20000);
     r.page_count = 0;
     r.page_no = 0;
+    forget_slides();
     wake_page_indicator();
     return;
   }
@@ -110,6 +114,13 @@ void Frm_single::slide_watch_timer_Timer() {
 
   if (rep.ppt.empty() || rep.page == 0) return;
   if (r.page_count == rep.count && r.page_no == rep.page && r.page_file == rep.ppt) return;
+  if (ended_slide_) {
+    // The controller cleared the numbers when the show's name went; the
+    // add-in still reports the slide it has recorded.
+    if (*ended_slide_ == rep) return;
+    ended_slide_.reset();
+  }
+  taken_up_ = rep;
 
   if (rep.count > 0) r.page_count = rep.count;
   if (rep.page > 0) r.page_no = rep.page;

@@ -226,6 +226,42 @@ TEST_F(SlideTest, ClearingTheRecordAfterTheShowKeepsTheLastSlide) {
   EXPECT_GE(seconds_of(rows[0].use_time), 2);
 }
 
+// The controller's idle poll clears the slide number whenever no show is
+// named, and the show's values go one at a time: however they go, and
+// however long the gaps between them, the slide on show is recorded once.
+TEST_F(SlideTest, TheShowsValuesGoingOneByOneRecordTheLastSlideOnce) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"pptname", "exitpptpd", "exitpagepd"},
+      {"exitpptpd", "exitpagepd", "pptname"},
+      {"exitpptpd", "pptname", "exitpagepd"},
+      {"exitpagepd", "pptname", "exitpptpd"},
+  };
+  add_pages("deck.pptx", {{3, "00:01:00", "00:00:00", "00000", "0", ""}});
+  // The controller runs its own polls here: it starts each show's run.
+  s.fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});
+  frm->show();
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order[0] + ", " + order[1] + ", " + order[2]);
+    auto db = s.open_database(s.connection_text());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("DELETE FROM pagesum"));
+    set_dword(common::kVelmora, "clockopen", 1);
+    set_dword(common::kVelmora, "exitpptpd", 1);
+    set_dword(common::kVelmora, "exitpagepd", 1);
+    set_sz(common::kVelmora, "pptname", "deck.pptx");
+    report("deck.pptx", 3, 3);
+    s.advance(4000);
+    for (const std::string& name : order) {
+      common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, name);
+      s.advance(5000);
+    }
+    const auto rows = sums();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, 3);
+    EXPECT_GE(seconds_of(rows[0].use_time), 3);
+  }
+}
+
 TEST_F(SlideTest, HandModeSwitchesTheWatchOff) {
   set_dword(common::kVelmora, "handmode", 1);
   single.start_slide_watch();
