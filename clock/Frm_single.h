@@ -114,8 +114,9 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // The time of day, "H:mm:ss".
   std::string clock_text() const;
   bool time_of_day_slide() const;
-  // The show is over for the slide watch: nothing it ended stays held back.
-  void forget_slides();
+  // No slide is followed any more: the page indicator is told, and no slide
+  // the controller ended stays held back.
+  void no_slide_on_show();
 
   // The slide the watch last took up, and the one whose count the
   // controller ended (recorded) while the add-in may still report it: the

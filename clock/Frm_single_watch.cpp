@@ -50,9 +50,13 @@ void Frm_single::start_slide_watch() {
   slide_watch_timer.set_enabled(true);
 }
 
-void Frm_single::forget_slides() {
+void Frm_single::no_slide_on_show() {
+  common::ClockRunState& r = run();
+  r.page_count = 0;
+  r.page_no = 0;
   ended_slide_.reset();
   taken_up_ = {};
+  wake_page_indicator();
 }
 
 void Frm_single::wake_page_indicator() {
@@ -70,10 +74,7 @@ void Frm_single::slide_watch_timer_Timer() {
     // Slide-show windows are followed by their titles: no slides to time.
     timers_off(5);
     park_up(5000);
-    r.page_count = 0;
-    r.page_no = 0;
-    forget_slides();
-    wake_page_indicator();
+    no_slide_on_show();
     return;
   }
   if (mode == 0) exitpagepd = read_exitpagepd(s_);
@@ -86,20 +87,14 @@ void Frm_single::slide_watch_timer_Timer() {
     stop_sound();
     park_up(20000);
     if (rep.page <= rep.count) save_page_sum();
-    r.page_count = 0;
-    r.page_no = 0;
-    forget_slides();
-    wake_page_indicator();
+    no_slide_on_show();
     return;
   }
   if (rep.ppt.empty() && rep.page == 0 && rep.count == 0) {
     timers_off(4);
     stop_sound();
     park_up(20000);
-    r.page_count = 0;
-    r.page_no = 0;
-    forget_slides();
-    wake_page_indicator();
+    no_slide_on_show();
     return;
   }
   do_events();
