@@ -248,15 +248,9 @@ void Frmclock::unload_all() {
 // window is unloaded and the program ends.
 void Frmclock::close_program() {
   // The presentation program can quit right after its show ends (end action
-  // 2), so the poll that sees the show gone may also be told to close.
-  if (ClockFace* f = run.active_face == common::FaceCode::none
-                         ? nullptr
-                         : face_of_kind(static_cast<int>(run.active_face) - 1)) {
-    // Reached from inside the face's own tick, through its event pump: the
-    // tick ends the run when it resumes, and a later poll closes.
-    if (f->count_ticking()) return;
-    f->finish_count();
-  }
+  // 2), so the poll that sees the show gone may also be told to close; a
+  // poll reached from the count's own tick leaves the closing to a later one.
+  if (!end_count_of_ended_show()) return;
   const bool ok = common::run_shell_path(s_.registry(), [](common::RegOps& ops) {
     for (const char* name : {"pptname", "exitpptpd", "handname", "dllname"}) ops.remove(common::kVelmora, name);
   });
@@ -268,6 +262,17 @@ void Frmclock::close_program() {
   common::showrwl(s_, run);
   unload_all();
   end_program();
+}
+
+bool Frmclock::end_count_of_ended_show() {
+  ClockFace* f = run.active_face == common::FaceCode::none ? nullptr
+                                                          : face_of_kind(static_cast<int>(run.active_face) - 1);
+  if (!f) return true;
+  // Reached from inside the face's own tick, through its event pump: the
+  // tick ends the run when it resumes.
+  if (f->count_ticking()) return false;
+  f->finish_count();
+  return true;
 }
 
 void Frmclock::end_program() {

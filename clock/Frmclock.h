@@ -181,6 +181,11 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void keep_self_on_top();
   void close_program();
   void end_program();
+  // A face still counting the run of a show that has gone gets the tick
+  // that ends the run (recorded, face parked) now, not at its own next
+  // tick. False when that tick is running (this was reached from its event
+  // pump): it ends the run itself once it resumes.
+  bool end_count_of_ended_show();
   std::vector<ClockFace*> faces_of(common::FaceCode code, bool with_twin) const;
   ClockFace* face_of_kind(int face_kind) const;
   ClockFace* face_window(FaceWindowId face) const;

@@ -23,14 +23,14 @@ struct ShowValues {
   std::int16_t exitpptpd = 0;
 };
 
-// One group read of the show values; the show poll has no use for pptname.
-ShowValues read_show_values(platform::Services& s, bool with_pptname) {
+// One group read of the show values.
+ShowValues read_show_values(platform::Services& s) {
   ShowValues v;
   common::regfallback(s, [&](common::RegOps& ops) {
     ops.read_flag(kVelmora, "clockopen", v.clockopen);
     ops.read_int16(kVelmora, "meeting", v.meeting);
     if (v.meeting == 1) ops.read_text(kVelmora, "meetname", v.meetname);
-    if (with_pptname) ops.read_text(kVelmora, "pptname", v.pptname);
+    ops.read_text(kVelmora, "pptname", v.pptname);
     ops.read_int16(kVelmora, "exitpptpd", v.exitpptpd);
   });
   return v;
@@ -58,8 +58,11 @@ void Frmclock::idle_poll_tick() {
     return;
   }
   idle_poll_timer.set_interval(200);
+  // The run of a show that has gone ends before anything of the next show
+  // is taken up; reached from inside that run's own tick, this tick waits.
+  if (text_length(run.show_name) < 3 && !end_count_of_ended_show()) return;
 
-  ShowValues v = read_show_values(s_, true);
+  ShowValues v = read_show_values(s_);
   run.meeting_mode = v.meeting;
 
   if (!v.clockopen) {
@@ -149,7 +152,7 @@ void Frmclock::show_ended() {
 }
 
 void Frmclock::show_poll_tick() {
-  ShowValues v = read_show_values(s_, false);
+  ShowValues v = read_show_values(s_);
   bool clockopen = v.clockopen;
 
   const std::int16_t mode = common::read_handmode(s_);
@@ -167,6 +170,19 @@ void Frmclock::show_poll_tick() {
       show_ended();
     }
   } else {
+    // The run has taken up its show's name (its start deleted pptname), so
+    // a name reported again is another begin: the run's show ended between
+    // two ticks, however short the gap. The run ends as at its show's end,
+    // and the idle poll starts the new show's own run. A name that never
+    // went (a store that refused the delete) is still the run's own.
+    if (text_length(v.pptname) < 3) {
+      run.begin_taken = true;
+    } else if (run.begin_taken && !idle_poll_timer.enabled() && text_length(v.pptname) > 3 && v.exitpptpd == 1) {
+      run.next_show_waiting = true;
+      run.show_name.clear();
+      idle_poll_timer.set_enabled(true);
+      show_ended();
+    }
     if (v.meeting == 0) {
       if (v.exitpptpd == 0) {
         run.meeting_title.clear();
@@ -188,6 +204,8 @@ void Frmclock::show_poll_tick() {
     if (v.exitpptpd == 0) run.show_name.clear();
     if (text_length(v.meetname) > 3 && windows_.single) windows_.single->start_slide_watch();
   }
+  // A face still counting for a show that is gone ends its run now.
+  if (text_length(run.show_name) < 3) end_count_of_ended_show();
 
   const bool recorded = text_length(run.meeting_title) >= 3 || text_length(run.show_name) >= 3;
   if (recorded) return;

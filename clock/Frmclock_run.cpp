@@ -49,6 +49,8 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
 
   if (variant != RunVariant::chained) untick_often_clocks();
   if (show) {
+    run.next_show_waiting = false;
+    run.begin_taken = false;
     // A show counts down from its begin; the idle poll gives way to the
     // show poll and the idle music stops.
     run.count_phase = common::CountPhase::countdown;

@@ -87,6 +87,13 @@ struct ClockRunState {
   // its run; the signal, still there while the end waits for the add-in's
   // box, ends nothing more. Cleared at each run start.
   bool second_clock_taken = false;
+  // The run's show has ended and the next one has already begun: the end of
+  // this run leaves the new show's begin values in the store. Cleared at
+  // each show's run start.
+  bool next_show_waiting = false;
+  // The show poll has found `pptname` gone since the show's run started
+  // (the start deletes it): a name reported after that is another begin.
+  bool begin_taken = false;
   // What of the last run record could not be written when its run ended (a
   // full disk): the [clocksite] values that failed and the timesum row, kept
   // for the next run start (retry_run_record).

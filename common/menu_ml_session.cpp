@@ -40,8 +40,20 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
 
 void clear_session(platform::Services& s, const ClockRunState& state) {
   const bool no_show_named = text_length(state.meeting_title) < 3 && text_length(state.show_name) < 3;
+  // The run's show has gone and the next show has begun, or its begin is
+  // under way: the add-in names the presentation in handname first and
+  // writes "1" there at every end. The show's own values went with it;
+  // what is there now is the next show's, which its run has to take up.
+  bool next_show = state.next_show_waiting;
+  if (!next_show && no_show_named && read_handmode(s) == 0) {
+    std::string handname;
+    regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "handname", handname); });
+    next_show = text_length(handname) > 3;
+  }
   regfallback(s, [&](RegOps& ops) {
-    for (const char* name : {"timershow", "timerpause", "time", "pptname", "exitpptpd"}) ops.remove(kVelmora, name);
+    for (const char* name : {"timershow", "timerpause", "time"}) ops.remove(kVelmora, name);
+    if (next_show) return;
+    for (const char* name : {"pptname", "exitpptpd"}) ops.remove(kVelmora, name);
     if (state.meeting_mode == 0) ops.remove(kVelmora, "exitpagepd");
     if (no_show_named) {
       for (const char* name : {"currentppt", "currentpage", "currentcount"}) ops.remove(kRIRorividez, name);

@@ -1,6 +1,7 @@
-// A show of two chained clocks through the real controller and faces, on
-// fake services and virtual time: the glass face counts the first clock,
-// the crystal face the next one from the slide where it begins.
+// Shows through the real controller and faces, on fake services and
+// virtual time: two chained clocks, where the glass face counts the first
+// clock and the crystal face the next one from the slide where it begins;
+// and a show ended and begun again at once.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,14 @@ class ChainRunTest : public ::testing::Test {
     set(kVelmora, "pptname", std::string("deck.pptx"), common::REG_SZ);
   }
 
+  // The add-in's end of the last show, in its order.
+  void end_show() {
+    set(kVelmora, "handname", std::string("1"), common::REG_SZ);
+    for (const char* name : {"exitpptpd", "exitpagepd", "pptname", "timershow", "timerpause", "time"}) {
+      common::reg_delete(s.registry(), common::kHkcu, kVelmora, name);
+    }
+  }
+
   // The show reaches the next clock's slide: the add-in signals the second
   // clock and opens its box, which writes EndEventclose once it is closed.
   void goto_next_clock_slide() {
@@ -111,5 +120,46 @@ TEST_F(ChainRunTest, TheBoxLeftOpenPastTheFirstClocksLengthRecordsEachClockOnce)
   s.advance(42000);
   EXPECT_EQ(rows(), (std::vector<std::string>{"00:00:20 00:00:07", "00:00:40 00:00:40"}));
 }
+
+// A show ended and begun again within one poll of the clock, or a little
+// later (the gap in ms): two runs, two records. The first run is recorded
+// with the time it ran and its values leave the new show's begin alone; the
+// new show's run counts the clock from its full length.
+class ShowBegunAgainTest : public ChainRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
+  begin_show();
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  s.advance(5000);
+  end_show();
+  s.advance(GetParam());
+  begin_show();
+  s.advance(1000);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(frm->run.run_set_time, "00:00:20");
+  // Taken up by the new run, not left over from the first one.
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, kVelmora, "pptname")), "");
+  // The face counts the new show from its full length.
+  const std::string shown = glass.Label1[1].caption();
+  EXPECT_TRUE(shown == "00:00:20" || shown == "00:00:19") << shown;
+
+  s.advance(10000);
+  end_show();
+  s.advance(1000);
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  // What each run used, in whole seconds: the polls' cadence may add to it.
+  const auto used = [](const std::string& row) { return std::stoi(row.substr(row.size() - 2)); };
+  EXPECT_EQ(r[0].substr(0, 8), "00:00:20");
+  EXPECT_GE(used(r[0]), 5);
+  EXPECT_LE(used(r[0]), 6);
+  EXPECT_EQ(r[1].substr(0, 8), "00:00:20");
+  EXPECT_GE(used(r[1]), 10);
+  EXPECT_LE(used(r[1]), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainTest, ::testing::Values(0, 50, 200, 400));
 
 }  // namespace

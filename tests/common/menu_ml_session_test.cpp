@@ -131,39 +131,52 @@ struct ClearSessionTest : SessionTest {
 };
 
 TEST_F(ClearSessionTest, ConditionsDecideWhatStays) {
+  // handname as the add-in leaves it: "1" once a show has ended, the
+  // presentation's name from the next begin on.
   const struct {
     const char* what;
     std::int16_t meeting_mode;
     std::string meeting_title;
     std::string show_name;
+    std::string handname;
+    bool next_show_waiting;
     bool exitpagepd_stays;
     bool slide_values_stay;
+    bool begin_values_stay;
   } cases[] = {
-      {"plain show ended", 0, "", "", false, false},
-      {"meeting mode", 1, "", "", true, false},
-      {"show still named", 0, "", "讲稿.pptx", false, true},
-      {"meeting still named", 1, "周会", "", true, false},
-      {"meeting title of three characters", 1, "周例会", "", true, true},
-      {"two-character names", 0, "ab", "cd", false, false},
+      {"plain show ended", 0, "", "", "1", false, false, false, false},
+      {"meeting mode", 1, "", "", "1", false, true, false, false},
+      {"show still named", 0, "", "讲稿.pptx", "讲稿.pptx", false, false, true, false},
+      {"meeting still named", 1, "周会", "", "1", false, true, false, false},
+      {"meeting title of three characters", 1, "周例会", "", "1", false, true, true, false},
+      {"two-character names", 0, "ab", "cd", "1", false, false, false, false},
+      {"next show's begin under way", 0, "", "", "新讲稿.pptx", false, true, true, true},
+      {"next show begun", 0, "", "", "新讲稿.pptx", true, true, true, true},
+      {"next show begun in a meeting", 1, "周例会", "", "新讲稿.pptx", true, true, true, true},
   };
   for (const bool shell_failing : {false, true}) {
     for (const auto& c : cases) {
       s.registry().set_shell_failing(false);
       SetUp();
+      reg_fallback_write(s.registry(), kVelmora, "handname", c.handname, REG_SZ);
       s.registry().set_shell_failing(shell_failing);
       state.meeting_mode = c.meeting_mode;
       state.meeting_title = c.meeting_title;
       state.show_name = c.show_name;
+      state.next_show_waiting = c.next_show_waiting;
 
       clear_session(s, state);
 
       const std::string what = std::string(c.what) + (shell_failing ? " (API path)" : "");
-      for (const char* name : {"timershow", "timerpause", "time", "pptname", "exitpptpd"})
-        EXPECT_FALSE(has(kVelmora, name)) << what << " " << name;
+      for (const char* name : {"timershow", "timerpause", "time"}) EXPECT_FALSE(has(kVelmora, name)) << what << " " << name;
+      for (const char* name : {"pptname", "exitpptpd"})
+        EXPECT_EQ(has(kVelmora, name), c.begin_values_stay) << what << " " << name;
       EXPECT_EQ(has(kVelmora, "exitpagepd"), c.exitpagepd_stays) << what;
       for (const char* name : {"currentppt", "currentpage", "currentcount"})
         EXPECT_EQ(has(kRIRorividez, name), c.slide_values_stay) << what << " " << name;
-      EXPECT_EQ(reg_read(s.registry(), kHkcu, kVelmora, "handname"), Value(std::string("1"))) << what;
+      EXPECT_EQ(reg_read(s.registry(), kHkcu, kVelmora, "handname"),
+                Value(c.begin_values_stay ? c.handname : std::string("1")))
+          << what;
       EXPECT_EQ(ini("time", "time"), "<none>") << what;
       EXPECT_EQ(ini("timer", "timershow"), "<none>") << what;
       EXPECT_EQ(ini("clocksite", "use_time"), "00:01:00") << what;

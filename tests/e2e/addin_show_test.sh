@@ -6,7 +6,11 @@
 # face within 10 s passes on a busy machine), moving slides updates
 # currentpage, ending the show clears the run values, and quitting the host
 # disconnects the add-in, after which tavrel ends. The host's script awaits
-# each step's check before it takes the next one.
+# each step's check before it takes the next one. Each show begins as soon
+# as the add-in has cleared the last one's values, whether or not the clock
+# has seen that end yet: the clock ends the last run, puts its face away and
+# times the new show's own face, which show-probe times once the last face
+# has left the screen.
 #   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -59,7 +63,9 @@ HOST_PID=$!
 # the add-in publishes for show N (exitpptpd: pptname lives only until the
 # clock takes it up) and times the face from the read that first saw it;
 # its output goes to $WORK/probe-N.txt. Once it looks, the host may begin
-# the show.
+# the show. The last show's face may still be up then: the probe waits for
+# it to go (the clock puts it away once it sees that show's end) and times
+# the face that comes after it.
 # (Started as a simple command, so that PROBE_PID is show-probe's own.)
 watch_show() {
   PROBE_SCREEN_W=1280 "$BIN/show-probe" --watch 0 10000 60000 >"$WORK/probe-$1.txt" &

@@ -27,11 +27,18 @@
 // that turns out to be. It looks at the store every 2 ms for the begin value `exitpptpd`
 // (HKCU\Velmora), which must be absent when it starts; time zero is the
 // moment it is first seen, printed as wall-clock milliseconds since the
-// epoch, then the face is timed as above.
+// epoch, then the face is timed as above. A face already drawn then is the
+// last show's (the next show may begin at once): the new face is timed once
+// that one has left the screen, at least for a moment.
 //   show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]
 //     prints "watching" once it looks, then "begin_at_ms T" (or
 //     "begin_at_ms none", exit 1, when no show begins within
-//     BEGIN_TIMEOUT_MS, default 20000), then "face_ms N"
+//     BEGIN_TIMEOUT_MS, default 20000), then "last_face_gone_ms G" when the
+//     last show's face was still drawn, then "face_ms N" ("face_ms none",
+//     exit 1, when the last face stayed for TIMEOUT_MS or no face came)
+//
+// Windows that close while it looks are passed over; without its X server
+// it prints "face_ms none" and says why (exit 2).
 //
 // With --shot it saves the whole root window as FILE (binary PPM) and tells
 // whether a window of the clock process shows its face in AREA (pixels of
@@ -66,6 +73,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "common/zhucebiao.h"
 #include "platform/profile/profile.h"
@@ -82,6 +90,32 @@ std::int64_t now_us() {
 void sleep_us(std::int64_t us) {
   timespec ts{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
   nanosleep(&ts, nullptr);
+}
+
+// Windows come and go while the probe looks (a window closed between the
+// list of the root's children and the read of its attributes): a request on
+// a window that is gone fails, and the probe passes over that window. Any
+// other error is told and the probe goes on.
+int on_x_error(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+  char text[256] = {};
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "show-probe: X error %s (request %d)\n", text, e->request_code);
+  return 0;
+}
+
+// Without its X server the probe cannot time anything: it says so.
+int on_x_io_error(Display*) {
+  std::printf("face_ms none\n");
+  std::fflush(stdout);
+  std::fprintf(stderr, "show-probe: lost the X server; the face cannot be timed\n");
+  std::_Exit(2);
+}
+
+std::unique_ptr<Display, int (*)(Display*)> open_display() {
+  XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
+  return {XOpenDisplay(nullptr), XCloseDisplay};
 }
 
 std::optional<long> window_pid(Display* d, Window w, Atom pid_atom) {
@@ -115,37 +149,50 @@ bool is_clock(std::optional<long> window_pid, long pid) {
   return std::string(program, strnlen(program, n)) == std::string(home) + "/tavrel";
 }
 
-// Whether a window of pid is viewable within the primary screen (the left
-// w x h of the root) and shows a drawn pixel.
-bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
+// The part of a window on the primary screen (the left w x h of the root)
+// is at least 2 x 2 pixels: the progress face is a bar 2 px high, 1 px
+// windows are no face.
+bool on_primary(int x, int y, int width, int height, int screen_w, int screen_h) {
+  if (width < 2 || height < 2) return false;
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, screen_w), y1 = std::min(y + height, screen_h);
+  return x1 - x0 >= 2 && y1 - y0 >= 2;
+}
+
+// The windows of pid that are viewable within the primary screen and show
+// a drawn pixel: the first one, or with `all` every one.
+std::vector<Window> drawn_faces(Display* d, long pid, int screen_w, int screen_h, bool all) {
+  std::vector<Window> drawn;
   const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pid_atom == None) return false;
+  if (pid_atom == None) return drawn;
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n)) return false;
-  bool drawn = false;
-  for (unsigned int i = 0; i < n && !drawn; ++i) {
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n)) return drawn;
+  for (unsigned int i = 0; i < n && (all || drawn.empty()); ++i) {
     XWindowAttributes a;
+    // A window closed since the list was read fails here and is passed over.
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    // The progress face is a bar 2 px high; 1 px windows are no face.
-    if (a.width < 2 || a.height < 2) continue;
-    // The part of the window on the primary screen.
-    const int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
-    const int x1 = a.x + a.width > screen_w ? screen_w : a.x + a.width;
-    const int y1 = a.y + a.height > screen_h ? screen_h : a.y + a.height;
-    if (x1 - x0 < 2 || y1 - y0 < 2) continue;
+    if (!on_primary(a.x, a.y, a.width, a.height, screen_w, screen_h)) continue;
     if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
+    const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
+    const int x1 = std::min(a.x + a.width, screen_w), y1 = std::min(a.y + a.height, screen_h);
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (img == nullptr) continue;
-    for (int y = 0; y < img->height && !drawn; y += 2) {
-      for (int x = 0; x < img->width && !drawn; x += 2) drawn = (XGetPixel(img, x, y) & 0xFFFFFF) != 0;
+    bool lit = false;
+    for (int y = 0; y < img->height && !lit; y += 2) {
+      for (int x = 0; x < img->width && !lit; x += 2) lit = (XGetPixel(img, x, y) & 0xFFFFFF) != 0;
     }
     XDestroyImage(img);
+    if (lit) drawn.push_back(children[i]);
   }
   if (children != nullptr) XFree(children);
   return drawn;
+}
+
+bool face_drawn(Display* d, long pid, int screen_w, int screen_h) {
+  return !drawn_faces(d, pid, screen_w, screen_h, false).empty();
 }
 
 struct Area {
@@ -283,6 +330,29 @@ bool time_face(Display* d, long pid, int screen_w, int screen_h, std::int64_t ze
   return seen;
 }
 
+// Waits until each of `windows` (the last show's face) has left the primary
+// screen, been unmapped or closed, at least for a moment: the X server tells
+// every such change of a child of the root (SubstructureNotify, selected
+// before the windows were listed), so a face put away and brought back
+// between two looks is not missed. False when one stayed for timeout_ms.
+bool wait_gone(Display* d, std::vector<Window> windows, int screen_w, int screen_h, std::int64_t zero_us,
+               std::int64_t timeout_ms) {
+  const auto forget = [&](Window w) { windows.erase(std::remove(windows.begin(), windows.end(), w), windows.end()); };
+  return every_2ms(zero_us, timeout_ms, [&] {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == UnmapNotify) forget(e.xunmap.window);
+      if (e.type == DestroyNotify) forget(e.xdestroywindow.window);
+      if (e.type == ConfigureNotify &&
+          !on_primary(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height, screen_w, screen_h)) {
+        forget(e.xconfigure.window);
+      }
+    }
+    return windows.empty();
+  });
+}
+
 bool begun(platform::registry::Registry& reg) {
   return !std::holds_alternative<std::monostate>(common::reg_read(reg, common::kHkcu, common::kVelmora, "exitpptpd"));
 }
@@ -350,7 +420,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "show-probe: an area is X,Y,W,H\n");
       return 2;
     }
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    const auto display = open_display();
     if (!display) {
       std::fprintf(stderr, "show-probe: no X display\n");
       return 2;
@@ -368,7 +438,7 @@ int main(int argc, char** argv) {
   }
   const long pid = std::strtol(argv[watch ? 2 : 1], nullptr, 10);
   const std::int64_t timeout_ms = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : 5000;
-  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  const auto display = open_display();
   Display* d = display.get();
   if (d == nullptr) {
     std::fprintf(stderr, "show-probe: no X display\n");
@@ -412,8 +482,21 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_REALTIME, &wall);
     std::printf("begin_at_ms %lld\n", static_cast<long long>(wall.tv_sec * 1000LL + wall.tv_nsec / 1'000'000));
     // The clock takes the show up only after this value: a face drawn now
-    // is the last show's.
-    if (face_before()) return 2;
+    // is the last show's, which the clock puts away once it has seen that
+    // show end, however soon this one began. The face is timed once that
+    // one has gone.
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    const std::vector<Window> last = drawn_faces(d, pid, screen_w, screen_h, true);
+    if (!last.empty()) {
+      if (!wait_gone(d, last, screen_w, screen_h, zero, timeout_ms)) {
+        std::printf("face_ms none\n");
+        std::fprintf(stderr, "show-probe: the last show's face stayed on screen for %lld ms after this show began\n",
+                     static_cast<long long>(timeout_ms));
+        return 1;
+      }
+      std::printf("last_face_gone_ms %.1f\n", static_cast<double>(now_us() - zero) / 1000.0);
+    }
   } else {
     using common::kRIRorividez;
     using common::kVelmora;
