@@ -121,8 +121,8 @@ TEST_F(ChainRunTest, TheBoxLeftOpenPastTheFirstClocksLengthRecordsEachClockOnce)
   EXPECT_EQ(rows(), (std::vector<std::string>{"00:00:20 00:00:07", "00:00:40 00:00:40"}));
 }
 
-// A show ended and begun again within one poll of the clock, or a little
-// later (the gap in ms): two runs, two records. The first run is recorded
+// A show ended and begun again within one poll of the clock (the gap in
+// ms; the poll sees the end at 400 ms): two runs, two records. The first run is recorded
 // with the time it ran and its values leave the new show's begin alone; the
 // new show's run counts the clock from its full length.
 class ShowBegunAgainTest : public ChainRunTest, public ::testing::WithParamInterface<int> {};
@@ -132,6 +132,14 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
   s.advance(200);
   ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
   s.advance(5000);
+  // The show ends right after a tick of the show poll, which next looks
+  // 300 ms later.
+  bool polled = false;
+  frm->show_poll_timer.on_timer = [this, &polled, poll = frm->show_poll_timer.on_timer] {
+    poll();
+    polled = true;
+  };
+  while (!polled) s.advance(1);
   end_show();
   s.advance(GetParam());
   begin_show();
