@@ -99,6 +99,8 @@ for i in $(seq "$SHOWS"); do
   [ "$(reg_get "$VELMORA" handname)" = deck.txt ] || fail "handname of show $i"
   echo "show $i published at $(( t0 - START_MS )) ms"
   appeared=$(probe_field "$probe" face_ms)
+  gone=$(probe_field "$probe" last_face_gone_ms)
+  [ -n "$gone" ] && echo "show $i: the last show's face went $gone ms after this one was published"
   if ms_within "$appeared" 10000; then times+=("$appeared"); else fail "face within 10 s of show $i (${appeared:-never})"; fi
   [ "$i" = 1 ] && show_shot "$OUT/show.png"
   [ "$(( $(reg_get "$RIR" currentcount) ))" = 3 ] || fail "currentcount 3 in show $i"
