@@ -137,6 +137,7 @@ void talk_list_two::Form_Load() {
   List1.clear();
   List2.clear();
   Combo1.clear();
+  loaded_sheet_ = -1;
   show_pair("", "");
   Text_path.set_caption("");
   Text_path.set_visible(false);
@@ -369,6 +370,7 @@ void talk_list_two::begin_new_list(const std::string& path) {
   Text_path.set_visible(true);
   Combo1.set_visible(true);
   Combo1.clear();
+  loaded_sheet_ = -1;
 }
 
 void talk_list_two::import_list() {
@@ -420,11 +422,24 @@ void talk_list_two::import_list() {
 bool talk_list_two::list_workbook(const std::string& path) {
   std::vector<std::string> sheets;
   if (!sheet::read_sheet_names(path, sheets)) return false;
+  // The first sheet is read before anything on the page changes: a
+  // workbook found damaged once its sheet names were read keeps the names,
+  // the results, the path and the buttons as they were.
+  std::vector<std::string> names;
+  if (!sheets.empty()) {
+    auto first = loadsheet(path, sheets.front());
+    if (!first) return true;
+    names = std::move(*first);
+  }
   begin_new_list(path);
-  List1.clear();
-  List2.clear();
   for (const std::string& name : sheets) Combo1.add_item(name);
-  if (Combo1.list_count() > 0) Combo1.set_list_index(0);  // loads the sheet
+  if (sheets.empty()) {
+    fill_names({});
+    return true;
+  }
+  loaded_sheet_ = 0;
+  Combo1.set_list_index(0);  // the sheet already read: nothing is read again
+  show_sheet(names);
   return true;
 }
 
@@ -447,29 +462,39 @@ void talk_list_two::import_fallback(const std::string& path) {
 }
 
 void talk_list_two::Combo1_Click() {
-  loadsheet();
-  after_import();
-}
-
-void talk_list_two::loadsheet() {
-  List1.clear();
-  List2.clear();
-  auto& boxes = s_.toolkit().message_boxes();
-  const std::string path = Text_path.caption();
-  if (!s_.files().is_file(path)) {
-    boxes.show("文件不存在，请建立并添加名称", forms::kOkOnly, kTitle);
+  if (Combo1.list_index() == loaded_sheet_) return;
+  const auto names = loadsheet(Text_path.caption(), Combo1.text());
+  if (!names) {
+    // A sheet that cannot be read leaves the names of the sheet before,
+    // and the list names that sheet again.
+    Combo1.set_list_index(loaded_sheet_);
     return;
   }
-  const auto kind = sheet::workbook_kind(path);
-  if (wps_version(s_) && kind == sheet::WorkbookKind::xlsx) return;
-  sheet::SheetCells cells;
-  const sheet::ReadResult read = sheet::read_sheet(path, Combo1.text(), cells);
-  std::vector<std::string> names;
-  if (read) names = sheet::sheet_names_column(cells);
-  fill_names(names);
-  if (names.empty()) {
-    boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
+  loaded_sheet_ = Combo1.list_index();
+  show_sheet(*names);
+}
+
+std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::string& path,
+                                                                  const std::string& sheet_name) {
+  auto& boxes = s_.toolkit().message_boxes();
+  if (!s_.files().is_file(path)) {
+    boxes.show("文件不存在，请建立并添加名称", forms::kOkOnly, kTitle);
+    return std::nullopt;
   }
+  if (wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) return std::nullopt;
+  sheet::SheetCells cells;
+  const sheet::ReadResult read = sheet::read_sheet(path, sheet_name, cells);
+  if (!read) {
+    boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
+    return std::nullopt;
+  }
+  return sheet::sheet_names_column(cells);
+}
+
+void talk_list_two::show_sheet(const std::vector<std::string>& names) {
+  fill_names(names);
+  if (names.empty()) s_.toolkit().message_boxes().show("0 - (可能你打开的是空表)", forms::kOkOnly, "提示");
+  after_import();
 }
 
 // ---- export -----------------------------------------------------------------

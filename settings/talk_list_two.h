@@ -85,7 +85,12 @@ class talk_list_two : public platform::forms::Form {
   void Com_select_Click();
   void import_list();
   void Combo1_Click();
-  void loadsheet();
+  // The names in the first column of a sheet, read before the page
+  // changes; nothing, with the reason shown, when the sheet cannot be read.
+  std::optional<std::vector<std::string>> loadsheet(const std::string& path, const std::string& sheet_name);
+  // Puts a sheet's names on the page in place of the lists; an empty sheet
+  // says so.
+  void show_sheet(const std::vector<std::string>& names);
   void import_fallback(const std::string& path);
   bool list_workbook(const std::string& path);
   // The page as a new import leaves it before its names are added.
@@ -119,6 +124,7 @@ class talk_list_two : public platform::forms::Form {
   bool record_request_ = false;  // "下一个" came before a pair was shown
   bool sorted_ = false;          // List2 sorted since the last "抽签"
   int shown_index_ = 0;          // the row of List1 whose name is shown
+  int loaded_sheet_ = -1;        // the entry of Combo1 whose names were read
 };
 
 // Lists of more names than this are added in parts under the wait cursor.

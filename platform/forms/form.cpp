@@ -440,7 +440,13 @@ void Form::set_focus() {
   if (!loaded_ || !visible_) return;
   if (mdi_parent_) {
     mdi_parent_->mdi_child_shown(this);
-    widget_->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the form's own control that had it last (or
+    // that its load gave it), as it does when the form is clicked; only a
+    // form without one takes the focus itself.
+    QWidget* inside = widget_->focusWidget();
+    const bool usable =
+        inside && widget_->isAncestorOf(inside) && inside->isEnabled() && inside->isVisibleTo(widget_.get());
+    (usable ? inside : widget_.get())->setFocus(Qt::OtherFocusReason);
     return;
   }
   widget_->raise();

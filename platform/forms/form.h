@@ -172,7 +172,8 @@ class Form : public Container {
   int window_state() const { return window_state_; }
   void set_window_state(int state);
   // Gives the form the focus: an MDI child becomes the active child (its
-  // on_activate runs when it was not active), a top-level window is raised.
+  // on_activate runs when it was not active) and the keyboard goes to the
+  // control of it that had the focus last, a top-level window is raised.
   void set_focus();
   // The parent's active child: the last child shown or focused that is still
   // shown; null when none.

@@ -159,6 +159,8 @@ void FakeFileSystem::add_file(const fs::path& p, std::string bytes) {
   files_[k] = std::move(bytes);
 }
 
+void FakeFileSystem::set_read_only(const fs::path& p) { read_only_.insert(key(p)); }
+
 bool FakeFileSystem::is_file(const fs::path& p) const { return files_.count(key(p)) > 0; }
 
 bool FakeFileSystem::is_folder(const fs::path& p) const {
@@ -183,6 +185,7 @@ Status FakeFileSystem::write_file(const fs::path& p, std::string_view bytes) {
   if (fail_writes) return Status::failure("cannot write " + k.string() + ": writes fail");
   if (!is_folder(k.parent_path())) return Status::failure("no such folder: " + k.parent_path().string());
   if (folders_.count(k)) return Status::failure(k.string() + " is a folder");
+  if (files_.count(k) && read_only_.count(k)) return Status::failure("cannot write " + k.string() + ": the file is read-only");
   files_[k] = std::string(bytes);
   return Status::success();
 }
@@ -190,7 +193,10 @@ Status FakeFileSystem::write_file(const fs::path& p, std::string_view bytes) {
 Status FakeFileSystem::remove(const fs::path& p) {
   const fs::path k = key(p);
   if (fail_writes) return Status::failure("cannot remove " + k.string() + ": writes fail");
-  if (files_.erase(k)) return Status::success();
+  if (files_.erase(k)) {
+    read_only_.erase(k);
+    return Status::success();
+  }
   if (!folders_.count(k)) return Status::failure("not found: " + k.string());
   auto child = [&](const fs::path& q) { return q.parent_path() == k; };
   if (std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return child(f.first); }) ||

@@ -118,6 +118,8 @@ class FakeFileSystem final : public FileSystem {
   // Puts a file (and its folders) in place, whatever fail_writes says.
   void add_file(const std::filesystem::path& p, std::string bytes);
   void add_folder(const std::filesystem::path& p);
+  // Takes the write bits off a file, as chmod a-w: it can no longer be written.
+  void set_read_only(const std::filesystem::path& p);
 
   bool is_file(const std::filesystem::path& p) const override;
   bool is_folder(const std::filesystem::path& p) const override;
@@ -138,6 +140,7 @@ class FakeFileSystem final : public FileSystem {
   static std::filesystem::path key(const std::filesystem::path& p);
   std::map<std::filesystem::path, std::string> files_;
   std::set<std::filesystem::path> folders_;
+  std::set<std::filesystem::path> read_only_;
 };
 
 }  // namespace platform::system

@@ -562,15 +562,35 @@ class SystemFileSystem final : public FileSystem {
   }
 
   Status write_file(const fs::path& p, std::string_view bytes) override {
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    // A symbolic link is written through: the file it leads to takes the
+    // bytes and the link stays a link. One that leads nowhere is refused
+    // rather than followed to make a file where it points.
+    fs::path target = p;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char* real = ::realpath(p.c_str(), nullptr);
+      if (!real) {
+        return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(errno) + ")");
+      }
+      target = real;
+      std::free(real);
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
-    if (is_folder(p)) return Status::failure(p.string() + " is a folder");
-    std::string tmpl = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+    if (is_folder(target)) return Status::failure(target.string() + " is a folder");
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) {
+      // A file its owner made read-only is never replaced, also by root,
+      // whom the system would let; nor is a file this user may not write,
+      // which a rename in a writable folder would replace all the same.
+      if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        return Status::failure("cannot write " + p.string() + ": the file is read-only");
+      }
+      mode = st.st_mode & 07777;
+    }
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return Status::failure("cannot write in " + dir.string() + ": " + errno_text(errno));
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(p.c_str(), &st) == 0) mode = st.st_mode & 07777;
     bool ok = ::fchmod(fd, mode) == 0;
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -587,7 +607,7 @@ class SystemFileSystem final : public FileSystem {
     const int err = errno;
     ok = ok && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || ::rename(tmpl.c_str(), p.c_str()) != 0) {
+    if (!ok || ::rename(tmpl.c_str(), target.c_str()) != 0) {
       const int why = ok ? errno : err;
       ::unlink(tmpl.c_str());
       return Status::failure("cannot write " + p.string() + ": " + errno_text(why));

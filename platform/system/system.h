@@ -194,7 +194,9 @@ class FileSystem {
   virtual std::optional<std::string> read_file(const std::filesystem::path& p) const = 0;
   // Replaces (or makes) the file in one step: readers see the old content or
   // the new, never a part. An existing file keeps its permissions. The folder
-  // must exist.
+  // must exist. A read-only file (its owner's write bit off, even for root)
+  // is refused and left as it was; a symbolic link is written through to the
+  // file it leads to and stays a link.
   virtual Status write_file(const std::filesystem::path& p, std::string_view bytes) = 0;
   // Removes a file or an empty folder; a missing one is an error.
   virtual Status remove(const std::filesystem::path& p) = 0;

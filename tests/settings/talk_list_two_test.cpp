@@ -47,6 +47,25 @@ class ListDraw : public PagesTest {
     std::filesystem::create_directories(p.parent_path());
     sheet::test::make_workbook(p, sheets);
   }
+  // A copy of a workbook whose worksheet part (the first sheet's unless
+  // named) is cut off halfway or left out, as a copy broken off leaves it.
+  enum class Damage { cut, missing };
+  void damage(const std::filesystem::path& from, const std::filesystem::path& to, Damage how,
+              const std::string& part = "xl/worksheets/sheet1.xml") {
+    const char* script =
+        "import sys, zipfile\n"
+        "src, dst, how, part = sys.argv[1:]\n"
+        "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, \"w\") as b:\n"
+        "    for i in a.infolist():\n"
+        "        data = a.read(i)\n"
+        "        if i.filename == part:\n"
+        "            if how == \"missing\":\n"
+        "                continue\n"
+        "            data = data[: len(data) // 2]\n"
+        "        b.writestr(i, data)\n";
+    sheet::test::run(sheet::test::python() + " -c '" + script + "' " + sheet::test::quoted(from) + " " +
+                     sheet::test::quoted(to) + (how == Damage::cut ? " cut " : " missing ") + part);
+  }
   // Draws until the round ends, one tick per pick, with the fixed-seed
   // random sequence.
   void draw_all(talk_list_two& p) {
@@ -270,6 +289,20 @@ TEST_F(ListDraw, ALongListIsImportedUnderTheWaitCursorWithTheWindowPainted) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The page opens with the keyboard on "选择", also when it comes back
+// after another page, and keeps it through a cancelled import.
+TEST_F(ListDraw, ThePageOpensWithTheFocusOnSelect) {
+  start();
+  talk_list_two& p = page();
+  EXPECT_TRUE(p.Com_select.has_focus());
+  open<talk_number>(0);
+  EXPECT_FALSE(p.Com_select.has_focus());
+  EXPECT_EQ(&page(), &p);
+  EXPECT_TRUE(p.Com_select.has_focus());
+  p.Com_select.press();  // no file chosen
+  EXPECT_TRUE(p.Com_select.has_focus());
+}
+
 TEST_F(ListDraw, NoFileOrSeveralFilesChosen) {
   start();
   put(file("a.csv"), "name\na\n");
@@ -394,10 +427,10 @@ TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
 
 // The walk through the page: what a user can click, and the buttons that
 // the state of the round gives.
-enum class Step { good, cancelled, foreign, draw, next, output };
-constexpr const char* kStepIds[] = {"good", "cancelled", "foreign", "draw", "next", "output"};
+enum class Step { good, cancelled, foreign, damaged, draw, next, output };
+constexpr const char* kStepIds[] = {"good", "cancelled", "foreign", "damaged", "draw", "next", "output"};
 constexpr const char* kStepNames[] = {"import the list", "cancel the import", "import a picture named .csv",
-                                      "抽签", "下一个", "导回excel"};
+                                      "import a workbook whose sheet is cut off", "抽签", "下一个", "导回excel"};
 
 enum class Round { empty, names_loaded, rolling, stopped, over };
 struct Buttons {
@@ -448,7 +481,7 @@ void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::ve
     seq.pop_back();
     ++left[kind];
   };
-  for (Step s : {Step::good, Step::cancelled, Step::foreign}) go(s, 0);
+  for (Step s : {Step::good, Step::cancelled, Step::foreign, Step::damaged}) go(s, 0);
   go(Step::draw, 1);
   go(Step::next, 2);
   go(Step::output, 3);
@@ -456,14 +489,18 @@ void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::ve
 
 // After every step the buttons are as the state table says, nothing drawn
 // or listed is lost, and the list file on disk stays as it was until its
-// round is over and the results are written back; the picture is never
-// written. One case per first step.
+// round is over and the results are written back; the picture and the
+// damaged workbook are never written, and importing either changes nothing
+// on the page. One case per first step.
 class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<Step> {};
 
 TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRoundIsOver) {
   start();
   const std::string list = "姓名\r\n张三\r\n李四\r\n王五\r\n";
   const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF\x61", 33);
+  workbook(file("book.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}}}});
+  damage(file("book.xlsx"), file("damaged.xlsx"), Damage::cut);
+  const std::string damaged = sheet::test::slurp(file("damaged.xlsx"));
   const Step first = GetParam();
   std::vector<Step> seq{first};
   std::array<int, 4> counts{2, 2, 2, 1};
@@ -485,7 +522,10 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
         case Step::good:
         case Step::cancelled:
         case Step::foreign:
-          if (allowed.select && step != Step::cancelled) choose(file(step == Step::good ? "list.csv" : "x.csv"));
+        case Step::damaged:
+          if (allowed.select && step != Step::cancelled) {
+            choose(file(step == Step::good ? "list.csv" : step == Step::foreign ? "x.csv" : "damaged.xlsx"));
+          }
           p.Com_select.press();
           if (allowed.select && step == Step::good) want = {3, 0, false, file("list.csv").string()};
           break;
@@ -521,6 +561,7 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
       ASSERT_EQ(p.Text_path.caption(), want.path) << done;
       ASSERT_EQ(sheet::test::slurp(file("list.csv")), on_disk) << done;
       ASSERT_EQ(sheet::test::slurp(file("x.csv")), png) << done;
+      ASSERT_EQ(sheet::test::slurp(file("damaged.xlsx")), damaged) << done;
     }
     if (p.Timer1.running()) p.Com_next.press();
     p.Cmd_exit.press();  // "抽签没有完成": yes, close
@@ -529,11 +570,86 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
-                         ::testing::Values(Step::good, Step::cancelled, Step::foreign, Step::draw, Step::next,
-                                           Step::output),
+                         ::testing::Values(Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw,
+                                           Step::next, Step::output),
                          [](const auto& param_info) {
                            return std::string(kStepIds[static_cast<int>(param_info.param)]);
                          });
+
+// What the page shows of a list and its round.
+struct PageState {
+  Names left, drawn;
+  std::string path, sheet, name, number;
+  Buttons buttons;
+  friend bool operator==(const PageState&, const PageState&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const PageState& p) {
+  out << p.left.size() << " left, " << p.drawn.size() << " drawn, path " << p.path << ", sheet " << p.sheet << ", "
+      << p.name << " " << p.number << ", " << p.buttons;
+  return out;
+}
+
+// A workbook found damaged once its sheet names were read changes nothing:
+// not a finished round that was not written out yet, nor a loaded list,
+// nor the names of a sheet when another sheet of the workbook is chosen.
+// The reason is shown.
+TEST_F(ListDraw, ADamagedWorkbookChangesNothing) {
+  start();
+  auto state = [this](talk_list_two& p) {
+    return PageState{names(p.List1), names(p.List2), p.Text_path.caption(), p.Combo1.text(), p.Lab_name.caption(),
+                     p.Lab_No.caption(),
+                     Buttons{p.Com_select.enabled(), p.Comm_chouqian.enabled(), p.Com_next.enabled(),
+                             p.output_excel.enabled(), p.Cmd_exit.enabled()}};
+  };
+  std::string list = "姓名\r\n";
+  for (int i = 0; i < 10; ++i) list += "P" + std::to_string(i) + "\r\n";
+  put(file("names.csv"), list);
+  const std::vector<FixtureSheet> sheets = {
+      {"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}, {2, 0, std::string("钱七")}}},
+      {"二班", {{0, 0, std::string("姓名")}, {1, 0, std::string("孙八")}}}};
+  workbook(file("book.xlsx"), sheets);
+  damage(file("book.xlsx"), file("cut.xlsx"), Damage::cut);
+  damage(file("book.xlsx"), file("missing.xlsx"), Damage::missing);
+  damage(file("book.xlsx"), file("second-cut.xlsx"), Damage::cut, "xl/worksheets/sheet2.xml");
+  const struct {
+    const char* list;
+    bool draw;
+  } befores[] = {{"names.csv", true}, {"names.csv", false}, {"second-cut.xlsx", true}, {"second-cut.xlsx", false}};
+  for (const auto& before : befores) {
+    for (const char* damaged : {"cut.xlsx", "missing.xlsx"}) {
+      const std::string what = std::string(before.list) + (before.draw ? " drawn" : " loaded") + ", then " + damaged;
+      talk_list_two& p = page();
+      choose(file(before.list));
+      p.Com_select.press();
+      if (before.draw) draw_all(p);
+      ASSERT_EQ(p.List1.list_count() + p.List2.list_count(), before.list == std::string("names.csv") ? 10 : 2) << what;
+      const PageState kept = state(p);
+      s.fake_message_boxes().clear();
+      choose(file(damaged));
+      p.Com_select.press();
+      EXPECT_EQ(state(p), kept) << what;
+      const Names said = message_texts();
+      ASSERT_EQ(said.size(), 1u) << what;
+      EXPECT_TRUE(said[0].starts_with("1 - ")) << said[0];
+      EXPECT_TRUE(said[0].ends_with("(可能你打开的是空表)")) << said[0];
+      p.Cmd_exit.press();  // "抽签没有完成": yes, close
+    }
+  }
+  // The second sheet cannot be read: the first sheet's names stay, and the
+  // list of sheets names the first again.
+  talk_list_two& p = page();
+  choose(file("second-cut.xlsx"));
+  p.Com_select.press();
+  const PageState first = state(p);
+  ASSERT_EQ(first.left, (Names{"赵六", "钱七"}));
+  s.fake_message_boxes().clear();
+  p.Combo1.set_list_index(1);
+  EXPECT_EQ(state(p), first);
+  EXPECT_EQ(p.Combo1.list_index(), 0);
+  EXPECT_EQ(message_texts().size(), 1u);
+  // The files are as they were.
+  EXPECT_EQ(sheet::test::slurp(file("names.csv")), list);
+}
 
 // A list of one name is its whole result at once: shown, listed with
 // number 1, and ready to be written out.

@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using zorvia::test::EnvGuard;
@@ -610,6 +611,8 @@ TEST(ProcessListTest, ContainsThisProgram) {
 struct FileSystemUnderTest {
   std::string name;
   std::function<std::pair<std::unique_ptr<FileSystem>, fs::path>(const fs::path& temp)> make;
+  // Takes the write bits off a file, as chmod 0444 does.
+  std::function<void(FileSystem&, const fs::path&)> make_read_only;
 };
 
 void PrintTo(const FileSystemUnderTest& p, std::ostream* os) { *os << p.name; }
@@ -719,12 +722,36 @@ TEST_P(FileSystemContract, TheSameFileIsOnePathOrTheSameContents) {
   }
 }
 
+// A file whose owner took its write bits away is refused and left as it
+// was, also when the suite runs as root, whom the system would let write;
+// the folder's write bit changes nothing. Writable files beside it are
+// written as before.
+TEST_P(FileSystemContract, AReadOnlyFileIsRefusedAndKept) {
+  const fs::path list = root / "names.csv";
+  const fs::path other = root / "other.csv";
+  ASSERT_TRUE(files->write_file(list, "姓名\r\nP0\r\n").ok);
+  ASSERT_TRUE(files->write_file(other, "old").ok);
+  GetParam().make_read_only(*files, list);
+  const Status refused = files->write_file(list, "抽签人,顺序号\r\nP0,1\r\n");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(refused.message, HasSubstr("read-only"));
+  EXPECT_EQ(files->read_file(list), "姓名\r\nP0\r\n");
+  EXPECT_TRUE(files->write_file(other, "new").ok);
+  EXPECT_EQ(files->read_file(other), "new");
+  EXPECT_THAT(files->list_folder(root).value_or(std::vector<FolderEntry>{}),
+              ElementsAre(FolderEntry{"names.csv", false}, FolderEntry{"other.csv", false}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, FileSystemContract,
     ::testing::Values(
         FileSystemUnderTest{"native",
                             [](const fs::path& temp) {
                               return std::make_pair(make_system_file_system(), temp);
+                            },
+                            [](FileSystem&, const fs::path& p) {
+                              fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
+                                                     fs::perms::others_read);
                             }},
         FileSystemUnderTest{"fake",
                             [](const fs::path&) {
@@ -732,6 +759,9 @@ INSTANTIATE_TEST_SUITE_P(
                               f->add_folder("/home/user/zorvia");
                               return std::make_pair(std::unique_ptr<FileSystem>(std::move(f)),
                                                     fs::path("/home/user/zorvia"));
+                            },
+                            [](FileSystem& f, const fs::path& p) {
+                              dynamic_cast<FakeFileSystem&>(f).set_read_only(p);
                             }}),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -823,6 +853,49 @@ TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_THAT(*files->list_folder(temp.path()), ElementsAre(FolderEntry{"TimeData.db", false}));
+}
+
+// A symbolic link is written through: the file it leads to takes the new
+// bytes, keeps its mode, and the link stays a link; a read-only file behind
+// a link is refused like the file itself, and a link that leads nowhere is
+// refused without making a file where it points.
+TEST(SystemFileSystemTest, WritesThroughSymbolicLinks) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path root = temp.path();
+  fs::create_directories(root / "real");
+  std::ofstream(root / "real" / "names.csv") << "old";
+  fs::permissions(root / "real" / "names.csv", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/names.csv", root / "link.csv");
+  fs::create_symlink(root / "link.csv", root / "chain.csv");
+  std::ofstream(root / "real" / "locked.csv") << "kept";
+  fs::permissions(root / "real" / "locked.csv", fs::perms::owner_read);
+  fs::create_symlink("real/locked.csv", root / "locked-link.csv");
+  fs::create_symlink("real/gone.csv", root / "dangling.csv");
+
+  ASSERT_TRUE(files->write_file(root / "link.csv", "through the link").ok);
+  ASSERT_TRUE(fs::is_symlink(root / "link.csv"));
+  EXPECT_EQ(files->read_file(root / "real" / "names.csv"), "through the link");
+  EXPECT_EQ(fs::status(root / "real" / "names.csv").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(files->write_file(root / "chain.csv", "through two links").ok);
+  EXPECT_TRUE(fs::is_symlink(root / "chain.csv"));
+  EXPECT_TRUE(fs::is_symlink(root / "link.csv"));
+  EXPECT_EQ(files->read_file(root / "real" / "names.csv"), "through two links");
+
+  EXPECT_FALSE(files->write_file(root / "locked-link.csv", "x").ok);
+  EXPECT_EQ(files->read_file(root / "real" / "locked.csv"), "kept");
+  EXPECT_TRUE(fs::is_symlink(root / "locked-link.csv"));
+  EXPECT_FALSE(files->write_file(root / "dangling.csv", "x").ok);
+  EXPECT_TRUE(fs::is_symlink(root / "dangling.csv"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "real" / "gone.csv")));
+  // No temporary file is left in either folder.
+  EXPECT_THAT(*files->list_folder(root / "real"),
+              ElementsAre(FolderEntry{"locked.csv", false}, FolderEntry{"names.csv", false}));
+  EXPECT_THAT(*files->list_folder(root),
+              ElementsAre(FolderEntry{"chain.csv", false}, FolderEntry{"dangling.csv", false},
+                          FolderEntry{"link.csv", false}, FolderEntry{"locked-link.csv", false},
+                          FolderEntry{"real", true}));
 }
 
 // ---- fakes -------------------------------------------------------------------------
