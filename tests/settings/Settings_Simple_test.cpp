@@ -815,7 +815,7 @@ TEST_F(SimplePageTest, APickedNameWithABackslashLeavesEveryBoxAndTheStoredRecord
   Settings_Simple& p = open(record);
   p.Command1.press();
   ClockSettings stored;
-  load_all_settings(s, stored);
+  settings::load_all_settings(s, stored);
   Settings_Simple& again = open(stored);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -828,7 +828,7 @@ TEST_F(SimplePageTest, APickedNameWithABackslashLeavesEveryBoxAndTheStoredRecord
   }
   again.Command1.press();
   ClockSettings after;
-  load_all_settings(s, after);
+  settings::load_all_settings(s, after);
   EXPECT_EQ(split_parts(after.picturename)[0], "01.gif") << after.picturename;
   EXPECT_TRUE(after == stored) << "picturename " << after.picturename << ", tellsoundname " << after.tellsoundname
                                << ", tellShowpicture " << after.tellShowpicture;
