@@ -62,17 +62,21 @@ bool write_setting_now(platform::Services& s, std::string_view name, const platf
 
 ReloadAnnouncement::ReloadAnnouncement(platform::Services& s, std::string_view flag) : s_(s), flag_(flag) {
   platform::registry::Value before;
-  was_raised_ = s_.registry().query_value(common::kHkcu, common::kVelmora, flag_, before) ==
-                platform::registry::kSuccess;
+  if (s_.registry().query_value(common::kHkcu, common::kVelmora, flag_, before) == platform::registry::kSuccess) {
+    before_ = before;
+  }
   // Told when it fails by the write after the change.
   (void)write_setting_now(s_, flag_, std::string("True"), common::REG_SZ);
 }
 
 ReloadAnnouncement::~ReloadAnnouncement() {
-  if (made_ || was_raised_) return;
-  if (s_.registry().delete_value(common::kHkcu, common::kVelmora, flag_) != platform::registry::kSuccess) {
-    s_.log().warning("reload flag " + flag_ + " of a change not made could not be withdrawn");
-  }
+  if (made_) return;
+  const bool put_back = before_ ? write_setting_now(s_, flag_, *before_, std::holds_alternative<std::string>(*before_)
+                                                                             ? common::REG_SZ
+                                                                             : common::REG_DWORD)
+                                : s_.registry().delete_value(common::kHkcu, common::kVelmora, flag_) ==
+                                      platform::registry::kSuccess;
+  if (!put_back) s_.log().warning("reload flag " + flag_ + " of a change not made could not be put back");
 }
 
 bool ReloadAnnouncement::made() {

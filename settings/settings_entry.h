@@ -47,8 +47,7 @@ void report_unwritable(platform::Services& s, const std::filesystem::path& file,
 // A reload flag of the settings key ("True") raised ahead of the change it
 // announces, so that a program stopped between the two leaves the flag with
 // the old data (the clock reloads what it has), never new data without it.
-// A change that is not made withdraws the flag again, unless it was already
-// raised before.
+// A change that is not made puts the flag back as it was.
 class ReloadAnnouncement {
  public:
   ReloadAnnouncement(platform::Services& s, std::string_view flag);
@@ -62,7 +61,7 @@ class ReloadAnnouncement {
  private:
   platform::Services& s_;
   std::string flag_;
-  bool was_raised_ = false;
+  std::optional<platform::registry::Value> before_;
   bool made_ = false;
 };
 
