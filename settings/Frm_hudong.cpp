@@ -332,10 +332,17 @@ void Frm_hudong::hd_apply() {
     const auto section = hd_edits(k + 1, p.sname, p.check, p.ttime, font_select, p.sound);
     edits.insert(edits.end(), section.begin(), section.end());
   }
+  // The clock reloads the timers when it sees the flag.
+  ReloadAnnouncement flag(s_, "hd_change");
   // The five presets are one setting: stored in one replacement of the file,
   // so an interrupted save leaves all of them old or all new. Whether it took
   // is told by reading them back.
-  (void)s_.profile().apply(s_.install_file(common::kTimeData), edits);
+  const std::filesystem::path file = s_.install_file(common::kTimeData);
+  if (!s_.profile().apply(file, edits)) {
+    // Nothing of the file changed: the page stays open with the entries.
+    report_unwritable(s_, file, "interactive timers", "the file was not replaced");
+    return;
+  }
   for (int k = 0; k <= 4; ++k) {
     const Preset& p = presets[static_cast<std::size_t>(k)];
     if (!hd_verify(k + 1, p.sname, p.check, p.ttime, font_select, p.sound)) {
@@ -345,7 +352,7 @@ void Frm_hudong::hd_apply() {
       return;
     }
   }
-  if (!report_store(s_, write_setting_now(s_, "hd_change", std::string("True"), common::REG_SZ))) return;
+  if (!report_store(s_, flag.made())) return;
   leave();
 }
 

@@ -12,9 +12,14 @@ namespace settings {
 namespace forms = platform::forms;
 
 void Settings_Simple::Command3_Click(int index) {
-  // The panel's background box is the full one's mirror.
+  // The panel's background box is the full one's mirror; a refused name
+  // leaves both as they were.
+  const std::string previous = Text6[5].text();
   if (index == 1) Text6[5].set_text("");
-  if (pick_picture(*this, s_, index) != Pick::placed || index == 0) return;
+  const Pick outcome = pick_picture(*this, s_, index);
+  if (index == 0) return;
+  if (outcome == Pick::backslash) Text6[5].set_text(previous);
+  if (outcome != Pick::placed) return;
   Text6[5].set_text(Text1[5].text());
   (void)Text6[5].set_back_color(forms::kWindowBackgroundColor);
 }

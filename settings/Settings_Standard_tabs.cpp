@@ -127,14 +127,15 @@ void Settings_Standard::Combo8_Click(int index) {
       if (!ok) s_.log().warning(std::string("the default hot keys could not be stored: ") + std::string(what));
       return ok;
     };
+    // The clock reloads its hot keys when it sees the flag.
+    ReloadAnnouncement flag(s_, "hot_change");
     const platform::profile::Edit edit = platform::profile::Edit::set("Serial", "Hotkey", hotkey);
     if (!stored(write_install_ini(s_, common::kTimeData, {&edit, 1}), "TimeData.db [Serial] Hotkey")) {
       // The clock keeps the stored keys, and the list shows them.
       put_back();
       return;
     }
-    // The clock reloads its hot keys when it sees the flag.
-    stored(write_setting_now(s_, "hot_change", std::string("True"), common::REG_SZ), "HKCU\\Velmora\\hot_change");
+    stored(flag.made(), "HKCU\\Velmora\\hot_change");
     return;
   }
   // One key for both commands: the earlier key comes back.

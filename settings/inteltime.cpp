@@ -195,7 +195,10 @@ void inteltime::time_calibrate() {
   for (int i = 1; i <= kTimeSites; ++i) {
     toolkit().do_events();
     if (!pass_alive(opening)) return;
-    const auto got = network_time_seconds(s_, time_site(s_, i), wait);
+    // A site that is not configured is not asked (nor another in its place).
+    const std::string site = time_site(s_, i);
+    if (site.empty()) continue;
+    const auto got = network_time_seconds(s_, site, wait);
     if (!pass_alive(opening)) return;
     // A server time of exactly midnight counts as no time.
     if (got && ((*got % 86400) + 86400) % 86400 > 0) {

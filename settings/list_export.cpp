@@ -23,9 +23,14 @@ void report_write_failure(platform::Services& s, const sheet::WriteResult& w) {
 }  // namespace
 
 void show_exported_file(platform::Services& s, const std::filesystem::path& path, std::string_view mime) {
-  if (s.desktop().available() && s.launcher().has_application_for(mime) &&
-      s.launcher().open_with_desktop(path.string())) {
-    return;
+  if (s.desktop().available()) {
+    bool known = false;
+    {
+      // The desktop's answer may take its time: the windows paint meanwhile.
+      platform::forms::BusyCursor busy;
+      known = s.launcher().has_application_for(mime, [&busy] { busy.paint_pending(); });
+    }
+    if (known && s.launcher().open_with_desktop(path.string())) return;
   }
   s.toolkit().message_boxes().timed_message("已导出：" + path.string(), kTitle, 3000);
 }

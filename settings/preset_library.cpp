@@ -225,33 +225,72 @@ PresetLibrary::Renumbered PresetLibrary::renumber(std::string_view list) {
   return store_numbers(list, all);
 }
 
-PresetLibrary::Renumbered PresetLibrary::store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows) {
+PresetLibrary::Renumbered PresetLibrary::store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows,
+                                                      db::Error* failure) {
   if (!database_exists()) return Renumbered::no_database;
+  const auto failed = [&](const db::Error& e) {
+    if (failure) *failure = e;
+    return Renumbered::failed;
+  };
   const bool presets = list == "List1";
-  const std::string table = presets ? "clocksetting" : "file_list";
-  const std::string name_column = presets ? "clockname" : "fliename";
-  auto c = connect();
-  if (!c) return Renumbered::failed;
-  // Together or not at all: one row alone would share its number.
-  auto t = db::Transaction::begin(*c);
-  if (!t) return Renumbered::failed;
-  const std::string sql = "update " + table + " set ID = ? where rowid = (select rowid from " + table +
-                          " where " + name_column + " = ? order by rowid limit 1)";
-  for (const LibraryRow* r : rows) {
-    auto changed = c->execute(sql, {static_cast<long long>(r->number), r->name});
-    if (!changed) return Renumbered::failed;
-    if (*changed == 0) {
-      modal("找不到该记录");
-      return Renumbered::not_found;
+  Renumbered numbered = Renumbered::done;
+  std::optional<ReloadAnnouncement> flag;
+  {
+    auto c = connect();
+    if (!c) return failed(c.error());
+    // Together or not at all: one row alone would share its number.
+    auto t = db::Transaction::begin(*c);
+    if (!t) return failed(t.error());
+    announce(flag, presets);
+    numbered = number_rows(*c, list, rows, failure);
+    if (numbered == Renumbered::failed) return numbered;
+    if (numbered == Renumbered::done) {
+      if (auto committed = t->commit(); !committed) return failed(committed.error());
     }
   }
-  if (!t->commit()) return Renumbered::failed;
-  if (presets) raise_reload_flag();
+  // Told once the store is free again: nothing was changed.
+  if (numbered == Renumbered::not_found) {
+    modal("找不到该记录");
+    return numbered;
+  }
+  keep_flag(flag);
   return Renumbered::done;
 }
 
-void PresetLibrary::raise_reload_flag() {
-  if (!write_setting_now(s_, "oftentime_change", std::string("True"), common::REG_SZ)) modal(kSaveFailed);
+PresetLibrary::Renumbered PresetLibrary::number_rows(db::Connection& c, std::string_view list,
+                                                     const std::vector<const LibraryRow*>& rows,
+                                                     db::Error* failure) {
+  const bool presets = list == "List1";
+  const std::string table = presets ? "clocksetting" : "file_list";
+  const std::string name_column = presets ? "clockname" : "fliename";
+  const std::string sql = "update " + table + " set ID = ? where rowid = (select rowid from " + table +
+                          " where " + name_column + " = ? order by rowid limit 1)";
+  for (const LibraryRow* r : rows) {
+    auto changed = c.execute(sql, {static_cast<long long>(r->number), r->name});
+    if (!changed) {
+      if (failure) *failure = changed.error();
+      return Renumbered::failed;
+    }
+    if (*changed == 0) return Renumbered::not_found;
+  }
+  return Renumbered::done;
+}
+
+void PresetLibrary::store_refused(const db::Error& e, std::string_view step, const char* otherwise, int ms) {
+  if (e.kind == db::ErrorKind::read_only) {
+    report_unwritable(s_, s_.install_file("testData.db"), step, e.message);
+    return;
+  }
+  s_.log().error(std::string(step) + " not stored in testData.db: " + e.message);
+  timed(otherwise, ms);
+}
+
+void PresetLibrary::announce(std::optional<ReloadAnnouncement>& flag, bool presets) {
+  if (presets) flag.emplace(s_, "oftentime_change");
+}
+
+void PresetLibrary::keep_flag(std::optional<ReloadAnnouncement>& flag) {
+  if (flag && !flag->made()) modal(kSaveFailed);
 }
 
 bool PresetLibrary::clockrenumber() { return renumber("List1") == Renumbered::done; }

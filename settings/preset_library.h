@@ -17,6 +17,7 @@
 #include "platform/database/database.h"
 #include "platform/services/services.h"
 #include "settings/preset_capture.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -170,10 +171,23 @@ class PresetLibrary {
   Renumbered renumber(std::string_view list);
   // Writes the numbers of `rows` of the list into the table rows of their
   // names, all in one transaction (the reload flag raised for presets).
-  Renumbered store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows);
+  // `failure` receives the cause of a failed one.
+  Renumbered store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows,
+                           platform::database::Error* failure = nullptr);
+  // The same writes on `c`, inside the caller's transaction; not_found at
+  // the first name without a table row (the caller says "找不到该记录").
+  Renumbered number_rows(platform::database::Connection& c, std::string_view list,
+                         const std::vector<const LibraryRow*>& rows, platform::database::Error* failure);
+  // A change of testData.db that failed: a file that cannot be written is
+  // named, any other failure shows `otherwise` for `ms`; both are logged.
+  void store_refused(const platform::database::Error& e, std::string_view step, const char* otherwise, int ms);
+  // The clock's reload flag of the presets, raised ahead of a change of them
+  // (nothing for the other lists).
+  void announce(std::optional<ReloadAnnouncement>& flag, bool presets);
+  // The change is stored: the flag stays (kSaveFailed when it cannot).
+  void keep_flag(std::optional<ReloadAnnouncement>& flag);
   void move(int step);
   std::optional<std::string> used_by(std::string_view sql, std::string_view name, bool every_ppt);
-  void raise_reload_flag();
   // True when the query returns no row; nothing when it cannot run.
   std::optional<bool> no_rows(std::string_view sql, const platform::database::Params& params);
   void timed(const std::string& text, int ms, const std::string& title = "Zorvia");

@@ -6,6 +6,7 @@
 #include "common/fun_ml.h"
 #include "common/iniset.h"
 #include "platform/convert/convert.h"
+#include "platform/database/transaction.h"
 #include "settings/fun_ml.h"
 #include "settings/library_text.h"
 #include "settings/preset_library.h"
@@ -54,9 +55,11 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
 
   auto c = connect();
   if (!c) {
-    timed(kRestricted, 1000);
+    store_refused(c.error(), "preset", kRestricted, 1000);
     return;
   }
+  std::optional<ReloadAnnouncement> flag;
+  announce(flag, true);
   // The number box goes in as typed; a number column refuses what is not
   // a whole number, and nothing is stored then.
   auto added = c->append(
@@ -88,7 +91,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
        {"startcolor", v.startcolor},
        {"endcolor", v.endcolor}});
   if (!added) {
-    timed(kRestricted, 1000);
+    store_refused(added.error(), "preset", kRestricted, 1000);
     return;
   }
   c->close();
@@ -99,7 +102,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   Text1[0] = std::to_string(List1.size() + 1);
   Text1[1].clear();
   Text1[3].clear();
-  raise_reload_flag();
+  keep_flag(flag);
   entry_focus = EntryFocus::preset_name;
 }
 
@@ -206,7 +209,7 @@ void PresetLibrary::Command1_Click(int index) {
                              {{"ID", Text5[0]}, {"filename", file}, {"clockname", Text5[2]}, {"remark", Text5[3]}})
                  : db::Result<std::int64_t>(c.error());
   if (!added) {
-    timed(kRestricted, 2000);
+    store_refused(added.error(), "second timing", kRestricted, 2000);
     return;
   }
   LibraryRow row{static_cast<double>(slide), file, Text5[2], Text5[3], {}};
@@ -240,7 +243,7 @@ void PresetLibrary::savetodatabase(std::string_view files, std::string_view cloc
                                          {"clockname", clockname},
                                          {"remark", Text2[3]}});
     if (!added) {
-      timed("受账户权限限制只能调用，保存数据需管理员权限", 2000);
+      store_refused(added.error(), "special-timing file", "受账户权限限制只能调用，保存数据需管理员权限", 2000);
       return;
     }
     LibraryRow row{static_cast<double>(id), cut(name), std::string(clockname), Text2[3], {}};
@@ -322,56 +325,108 @@ void PresetLibrary::Cmd_del_Click() {
       platform::forms::kAnswerYes) {
     return;
   }
-  auto c = connect();
-  if (!c) {
-    timed(kUseNewest, 800);
-    return;
-  }
-  int deleted = 0;
+  const bool presets = list == &List1;
+  // The rows that go, from the bottom up; a preset still in use stays.
+  std::vector<std::size_t> gone;
   for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
     if (!list->selected[static_cast<std::size_t>(i)]) continue;
-    const LibraryRow row = list->rows[static_cast<std::size_t>(i)];
-    db::Result<std::int64_t> done = db::Error{};
-    if (list == &List1) {
+    if (presets) {
+      const std::string& name = list->rows[static_cast<std::size_t>(i)].name;
       // A preset whose use cannot be checked is kept.
-      const auto f = used_by("select fliename from file_list where clockname = ? order by rowid", row.name, false);
-      const auto t = used_by("select filename from twoclock where clockname = ? order by rowid", row.name, true);
+      const auto f = used_by("select fliename from file_list where clockname = ? order by rowid", name, false);
+      const auto t = used_by("select filename from twoclock where clockname = ? order by rowid", name, true);
       if (!f || !t) {
         timed(kUseNewest, 800);
         return;
       }
       if (!f->empty()) {
-        timed("时钟名称【" + row.name + "】被特殊计时文件【" + *f + "】调用\r\r删除对应特殊计时文件后才能删除【" +
-                  row.name + "】",
+        timed("时钟名称【" + name + "】被特殊计时文件【" + *f + "】调用\r\r删除对应特殊计时文件后才能删除【" + name +
+                  "】",
               5000);
       }
       if (!t->empty()) {
-        timed("时钟名称【" + row.name + "】被二次计时文件【" + *t + "】调用\r\r删除对应二次计时文件后才能删除【" +
-                  row.name + "】",
+        timed("时钟名称【" + name + "】被二次计时文件【" + *t + "】调用\r\r删除对应二次计时文件后才能删除【" + name +
+                  "】",
               5000);
       }
       if (!f->empty() || !t->empty()) continue;
-      done = c->execute("delete from clocksetting where clockname = ?", {row.name});
-    } else if (list == &List2) {
-      done = c->execute("delete from file_list where fliename = ?", {row.name});
-    } else {
-      done = c->execute("delete from twoclock where ID = ? and filename = ?",
-                        {static_cast<long long>(row.number), row.name});
     }
+    gone.push_back(static_cast<std::size_t>(i));
+  }
+
+  // The rows, the renumbering of the rest and (for presets) the reload flag
+  // are one change: a program stopped at any moment leaves the old rows or
+  // the new ones numbered 1 to n, and the window shows what is stored.
+  auto c = connect();
+  if (!c) {
+    store_refused(c.error(), "delete", kUseNewest, 800);
+    return;
+  }
+  auto t = db::Transaction::begin(*c);
+  if (!t) {
+    store_refused(t.error(), "delete", kUseNewest, 800);
+    return;
+  }
+  for (const std::size_t i : gone) {
+    const LibraryRow& row = list->rows[i];
+    const db::Result<std::int64_t> done =
+        presets         ? c->execute("delete from clocksetting where clockname = ?", {row.name})
+        : list == &List2 ? c->execute("delete from file_list where fliename = ?", {row.name})
+                         : c->execute("delete from twoclock where ID = ? and filename = ?",
+                                      {static_cast<long long>(row.number), row.name});
     if (!done) {
-      timed(kUseNewest, 800);
+      store_refused(done.error(), "delete", kUseNewest, 800);
       return;
     }
-    list->remove(static_cast<std::size_t>(i));
-    ++deleted;
+  }
+  // In a search result the whole table is renumbered, so the rows the
+  // search hid keep numbers of their own.
+  std::vector<LibraryRow> numbered;
+  if (list != &List3) {
+    if (Check1) {
+      auto rest = c->query(presets ? "select clockname from clocksetting order by ID ASC"
+                                   : "select fliename from file_list order by ID ASC");
+      if (!rest) {
+        store_refused(rest.error(), "delete", kUseNewest, 800);
+        return;
+      }
+      for (const db::Row& r : *rest) numbered.push_back({0, r[0].text(), {}, {}, {}});
+    } else {
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        if (std::find(gone.begin(), gone.end(), i) == gone.end()) numbered.push_back(list->rows[i]);
+      }
+    }
+    int n = 0;
+    for (LibraryRow& r : numbered) r.number = ++n;
+  }
+  std::optional<ReloadAnnouncement> flag;
+  announce(flag, presets);
+  std::vector<const LibraryRow*> rows;
+  rows.reserve(numbered.size());
+  for (const LibraryRow& r : numbered) rows.push_back(&r);
+  db::Error failure;
+  const Renumbered renumbered = number_rows(*c, current_list, rows, &failure);
+  if (renumbered == Renumbered::failed) {
+    store_refused(failure, "delete", kUseNewest, 800);
+    return;
+  }
+  // A name without a table row ends the renumbering there; what was done
+  // up to it is kept.
+  if (auto committed = t->commit(); !committed) {
+    store_refused(committed.error(), "delete", kUseNewest, 800);
+    return;
   }
   c->close();
+  if (renumbered == Renumbered::not_found) modal("找不到该记录");
+  keep_flag(flag);
 
+  // The window follows what was stored.
+  for (const std::size_t i : gone) list->remove(i);
+  const int deleted = static_cast<int>(gone.size());
   std::string scratch;
+  if (!presets) getTimeData("del", scratch);
   bool reloaded = false;
   if (list != &List3) {
-    // In a search result the whole table is renumbered, so the rows the
-    // search hid keep numbers of their own.
     if (Check1) {
       Check1_Click(false);
       reloaded = true;
@@ -382,19 +437,6 @@ void PresetLibrary::Cmd_del_Click() {
         r.text = library_row_text(r.number, id_pad(), r.name, r.second, r.third);
       }
     }
-    if (list == &List2) getTimeData("del", scratch);
-    if (list->size() > 0) {
-      const Renumbered r = renumber(list == &List1 ? "List1" : "List2");
-      if (r == Renumbered::failed) {
-        timed(kUseNewest, 800);
-        return;
-      }
-      if (r == Renumbered::not_found && list == &List1) raise_reload_flag();
-    } else if (list == &List1) {
-      raise_reload_flag();
-    }
-  } else {
-    getTimeData("del", scratch);
   }
   const int k = reloaded ? 0 : last - deleted;
   if (list->size() > 0) list->select_only(k <= 0 ? 0 : std::min(k, static_cast<int>(list->size()) - 1));
@@ -441,14 +483,21 @@ void PresetLibrary::move(int step) {
   LibraryRow& moved = list->rows[static_cast<std::size_t>(i)];
   LibraryRow& other = list->rows[static_cast<std::size_t>(j)];
   // The two rows exchange their numbers, so the stored IDs stay unique and
-  // in list order even when the numbers have gaps (a search result).
-  std::swap(moved.number, other.number);
-  std::swap(moved, other);
+  // in list order even when the numbers have gaps (a search result). Only
+  // these two rows change, so only they are stored; the window shows the
+  // move once the store has taken it.
+  LibraryRow moved_now = moved;
+  LibraryRow other_now = other;
+  std::swap(moved_now.number, other_now.number);
+  db::Error failure;
+  const Renumbered stored = store_numbers(current_list, {&moved_now, &other_now}, &failure);
+  if (stored == Renumbered::failed) store_refused(failure, "move", kUseNewest, 800);
+  if (stored == Renumbered::failed || stored == Renumbered::not_found) return;
+  moved = std::move(other_now);
+  other = std::move(moved_now);
   for (LibraryRow* r : {&moved, &other}) r->text = library_row_text(r->number, id_pad(), r->name, r->second, r->third);
   list->select_only(j);
   current_row = std::to_string(j);
-  // Only these two rows changed their numbers, so only they are stored.
-  if (store_numbers(current_list, {&moved, &other}) == Renumbered::failed) timed(kUseNewest, 800);
 }
 
 }  // namespace settings

@@ -60,6 +60,37 @@ bool write_setting_now(platform::Services& s, std::string_view name, const platf
          platform::registry::kSuccess;
 }
 
+ReloadAnnouncement::ReloadAnnouncement(platform::Services& s, std::string_view flag) : s_(s), flag_(flag) {
+  platform::registry::Value before;
+  if (s_.registry().query_value(common::kHkcu, common::kVelmora, flag_, before) == platform::registry::kSuccess) {
+    before_ = before;
+  }
+  // Told when it fails by the write after the change.
+  (void)write_setting_now(s_, flag_, std::string("True"), common::REG_SZ);
+}
+
+ReloadAnnouncement::~ReloadAnnouncement() {
+  if (made_) return;
+  const bool put_back = before_ ? write_setting_now(s_, flag_, *before_, std::holds_alternative<std::string>(*before_)
+                                                                             ? common::REG_SZ
+                                                                             : common::REG_DWORD)
+                                : s_.registry().delete_value(common::kHkcu, common::kVelmora, flag_) ==
+                                      platform::registry::kSuccess;
+  if (!put_back) s_.log().warning("reload flag " + flag_ + " of a change not made could not be put back");
+}
+
+bool ReloadAnnouncement::made() {
+  made_ = true;
+  return write_setting_now(s_, flag_, std::string("True"), common::REG_SZ);
+}
+
+void report_unwritable(platform::Services& s, const std::filesystem::path& file, std::string_view step,
+                       std::string_view cause) {
+  s.log().error(std::string(step) + " not stored: " + file.string() + " cannot be written (" + std::string(cause) +
+                ")");
+  page_message(s, "文件不能写入，本次修改没有保存：\r\r" + file.string(), forms::kExclamation);
+}
+
 void page_message(platform::Services& s, std::string_view text, int flags) {
   s.toolkit().message_boxes().show(std::string(text), flags, kPageTitle);
 }

@@ -38,6 +38,33 @@ bool write_install_ini(platform::Services& s, std::string_view file_name,
 bool write_setting_now(platform::Services& s, std::string_view name, const platform::registry::Value& value,
                        std::int32_t type);
 
+// A change that a file refused because it cannot be written (no write bits,
+// a folder nobody may write): the user is told which file and that nothing
+// of the change was kept; the log gets one line with the step and the cause.
+void report_unwritable(platform::Services& s, const std::filesystem::path& file, std::string_view step,
+                       std::string_view cause);
+
+// A reload flag of the settings key ("True") raised ahead of the change it
+// announces, so that a program stopped between the two leaves the flag with
+// the old data (the clock reloads what it has), never new data without it.
+// A change that is not made puts the flag back as it was.
+class ReloadAnnouncement {
+ public:
+  ReloadAnnouncement(platform::Services& s, std::string_view flag);
+  ~ReloadAnnouncement();
+  ReloadAnnouncement(const ReloadAnnouncement&) = delete;
+  ReloadAnnouncement& operator=(const ReloadAnnouncement&) = delete;
+  // The change is stored: the flag is written once more (the clock may have
+  // taken the first one meanwhile). False when that write failed.
+  [[nodiscard]] bool made();
+
+ private:
+  platform::Services& s_;
+  std::string flag_;
+  std::optional<platform::registry::Value> before_;
+  bool made_ = false;
+};
+
 // The accepted range of a number box, the message a value outside it gets
 // (for `ms`) and the text put back in its place.
 struct NumberRange {

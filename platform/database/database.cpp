@@ -55,6 +55,8 @@ ErrorKind kind_of(int code) {
       return ErrorKind::parameters;
     case SQLITE_CANTOPEN:
       return ErrorKind::open_failed;
+    case SQLITE_READONLY:
+      return ErrorKind::read_only;
     default:
       return ErrorKind::failed;
   }
@@ -507,6 +509,35 @@ void Connection::close() {
   }
 }
 
+namespace {
+
+bool folder_writable(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  // access() also says no for an immutable folder or a read-only mount,
+  // where root's rights do not help.
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+// "file:" + the path with every byte outside the plain ones escaped.
+std::string immutable_uri(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0x0f];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
 Result<Connection> Connection::open(std::string_view connection_text, const Options& options) {
   Result<ConnectionText> parsed = parse_connection_text(connection_text);
   if (!parsed) return parsed.error();
@@ -532,7 +563,15 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
   }
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  int rc = SQLITE_OK;
+  if (!folder_writable(file)) {
+    // The engine's side files (the write-ahead log and its index) cannot be
+    // made beside the file, so it could not even be read the usual way.
+    // Nobody can change it there either: it is read as an unchanging file.
+    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  } else {
+    rc = sqlite3_open_v2(file.c_str(), &raw, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  }
   Connection conn(raw, file);
   if (rc != SQLITE_OK) {
     Error e = engine_error(raw, rc, "cannot open " + file.string());

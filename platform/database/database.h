@@ -39,6 +39,7 @@ enum class ErrorKind {
   sql,              // the statement does not compile (unknown table or column, syntax)
   parameters,       // the number of parameters does not match the statement
   constraint,       // the row breaks a constraint of the table
+  read_only,        // the file may be read but not written (no write bits, a folder that cannot be written)
   closed,           // the connection is not open
   failed,           // any other failure of the engine
 };
@@ -204,7 +205,10 @@ class Connection {
   // table is left as it is. A file that is not an SQLite database, or an
   // SQLite database that holds none of our tables but other ones, is
   // reported and left untouched. A file without any write bit is opened for
-  // reading only: every change to it fails (whoever runs the program).
+  // reading only: every change to it fails (whoever runs the program). A file
+  // in a folder that cannot be written is read as it stands (nobody can
+  // write it there: the engine's side files cannot be made), every change
+  // failing too.
   static Result<Connection> open_file(const std::filesystem::path& file, const Options& options = {});
 
   bool is_open() const { return db_ != nullptr; }

@@ -80,7 +80,10 @@ class RecordingLauncher final : public Launcher {
                            const WaitStep& while_waiting = {}) override;
   bool opener_running() const { return opener_running_; }
   int opener_waits = 0;
-  bool has_application_for(std::string_view mime_type) override { return applications.count(std::string(mime_type)) != 0; }
+  bool has_application_for(std::string_view mime_type, const WaitStep& while_waiting = {}) override {
+    (void)while_waiting;
+    return applications.count(std::string(mime_type)) != 0;
+  }
 
   std::vector<StartRecord> starts;   // successful starts, in order
   std::vector<StartOptions> start_options;  // what each of them got besides its arguments

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -305,36 +306,71 @@ StartResult spawn(const std::string& file, const std::vector<std::string>& argv_
   return out;
 }
 
-// Runs a program found on PATH to its end and collects what it writes to
-// its standard output (up to 64 KiB); false when it cannot start or fails.
-bool run_for_output(const std::string& file, const std::vector<std::string>& argv_text, std::string& out) {
+// Runs a program found on PATH and collects what it writes to its standard
+// output (up to 64 KiB), waiting at most `limit` and running `while_waiting`
+// between its looks. Once the program has ended, what it wrote is read and
+// the rest not waited for (a process it left behind may hold the output
+// open). False when it cannot start, fails, or still runs at the limit: it
+// is ended then, with whatever it started.
+bool run_for_output(const std::string& file, const std::vector<std::string>& argv_text, std::chrono::milliseconds limit,
+                    const Launcher::WaitStep& while_waiting, std::string& out) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   std::vector<char*> argv = spawn_argv(argv_text);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
     return false;
   }
-  char buf[4096];
+  // Reads what is there now; true at the end of the output.
+  const auto drain = [&] {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno != EAGAIN;
+      if (n == 0) return true;
+      if (out.size() < 65536) out.append(buf, static_cast<std::size_t>(n));
+    }
+  };
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
   for (;;) {
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (out.size() < 65536) out.append(buf, static_cast<std::size_t>(n));
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r < 0 && errno != EINTR) {
+      ::close(fds[0]);
+      return false;
+    }
+    const bool ended = drain();
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(-pid, SIGKILL);
+      ::close(fds[0]);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
+    }
+    if (while_waiting) while_waiting();
+    if (ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+      pollfd p{fds[0], POLLIN, 0};
+      (void)::poll(&p, 1, while_waiting ? 10 : 20);
+    }
   }
   ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -431,18 +467,23 @@ class SystemLauncher final : public Launcher {
     if (target.empty()) return Status::failure("nothing to open");
     if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
     if (target.find('\0') != std::string_view::npos) return Status::failure("refused to open a name with NUL");
-    if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
+    if (!has_application_for(mime_type, while_waiting)) {
+      return Status::failure("no application for " + std::string(mime_type));
+    }
     std::string why;
-    const int status =
-        run_and_wait(opener_, {opener_, std::string(target)}, std::chrono::seconds(5), while_waiting, why);
+    const int status = run_and_wait(opener_, {opener_, std::string(target)}, kDesktopHelperLimit, while_waiting, why);
     return status == 0 ? Status::success() : Status::failure(why);
   }
 
-  bool has_application_for(std::string_view mime_type) override {
+  bool has_application_for(std::string_view mime_type, const WaitStep& while_waiting) override {
     // The opener's own query names the desktop file of the default
-    // application, or nothing.
+    // application, or nothing. A query that takes longer than the limit
+    // counts as no application.
     std::string out;
-    if (!run_for_output("xdg-mime", {"xdg-mime", "query", "default", std::string(mime_type)}, out)) return false;
+    if (!run_for_output("xdg-mime", {"xdg-mime", "query", "default", std::string(mime_type)}, kDesktopHelperLimit,
+                        while_waiting, out)) {
+      return false;
+    }
     return out.find(".desktop") != std::string::npos;
   }
 

@@ -6,6 +6,7 @@
 // itself. Each interface has a native backend (make_system_*) and a fake in
 // platform/system/fake.h.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -142,12 +143,18 @@ class Launcher {
   virtual Status show_with_desktop(std::string_view target, std::string_view mime_type,
                                    const WaitStep& while_waiting = {}) = 0;
   // Whether the desktop has an application that opens files of this MIME
-  // type (nothing is opened). Without a way to ask: false.
-  virtual bool has_application_for(std::string_view mime_type) {
+  // type (nothing is opened). Without a way to ask, or without an answer
+  // within 5 seconds: false. `while_waiting` runs as for show_with_desktop.
+  virtual bool has_application_for(std::string_view mime_type, const WaitStep& while_waiting = {}) {
     (void)mime_type;
+    (void)while_waiting;
     return false;
   }
 };
+
+// How long the desktop's helpers (the opener, its query of applications)
+// are waited for.
+inline constexpr std::chrono::milliseconds kDesktopHelperLimit{5000};
 
 // `opener` is the program that opens documents (found on PATH).
 std::unique_ptr<Launcher> make_system_launcher(std::filesystem::path install_folder,

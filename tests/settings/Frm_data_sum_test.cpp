@@ -18,6 +18,7 @@
 #include "platform/forms/busy_cursor.h"
 #include "platform/spreadsheet/import.h"
 #include "tests/settings/pages_fixture.h"
+#include "tests/support/unwritable_folder.h"
 
 namespace settings::testing {
 namespace {
@@ -105,6 +106,25 @@ TEST_F(StatsTest, ListsEveryRecordInOrderAsTheClockStoredIt) {
   EXPECT_EQ(p.List1.item_data(0)[0], "007");
   EXPECT_EQ(p.Check1.caption(), "单页计时统计");
   EXPECT_EQ(p.selected_tab(), 1);
+}
+
+// An install folder nobody may write (immutable, which stops root too): the
+// recorded runs and slides are listed all the same.
+TEST_F(StatsTest, AnInstallFolderThatCannotBeWrittenListsTheRecords) {
+  add_run("timesum", 1, "00:05:30", "00:04:00", "00:05:30", "00:00:00", "a.pptx");
+  add_run("timesum", 2, "00:10:00", "00:09:00", "00:10:00", "00:00:00", "b.pptx");
+  add_run("pagesum", 7, "00:00:30", "00:00:31", "00:00:01", "00:00:00", "slides.pptx");
+  start();
+  zorvia::test::UnwritableFolder frozen(s.install_folder());
+  if (!frozen.ok()) GTEST_SKIP() << "no folder here can be made unwritable: " << frozen.why();
+  s.fake_message_boxes().clear();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  EXPECT_EQ(listed_files(p), (std::vector<std::string>{"a.pptx", "b.pptx"}));
+  p.Label6[1].on_click();
+  let_fill_run(p);
+  EXPECT_EQ(listed_files(p), std::vector<std::string>{"slides.pptx"});
+  EXPECT_TRUE(message_texts().empty()) << message_texts().front();
 }
 
 // The shown fields of one record, cell by cell.

@@ -230,14 +230,14 @@ TEST_F(HudongPageTest, AWriteThatDoesNotReadBackStopsTheSave) {
   EXPECT_FALSE(p.hd_verify(2, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "Alarm.wav"));
   EXPECT_FALSE(p.hd_verify(3, "0:02:00", "01011", 5, "Trebuchet MS\\200\\4", "alarm.wav"));
 
-  // A TimeData.db that cannot be written (here a folder of that name): the
-  // first read-back fails, one message, no further sections, no flag, and
-  // the page stays open with the user's entries.
+  // A TimeData.db that cannot be written (here a folder of that name): one
+  // message naming the file, no sections, no flag, and the page stays open
+  // with the user's entries.
   std::filesystem::remove(s.install_file("TimeData.db"));
   std::filesystem::create_directory(s.install_file("TimeData.db"));
   p.Cmd_OK.press();
-  EXPECT_EQ(message_texts(), std::vector<std::string>{"账户权限限制，仅能调用，设置需管理员权限"});
-  EXPECT_EQ(s.fake_message_boxes().calls()[0].flags & forms::kInformation, forms::kInformation);
+  EXPECT_EQ(message_texts(), std::vector<std::string>{"文件不能写入，本次修改没有保存：\r\r" +
+                                                      s.install_file("TimeData.db").string()});
   EXPECT_TRUE(std::filesystem::is_empty(s.install_file("TimeData.db")));
   EXPECT_EQ(velmora("hd_change"), "<missing>");
   EXPECT_TRUE(p.loaded());

@@ -20,6 +20,7 @@
 #include "settings/Settings_Simple.h"
 #include "settings/Settings_Standard.h"
 #include "settings/preset_pages.h"
+#include "tests/support/unwritable_folder.h"
 
 namespace settings::testing {
 namespace {
@@ -330,6 +331,30 @@ TEST_F(LibraryWindowTest, MovesAndDeletesKeepTheListInStoredOrder) {
   EXPECT_THAT(shown(), ElementsAre("b", "d"));
   EXPECT_EQ(stored(), shown());
   EXPECT_THAT(message_texts(), ::testing::Contains(::testing::HasSubstr("特殊计时文件【talk.pptx】")));
+}
+
+// An install folder nobody may write (immutable, which stops root too): the
+// stored presets are listed all the same, and a move is refused with the
+// file named, the list staying in stored order.
+TEST_F(LibraryWindowTest, AnInstallFolderThatCannotBeWrittenListsThePresetsAndRefusesAMove) {
+  open_library_from<Settings_Standard>(2);
+  for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(store(name)) << name;
+  window.reset();
+  zorvia::test::UnwritableFolder frozen(s.install_folder());
+  if (!frozen.ok()) GTEST_SKIP() << "no folder here can be made unwritable: " << frozen.why();
+  s.fake_message_boxes().clear();
+  main().show_preset_library();
+  ASSERT_NE(window, nullptr);
+  EXPECT_THAT(shown(), ElementsAre("a", "b", "c"));
+  EXPECT_EQ(window->List1.list_count(), 3);
+  EXPECT_TRUE(message_texts().empty()) << message_texts().front();
+
+  click_row(window->List1, 1);
+  window->Cmd_up.press();
+  EXPECT_THAT(shown(), ElementsAre("a", "b", "c"));
+  EXPECT_EQ(stored(), shown());
+  EXPECT_THAT(message_texts(),
+              ElementsAre("文件不能写入，本次修改没有保存：\r\r" + s.install_file("testData.db").string()));
 }
 
 TEST_F(LibraryWindowTest, SearchFiltersTheCurrentListAndUntickingBringsAllBack) {

@@ -791,6 +791,49 @@ TEST_F(SimplePageTest, HelpOpensItsTopicOrSaysItCannot) {
   EXPECT_EQ(s.fake_launcher().opens[0], topic.string());
 }
 
+// Every picker of the page refuses a picked name that holds "\": the box
+// keeps its value, and "应用" stores the record as it was.
+TEST_F(SimplePageTest, APickedNameWithABackslashLeavesEveryBoxAndTheStoredRecord) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(Settings_Simple&)> pick;
+    std::function<std::string(Settings_Simple&)> shown;
+  };
+  const Case cases[] = {
+      {"background", "bs\\pic.gif", [](Settings_Simple& p) { p.Command3[1].press(); },
+       [](Settings_Simple& p) { return p.Text6[5].text() + "|" + p.Text1[5].text(); }},
+      {"reminder picture", "rm\\pic.gif", [](Settings_Simple& p) { p.Command3[0].press(); },
+       [](Settings_Simple& p) { return p.Text1[3].text(); }},
+      {"first alarm sound", "a\\b.wav", [](Settings_Simple& p) { p.Command4[1].press(); },
+       [](Settings_Simple& p) { return p.Text4[1].text(); }},
+      {"time-out sound", "c\\d.wav", [](Settings_Simple& p) { p.Command4[4].press(); },
+       [](Settings_Simple& p) { return p.Text4[4].text(); }},
+  };
+  ClockSettings record = restore_defaults();
+  record.picturename = "01.gif\\-2147483643";
+  Settings_Simple& p = open(record);
+  p.Command1.press();
+  ClockSettings stored;
+  settings::load_all_settings(s, stored);
+  Settings_Simple& again = open(stored);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = c.shown(again);
+    s.fake_message_boxes().clear();
+    s.fake_dialogs().open_answers.push_back({outside_file(c.file, "data").string()});
+    c.pick(again);
+    EXPECT_EQ(c.shown(again), before);
+    EXPECT_EQ(timed_texts(), std::vector<std::string>{kNoBackslashInName});
+  }
+  again.Command1.press();
+  ClockSettings after;
+  settings::load_all_settings(s, after);
+  EXPECT_EQ(split_parts(after.picturename)[0], "01.gif") << after.picturename;
+  EXPECT_TRUE(after == stored) << "picturename " << after.picturename << ", tellsoundname " << after.tellsoundname
+                               << ", tellShowpicture " << after.tellShowpicture;
+}
+
 TEST_F(SimplePageTest, APictureNameWithABackslashCannotShiftTheColour) {
   Settings_Simple& p = open(restore_defaults());
   s.fake_message_boxes().clear();

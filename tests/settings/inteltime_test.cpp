@@ -170,6 +170,17 @@ TEST_F(NetworkTimeTest, TheProbeTakesTheFirstConfiguredSiteAndItsPort) {
   EXPECT_EQ(server.requests(), 1);
 }
 
+// Keys left empty ask nobody: a pass over one configured site that gives
+// no time asks it once.
+TEST_F(NetworkTimeTest, AnEmptySiteKeyIsNotAskedInPlaceOfAnother) {
+  LocalHttpServer server(answer_with(""));
+  route_to(server, net::TimeSetOutcome::set);
+  std::ofstream(s.install_file("Config.ini")) << "[Configs]\n校时网址1=\n校时网址2=\n校时网址3=" << server.url()
+                                             << "\n校时网址4=\n校时网址5=\n校时网址6=\n";
+  open_and_run();
+  EXPECT_EQ(server.requests(), 1);
+}
+
 TEST(NetworkTimeText, IsBeijingTimeOfTheSite) {
   platform::FakeServices s{false};
   net::HttpResponse r;

@@ -1,6 +1,7 @@
 #include "settings/preset_library.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -260,6 +261,72 @@ TEST_F(PresetLibraryTest, PresetInUseIsKeptAndItsFirstUserNamed) {
   EXPECT_EQ(stored("clocksetting", "clockname"), shown(lib.List1));
   // The kept row nearest the end stays selected.
   EXPECT_THAT(lib.List1.selected, ElementsAre(false, false, true));
+}
+
+// A testData.db made read-only by its owner (the tests run as root, whom the
+// system would let write): every change of the library is refused, the
+// window shows what is stored, the message names the file, and the log
+// gets one line for the step.
+TEST_F(PresetLibraryTest, AReadOnlyDatabaseRefusesEveryStepAndTheWindowShowsWhatIsStored) {
+  for (const char* n : {"P1", "P2", "P3"}) ASSERT_TRUE(store_preset(n));
+  exec("insert into file_list values (1, 'a.pptx', 'P1', ''), (2, 'b.pptx', 'P1', '')");
+  lib.Form_Load();
+  const auto presets = stored("clocksetting", "clockname");
+  const auto files = stored("file_list", "fliename");
+  const std::filesystem::path file = s.install_file("testData.db");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  (void)s.registry().shell_delete("HKCU\\Velmora\\oftentime_change");
+  const std::string refusal = "文件不能写入，本次修改没有保存：\r\r" + file.string();
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"上移 of P2",
+       [&] {
+         select(lib.List1, {1}, "List1");
+         lib.Cmd_up_Click();
+       }},
+      {"下移 of P2",
+       [&] {
+         select(lib.List1, {1}, "List1");
+         lib.Cmd_down_Click();
+       }},
+      {"上移 of a file",
+       [&] {
+         select(lib.List2, {1}, "List2");
+         lib.Cmd_up_Click();
+       }},
+      {"删除 of P2 and P3",
+       [&] {
+         select(lib.List1, {1, 2}, "List1");
+         s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+         lib.Cmd_del_Click();
+       }},
+      {"删除 of a file",
+       [&] {
+         select(lib.List2, {0}, "List2");
+         s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+         lib.Cmd_del_Click();
+       }},
+      {"录入 of P4", [&] { EXPECT_FALSE(store_preset("P4")); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    s.fake_message_boxes().clear();
+    s.fake_log().clear();
+    step.run();
+    EXPECT_EQ(messages().back(), refusal);
+    EXPECT_EQ(stored("clocksetting", "clockname"), presets);
+    EXPECT_EQ(stored("file_list", "fliename"), files);
+    EXPECT_EQ(shown(lib.List1), presets);
+    EXPECT_EQ(shown(lib.List2), files);
+    EXPECT_EQ(s.fake_log().lines().size(), 1u);
+    EXPECT_TRUE(s.fake_log().contains(file.string()));
+    EXPECT_EQ(velmora("oftentime_change"), "<missing>");
+  }
 }
 
 TEST_F(PresetLibraryTest, FailedLookupDeletesNothing) {

@@ -15,6 +15,7 @@
 
 #include "platform/database/testing.h"
 #include "platform/database/transaction.h"
+#include "tests/support/unwritable_folder.h"
 
 namespace platform::database {
 namespace {
@@ -223,6 +224,7 @@ TEST_F(DatabaseTest, AFileWithoutWriteBitsIsReadButNeverWritten) {
   const auto appended = c.append("timesum", {{"ID", 2}, {"filename", "new.pptx"}});
   EXPECT_FALSE(appended.ok());
   EXPECT_THAT(appended.message(), HasSubstr("readonly"));
+  EXPECT_EQ(appended.kind(), ErrorKind::read_only);
   EXPECT_FALSE(c.execute("delete from timesum").ok());
   c.close();
   // Nothing reached the file.
@@ -232,6 +234,33 @@ TEST_F(DatabaseTest, AFileWithoutWriteBitsIsReadButNeverWritten) {
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after->size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(file), before);
+}
+
+// The shipped file keeps a write-ahead log, whose side files cannot be
+// made in a folder nobody may write: its rows are read all the same, and
+// every change is refused as a read-only file's.
+TEST_F(DatabaseTest, AFileInAFolderThatCannotBeWrittenIsReadButNeverWritten) {
+  {
+    Connection c = connect();
+    ASSERT_TRUE(c.append("timesum", {{"ID", 1}, {"filename", "kept.pptx"}}));
+  }
+  const std::filesystem::path file = folder.path() / "testData.db";
+  const auto before = read_bytes(file);
+  zorvia::test::UnwritableFolder frozen(folder.path());
+  if (!frozen.ok()) GTEST_SKIP() << "no folder here can be made unwritable: " << frozen.why();
+  {
+    Connection c = connect();
+    Result<Rows> rows = c.query("select filename from timesum");
+    ASSERT_TRUE(rows.ok()) << rows.message();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0][0].text(), "kept.pptx");
+    const auto appended = c.append("timesum", {{"ID", 2}, {"filename", "new.pptx"}});
+    EXPECT_FALSE(appended.ok());
+    EXPECT_EQ(appended.kind(), ErrorKind::read_only) << appended.message();
+    auto t = Transaction::begin(c);
+    EXPECT_FALSE(t.ok() && c.execute("delete from timesum").ok() && t->commit().ok());
+  }
+  EXPECT_EQ(read_bytes(file), before);
 }
 
 TEST(DatabaseFileTest, MissingFileIsAnErrorAndNotCreatedUnlessAsked) {

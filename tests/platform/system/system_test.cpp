@@ -517,6 +517,46 @@ TEST(LauncherDesktopQueryTest, AnswersYesOnlyOnceAHandlerIsRegistered) {
   EXPECT_FALSE(launcher->has_application_for("text/csv"));
 }
 
+// The desktop's query of applications stands first on PATH as a script: one
+// that hangs, one that answers and leaves a process holding its output, one
+// that answers at once. The caller's steps run while it is asked; a query
+// that hangs is given up (counted as no application, so the caller shows the
+// page itself), an answer is taken once the query has ended.
+TEST(LauncherDesktopQueryTest, AQueryThatHangsIsGivenUpAndTheCallerRunsOn) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool known;
+  };
+  const Case cases[] = {
+      {"a query that hangs", "sleep 60\necho browser.desktop\n", false},
+      {"a process left holding the output", "echo browser.desktop\n(sleep 60; echo late) &\nexit 0\n", true},
+      {"a plain answer", "echo browser.desktop\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    const fs::path bin = home.path() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-mime") << "#!/bin/sh\n" << c.script;
+    fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
+    const char* path = ::getenv("PATH");
+    const std::string search = bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+    EnvGuard on_path("PATH", search.c_str());
+    fs::path opener = home.path() / "opener";
+    std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    auto launcher = make_system_launcher(home.path(), opener.string());
+    int steps = 0;
+    EXPECT_EQ(launcher->has_application_for("text/html", [&] { ++steps; }), c.known);
+    if (!c.known) {
+      EXPECT_GT(steps, 0) << "the caller stood still while the query hung";
+    }
+    const Status shown = launcher->show_with_desktop("/opt/zorvia/Zorvia.chm/index.htm", "text/html", [&] { ++steps; });
+    EXPECT_EQ(shown.ok, c.known) << shown.message;
+  }
+}
+
 // Showing a help page: the system launcher on a desktop of our making (an
 // HTML application registered or not, an opener that ends with a status)
 // and the fake set up alike must agree on whether the page was shown.
