@@ -80,6 +80,16 @@ TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
   EXPECT_GE(glass.top(), 0);  // still on screen
 }
 
+// A countdown draws its next second 900 ms into the count: the first one
+// too, not only once the ticks have found their steps.
+TEST_F(GlassRunTest, TheFirstSecondIsDrawnOnTime) {
+  start();
+  ASSERT_EQ(glass.Label1[1].caption(), "00:20:00");
+  s.advance(930);
+  EXPECT_EQ(glass.Label1[1].caption(), "00:19:59");
+  EXPECT_EQ(glass.Label11.caption(), "00:19:59");
+}
+
 // A reminder's blink alternates lit and dark, 200 ms each, for its whole
 // length, although the count redraws the face every 100 ms meanwhile.
 TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
