@@ -139,8 +139,9 @@ TEST_F(GlassRunTest, PublishesEvenSecondsAndTheLastTen) {
   auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
   // The ticks land 1 ms after each tenth of a second of the count, so each
   // reads the drawn second that has just begun.
-  s.advance(1000);  // R = 19999: odd second above ten, not written
-  EXPECT_EQ(published(), "");
+  s.advance(1000);  // R = 19999: odd second above ten, not written; the
+                    // last tick of the even second 20 was
+  EXPECT_EQ(published(), "20099");
   s.advance(1000);  // R = 18999: even
   EXPECT_EQ(published(), "18999");
   s.advance(9000);  // R = 9999: the last ten, every tick
