@@ -1,5 +1,6 @@
-// Cost of one INI key write (locked read-modify-write with atomic replace)
-// and one key read, on a TimeData.db-like file of about 4 KB.
+// Cost of one INI key write (locked read-modify-write with atomic replace),
+// durable and as the counting clock writes (run time), and one key read, on
+// a TimeData.db-like file of about 4 KB.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,6 +53,20 @@ void BM_ProfileWrite(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(fs::file_size(ini.file()));
 }
 BENCHMARK(BM_ProfileWrite)->Unit(benchmark::kMicrosecond);
+
+// The remaining time as the counting clock publishes it every other second.
+void BM_ProfileRunTimeWrite(benchmark::State& state) {
+  IniFile ini;
+  const platform::profile::Profile profile;
+  long i = 0;
+  for (auto _ : state) {
+    if (!profile.write(ini.file(), "time", "time", std::to_string(++i), platform::profile::Durability::run_time)) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ProfileRunTimeWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_ProfileRead(benchmark::State& state) {
   IniFile ini;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Main.h"
+#include "settings/talk_list_two.h"
 
 namespace {
 
@@ -280,5 +282,51 @@ void BM_ImportTenThousandNamesXlsx(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_ImportTenThousandNamesXlsx)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A CSV list of a million names imported into the list drawing page
+// ("抽签"): the file read, decoded and split, and the names listed, from the
+// press on "导入" until the list holds them all. The longest time the event
+// loop went unserved is reported beside it. The same file is left for
+// `python3 -c 'import csv…'` to read when ZORVIA_BENCH_KEEP_NAMES names a
+// path.
+void BM_ImportMillionNamesCsv(benchmark::State& state) {
+  constexpr int kNames = 1000000;
+  bench::BenchServices s;
+  const std::filesystem::path path = s.install_folder() / "lists" / "names.csv";
+  std::filesystem::create_directories(path.parent_path());
+  {
+    std::string text = "姓名,部门\n";
+    for (int i = 0; i < kNames; ++i) text += "讲者" + std::to_string(i) + ",部门" + std::to_string(i % 40) + "\n";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+      state.SkipWithError("cannot write the list");
+      return;
+    }
+  }
+  if (const char* keep = std::getenv("ZORVIA_BENCH_KEEP_NAMES")) {
+    std::error_code ec;
+    std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  settings::Program program;
+  if (!start_settings(s, program, state)) return;
+  program.window->set_page(1, [](settings::Frm_set_center& m) { return std::make_unique<settings::talk_list_two>(m); });
+  program.window->Label1[1].on_click();
+  auto* page = dynamic_cast<settings::talk_list_two*>(program.window->page(1));
+  if (!page) {
+    state.SkipWithError("the page did not open");
+    return;
+  }
+  double longest_block = 0;
+  for (auto _ : state) {
+    s.fake_dialogs().open_answers.push_back({path.string()});
+    LoopBlocks blocks;
+    blocks.start();
+    page->Com_select.press();
+    longest_block = std::max(longest_block, blocks.stop());
+    if (page->List1.list_count() != kNames) state.SkipWithError("not every name listed");
+  }
+  state.counters["longest_block_ms"] = longest_block;
+}
+BENCHMARK(BM_ImportMillionNamesCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

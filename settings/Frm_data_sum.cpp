@@ -286,9 +286,10 @@ std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int
     sql += " where ID_auto > ?";
     params.emplace_back(static_cast<long long>(*after));
   }
-  sql += " order by ID_auto ASC limit " + std::to_string(kFillStep);
+  const int step = std::max(kFillStep, List1.list_count() / 4);
+  sql += " order by ID_auto ASC limit " + std::to_string(step);
   std::vector<forms::ListBox::Item> items;
-  items.reserve(kFillStep);
+  items.reserve(static_cast<std::size_t>(step));
   std::optional<std::int64_t> last;
   const auto read = db->query_each(sql, params, [&](const platform::database::Row& row) {
     forms::ListBox::Item item{{}, stats_fields(row)};
@@ -305,7 +306,7 @@ std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int
   });
   if (!read) return std::nullopt;
   List1.add_items(std::move(items));
-  if (*read < kFillStep || !last) return false;
+  if (*read < step || !last) return false;
   fill_ = Fill{tab, *last};
   return true;
 }

@@ -346,11 +346,19 @@ void Frm_offtensetting_two::take_view() {
 }
 
 void Frm_offtensetting_two::show_list(forms::ListBox& view, const LibraryList& model) {
-  bool same = static_cast<std::size_t>(view.list_count()) == model.size();
-  for (int i = 0; same && i < view.list_count(); ++i) same = view.list(i) == model.rows[static_cast<std::size_t>(i)].text;
-  if (!same) {
+  if (static_cast<std::size_t>(view.list_count()) == model.size()) {
+    // The same number of rows (a move, an edit): only the rows that differ
+    // are written, so a move of one preset in a long list redraws two rows.
+    for (int i = 0; i < view.list_count(); ++i) {
+      const std::string& text = model.rows[static_cast<std::size_t>(i)].text;
+      if (view.list(i) != text) view.set_list(i, text);
+    }
+  } else {
     view.clear();
-    for (const LibraryRow& r : model.rows) view.add_item(r.text);
+    std::vector<forms::ListBox::Item> items;
+    items.reserve(model.size());
+    for (const LibraryRow& r : model.rows) items.push_back({r.text, {}});
+    view.add_items(std::move(items));
   }
   for (int i = 0; i < view.list_count(); ++i) view.set_selected(i, model.selected[static_cast<std::size_t>(i)]);
   view.set_list_index(model.focus < view.list_count() ? model.focus : -1);

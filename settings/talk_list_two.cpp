@@ -245,10 +245,15 @@ void talk_list_two::fill_names(const std::vector<std::string>& names) {
     return;
   }
   forms::BusyCursor busy;
-  constexpr std::size_t kPart = 5000;
-  for (std::size_t at = 0; at < names.size(); at += kPart) {
+  // The list is laid out again at each paint between the parts: parts that
+  // grow with the list (a quarter of what is listed) keep the fill linear in
+  // the names.
+  constexpr std::size_t kFirstPart = 5000;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t part = std::min(std::max(kFirstPart, at / 4), names.size() - at);
     const auto first = names.begin() + static_cast<std::ptrdiff_t>(at);
-    List1.add_items(to_items(first, first + static_cast<std::ptrdiff_t>(std::min(kPart, names.size() - at))));
+    List1.add_items(to_items(first, first + static_cast<std::ptrdiff_t>(part)));
+    at += part;
     busy.paint_pending();
   }
 }

@@ -62,6 +62,8 @@ class ListBoxModel final : public QAbstractListModel {
 class ListBoxWidget final : public QListView {
  public:
   ListBoxWidget(ListBox& box, QWidget* parent) : QListView(parent), box_(box) {}
+  // Lays the rows out again before the next paint (their width changed).
+  void relayout() { scheduleDelayedItemsLayout(); }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -137,7 +139,7 @@ class ListBoxDelegate final : public QStyledItemDelegate {
     QList<QTextOption::Tab> tabs;
     for (double px : box_.tab_stop_pixels()) tabs.append(QTextOption::Tab(px, QTextOption::LeftTab));
     if (tabs.isEmpty()) {
-      to.setTabStopDistance(8 * average_char_width(opt.font));
+      to.setTabStopDistance(8 * box_.average_char_px());
     } else {
       to.setTabs(tabs);
     }
@@ -271,6 +273,27 @@ void ListBox::add_items(std::vector<Item> items) {
   std::move(items.begin(), items.end(), std::back_inserter(rows));
   model_->endInsertRows();
   --adding_;
+}
+
+bool ListBox::set_list(int i, std::string_view text) {
+  if (i < 0 || i >= list_count()) return false;
+  const auto row = static_cast<std::size_t>(i);
+  const double w = row_width_px(q(text), QFontMetricsF(qfont()), tab_stop_pixels());
+  const double was = widths_[row];
+  widths_[row] = w;
+  model_->rows[row].text = std::string(text);
+  // Every row is as wide as the widest: only a change of the widest lays
+  // the rows out again.
+  if (widest_px_ && w > *widest_px_) {
+    widest_px_ = w;
+    list_->relayout();
+  } else if (widest_px_ && was >= *widest_px_ && w < was) {
+    widest_px_.reset();
+    list_->relayout();
+  }
+  const QModelIndex at = row_index(i);
+  emit model_->dataChanged(at, at, {Qt::DisplayRole});
+  return true;
 }
 
 bool ListBox::remove_item(int i) {
@@ -407,8 +430,13 @@ void ListBox::set_tab_stops(std::vector<int> quarters) {
   list_->viewport()->update();
 }
 
+double ListBox::average_char_px() const {
+  if (!average_char_px_) average_char_px_ = average_char_width(qfont());
+  return *average_char_px_;
+}
+
 std::vector<double> ListBox::tab_stop_pixels() const {
-  const double quarter = average_char_width(qfont()) / 4.0;
+  const double quarter = average_char_px() / 4.0;
   std::vector<double> px;
   px.reserve(tab_stops_.size());
   for (int t : tab_stops_) px.push_back(t * quarter);
@@ -428,7 +456,7 @@ double ListBox::row_width_px(const QString& text, const QFontMetricsF& fm, const
     if (next != stops.end()) {
       x = *next;
     } else {
-      const double every = 8 * average_char_width(qfont());
+      const double every = 8 * average_char_px();
       x = (std::floor(x / every) + 1) * every;
     }
     from = tab + 1;
@@ -450,6 +478,7 @@ double ListBox::widest_row_px() const {
 
 void ListBox::forget_widths() {
   static_cast<ListBoxDelegate*>(delegate_.get())->forget_advances();
+  average_char_px_.reset();
   std::fill(widths_.begin(), widths_.end(), kUnmeasured);
   widest_px_.reset();
 }

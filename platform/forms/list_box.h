@@ -61,6 +61,9 @@ class ListBox final : public Control {
   int list_count() const;
   // The text of row i; empty when there is none.
   std::string list(int i) const;
+  // Gives row i a new text; its record, its selection and the focus row
+  // stay. False when there is no row i. Only that row is drawn again.
+  bool set_list(int i, std::string_view text);
   // The record of row i; empty when there is none.
   const RowData& item_data(int i) const;
   bool set_item_data(int i, RowData data);
@@ -110,6 +113,9 @@ class ListBox final : public Control {
   double widest_row_px() const;
   double row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const;
   void forget_widths();
+  // The average character width of the list's font in pixels, measured
+  // once per font.
+  double average_char_px() const;
 
   QModelIndex row_index(int i) const;
 
@@ -120,6 +126,7 @@ class ListBox final : public Control {
   static constexpr double kUnmeasured = -1;
   mutable std::vector<double> widths_;  // per row; kUnmeasured after a change
   mutable std::optional<double> widest_px_{0.0};  // nothing: to be found again
+  mutable std::optional<double> average_char_px_;  // nothing: to be measured
   int adding_ = 0;
   int user_depth_ = 0;
   bool user_changed_ = false;

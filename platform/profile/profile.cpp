@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <dirent.h>
@@ -194,6 +195,23 @@ bool sync_if_durable(int fd, Durability durability) {
   return true;
 }
 
+// Puts the file named temp in place of file. A run-time change swaps the two
+// names and then removes the old file: renaming over an existing file makes
+// ext4 write the new file's data out at once (its guard for files replaced
+// without a sync), which a value rewritten every second does not need. A
+// reader sees the old or the new file either way.
+bool put_in_place(const std::string& temp, const std::filesystem::path& file, Durability durability) {
+  if (durability == Durability::run_time) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlink(temp.c_str());
+      return true;
+    }
+    // No file to swap with yet, or a file system that cannot swap.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return false;
+  }
+  return ::rename(temp.c_str(), file.c_str()) == 0;
+}
+
 // kept, when given, receives a descriptor of the new file once it is in place.
 bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode, Durability durability,
                   Fd* kept = nullptr) {
@@ -206,7 +224,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   const bool written = system::write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
                        sync_if_durable(fd.get(), durability) &&
                        (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok()) && fd.reset() &&
-                       ::rename(name.c_str(), file.c_str()) == 0;
+                       put_in_place(name, file, durability);
   if (!written) {
     ::unlink(name.c_str());
     return false;

@@ -21,7 +21,8 @@
 // "<file>.lock" beside the file) and replace the file atomically (temporary
 // file "<file>.tmp-XXXXXX" in the same folder, fsync, rename), so writers in
 // different processes lose nothing and a reader sees either the old or the
-// new file (a run-time write skips the fsync, see Durability); a change that
+// new file (a run-time write skips the fsync and swaps the names in place of
+// the rename, see Durability); a change that
 // leaves every line as it was does not replace the file at all. A process
 // also removes the temporary files of changes to the same file that a crash
 // cut short, at its first change of the file and again when a change fails.

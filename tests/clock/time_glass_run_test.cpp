@@ -80,6 +80,16 @@ TEST_F(GlassRunTest, TwentyMinutesShowEverySecondAndFireEachReminder) {
   EXPECT_GE(glass.top(), 0);  // still on screen
 }
 
+// A countdown draws its next second 900 ms into the count: the first one
+// too, not only once the ticks have found their steps.
+TEST_F(GlassRunTest, TheFirstSecondIsDrawnOnTime) {
+  start();
+  ASSERT_EQ(glass.Label1[1].caption(), "00:20:00");
+  s.advance(930);
+  EXPECT_EQ(glass.Label1[1].caption(), "00:19:59");
+  EXPECT_EQ(glass.Label11.caption(), "00:19:59");
+}
+
 // A reminder's blink alternates lit and dark, 200 ms each, for its whole
 // length, although the count redraws the face every 100 ms meanwhile.
 TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
@@ -129,8 +139,9 @@ TEST_F(GlassRunTest, PublishesEvenSecondsAndTheLastTen) {
   auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
   // The ticks land 1 ms after each tenth of a second of the count, so each
   // reads the drawn second that has just begun.
-  s.advance(1000);  // R = 19999: odd second above ten, not written
-  EXPECT_EQ(published(), "");
+  s.advance(1000);  // R = 19999: odd second above ten, not written; the
+                    // last tick of the even second 20 was
+  EXPECT_EQ(published(), "20099");
   s.advance(1000);  // R = 18999: even
   EXPECT_EQ(published(), "18999");
   s.advance(9000);  // R = 9999: the last ten, every tick

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListView>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <filesystem>
@@ -355,6 +358,31 @@ TEST_F(LibraryWindowTest, AnInstallFolderThatCannotBeWrittenListsThePresetsAndRe
   EXPECT_EQ(stored(), shown());
   EXPECT_THAT(message_texts(),
               ElementsAre("文件不能写入，本次修改没有保存：\r\r" + s.install_file("testData.db").string()));
+}
+
+// A move in a list longer than the window shows the two rows moved and
+// leaves the list scrolled where the user had it.
+TEST_F(LibraryWindowTest, AMoveLeavesTheListWhereTheUserScrolledIt) {
+  open_library_from<Settings_Standard>(2);
+  constexpr int kPresets = 80;
+  for (int i = 0; i < kPresets; ++i) ASSERT_TRUE(store("p" + std::to_string(i)));
+  window->show();
+  auto& view = *qobject_cast<QListView*>(window->List1.widget());
+  click_row(window->List1, 40);
+  view.scrollTo(view.model()->index(40, 0), QAbstractItemView::PositionAtCenter);
+  QCoreApplication::processEvents();
+  const int scrolled = view.verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0) << "the list must be longer than the window";
+
+  window->Cmd_down.press();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown()[40], "p41");
+  EXPECT_EQ(shown()[41], "p40");
+  for (int i = 0; i < kPresets; ++i) {
+    EXPECT_EQ(window->List1.list(i), window->library().List1.rows[static_cast<std::size_t>(i)].text) << i;
+  }
+  EXPECT_EQ(window->List1.list_index(), 41);
+  EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(LibraryWindowTest, SearchFiltersTheCurrentListAndUntickingBringsAllBack) {

@@ -231,6 +231,41 @@ TEST_F(ListBoxTest, RecordsFollowTheirRows) {
   EXPECT_EQ(f.List1.list(6), "");
 }
 
+// A row given a new text keeps its record, its selection and the focus
+// row, runs no Click, and the list scrolls sideways as far as its widest
+// row, before and after the change.
+TEST_F(ListBoxTest, ARowGivenANewTextKeepsItsRecordSelectionAndFocus) {
+  f.List1.set_selected(2, true);
+  f.List1.set_list_index(2);
+  clicks = 0;
+  QScrollBar& bar = *view().horizontalScrollBar();
+  const std::string wide(200, 'W');
+  const struct {
+    const char* what;
+    int row;
+    std::string text;
+    bool scrolls;  // sideways, afterwards
+  } cases[] = {
+      {"the focus row made wider than the list", 2, wide, true},
+      {"the widest row made narrow again", 2, "two", false},
+      {"another row made wide", 4, wide, true},
+      {"that row made narrow", 4, "four", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(f.List1.set_list(c.row, c.text)) << c.what;
+    QApplication::processEvents();
+    EXPECT_EQ(f.List1.list(c.row), c.text) << c.what;
+    EXPECT_EQ(f.List1.item_data(c.row), (ListBox::RowData{std::to_string(c.row)})) << c.what;
+    EXPECT_EQ(selection(), (std::vector<int>{2})) << c.what;
+    EXPECT_EQ(f.List1.list_index(), 2) << c.what;
+    EXPECT_EQ(bar.maximum() > 0, c.scrolls) << c.what;
+  }
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(f.List1.list_count(), 6);
+  for (int row : {-1, 6}) EXPECT_FALSE(f.List1.set_list(row, "x")) << row;
+  EXPECT_EQ(f.List1.list_count(), 6);
+}
+
 TEST_F(ListBoxTest, UserClicksSelectExtendedAndRunClickOncePerPress) {
   press(1, Qt::LeftButton);
   EXPECT_EQ(selection(), (std::vector<int>{1}));
