@@ -156,7 +156,7 @@ void TimerForm::countdown_step() {
     const auto file = module_.file(kTimeData);
     std::string ini = common::ini_access(profile, "readpart", file, "time", "time", "0");
     t = cell_number(ini);
-    common::ini_access(profile, "delall", file, "time", "", "");
+    common::ini_access(profile, "delall", file, "time", "", "", module_.services.log());
   }
   if (t > 1000) remain_ms = t;
 }

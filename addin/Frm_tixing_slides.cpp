@@ -55,7 +55,7 @@ void TimerForm::publish_slide(const SlideSnapshot& snap) {
   const Edit edits[] = {Edit::set("RIRorividez", "currentppt", platform::profile::Profile::storable_value(snap.name)),
                         Edit::set("RIRorividez", "currentpage", std::to_string(snap.position)),
                         Edit::set("RIRorividez", "currentcount", std::to_string(snap.count))};
-  module_.services.profile().apply(module_.file(kTimeData), edits, platform::profile::Durability::run_time);
+  common::ini_apply(module_.services, module_.file(kTimeData), edits, platform::profile::Durability::run_time);
 }
 
 void TimerForm::slide_watch() {
@@ -189,7 +189,7 @@ void TimerForm::page_timeout() {
     guarded(module_.services.log(), [&] { app_of(host()).ActivePresentation().SlideShowWindow().View().GotoSlide(target, true); });
   }
   // 6. One page end is handled once.
-  common::ini_access(profile, "delall", file, "pagetime", "", "");
+  common::ini_access(profile, "delall", file, "pagetime", "", "", module_.services.log());
   common::reg_delete_both(reg, kVelmora, "pagetime");
 }
 

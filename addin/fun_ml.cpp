@@ -60,7 +60,7 @@ bool ppt_list(Module& m, std::string_view op, std::string_view name) {
       first = false;
     }
   }
-  common::ini_access(profile, "write", file, "flieall", "file", text);
+  common::ini_access(profile, "write", file, "flieall", "file", text, m.services.log());
   return false;
 }
 

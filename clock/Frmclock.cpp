@@ -221,17 +221,10 @@ void Frmclock::stop_store_watch() {
 }
 
 void Frmclock::Hotkey_set() {
-  start_timer_->Hotkey_set();
   // The keys act on the shared state (show_clock writes the face's caption
-  // cell); the menus show the state the key left. hotkey_del takes this
-  // handler away with the module's own.
-  s_.desktop().set_hotkey_handler([this](int id) {
-    try {
-      start_timer_->hotkey_wndproc(id);
-    } catch (...) {
-    }
-    sync_menus();
-  });
+  // cell); the menus show the state the key left.
+  start_timer_->after_hotkey = [this] { sync_menus(); };
+  start_timer_->Hotkey_set();
 }
 
 void Frmclock::hotkey_del() { start_timer_->hotkey_del(); }

@@ -193,7 +193,7 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   // The run start's changes of TimeData.db replace the file once, without
   // waiting for the disk: they only clear what an earlier run left, and the
   // face is not yet on screen.
-  s_.profile().apply(s_.install_file(common::kTimeData), ini_edits, Durability::run_time);
+  common::ini_apply(s_, s_.install_file(common::kTimeData), ini_edits, Durability::run_time);
   common::reg_delete_both(reg, kVelmora, "pagetime");
 
   // Let the face come up, then watch the slides and the show.

@@ -20,13 +20,11 @@
 #include "platform/services/services.h"
 
 int main(int argc, char** argv) {
+  // The log comes before the toolkit, so a clock that cannot start says why.
+  auto log = platform::Services::start_log("tavrel");
   QApplication app(argc, argv);
-  std::string error;
-  auto services = platform::Services::native(&error);
-  if (!services) {
-    platform::Services::log_start_failure(error);
-    return 1;
-  }
+  auto services = platform::Services::native(std::move(log));
+  if (!services) return 1;
   services->toolkit();  // the toolkit exists before the first window
   // The clock windows exist before the controller that loads them.
   tavrel::time_glass glass(*services);

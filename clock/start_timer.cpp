@@ -114,10 +114,8 @@ void StartTimer::Hotkey_set() {
 
   guarded(s_.log(), [&] {
     s_.desktop().set_hotkey_handler([this](int id) {
-      try {
-        hotkey_wndproc(id);
-      } catch (...) {
-      }
+      guarded(s_.log(), [&] { hotkey_wndproc(id); });
+      if (after_hotkey) after_hotkey();
     });
     handler_installed_ = true;
   });

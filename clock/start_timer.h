@@ -5,6 +5,7 @@
 // face that the user hid back to its place.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ class StartTimer {
   void show_clock();
 
   const std::vector<int>& registered_ids() const { return registered_; }
+
+  // Runs after each key the handler was given, whatever the key did.
+  std::function<void()> after_hotkey;
 
  private:
   void register_one(int id, unsigned modifiers, int key, const std::string& refused_text);

@@ -109,7 +109,7 @@ std::string time_of_day_text(platform::Services& s) {
 }
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
-  s.profile().write(s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
+  ini_write(s, s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
   reg_fallback_write(s, kVelmora, "time", std::string(ms_text), REG_SZ);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
-#include <set>
 #include <system_error>
 
 #include "platform/convert/convert.h"
@@ -65,7 +65,9 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
     std::string list = section_to_list(raw);
     return list.empty() ? std::string(value) : list;
   }
-  (void)ini_change(profile, op, file, section, key, value);  // the callers of this form check nothing
+  // Without a log nothing can be told: the programs change their files
+  // through the form that takes one.
+  (void)ini_change(profile, op, file, section, key, value);
   return {};
 }
 
@@ -77,28 +79,67 @@ bool ini_change(const platform::profile::Profile& profile, std::string_view op, 
   return true;
 }
 
+namespace {
+
+// A change that did not take (a read-only or full disk, a missing folder, a
+// folder where the file should be, a value the file cannot hold) is only
+// seen in the log: its callers go on. A file that keeps refusing for the
+// same cause is told once, until a change of it succeeds again, so a clock
+// writing several times a second does not fill the log.
+void note_ini_change(platform::log::Log& log, bool done, int error, const std::filesystem::path& file,
+                     const std::string& what) {
+  static std::mutex mutex;
+  static std::map<std::string, int> refusing;  // file -> errno last told
+  const std::lock_guard lock(mutex);
+  if (done) {
+    refusing.erase(file.string());
+    return;
+  }
+  const auto [at, added] = refusing.try_emplace(file.string(), error);
+  if (!added && at->second == error) return;
+  at->second = error;
+  log.warning("INI " + what + " in " + file.string() + ": " +
+              (error != 0 ? std::generic_category().message(error) : std::string("refused")));
+}
+
+std::string described(const platform::profile::Edit& e) {
+  using Kind = platform::profile::Edit::Kind;
+  switch (e.kind) {
+    case Kind::set: return "[" + e.section + "] " + e.key;
+    case Kind::delete_key: return "[" + e.section + "] " + e.key + " (delete)";
+    case Kind::delete_section: return "[" + e.section + "] (delete)";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
                        const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string_view value, platform::log::Log& log) {
   if (op != "write" && op != "delpart" && op != "delall") return ini_access(profile, op, file, section, key, value);
-  // The procedure tells its callers nothing, so a change that did not take
-  // (a read-only or full disk, a missing folder, a value the file cannot
-  // hold) is only seen in the log. A file that keeps refusing is told once,
-  // until a change of it succeeds again, so a clock writing several times a
-  // second does not fill the log.
   errno = 0;
   const bool done = ini_change(profile, op, file, section, key, value);
-  const int error = errno;
-  static std::mutex mutex;
-  static std::set<std::string> refusing;
-  const std::lock_guard lock(mutex);
-  if (done) {
-    refusing.erase(file.string());
-  } else if (refusing.insert(file.string()).second) {
-    log.warning("INI " + std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key) + " in " +
-                file.string() + ": " + (error != 0 ? std::generic_category().message(error) : std::string("refused")));
-  }
+  note_ini_change(log, done, errno, file, std::string(op) + " failed: [" + std::string(section) + "] " + std::string(key));
   return {};
+}
+
+bool ini_write(platform::Services& s, const std::filesystem::path& file, std::string_view section,
+               std::string_view key, std::string_view value, platform::profile::Durability durability) {
+  errno = 0;
+  const bool done = s.profile().write(file, section, key, value, durability);
+  note_ini_change(s.log(), done, errno, file, "write failed: [" + std::string(section) + "] " + std::string(key));
+  return done;
+}
+
+bool ini_apply(platform::Services& s, const std::filesystem::path& file,
+               std::span<const platform::profile::Edit> edits, platform::profile::Durability durability) {
+  errno = 0;
+  const bool done = s.profile().apply(file, edits, durability);
+  std::string what;
+  for (const auto& e : edits) what += (what.empty() ? "" : ", ") + described(e);
+  note_ini_change(s.log(), done, errno, file, "write failed: " + what);
+  return done;
 }
 
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,

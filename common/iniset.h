@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace common {
 // op: "readpart", "readall", "write", "delpart" or "delall" (exactly).
 // The reads give the text, or `value` when that text is empty; the changes
 // and any other word give "". Nothing is cached: every call reads the file.
+// A change that did not take is told by none: the programs change files
+// through the forms below that take a log.
 std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
                        const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string_view value);
@@ -25,7 +28,10 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
                               const std::filesystem::path& file, std::string_view section, std::string_view key,
                               std::string_view value);
 
-// The same, where a change that did not take leaves a line in `log`.
+// op: "readpart", "readall", "write", "delpart" or "delall" (exactly), the
+// changes giving "". A change that did not take leaves a line in `log`, once
+// for a file that keeps refusing for the same cause, until a change of it
+// succeeds again.
 std::string ini_access(const platform::profile::Profile& profile, std::string_view op,
                        const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string_view value, platform::log::Log& log);
@@ -34,6 +40,14 @@ std::string ini_access(const platform::profile::Profile& profile, std::string_vi
 // a change that did not take leaves a line in the program's log.
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value);
+
+// A write and a batch of edits (see platform::profile::Profile) of a file
+// the clock and the add-in keep changing during a show; false when it did
+// not take, which leaves a line in the program's log as ini_access does.
+bool ini_write(platform::Services& s, const std::filesystem::path& file, std::string_view section,
+               std::string_view key, std::string_view value, platform::profile::Durability durability);
+bool ini_apply(platform::Services& s, const std::filesystem::path& file,
+               std::span<const platform::profile::Edit> edits, platform::profile::Durability durability);
 
 // Raw section text (entries each followed by NUL) -> "a=1,b=2".
 std::string section_to_list(std::string_view text);

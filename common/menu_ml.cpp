@@ -217,7 +217,7 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
       edits.push_back(platform::profile::Edit::set(kCopySection, key, text));
     }
   }
-  s.profile().apply(s.install_file(kTimeData), edits, platform::profile::Durability::run_time);
+  ini_apply(s, s.install_file(kTimeData), edits, platform::profile::Durability::run_time);
 
   auto& reg = s.registry();
   reg_create_key(reg, kHkcu, kRIRorividez);

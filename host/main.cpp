@@ -27,13 +27,12 @@ int main(int argc, char** argv) {
   const auto look = zorvia_host::host_look(options->path, options->version);
   // Other programs find the host by this name in the process list.
   const auto named = platform::system::set_process_name(look.process_name);
+  // The log comes before the toolkit, so a host that cannot start says why.
+  auto log = platform::Services::start_log("zorvia-host");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  auto services = platform::Services::native(&error);
-  if (!services) {
-    platform::Services::log_start_failure(error);
-    return 1;
-  }
+  auto services = platform::Services::native(std::move(log));
+  if (!services) return 1;
   if (!named) {
     services->log().warning("process not named " + look.process_name + ": " + named.message +
                             " (the clock will not find this presentation program)");

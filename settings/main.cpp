@@ -17,14 +17,15 @@
 #include "settings/talk_number.h"
 
 int main(int argc, char** argv) {
+  // The log comes before the toolkit, so a program that cannot start says why.
+  auto log = platform::Services::start_log("Mernoc");
   QApplication app(argc, argv);
   // The program ends through its own close path; a message box or file
   // dialog closing while no form counts as a window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
   std::string error;
-  auto services = platform::Services::native(&error);
+  auto services = platform::Services::native(std::move(log), &error);
   if (!services) {
-    platform::Services::log_start_failure(error);
     // Nothing could be read or stored: the user is told which file and why
     // before the program ends, not left without a window.
     auto scheduler = platform::clock::make_qt_scheduler();

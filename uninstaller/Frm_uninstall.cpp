@@ -56,7 +56,14 @@ void Frm_uninstall::Timer1_Timer() {
 
   // Every entry of the edition, in index order. An entry whose values
   // cannot be read, or whose command is passed over or fails, is skipped.
-  if (manifest && !common::value_text(*manifest).empty()) {
+  // A Drosk that finds nothing to do says why.
+  if (!reg.shell_available()) {
+    s_.log().warning("Drosk: the registry cannot be read through its shell path; nothing is started");
+  } else if (!manifest || common::value_text(*manifest).empty()) {
+    s_.log().warning(std::string("Drosk: the edition is not installed (") +
+                     (manifest ? "its Manifest is empty" : "no Manifest") + "); nothing is started");
+  } else {
+    bool any_entry = false;
     for (std::uint32_t index = 0; index <= kLastIndex; ++index) {
       std::string name;
       if (!enumsubkey(reg, common::kHkcu, common::kUninstallKey, index, name)) break;
@@ -65,13 +72,18 @@ void Frm_uninstall::Timer1_Timer() {
       if (!display) continue;
       const std::string display_name = common::value_text(*display);
       if (display_name != common::kVstoDisplayName && display_name != common::kQuorin64DisplayName) continue;
-      if (const auto command = reg.shell_read(entry + "\\UninstallString")) {
-        const std::string text = common::value_text(*command);
-        if (const auto started = start_uninstall_command(s_, text, options); !started) {
-          s_.log().warning("Drosk: uninstall entry \"" + name + "\" not started: " + started.message + ": " + text);
-        }
+      any_entry = true;
+      const auto command = reg.shell_read(entry + "\\UninstallString");
+      if (!command) {
+        s_.log().warning("Drosk: uninstall entry \"" + name + "\" not started: it has no UninstallString");
+        continue;
+      }
+      const std::string text = common::value_text(*command);
+      if (const auto started = start_uninstall_command(s_, text, options); !started) {
+        s_.log().warning("Drosk: uninstall entry \"" + name + "\" not started: " + started.message + ": " + text);
       }
     }
+    if (!any_entry) s_.log().warning("Drosk: no uninstall entry of the edition; nothing is started");
   }
 
   // The started uninstallers run on by themselves.

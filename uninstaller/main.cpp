@@ -7,15 +7,14 @@
 
 #include "platform/services/services.h"
 #include "uninstaller/Frm_uninstall.h"
+#include "uninstaller/un_install.h"
 
 int main(int argc, char** argv) {
+  // Its own log, whatever name this copy of the program has.
+  auto log = platform::Services::start_log(uninstaller::kProgramName);
   QCoreApplication app(argc, argv);
-  std::string error;
-  auto services = platform::Services::native(&error);
-  if (!services) {
-    platform::Services::log_start_failure(error);
-    return 1;
-  }
+  auto services = platform::Services::native(std::move(log));
+  if (!services) return 1;
   uninstaller::Frm_uninstall frm(*services);
   bool in_loop = false;
   frm.on_end_program = [&] {

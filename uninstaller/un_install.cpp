@@ -81,7 +81,13 @@ platform::system::Status start_uninstall_command(platform::Services& s, std::str
     return Status::failure("it is Drosk itself");
   }
   const platform::system::StartResult started = s.launcher().start_program(*real_program, line->args, options);
-  return started.ok ? Status::success() : Status::failure(started.message);
+  if (started.ok) return Status::success();
+  // The line that tells the failure names the command: the launcher's
+  // reason need not name its program again, unless a link led elsewhere.
+  std::string_view reason = started.message;
+  const std::string named = ": " + real_program->string();
+  if (*real_program == program.lexically_normal() && reason.ends_with(named)) reason.remove_suffix(named.size());
+  return Status::failure(std::string(reason));
 }
 
 }  // namespace uninstaller

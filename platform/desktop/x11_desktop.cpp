@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -727,10 +728,14 @@ class X11Desktop final : public Desktop {
     for (int id : pressed) {
       if (!handler_ || !hotkeys_.contains(id)) continue;
       auto handler = handler_;
+      // A failing action must not unwind through the event loop; it is
+      // told where Qt's messages go.
       try {
         handler(id);
+      } catch (const std::exception& e) {
+        qWarning("desktop: the action of hotkey %d failed: %s", id, e.what());
       } catch (...) {
-        // A failing action must not unwind through the event loop.
+        qWarning("desktop: the action of hotkey %d failed", id);
       }
     }
   }

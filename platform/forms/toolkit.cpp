@@ -24,7 +24,7 @@ namespace {
 
 std::atomic<log::Log*> qt_log{nullptr};
 
-void qt_message_to_log(QtMsgType type, const QMessageLogContext&, const QString& text) {
+void qt_message_to_log(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   log::Log* const log = qt_log.load();
   if (!log) return;
   log::Level level = log::Level::error;
@@ -35,7 +35,18 @@ void qt_message_to_log(QtMsgType type, const QMessageLogContext&, const QString&
     case QtCriticalMsg:
     case QtFatalMsg: level = log::Level::error; break;
   }
-  log->write(level, "Qt: " + text.toStdString());
+  // Where the message comes from: its category ("qt.qpa.xcb"), and the
+  // source place where Qt's build keeps it.
+  std::string line = "Qt";
+  if (context.category != nullptr && std::string_view(context.category) != "default") {
+    line += ' ';
+    line += context.category;
+  }
+  line += ": " + text.toStdString();
+  if (context.file != nullptr && context.file[0] != '\0') {
+    line += " (" + std::string(context.file) + ':' + std::to_string(context.line) + ')';
+  }
+  log->write(level, line);
 }
 
 }  // namespace

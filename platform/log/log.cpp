@@ -81,6 +81,20 @@ std::string stamp() {
   return buf;
 }
 
+// A line longer than kMaxLineBytes keeps its start, cut at a character
+// boundary, and says how long the text was, so one long value cannot push
+// the file past its cap.
+void cut_to_line_size(std::string& line, std::size_t text_start, std::size_t text_bytes) {
+  if (line.size() + 1 <= kMaxLineBytes) return;
+  const std::string note = " ... [cut: " + std::to_string(text_bytes) + " bytes in all]";
+  std::size_t keep = kMaxLineBytes - 1 - note.size();
+  if (keep < text_start) keep = text_start;
+  // Back to the first byte of a UTF-8 sequence.
+  while (keep > text_start && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+  line.resize(keep);
+  line += note;
+}
+
 class FileLog final : public Log {
  public:
   explicit FileLog(FileLogOptions options) : options_(std::move(options)) {
@@ -100,10 +114,12 @@ class FileLog final : public Log {
     line += ": ";
     // One event, one line: a message that carries line breaks keeps them
     // visible without splitting the entry.
+    const std::size_t text_start = line.size();
     for (char c : text) {
       if (c == '\n') line += "\\n";
       else if (c != '\r') line += c;
     }
+    cut_to_line_size(line, text_start, text.size());
     line += '\n';
 
     std::lock_guard lock(mutex_);

@@ -63,6 +63,10 @@ struct FileLogOptions {
   Level min_level = Level::info;
 };
 
+// The longest line a file log writes, its line end included: a longer text
+// keeps its start and tells its length in bytes.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
 // Lines "2026-12-15 04:39:54.123 tavrel[4242] warning: text". Writers in
 // several processes may share a file: each line is appended whole under a
 // lock on the file. A file that cannot be opened leaves stderr alone.

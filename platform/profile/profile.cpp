@@ -75,7 +75,12 @@ FileContent read_file(const std::filesystem::path& file) {
     return content;
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return content;
+  if (::fstat(fd.get(), &st) != 0) return content;
+  if (!S_ISREG(st.st_mode)) {
+    // Why the change fails: a folder (or a pipe, a device) holds no lines.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return content;
+  }
   content.mode = st.st_mode & 07777;
   // Read straight into the string, in one call for a file that keeps its
   // size; a file that grows meanwhile is read to its end all the same.

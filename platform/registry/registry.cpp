@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <charconv>
 #include <cstdlib>
@@ -186,7 +187,10 @@ class RegistryImpl final : public Registry {
 
   std::int32_t create_key(Root root, std::string_view path) override {
     if (!known_root(root)) return kInvalidHandle;
-    return to_status(storage_->create_key(root, KeyPath::from(path)));
+    const KeyPath key = KeyPath::from(path);
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->create_key(root, key);
+    note_change(Change::create_key, root, key, {}, s);
+    return to_status(s);
   }
 
   std::int32_t open_key(Root root, std::string_view path) override {
@@ -206,7 +210,7 @@ class RegistryImpl final : public Registry {
     if (!raw) return kInvalidData;
     const StoreStatus s = writes_failing_ ? StoreStatus::io_error
                                           : storage_->put_value(root, key, detail::fold(name), *raw, false);
-    note_write(root, key, name, s);
+    note_change(Change::write, root, key, name, s);
     return to_status(s);
   }
 
@@ -224,7 +228,9 @@ class RegistryImpl final : public Registry {
 
   std::int32_t delete_value(Root root, std::string_view path, std::string_view name) override {
     if (!known_root(root)) return kInvalidHandle;
-    auto s = storage_->delete_value(root, KeyPath::from(path), detail::fold(name));
+    const KeyPath key = KeyPath::from(path);
+    auto s = writes_failing_ ? StoreStatus::io_error : storage_->delete_value(root, key, detail::fold(name));
+    note_change(Change::delete_value, root, key, name, s);
     return s == StoreStatus::value_missing ? kSuccess : to_status(s);
   }
 
@@ -232,7 +238,9 @@ class RegistryImpl final : public Registry {
     if (!known_root(root)) return kInvalidHandle;
     const KeyPath key = KeyPath::from(path);
     if (key.is_root()) return kAccessDenied;
-    return to_status(storage_->delete_key(root, key));
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->delete_key(root, key);
+    note_change(Change::delete_key, root, key, {}, s);
+    return to_status(s);
   }
 
   std::int32_t enum_subkeys(Root root, std::string_view path,
@@ -266,8 +274,10 @@ class RegistryImpl final : public Registry {
     if (!known_root(root)) return kInvalidHandle;
     auto raws = encode_all(values);
     if (!raws) return kInvalidData;
-    if (writes_failing_) return kIoFailed;
-    return to_status(storage_->put_values(root, KeyPath::from(path), *raws, false));
+    const KeyPath key = KeyPath::from(path);
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->put_values(root, key, *raws, false);
+    note_batch(root, key, values, s);
+    return to_status(s);
   }
 
   std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
@@ -283,7 +293,10 @@ class RegistryImpl final : public Registry {
                              std::int32_t type, std::string_view data) override {
     if (!known_root(root)) return kInvalidHandle;
     RawValue raw{std::string(name), type, std::string(data)};
-    return to_status(storage_->put_value(root, KeyPath::from(path), detail::fold(name), raw, false));
+    const KeyPath key = KeyPath::from(path);
+    const StoreStatus s = storage_->put_value(root, key, detail::fold(name), raw, false);
+    note_change(Change::write, root, key, name, s);
+    return to_status(s);
   }
 
   std::optional<Value> shell_read(std::string_view full_path) override {
@@ -317,7 +330,7 @@ class RegistryImpl final : public Registry {
     if (!raw) return false;
     const StoreStatus s = writes_failing_ ? StoreStatus::io_error
                                           : storage_->put_value(t->root, t->key, detail::fold(t->name), *raw, true);
-    note_write(t->root, t->key, t->name, s);
+    note_change(Change::write, t->root, t->key, t->name, s);
     return s == StoreStatus::ok;
   }
 
@@ -326,8 +339,11 @@ class RegistryImpl final : public Registry {
     auto key = parse_key_path(full_key_path);
     if (!key) return false;
     auto raws = encode_all(values);
-    if (!raws || writes_failing_) return false;
-    return storage_->put_values(key->root, KeyPath::from(key->path), *raws, true) == StoreStatus::ok;
+    if (!raws) return false;
+    const KeyPath path = KeyPath::from(key->path);
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->put_values(key->root, path, *raws, true);
+    note_batch(key->root, path, values, s);
+    return s == StoreStatus::ok;
   }
 
   bool shell_delete(std::string_view full_path) override {
@@ -335,9 +351,15 @@ class RegistryImpl final : public Registry {
     auto t = parse_shell_path(full_path);
     if (!t) return false;
     if (t->key_itself) {
-      return !t->key.is_root() && storage_->delete_key(t->root, t->key) == StoreStatus::ok;
+      if (t->key.is_root()) return false;
+      const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->delete_key(t->root, t->key);
+      note_change(Change::delete_key, t->root, t->key, {}, s);
+      return s == StoreStatus::ok;
     }
-    return storage_->delete_value(t->root, t->key, detail::fold(t->name)) == StoreStatus::ok;
+    const StoreStatus s =
+        writes_failing_ ? StoreStatus::io_error : storage_->delete_value(t->root, t->key, detail::fold(t->name));
+    note_change(Change::delete_value, t->root, t->key, t->name, s);
+    return s == StoreStatus::ok;
   }
 
   bool shell_available() const override { return !shell_failing_; }
@@ -349,22 +371,70 @@ class RegistryImpl final : public Registry {
   }
 
  private:
-  // A value whose write failed is told once; its next successful write
-  // makes the one after it worth telling again.
-  void note_write(Root root, const KeyPath& key, std::string_view name, StoreStatus s) {
-    if (s != StoreStatus::ok && s != StoreStatus::io_error) return;  // a missing key is the caller's answer
-    std::string value = std::string(root_name(root)) + "\\" + key.folded + "\\" + detail::fold(name);
+  enum class Change { write, delete_value, create_key, delete_key };
+
+  // What a failure is told for: a value, or a key (no name).
+  static std::string target_of(Root root, const KeyPath& key, std::optional<std::string_view> name) {
+    std::string target = (name ? "value " : "key ") + std::string(root_name(root)) + "\\" + key.folded;
+    if (name) target += "\\" + detail::fold(*name);
+    return target;
+  }
+
+  // A change of a value or key that failed is told once; its next change
+  // that succeeds makes the one after it worth telling again.
+  void note_change(Change change, Root root, const KeyPath& key, std::string_view name, StoreStatus s) {
+    // A missing key is the caller's answer, and a value already gone is
+    // deleted.
+    if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
+    const bool of_key = change == Change::create_key || change == Change::delete_key;
+    std::string target = target_of(root, key, of_key ? std::nullopt : std::optional(name));
     std::lock_guard lock(failing_mutex_);
     if (s == StoreStatus::ok) {
-      failing_.erase(value);
+      failing_.erase(target);
       return;
     }
-    if (!failure_log_ || !failing_.insert(std::move(value)).second) return;
+    if (!failure_log_ || !failing_.insert(std::move(target)).second) return;
+    const char* what = "registry write failed: ";
+    switch (change) {
+      case Change::write: break;
+      case Change::delete_value: what = "registry delete failed: "; break;
+      case Change::create_key: what = "registry key creation failed: "; break;
+      case Change::delete_key: what = "registry key delete failed: "; break;
+    }
+    tell(what + shown_path(root, key) + (of_key ? std::string() : "\\" + std::string(name)));
+  }
+
+  // A batch stands or falls whole: one line for its values, told again once
+  // any of them was written since.
+  void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s) {
+    if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
+    std::lock_guard lock(failing_mutex_);
+    bool any_new = false;
+    std::string names;
+    for (const ValueWrite& v : values) {
+      std::string target = target_of(root, key, v.name);
+      if (s == StoreStatus::ok) {
+        failing_.erase(target);
+      } else {
+        any_new = failing_.insert(std::move(target)).second || any_new;
+        names += (names.empty() ? "" : ", ") + v.name;
+      }
+    }
+    if (s == StoreStatus::ok || !failure_log_ || !any_new) return;
+    tell("registry write failed: " + shown_path(root, key) + " (" + names + ")");
+  }
+
+  static std::string shown_path(Root root, const KeyPath& key) {
     std::string path(root_name(root));
     for (const std::string& part : key.names) path += "\\" + part;
+    return path;
+  }
+
+  // The line of a failed change: what failed, the store and why.
+  void tell(const std::string& what) {
     const std::string cause = writes_failing_ ? "writes are switched off" : storage_->last_error();
-    failure_log_->warning("registry write failed: " + path + "\\" + std::string(name) + " in " + storage_->name() +
-                          ": " + (cause.empty() ? "the store could not be written" : cause));
+    failure_log_->warning(what + " in " + storage_->name() + ": " +
+                          (cause.empty() ? "the store could not be written" : cause));
   }
 
   std::unique_ptr<Storage> storage_;

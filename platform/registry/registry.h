@@ -160,13 +160,14 @@ class Registry {
   virtual bool shell_available() const = 0;
   // The test switch: makes the shell path unavailable.
   virtual void set_shell_failing(bool failing) = 0;
-  // The test switch of a store that cannot be written: every value write
-  // on either path fails (kIoFailed / false) and stores nothing.
+  // The test switch of a store that cannot be written (a full disk): every
+  // change on either path (value writes, deletes, key creation) fails
+  // (kIoFailed / false) and changes nothing.
   virtual void set_writes_failing(bool failing) = 0;
-  // Where failed value writes of either path are told: one line per value,
-  // naming the store and the cause, until a write of that value succeeds
-  // again, so a program that keeps writing to a full store does not flood
-  // the log. Nothing is told without one (nullptr, the default).
+  // Where failed changes of either path are told: one line per value or key
+  // (a batch, one line), naming the store and the cause, until a change of
+  // it succeeds again, so a program that keeps writing to a full store does
+  // not flood the log. Nothing is told without one (nullptr, the default).
   virtual void set_failure_log(log::Log* log) = 0;
 };
 

@@ -32,33 +32,53 @@ database::Result<database::Connection> Services::open_database(std::string_view 
 
 namespace {
 
-log::FileLogOptions native_log_options(const system::Environment& env) {
+std::unique_ptr<log::Log> make_native_log(const system::Environment& env, std::string_view program) {
   log::FileLogOptions options;
   options.folder = log::default_log_folder(env);
-  options.program = program_invocation_short_name;
-  return options;
+  options.program = program;
+  return log::make_file_log(std::move(options));
+}
+
+std::filesystem::path native_install_folder(const system::Environment& env) {
+  auto folder = system::program_install_folder(env);
+  return folder ? *folder : std::filesystem::path();
 }
 
 }  // namespace
 
-void Services::log_start_failure(std::string_view why) {
+std::unique_ptr<log::Log> Services::start_log(std::string_view program) {
   const auto env = system::make_system_environment();
-  log::make_file_log(native_log_options(*env))->error("start-up failed: " + std::string(why));
+  auto log = make_native_log(*env, program);
+  forms::route_qt_messages(log.get());
+  log->info(std::string(program) + " " + ZORVIA_VERSION + " starts: install folder " +
+            native_install_folder(*env).string() + ", registry store " + registry::default_store_path().string());
+  return log;
 }
 
 std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::path install_folder) {
   auto s = std::make_unique<Services>();
   s->environment_ = system::make_system_environment();
-  s->log_ = log::make_file_log(native_log_options(*s->environment_));
+  s->log_ = make_native_log(*s->environment_, program_invocation_short_name);
+  return finish_native(std::move(s), error, std::move(install_folder));
+}
+
+std::unique_ptr<Services> Services::native(std::unique_ptr<log::Log> log, std::string* error) {
+  auto s = std::make_unique<Services>();
+  s->environment_ = system::make_system_environment();
+  s->log_ = std::move(log);
+  return finish_native(std::move(s), error, {});
+}
+
+std::unique_ptr<Services> Services::finish_native(std::unique_ptr<Services> s, std::string* error,
+                                                  std::filesystem::path install_folder) {
   forms::route_qt_messages(s->log_.get());
-  if (install_folder.empty()) {
-    if (auto folder = system::program_install_folder(*s->environment_)) install_folder = *folder;
-  }
+  if (install_folder.empty()) install_folder = native_install_folder(*s->environment_);
   s->install_folder_ = install_folder;
   std::string reg_error;
   const std::filesystem::path store = registry::default_store_path();
   s->registry_ = registry::make_native_registry(store, &reg_error);
   if (!s->registry_) {
+    s->log_->error("start-up failed: " + reg_error);
     if (error) *error = reg_error;
     return nullptr;
   }
@@ -72,7 +92,7 @@ std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::
   s->launcher_ = system::make_system_launcher(s->install_folder_);
   s->processes_ = system::make_system_process_list();
   s->desktop_ = desktop::make_desktop();
-  s->sound_ = sound::make_sdl_sound();
+  s->sound_ = sound::make_sdl_sound(s->log_.get());
   s->toolkit_ = forms::make_qt_toolkit(*s->scheduler_);
   s->net_ = net::make_native_net();
   s->random_ = random::make_system_random();

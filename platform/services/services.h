@@ -70,19 +70,31 @@ class Services {
                                                        bool create_if_missing = false) const;
   database::Options& database_options() { return database_options_; }
 
-  // The machine's own facilities, for a program (`program_name` names its
-  // single-instance lock folder entries; `install_folder` empty: the running
-  // binary's folder or ZORVIA_HOME). nullptr with `error` set when the
-  // registry store cannot be opened. The log file is named after the
-  // running program.
+  // The log of the program `program`, made before anything else of it, the
+  // toolkit included, so that a program that cannot start says why: Qt's
+  // messages reach it from here on. Its file is <program>.log whatever name
+  // the binary was started by, and its first line names the version, the
+  // install folder and the registry store.
+  static std::unique_ptr<log::Log> start_log(std::string_view program);
+
+  // The machine's own facilities, for a program, around the log start_log
+  // made. nullptr with `error` set when the registry store cannot be opened;
+  // the log has its line then.
+  static std::unique_ptr<Services> native(std::unique_ptr<log::Log> log, std::string* error = nullptr);
+  // The same for a tool, whose log is named after the running binary
+  // (`install_folder` empty: the running binary's folder or ZORVIA_HOME).
   static std::unique_ptr<Services> native(std::string* error = nullptr,
                                           std::filesystem::path install_folder = {});
-  // A program whose bundle could not be made says why in the log it would
-  // have had (and on stderr).
-  static void log_start_failure(std::string_view why);
+
+ private:
+  static std::unique_ptr<Services> finish_native(std::unique_ptr<Services> s, std::string* error,
+                                                 std::filesystem::path install_folder);
 
  protected:
   friend class FakeServices;
+  // First, so it is the last to go: the facilities below may still tell it
+  // something while they close.
+  std::unique_ptr<log::Log> log_;
   std::filesystem::path install_folder_;
   std::unique_ptr<system::Environment> environment_;
   std::unique_ptr<clock::Clock> clock_;
@@ -100,7 +112,6 @@ class Services {
   std::unique_ptr<forms::Toolkit> toolkit_;
   std::unique_ptr<net::Net> net_;
   std::unique_ptr<random::Random> random_;
-  std::unique_ptr<log::Log> log_;
   database::Options database_options_;
 };
 

@@ -30,7 +30,8 @@ constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
   X(SDL_SetHint)                \
   X(SDL_SetHintWithPriority)    \
   X(SDL_ResetHint)              \
-  X(SDL_GetCurrentAudioDriver)
+  X(SDL_GetCurrentAudioDriver)  \
+  X(SDL_GetError)
 #define ZORVIA_MIXER_FUNCTIONS(X) \
   X(Mix_Init)                     \
   X(Mix_Quit)                     \
@@ -58,10 +59,9 @@ struct Loaded {
   Api api;
 };
 
-// Loads SDL and SDL_mixer; nothing when either or one of the functions is
-// missing.
-std::optional<Loaded> load_api(const SdlLibraries& names) {
-  std::string error;
+// Loads SDL and SDL_mixer; nothing, with `error` set, when either or one of
+// the functions is missing.
+std::optional<Loaded> load_api(const SdlLibraries& names, std::string& error) {
   auto sdl = dynlib::Library::open(names.sdl, error);
   if (!sdl) return std::nullopt;
   auto mixer = dynlib::Library::open(names.mixer, error);
@@ -118,8 +118,14 @@ struct SdlSound::Impl {
   const std::chrono::milliseconds close_after;
   std::optional<std::chrono::steady_clock::time_point> silent_since;
 
-  Impl(std::chrono::milliseconds close_when_silent_for, SdlLibraries names)
-      : libraries(std::move(names)), close_after(close_when_silent_for) {
+  // Where a device that does not open is told, once for each cause until a
+  // device opens again: the device is opened anew for each sound after a
+  // silence.
+  log::Log* const log;
+  std::string told;
+
+  Impl(std::chrono::milliseconds close_when_silent_for, SdlLibraries names, log::Log* failure_log)
+      : libraries(std::move(names)), close_after(close_when_silent_for), log(failure_log) {
     worker = std::thread([this] { run(); });
   }
 
@@ -199,9 +205,20 @@ struct SdlSound::Impl {
     if (now - *silent_since >= close_after) close_device();
   }
 
-  bool try_open() {
-    if (api->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  void tell(const std::string& what) {
+    if (log == nullptr || what == told) return;
+    told = what;
+    log->warning("sound: " + what);
+  }
+
+  // Opens the device; false with `error` saying why.
+  bool try_open(std::string& error) {
+    if (api->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = api->SDL_GetError();
+      return false;
+    }
     if (api->Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
+      error = api->SDL_GetError();
       api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -211,23 +228,30 @@ struct SdlSound::Impl {
   bool open_device() {
     if (opened) return true;
     if (open_failed) return false;
-    libs = load_api(libraries);
+    std::string error;
+    libs = load_api(libraries, error);
     if (!libs) {
       // Without the libraries there is no device either: stay silent.
       open_failed = true;
+      tell("the sound libraries could not be loaded (" + error + "); no sound is played");
       return false;
     }
     api = &libs->api;
     // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
     api->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     api->Mix_Init(MIX_INIT_MP3);
-    opened = try_open();
-    if (!opened) {
+    opened = try_open(error);
+    if (opened) {
+      told.clear();
+    } else {
       // No usable device: play into the silent driver, so the program goes
       // on as if sound worked.
       api->SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-      opened = try_open();
+      std::string silent_error;
+      opened = try_open(silent_error);
       api->SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      tell("no audio device opened (" + error + "); " +
+           (opened ? "sounds play into the silent driver" : "nor the silent driver (" + silent_error + "): no sound is played"));
     }
     if (!opened) {
       open_failed = true;
@@ -318,8 +342,8 @@ struct SdlSound::Impl {
   bool quiet() { return !opened || api->Mix_Playing(-1) == 0; }
 };
 
-SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for, SdlLibraries libraries)
-    : impl_(std::make_unique<Impl>(close_when_silent_for, std::move(libraries))) {}
+SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for, SdlLibraries libraries, log::Log* log)
+    : impl_(std::make_unique<Impl>(close_when_silent_for, std::move(libraries), log)) {}
 SdlSound::~SdlSound() = default;
 
 void SdlSound::play_wav(const std::filesystem::path& file) {
@@ -359,6 +383,8 @@ std::string SdlSound::driver() {
   });
 }
 
-std::unique_ptr<Sound> make_sdl_sound() { return std::make_unique<SdlSound>(); }
+std::unique_ptr<Sound> make_sdl_sound(log::Log* log) {
+  return std::make_unique<SdlSound>(std::chrono::seconds(3), SdlLibraries{}, log);
+}
 
 }  // namespace platform::sound

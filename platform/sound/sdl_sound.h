@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/log/log.h"
 #include "platform/sound/sound.h"
 
 namespace platform::sound {
@@ -33,8 +34,10 @@ class SdlSound final : public Sound {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
 
+  // A device or libraries that cannot be had are told in `log` (when
+  // given), once for each cause until a device opens.
   explicit SdlSound(std::chrono::milliseconds close_when_silent_for = std::chrono::seconds(3),
-                    SdlLibraries libraries = {});
+                    SdlLibraries libraries = {}, log::Log* log = nullptr);
   ~SdlSound() override;
   SdlSound(const SdlSound&) = delete;
   SdlSound& operator=(const SdlSound&) = delete;
@@ -57,6 +60,6 @@ class SdlSound final : public Sound {
   std::unique_ptr<Impl> impl_;
 };
 
-std::unique_ptr<Sound> make_sdl_sound();
+std::unique_ptr<Sound> make_sdl_sound(log::Log* log = nullptr);
 
 }  // namespace platform::sound

@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "clock/Frm_set.h"
 #include "clock/Frmclock.h"
@@ -315,6 +319,53 @@ TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
   const auto ini = s.install_file(common::kTimeData);
   EXPECT_EQ(s.profile().read(ini, "RIRorividez", "Time_all"), "00:20:00");
   EXPECT_TRUE(s.profile().read_section(ini, "pagetime").empty());
+}
+
+// A show on a machine where its files cannot be changed goes on, and the
+// log tells each failure once while it runs, naming the file or the store
+// and the cause.
+class BrokenShowTest : public FrmclockTest {
+ protected:
+  std::size_t lines_holding(const std::vector<std::string>& fragments) {
+    std::size_t count = 0;
+    for (const auto& line : s.fake_log().lines()) {
+      bool all = true;
+      for (const auto& f : fragments) all = all && line.text.find(f) != std::string::npos;
+      if (all) ++count;
+    }
+    return count;
+  }
+  // A show of deck.pptx that begins as `break_it` breaks the machine: the
+  // line is there once the face is up, and only once 3 s later.
+  void run_broken_show(const std::function<void()>& break_it, const std::vector<std::string>& line) {
+    waiting_with_deck_preset();
+    begin_show("deck.pptx");
+    break_it();
+    s.advance(200);
+    EXPECT_EQ(frm->run.show_name, "deck.pptx");
+    EXPECT_EQ(lines_holding(line), 1u);
+    s.advance(3000);
+    EXPECT_EQ(lines_holding(line), 1u);
+    if (HasFailure()) {
+      for (const auto& l : s.fake_log().lines()) std::cout << l.text << "\n";
+    }
+  }
+};
+
+TEST_F(BrokenShowTest, TimeDataAFolder) {
+  run_broken_show(
+      [&] {
+        const auto ini = s.install_file(common::kTimeData);
+        std::filesystem::remove(ini);
+        std::filesystem::create_directory(ini);
+      },
+      {"INI write failed", "TimeData.db", "Is a directory"});
+}
+
+// The clock takes pptname by deleting it.
+TEST_F(BrokenShowTest, AStoreWhoseDeletesFail) {
+  run_broken_show([&] { s.registry().set_writes_failing(true); },
+                  {"registry delete failed", "Velmora\\pptname", "registry in memory", "writes are switched off"});
 }
 
 // A change of the registry store runs the idle poll at once, so a show

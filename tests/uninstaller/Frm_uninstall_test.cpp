@@ -140,24 +140,27 @@ TEST(Drosk, ASecondInstanceEndsAtOnceAndStartsNothing) {
   EXPECT_EQ(s.fake_launcher().starts.size(), 1u);
 }
 
+// A Drosk that starts nothing says why in one line.
 TEST(Drosk, StartsNothingUnlessTheManifestReadsAsATextThatIsNotEmpty) {
   struct Case {
     const char* what;
     std::function<void(platform::FakeServices&)> setup;
     bool starts;
+    const char* why;  // its line when it starts nothing
   };
   const Case cases[] = {
-      {"no Manifest", [](platform::FakeServices&) {}, false},
-      {"an empty Manifest", [](platform::FakeServices& s) { write_manifest(s, std::string()); }, false},
+      {"no Manifest", [](platform::FakeServices&) {}, false, "not installed (no Manifest)"},
+      {"an empty Manifest", [](platform::FakeServices& s) { write_manifest(s, std::string()); }, false,
+       "not installed (its Manifest is empty)"},
       {"no shell object",
        [](platform::FakeServices& s) {
          write_manifest(s, std::string("x"));
          s.registry().set_shell_failing(true);
        },
-       false},
-      {"Manifest a blank", [](platform::FakeServices& s) { write_manifest(s, std::string(" ")); }, true},
-      {"Manifest a number", [](platform::FakeServices& s) { write_manifest(s, 0, "REG_DWORD"); }, true},
-      {"Manifest a path", [](platform::FakeServices& s) { write_manifest(s, std::string("/opt/z/Quorin64.vsto|vstolocal")); }, true},
+       false, "cannot be read through its shell path"},
+      {"Manifest a blank", [](platform::FakeServices& s) { write_manifest(s, std::string(" ")); }, true, ""},
+      {"Manifest a number", [](platform::FakeServices& s) { write_manifest(s, 0, "REG_DWORD"); }, true, ""},
+      {"Manifest a path", [](platform::FakeServices& s) { write_manifest(s, std::string("/opt/z/Quorin64.vsto|vstolocal")); }, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,6 +171,14 @@ TEST(Drosk, StartsNothingUnlessTheManifestReadsAsATextThatIsNotEmpty) {
     c.setup(s);
     EXPECT_EQ(run_drosk(s), 1);
     EXPECT_EQ(s.fake_launcher().starts.size(), c.starts ? 1u : 0u);
+    const auto lines = s.fake_log().lines();
+    if (c.starts) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_THAT(lines[0].text, ::testing::HasSubstr(c.why));
+      EXPECT_THAT(lines[0].text, ::testing::HasSubstr("nothing is started"));
+    }
   }
 }
 
@@ -314,6 +325,7 @@ TEST(Drosk, EachRefusedEntryLeavesOneLineWithItsReason) {
   };
   for (const Case& c : cases) write_entry(s, {c.key, "Quorin64", c.command});
   write_entry(s, {"fine", "Quorin64", folder + "/Prandel"});
+  write_entry(s, {"no-command", "Quorin64", std::nullopt});
   EXPECT_EQ(run_drosk(s), 1);
   EXPECT_EQ(s.fake_launcher().starts, (std::vector<StartRecord>{{real / "Prandel", {}}}));
   for (const Case& c : cases) {
@@ -324,6 +336,9 @@ TEST(Drosk, EachRefusedEntryLeavesOneLineWithItsReason) {
     EXPECT_THAT(lines[0], ::testing::HasSubstr(c.command));
   }
   EXPECT_TRUE(lines_naming(s.fake_log(), "fine").empty());
+  const auto without = lines_naming(s.fake_log(), "no-command");
+  ASSERT_EQ(without.size(), 1u);
+  EXPECT_THAT(without[0], ::testing::HasSubstr("no UninstallString"));
 }
 
 TEST(Drosk, NeverStartsItsOwnFileUnderAnotherName) {
@@ -386,11 +401,18 @@ TEST(Drosk, TheUninstallersItStartsHoldItsLockAndCarryTheMarkThatStopsADroskThey
   EXPECT_THAT(child.fake_log().lines()[0].text, ::testing::HasSubstr("started by a program that a Drosk started"));
 }
 
-TEST(Drosk, WithoutAnUninstallListTheWalkEndsAtOnce) {
-  platform::FakeServices s(false);
-  write_manifest(s, std::string("x"));
-  EXPECT_EQ(run_drosk(s), 1);
-  EXPECT_TRUE(s.fake_launcher().starts.empty());
+TEST(Drosk, WithoutAnEntryOfTheEditionItSaysSo) {
+  for (const bool other_entry : {false, true}) {
+    SCOPED_TRACE(other_entry ? "another program's entry" : "no uninstall list");
+    platform::FakeServices s(false);
+    write_manifest(s, std::string("x"));
+    if (other_entry) write_entry(s, {"Other", "Another program", s.install_folder().string() + "/Prandel"});
+    EXPECT_EQ(run_drosk(s), 1);
+    EXPECT_TRUE(s.fake_launcher().starts.empty());
+    const auto lines = s.fake_log().lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0].text, ::testing::HasSubstr("no uninstall entry of the edition; nothing is started"));
+  }
 }
 
 // ---- real programs ------------------------------------------------------------
@@ -456,6 +478,10 @@ TEST(DroskRealPrograms, OnlyAnExecutableOfTheFolderStartsAndItGetsTheShellSyntax
     ASSERT_EQ(lines.size(), 1u) << key;
     EXPECT_THAT(lines[0], ::testing::HasSubstr(reason));
   }
+  // The line names the program once, in its command.
+  const std::string line = lines_naming(s.fake_log(), "a")[0];
+  const std::string program = f + "/plain-argv";
+  EXPECT_EQ(line.find(program), line.rfind(program)) << line;
 }
 
 }  // namespace

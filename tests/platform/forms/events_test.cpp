@@ -3,6 +3,7 @@
 // holds fires nothing.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 
 #include <functional>
@@ -264,11 +265,15 @@ TEST_F(FormsTest, HandlerExceptionsAndQtWarningsReachTheLog) {
                 Qt::NoModifier);
   QCoreApplication::sendEvent(p.container_widget(), &e);
   qWarning("a warning of Qt's own");
+  // A message of a category (as Qt's platform plugins write them) names it.
+  const QLoggingCategory category("qt.qpa.zorvia");
+  qCWarning(category, "could not connect to display :99");
   route_qt_messages(nullptr);
   qWarning("after the log is gone");
   // Qt may add warnings of its own about the offscreen platform.
   EXPECT_TRUE(log.contains("Qt: forms: an event handler failed: the slide show is gone", log::Level::warning));
   EXPECT_TRUE(log.contains("Qt: a warning of Qt's own", log::Level::warning));
+  EXPECT_TRUE(log.contains("Qt qt.qpa.zorvia: could not connect to display :99", log::Level::warning));
   EXPECT_FALSE(log.contains("after the log is gone"));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/log/log.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,6 +102,51 @@ TEST_F(LogFolder, FileIsCappedKeepingTheNewestLinesAndOneOlderFile) {
   EXPECT_NE(read(current).find("line 99."), std::string::npos);
   EXPECT_EQ(read(current).find("line 0."), std::string::npos);
   EXPECT_EQ(read(older).find("line 0."), std::string::npos);
+}
+
+// A long value keeps the log within its cap: its line shows the start of
+// the value, cut where a character begins, and the value's length.
+TEST_F(LogFolder, ALongTextIsCutToOneLineThatTellsItsLength) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string start;  // what the line keeps of it
+  };
+  const std::string command = "\"/opt/zorvia/Prandel\" /uninstall " + std::string(3 * 1024 * 1024, 'x');
+  std::string chinese;
+  while (chinese.size() < 10000) chinese += "卸载";
+  const Case cases[] = {
+      {"a command of 3 MiB", command, "\"/opt/zorvia/Prandel\" /uninstall xxxx"},
+      {"three-byte characters", chinese, "卸载卸载"},
+      {"line breaks", std::string(5000, '\n'), "\\n\\n\\n"},
+      {"one byte over", std::string(kMaxLineBytes, 'y'), "yyyy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    auto log = file_log(1024 * 1024);
+    log->warning(c.text);
+    log->warning(c.text);
+    const std::string text = read(log_file(folder_, "tavrel"));
+    EXPECT_FALSE(fs::exists(fs::path(log_file(folder_, "tavrel").string() + ".1")));
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      EXPECT_LE(line.size() + 1, kMaxLineBytes);
+      EXPECT_NE(line.find("warning: " + c.start), std::string::npos) << line.substr(0, 200);
+      EXPECT_NE(line.find(std::to_string(c.text.size()) + " bytes"), std::string::npos) << line.substr(line.size() - 100);
+      // The cut leaves whole characters only.
+      EXPECT_TRUE(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toUtf8().toStdString() == line);
+    }
+    EXPECT_EQ(count, 2);
+  }
+  // A text that fits is kept whole.
+  fs::remove_all(folder_);
+  const std::string fits(3000, 'z');
+  file_log()->info(fits);
+  EXPECT_NE(read(log_file(folder_, "tavrel")).find("info: " + fits + "\n"), std::string::npos);
 }
 
 TEST_F(LogFolder, WritersInSeveralProcessesTearNoLine) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/registry/test_support.h"
 
@@ -540,6 +541,69 @@ TYPED_TEST(RegistrySemantics, SubkeysAreWalkedByIndexInTheListingOrderAsTheTreeC
   EXPECT_EQ(name, "untouched");
   EXPECT_EQ(r.enum_subkey(reg::kCurrentUser, uninstall + "\\", 6, name), 0);  // a closing "\" names the same key
   EXPECT_EQ(name, "计时");
+}
+
+// A store that refuses every change: each failed delete, key creation and
+// write changes nothing and is told once a value or key, by either path,
+// with the store and the cause, until a change of it goes through again.
+TYPED_TEST(RegistrySemantics, FailedChangesAreToldOnceEachUntilTheyGoThrough) {
+  auto& r = this->r();
+  platform::log::MemoryLog log;
+  r.set_failure_log(&log);
+  ASSERT_EQ(r.create_key(reg::kCurrentUser, "Velmora\\Old"), reg::kSuccess);
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("1")), reg::kSuccess);
+  struct Case {
+    const char* what;
+    std::function<bool(reg::Registry&)> change;  // true when it went through
+    std::string line;                            // the start of its line
+  };
+  const Case cases[] = {
+      {"a value deleted",
+       [](reg::Registry& x) { return x.delete_value(reg::kCurrentUser, "Velmora", "clockopen") == reg::kSuccess; },
+       "registry delete failed: HKEY_CURRENT_USER\\Velmora\\clockopen in "},
+      {"the same value by the shell path", [](reg::Registry& x) { return x.shell_delete("HKCU\\Velmora\\ClockOpen"); },
+       ""},
+      {"a key made", [](reg::Registry& x) { return x.create_key(reg::kCurrentUser, "Velmora\\New") == reg::kSuccess; },
+       "registry key creation failed: HKEY_CURRENT_USER\\Velmora\\New in "},
+      {"a key deleted", [](reg::Registry& x) { return x.delete_key(reg::kCurrentUser, "Velmora\\Old") == reg::kSuccess; },
+       "registry key delete failed: HKEY_CURRENT_USER\\Velmora\\Old in "},
+      {"the same key by the shell path", [](reg::Registry& x) { return x.shell_delete("HKCU\\Velmora\\Old\\"); }, ""},
+      {"a batch",
+       [](reg::Registry& x) {
+         return x.set_values(reg::kCurrentUser, "Velmora", {{"a", reg::kRegSz, std::string("1")}, {"b", reg::kRegDword, 2}}) ==
+                reg::kSuccess;
+       },
+       "registry write failed: HKEY_CURRENT_USER\\Velmora (a, b) in "},
+  };
+  r.set_writes_failing(true);
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) EXPECT_FALSE(c.change(r)) << c.what;
+  }
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    if (!c.line.empty()) expected.push_back(c.line);
+  }
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text.rfind(expected[i], 0), 0u) << lines[i].text;
+    EXPECT_NE(lines[i].text.find(": writes are switched off"), std::string::npos) << lines[i].text;
+  }
+  // Nothing changed.
+  EXPECT_TRUE(this->value_exists(reg::kCurrentUser, "Velmora", "clockopen"));
+  EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\Old"), reg::kSuccess);
+  EXPECT_NE(r.open_key(reg::kCurrentUser, "Velmora\\New"), reg::kSuccess);
+
+  // Once a change goes through, its next failure is told again; the others
+  // stay told.
+  r.set_writes_failing(false);
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("2")), reg::kSuccess);
+  r.set_writes_failing(true);
+  for (const Case& c : cases) EXPECT_FALSE(c.change(r)) << c.what;
+  ASSERT_EQ(log.lines().size(), expected.size() + 1);
+  EXPECT_EQ(log.lines().back().text.rfind(expected[0], 0), 0u);
+  r.set_writes_failing(false);
+  r.set_failure_log(nullptr);
 }
 
 TYPED_TEST(RegistrySemantics, RootsAreSeparateAndUnknownRootsAreRefused) {

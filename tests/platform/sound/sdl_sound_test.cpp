@@ -225,16 +225,29 @@ TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
   EXPECT_NEAR(h.span, 0.3, 0.08);
 }
 
+// The log says why nothing is heard, once however many times the device is
+// opened again.
 TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   const auto wav = tone("short.wav", 0.2);
-  SdlSound s;
+  log::MemoryLog log;
+  SdlSound s(std::chrono::milliseconds(100), SdlLibraries{}, &log);
   EXPECT_EQ(s.driver(), "");  // nothing opened before the first sound
-  s.play_wav(wav);
-  s.play_mp3(dir.filePath("missing.mp3").toStdString());
-  EXPECT_EQ(s.driver(), "dummy");
-  EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
-  s.stop_wav();
+  for (int round = 0; round < 2; ++round) {
+    s.play_wav(wav);
+    s.play_mp3(dir.filePath("missing.mp3").toStdString());
+    EXPECT_EQ(s.driver(), "dummy");
+    EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
+    s.stop_wav();
+    // Closed after its silence: the next sound opens it again.
+    for (int i = 0; i < 3000 && !s.driver().empty(); ++i) sleep_ms(10);
+    EXPECT_EQ(s.driver(), "");
+  }
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, log::Level::warning);
+  EXPECT_NE(lines[0].text.find("no audio device"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("no-such-driver"), std::string::npos) << lines[0].text;
 }
 
 // Without SDL or SDL_mixer, or with a library that lacks what is called,
@@ -253,7 +266,8 @@ TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(QString::fromStdString(output));
-    SdlSound s(std::chrono::seconds(3), c.libraries);
+    log::MemoryLog log;
+    SdlSound s(std::chrono::seconds(3), c.libraries, &log);
     s.play_wav(wav);
     s.loop_wav(wav);
     s.play_mp3(wav);
@@ -264,6 +278,9 @@ TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
     s.play_wav(wav);  // a later sound does not try again or fail otherwise
     EXPECT_EQ(s.driver(), "");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("sound libraries could not be loaded"), std::string::npos) << lines[0].text;
   }
 }
 
