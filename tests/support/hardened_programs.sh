@@ -19,9 +19,14 @@ for file in "$folder"/*; do
   name=${file##*/}
   checked=$((checked + 1))
   missing=()
-  readelf -d "$file" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || missing+=(BIND_NOW)
-  readelf -lW "$file" | grep -q GNU_RELRO || missing+=(GNU_RELRO)
-  nm -D "$file" | grep -Eq ' U __stack_chk_fail(@|$)' || missing+=(__stack_chk_fail)
+  # Read whole before matching: grep -q ends at the first match, and the
+  # reader it cuts off would fail the pipe.
+  dynamic=$(readelf -d "$file")
+  headers=$(readelf -lW "$file")
+  symbols=$(nm -D "$file")
+  grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || missing+=(BIND_NOW)
+  grep -q GNU_RELRO <<<"$headers" || missing+=(GNU_RELRO)
+  grep -Eq ' U __stack_chk_fail(@|$)' <<<"$symbols" || missing+=(__stack_chk_fail)
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "FAIL: $name lacks ${missing[*]}"; failures=$((failures + 1))
   else
