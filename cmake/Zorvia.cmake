@@ -17,6 +17,22 @@ if(ZORVIA_SANITIZE)
   set(ZORVIA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${ZORVIA_SANITIZE_FLAGS})
   add_link_options(${ZORVIA_SANITIZE_FLAGS})
+else()
+  # Hardened as Debian builds its packages (dpkg-buildflags): the add-in
+  # runs inside another program and the programs read outside files. A
+  # stack protector on functions with arrays, format strings checked, and
+  # the relocations read-only once the program has started (all symbols
+  # bound at load). Copies into buffers of known size are checked where the
+  # code is optimised (glibc checks only then; a build type of None is
+  # optimised when its own flags say so). The sanitizer build does without:
+  # AddressSanitizer replaces those checks and does not go with them.
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  set(zorvia_optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  if(CMAKE_CXX_FLAGS MATCHES "(^| )-O([1-3sg]|fast)?( |$)")
+    set(zorvia_optimised 1)
+  endif()
+  add_compile_options("$<${zorvia_optimised}:-U_FORTIFY_SOURCE>" "$<${zorvia_optimised}:-D_FORTIFY_SOURCE=2>")
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
 # Applies our own compile rules to a target of ours (never to imported ones).

@@ -294,7 +294,10 @@ class X11Desktop final : public Desktop {
     if (id < 1 || (modifiers & ~mod_all) != 0 || !is_hotkey_key(key)) return Status::invalid;
     for (auto& [other, grab] : hotkeys_)
       if (other != id && grab.modifiers == modifiers && grab.key == key) return Status::taken;
-    if (hotkeys_.contains(id)) unregister_hotkey(id);
+    // An id that holds a key keeps it until the new one is held: a change
+    // that is refused leaves the old key working.
+    const auto held = hotkeys_.find(id);
+    if (held != hotkeys_.end() && held->second.modifiers == modifiers && held->second.key == key) return Status::ok;
 
     Grab grab{modifiers, key, keycode_for(keysym_for(key)), x_modifiers(modifiers), {}};
     if (grab.keycode == 0) return Status::failed;  // no key on this keyboard makes it
@@ -319,6 +322,10 @@ class X11Desktop final : public Desktop {
       return result;
     }
     grab.locks = variants;
+    // (Two keys the keyboard makes with one key code share the grab.)
+    if (held != hotkeys_.end() &&
+        (held->second.keycode != grab.keycode || held->second.x_modifiers != grab.x_modifiers))
+      ungrab(held->second, held->second.locks);
     hotkeys_[id] = grab;
     schedule_drain();
     return Status::ok;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the #include lines of the source tree keep to its layers.
 
-  check_layering.py ROOT [--targets FILE]
+  check_layering.py ROOT [--targets FILE] [--compiler CXX]
 
 platform/ stands in for the operating system and includes nothing above it;
 common/ builds on platform/ alone; each program (clock/, addin/, settings/,
@@ -14,6 +14,13 @@ gets its rules here before it builds on the others. An include is judged
 by the file it names once "." and ".." are resolved, so
 "common/../clock/x.h" counts as clock/. Build trees (a folder holding
 CMakeCache.txt) and hidden folders are not read.
+
+The lines are read as written, and each file is also preprocessed by the
+compiler (CXX, or c++), so what it includes is judged as the compiler finds
+it: an include named by a macro, continued onto the next line, behind a
+string holding "/*", or through a symlinked folder counts as the real file
+it opens. Only our own tree is read there: the system's and Qt's headers
+are taken as given (-nostdinc -MG), which keeps each file to milliseconds.
 
 Above platform/, Qt's painting classes are reached through platform/forms
 (Canvas, Picture), not used directly. host/ is a Qt program in its own right
@@ -28,9 +35,12 @@ file is the included header's: a header goes with the .cpp of its name.
 Prints each crossing as FILE:LINE and exits 1 when there is one.
 """
 
+import argparse
+import concurrent.futures
 import os
 import posixpath
 import re
+import subprocess
 import sys
 
 PROGRAMS = ("clock", "addin", "settings", "uninstaller", "tools")
@@ -159,6 +169,55 @@ def check_tree(root):
     return crossings
 
 
+def layered_files(root):
+    """(layer, path relative to root) of every source file in a layer."""
+    for layer in sorted(ALLOWED):
+        for folder, dirs, files in os.walk(os.path.join(root, layer)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not is_build_tree(os.path.join(folder, d)))
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield layer, os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def compiled_includes(root, relative, compiler):
+    """The files the compiler opens for the includes of one file, as real
+    paths, or the compiler's complaint when it cannot read the file."""
+    command = [compiler, "-std=c++20", "-x", "c++", "-nostdinc", "-nostdinc++", "-I", root,
+               "-M", "-MG", "-H", "-o", os.devnull, os.path.join(root, relative)]
+    done = subprocess.run(command, capture_output=True, text=True, errors="replace")
+    if done.returncode != 0:
+        return None, done.stderr.strip()
+    opened = []
+    # -H prints every file it opens, nested by dots: one dot is the file's own include.
+    for line in done.stderr.splitlines():
+        if line.startswith(". "):
+            opened.append(os.path.realpath(os.path.join(root, line[2:])))
+    return opened, ""
+
+
+def check_compiled(root, compiler="c++"):
+    """Crossings of the includes the compiler makes, whatever their spelling."""
+    root = os.path.realpath(root)
+    files = list(layered_files(root))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda item: compiled_includes(root, item[1], compiler), files))
+    crossings = []
+    for (layer, relative), (opened, complaint) in zip(files, results):
+        if opened is None:
+            crossings.append(f"{relative}: the compiler cannot read its includes: {complaint}")
+            continue
+        for path in opened:
+            if not path.startswith(root + os.sep):
+                continue
+            target = os.path.relpath(path, root)
+            if top_folder(target) not in ALLOWED[layer]:
+                crossings.append(
+                    f"{relative}: {layer}/ includes {target} as the compiler finds it "
+                    f"(it may include from {', '.join(sorted(ALLOWED[layer]))})"
+                )
+    return crossings
+
+
 SOURCE_ONLY = (".cpp", ".cc", ".cxx", ".c")
 
 
@@ -237,17 +296,14 @@ def check_links(root, targets):
 
 
 def main(argv):
-    args = argv[1:]
-    targets_file = None
-    if len(args) == 3 and args[1] == "--targets":
-        targets_file = args[2]
-        args = args[:1]
-    if len(args) != 1:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    crossings = check_tree(args[0])
-    if targets_file:
-        crossings += check_links(args[0], read_targets(targets_file))
+    parser = argparse.ArgumentParser(usage=__doc__.strip().splitlines()[2].strip())
+    parser.add_argument("root")
+    parser.add_argument("--targets")
+    parser.add_argument("--compiler", default=os.environ.get("CXX", "c++"))
+    args = parser.parse_args(argv[1:])
+    crossings = check_tree(args.root) + check_compiled(args.root, args.compiler)
+    if args.targets:
+        crossings += check_links(args.root, read_targets(args.targets))
     for c in crossings:
         print(c)
     if crossings:

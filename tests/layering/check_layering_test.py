@@ -13,6 +13,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
+COMPILER = os.environ.get("CXX", "c++")
+
 # (file, its text, whether the check reports it)
 CASES = [
     ("platform/forms/form.cpp", '#include "platform/clock/clock.h"\n', False),
@@ -54,6 +56,13 @@ CASES = [
     ("clock/Frmclock.cpp", '#include "tests/clock/windows_fixture.h"\n', True),
     ("tests/clock/Frmclock_test.cpp", '#include "clock/Frmclock.h"\n#include "settings/Main.h"\n', False),
     ("bench/clock_bench.cpp", '#include "settings/Main.h"\n#include "tests/clock/windows_fixture.h"\n', False),
+    # Includes that the lines do not show as written: the compiler's own reading judges them.
+    ("common/iniset.cpp", '#define FACE "clock/time_glass.h"\n#include FACE\n', True),
+    ("clock/Frmclock.cpp", '#define FACE "clock/time_glass.h"\n#include FACE\n', False),
+    ("common/iniset.cpp", '#include \\\n"clock/time_glass.h"\n', True),
+    ("common/iniset.cpp", 'const char* kAll = "/*";\n#include "clock/time_glass.h"\n/* the end */\n', True),
+    ("common/iniset.cpp", '#include "common/clk/time_glass.h"\n', True),
+    ("clock/Frmclock.cpp", '#include "common/clk/time_glass.h"\n', False),
 ]
 
 
@@ -64,11 +73,13 @@ class LayeringCheck(unittest.TestCase):
                 for header in ("common/fun_ml.h", "clock/time_glass.h"):
                     os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
                     open(os.path.join(root, header), "w").close()
+                # A folder of common/ that is clock/ under another name.
+                os.symlink("../clock", os.path.join(root, "common", "clk"))
                 full = os.path.join(root, path)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "w") as f:
                     f.write(text)
-                found = check_layering.check_tree(root)
+                found = check_layering.check_tree(root) + check_layering.check_compiled(root, COMPILER)
                 self.assertEqual(bool(found), crossing, found)
                 for line in found:
                     self.assertTrue(line.startswith((path + ":", path.split("/")[0] + "/:")), line)
@@ -81,7 +92,7 @@ class LayeringCheck(unittest.TestCase):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(root, path), "w") as f:
                     f.write(text)
-            self.assertEqual(check_layering.check_tree(root), [])
+            self.assertEqual(check_layering.check_tree(root) + check_layering.check_compiled(root, COMPILER), [])
 
     def test_links(self):
         # (how settings/Main.h includes common/mod_Setting.h, what settings_shell links, whether it is reported)

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/fake_desktop.h"
+#include "tests/platform/desktop/hotkey_contract.h"
 
 namespace platform::desktop {
 namespace {
@@ -112,6 +113,30 @@ TEST_F(FakeDesktopWindows, EscapesAreCountedPerWindow) {
   EXPECT_EQ(desk.escapes(), (std::vector<WindowId>{show, wps, show}));
   desk.clear_records();
   EXPECT_TRUE(desk.escapes().empty());
+}
+
+class FakeHotkeyWorld final : public HotkeyWorld {
+ public:
+  FakeHotkeyWorld() {
+    desk_.set_hotkey_handler([this](int id) { delivered_.push_back(id); });
+  }
+  Desktop& desktop() override { return desk_; }
+  void hold_by_other(int f) override { desk_.hold_by_other(mod_none, key_f(f)); }
+  void release_by_other(int f) override { desk_.release_by_other(mod_none, key_f(f)); }
+  std::vector<int> press(int f) override {
+    delivered_.clear();
+    desk_.press(mod_none, key_f(f));
+    return delivered_;
+  }
+
+ private:
+  FakeDesktop desk_;
+  std::vector<int> delivered_;
+};
+
+TEST(FakeDesktopHotkeys, KeepsTheHotkeyContract) {
+  FakeHotkeyWorld world;
+  run_hotkey_contract(world);
 }
 
 TEST(FakeDesktopHotkeys, RegistrationAndDelivery) {

@@ -20,9 +20,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop.h"
+#include "tests/platform/desktop/hotkey_contract.h"
 #include "tests/platform/desktop/x11_test_client.h"
 
 namespace platform::desktop {
@@ -447,6 +449,40 @@ TEST_F(X11DesktopTest, HotkeysAreDeliveredWhenPressed) {
     ++id;
   }
   for (int i = 1; i < id; ++i) EXPECT_EQ(desktop->unregister_hotkey(i), Status::ok);
+}
+
+// Another program is a second X client grabbing the key; the user's
+// presses come through XTest.
+class X11HotkeyWorld final : public HotkeyWorld {
+ public:
+  X11HotkeyWorld(Desktop& desk, OtherClient& other, std::function<bool(const std::function<bool()>&)> wait)
+      : desk_(desk), other_(other), wait_(std::move(wait)) {
+    desk_.set_hotkey_handler([this](int id) { delivered_.push_back(id); });
+  }
+  Desktop& desktop() override { return desk_; }
+  void hold_by_other(int f) override { ASSERT_TRUE(other_.grab(keycode(f), 0)); }
+  void release_by_other(int f) override { other_.ungrab(keycode(f), 0); }
+  std::vector<int> press(int f) override {
+    delivered_.clear();
+    kb_.press({}, XK_F1 + static_cast<unsigned long>(f - 1));
+    EXPECT_TRUE(wait_([&] { return !delivered_.empty(); })) << "nothing delivered for F" << f;
+    return delivered_;
+  }
+
+ private:
+  xcb_keycode_t keycode(int f) const {
+    return static_cast<xcb_keycode_t>(kb_.keycode(XK_F1 + static_cast<unsigned long>(f - 1)));
+  }
+  Desktop& desk_;
+  OtherClient& other_;
+  std::function<bool(const std::function<bool()>&)> wait_;
+  zorvia_test::XTestKeyboard kb_;
+  std::vector<int> delivered_;
+};
+
+TEST_F(X11DesktopTest, KeepsTheHotkeyContract) {
+  X11HotkeyWorld world(*desktop, other, [this](const std::function<bool()>& done) { return wait_for(done); });
+  run_hotkey_contract(world);
 }
 
 TEST_F(X11DesktopTest, HotkeyIgnoresLockKeysButNotOtherModifiers) {

@@ -361,6 +361,108 @@ INSTANTIATE_TEST_SUITE_P(Backends, InstanceLockContract,
                                                                          std::make_unique<FakeLockBackend>()); }}),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// The fake and the system's process list answer alike: the processes of a
+// program found by its file and ended one by one, and nothing to end where
+// no such process runs. A process is a helper process for the system's list
+// and one the test makes for the fake.
+class ProcessBackend {
+ public:
+  virtual ~ProcessBackend() = default;
+  virtual ProcessList& processes() = 0;
+  virtual fs::path program() = 0;
+  // Starts one more process of program(); its id.
+  virtual std::int64_t start() = 0;
+  // After end_process ended it: what is left of it is collected.
+  virtual void collect(std::int64_t) {}
+};
+
+class SystemProcessBackend final : public ProcessBackend {
+ public:
+  ~SystemProcessBackend() override {
+    for (pid_t pid : started_) {
+      ::kill(pid, SIGKILL);
+      collect(pid);
+    }
+  }
+  ProcessList& processes() override { return *processes_; }
+  fs::path program() override { return fs::canonical(helper()); }
+  std::int64_t start() override {
+    const std::string name = "P" + std::to_string(started_.size());
+    const fs::path ready = runtime_.path() / (name + ".ready");
+    const pid_t pid = spawn_helper({"hold", runtime_.path().string(), name, ready.string()});
+    if (pid > 0) started_.push_back(pid);
+    EXPECT_TRUE(pid > 0 && wait_for_file(ready));
+    return pid;
+  }
+  void collect(std::int64_t pid) override {
+    const auto it = std::find(started_.begin(), started_.end(), pid);
+    if (it == started_.end()) return;
+    int status = 0;
+    ::waitpid(*it, &status, 0);
+    started_.erase(it);
+  }
+
+ private:
+  TempDir runtime_;
+  std::unique_ptr<ProcessList> processes_ = make_system_process_list();
+  std::vector<pid_t> started_;
+};
+
+class FakeProcessBackend final : public ProcessBackend {
+ public:
+  ProcessList& processes() override { return processes_; }
+  fs::path program() override { return "/opt/zorvia/tavrel"; }
+  std::int64_t start() override {
+    processes_.executables[program()].push_back(next_);
+    return next_++;
+  }
+
+ private:
+  FakeProcessList processes_;
+  std::int64_t next_ = 4000;
+};
+
+struct ProcessBackendUnderTest {
+  std::string name;
+  std::function<std::unique_ptr<ProcessBackend>()> make;
+};
+void PrintTo(const ProcessBackendUnderTest& p, std::ostream* os) { *os << p.name; }
+
+class ProcessListContract : public ::testing::TestWithParam<ProcessBackendUnderTest> {
+ protected:
+  std::unique_ptr<ProcessBackend> backend = GetParam().make();
+  ProcessList& list = backend->processes();
+};
+
+TEST_P(ProcessListContract, FindsAndEndsTheProcessesOfAProgram) {
+  const std::int64_t first = backend->start();
+  const std::int64_t second = backend->start();
+  EXPECT_THAT(list.processes_of(backend->program()), ::testing::IsSupersetOf({first, second}));
+  EXPECT_THAT(list.processes_of(backend->program().parent_path() / "no-such-program"), IsEmpty());
+
+  ASSERT_TRUE(list.end_process(first));
+  backend->collect(first);
+  const auto left = list.processes_of(backend->program());
+  EXPECT_THAT(left, ::testing::Not(Contains(first)));
+  EXPECT_THAT(left, Contains(second));
+  ASSERT_TRUE(list.end_process(second));
+  backend->collect(second);
+  EXPECT_THAT(list.processes_of(backend->program()), ::testing::Not(Contains(second)));
+
+  // Nothing to end: the first process of the system, one that does not run.
+  EXPECT_FALSE(list.end_process(1));
+  EXPECT_FALSE(list.end_process(0x7ffffff0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProcessListContract,
+                         ::testing::Values(ProcessBackendUnderTest{"native",
+                                                                   [] { return std::unique_ptr<ProcessBackend>(
+                                                                            std::make_unique<SystemProcessBackend>()); }},
+                                           ProcessBackendUnderTest{"fake",
+                                                                   [] { return std::unique_ptr<ProcessBackend>(
+                                                                            std::make_unique<FakeProcessBackend>()); }}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
 // ---- starting programs ----------------------------------------------------------
 
 class LauncherTest : public ::testing::Test {
