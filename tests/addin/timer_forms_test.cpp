@@ -256,6 +256,24 @@ TEST_P(TimerForms, AFullStoreStillEndsTheShowAtTimeOut) {
   EXPECT_EQ(boxes().size(), 1u);
 }
 
+// A paused clock publishes the same time again every 300 ms, to the store
+// and to the INI copy: the countdown holds however long the pause lasts.
+TEST_P(TimerForms, APausedClockHoldsTheCountdown) {
+  copy(8, 1);
+  start();
+  s.advance(1000);
+  ASSERT_EQ(form().countdown_total, "8");
+  const auto pause = s.scheduler().start_repeating(300, [this] {
+    set("time", std::string("5000"));
+    write_ini("time", "time", "5000");
+  });
+  s.advance(20000);
+  EXPECT_GE(form().remain_ms, 4000);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(app().shows().size(), 1u);
+  s.scheduler().stop(pause);
+}
+
 TEST_P(TimerForms, QuitAsksToSaveAnEditedPresentationThroughTheHost) {
   copy(10, 2);
   auto& doc = start();
