@@ -140,23 +140,42 @@ void TimerForm::countdown_step() {
 
   // What the clock program has left, as it publishes it.
   auto& reg = module_.services.registry();
+  const auto read_published = [&](std::string& text) {
+    text.clear();
+    const bool by_shell = common::run_shell_path(reg, [&](RegOps& ops) { ops.read_text(kVelmora, "time", text); });
+    if (!by_shell) text = common::value_text(common::reg_read(reg, common::kHkcu, kVelmora, "time"));
+    return by_shell;
+  };
   std::string published;
-  const bool by_shell = common::run_shell_path(reg, [&](RegOps& ops) { ops.read_text(kVelmora, "time", published); });
-  if (!by_shell) published = common::value_text(common::reg_read(reg, common::kHkcu, kVelmora, "time"));
+  const bool by_shell = read_published(published);
   std::int32_t t = cell_number(common::trim_line_end(published));
+  const bool stale = !published.empty() && published == stale_time_;
+  if (stale) t = 0;
   // PowerPoint keeps a value it may take again until the clock publishes the
-  // next; the WPS forms take each value once.
-  if (kind_ != FormKind::tixing || t < 1000) {
+  // next; the WPS forms take each value once. The clock publishes at least
+  // every two seconds while it counts, and again every 300 ms while it is
+  // paused, so a value held longer is deleted to see whether the store
+  // still takes changes: when it does, the paused clock puts it back.
+  constexpr int kHeldSteps = 5;
+  held_steps_ = t >= 1000 && published == held_time_ ? held_steps_ + 1 : 0;
+  held_time_ = published;
+  if (kind_ != FormKind::tixing || t < 1000 || held_steps_ >= kHeldSteps) {
     if (!by_shell || !common::run_shell_path(reg, [](RegOps& ops) { ops.remove(kVelmora, "time"); })) {
       common::reg_delete(reg, common::kHkcu, kVelmora, "time");
     }
+    std::string left;
+    read_published(left);
+    stale_time_ = !published.empty() && left == published ? published : std::string();
+    if (stale_time_.empty()) held_steps_ = 0;
   }
   if (t < 500) {
     const auto& profile = module_.services.profile();
     const auto file = module_.file(kTimeData);
-    std::string ini = common::ini_access(profile, "readpart", file, "time", "time", "0");
-    t = cell_number(ini);
+    const std::string ini = common::ini_access(profile, "readpart", file, "time", "time", "0");
+    t = ini == stale_ini_time_ ? 0 : cell_number(ini);
     common::ini_access(profile, "delall", file, "time", "", "", module_.services.log());
+    const std::string left = common::ini_access(profile, "readpart", file, "time", "time", "0");
+    stale_ini_time_ = cell_number(ini) != 0 && left == ini ? ini : std::string();
   }
   if (t > 1000) remain_ms = t;
 }

@@ -99,6 +99,14 @@ class TimerForm final : public platform::forms::Form {
 
   Module& module_;
   FormKind kind_;
+  // What countdown_step read of the clock's published time and could not
+  // delete (a store or a file that refuses changes, as on a full disk): the
+  // clock could not publish since, so the same text read again is not new.
+  std::string stale_time_;
+  std::string stale_ini_time_;
+  // The PowerPoint form's value in place, and how many steps took it again.
+  std::string held_time_;
+  int held_steps_ = 0;
 };
 
 }  // namespace quorin

@@ -150,7 +150,9 @@ void Frm_process::show_step() {
     return;
   }
   do_events();
-  form.move(centred_left(), kBannerTop);
+  // A window that stopped the banner while the events ran has parked it:
+  // it stays parked, as nothing would put it away again.
+  if (count_timer.enabled()) form.move(centred_left(), kBannerTop);
 }
 
 void Frm_process::count_step() {

@@ -242,6 +242,11 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
+void DocumentWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && document_) host_.work_in(*document_);
+  QMainWindow::changeEvent(event);
+}
+
 void DocumentWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F5 && document_) {
     host_.start_show(*document_);

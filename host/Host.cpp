@@ -437,8 +437,11 @@ void Host::start_show(office::Document& d) {
   guarded("The slide show cannot start", [&] { model_->start_show(d); });
 }
 
+void Host::work_in(office::Document& document) { model_->activate(document); }
+
 void Host::move_show(office::ShowWindow& show, int key) {
   guarded("The slide show", [&] {
+    work_in(show.document());
     switch (key) {
       case Qt::Key_Right:
       case Qt::Key_Space:
@@ -542,12 +545,15 @@ std::filesystem::path Host::script_file(const std::string& spelled) const {
 
 bool Host::run_command(const ScriptCommand& c, std::string& error) {
   using K = ScriptCommand::Kind;
+  // The show commands are the presenter's keys in the show's window.
   const auto show = [&]() -> office::ShowWindow* {
     if (model_->shows().empty()) {
       error = "no slide show is running";
       return nullptr;
     }
-    return model_->shows().back();
+    office::ShowWindow* s = model_->shows().back();
+    work_in(s->document());
+    return s;
   };
   const auto active = [&]() -> office::Document* {
     if (!model_->active()) error = "no presentation is open";

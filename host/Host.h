@@ -86,6 +86,9 @@ class Host final : public platform::office::HostView {
   // From the windows. Each guards the add-ins' answers and reports failures.
   void start_show(platform::office::Document& document);
   void move_show(platform::office::ShowWindow& show, int key);  // a Qt key
+  // The presenter works in the window of this presentation (its document
+  // window or its show): it becomes the active presentation, as in the host.
+  void work_in(platform::office::Document& document);
   void click(platform::office::BarControl& control);
   // A control chosen from a menu or a bar, clicked once the menu has closed
   // and its handler returned: an add-in's click may pump events, and a menu

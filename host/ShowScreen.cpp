@@ -70,6 +70,11 @@ void ShowScreen::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
+void ShowScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && show_.running()) host_.work_in(show_.document());
+  QWidget::changeEvent(event);
+}
+
 void ShowScreen::closeEvent(QCloseEvent* event) {
   // Closing the window ends the show; the host takes the window down.
   event->ignore();

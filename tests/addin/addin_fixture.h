@@ -30,6 +30,12 @@ class RecordingRegistry final : public reg::Registry {
   explicit RecordingRegistry(std::unique_ptr<reg::Registry> inner) : inner_(std::move(inner)) {}
   std::vector<std::string> log;
 
+  // A store on a full disk: every write and every delete fails.
+  void set_full(bool full) {
+    full_ = full;
+    inner_->set_writes_failing(full);
+  }
+
   std::int32_t create_key(reg::Root r, std::string_view p) override { return inner_->create_key(r, p); }
   std::int32_t open_key(reg::Root r, std::string_view p) override { return inner_->open_key(r, p); }
   std::int32_t set_value(reg::Root r, std::string_view p, std::string_view n, std::int32_t t,
@@ -42,11 +48,14 @@ class RecordingRegistry final : public reg::Registry {
     return inner_->query_value(r, p, n, v);
   }
   std::int32_t delete_value(reg::Root r, std::string_view p, std::string_view n) override {
+    if (full_) return reg::kIoFailed;
     const auto rc = inner_->delete_value(r, p, n);
     if (rc == reg::kSuccess) log.push_back("del " + std::string(n));
     return rc;
   }
-  std::int32_t delete_key(reg::Root r, std::string_view p) override { return inner_->delete_key(r, p); }
+  std::int32_t delete_key(reg::Root r, std::string_view p) override {
+    return full_ ? reg::kIoFailed : inner_->delete_key(r, p);
+  }
   std::int32_t enum_subkeys(reg::Root r, std::string_view p, std::vector<std::string>& n) override {
     return inner_->enum_subkeys(r, p, n);
   }
@@ -84,7 +93,7 @@ class RecordingRegistry final : public reg::Registry {
     return ok;
   }
   bool shell_delete(std::string_view f) override {
-    const bool ok = inner_->shell_delete(f);
+    const bool ok = !full_ && inner_->shell_delete(f);
     if (ok) log.push_back("del " + std::string(f.substr(f.rfind('\\') + 1)));
     return ok;
   }
@@ -102,6 +111,7 @@ class RecordingRegistry final : public reg::Registry {
     log.push_back("set " + std::string(name) + "=" + text);
   }
   std::unique_ptr<reg::Registry> inner_;
+  bool full_ = false;
 };
 
 class RecordingServices final : public platform::FakeServices {

@@ -233,6 +233,47 @@ TEST_P(TimerForms, EndOfShowShowsTheBoxOnceThenEndsTheShowAndKeepsThePresentatio
   EXPECT_EQ(timers(), "00000000");
 }
 
+// The store's disk fills while the clock counts: the clock can publish no
+// newer time and the add-in cannot delete what it read. The time-out still
+// comes from the add-in's own count (the end box, then the show ends), and
+// once space returns the show's values go.
+TEST_P(TimerForms, AFullStoreStillEndsTheShowAtTimeOut) {
+  copy(8, 1);
+  start();
+  s.advance(1000);
+  ASSERT_EQ(form().countdown_total, "8");
+  s.advance(5000);
+  set("time", std::string("2900"));  // the clock's last value before the disk was full
+  s.recorder().set_full(true);
+  s.advance(10000);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(app().shows().empty());
+  EXPECT_EQ(number("exitpptpd"), 1);  // nothing can be deleted yet
+
+  s.recorder().set_full(false);
+  s.advance(1000);
+  for (auto name : {"exitpptpd", "exitpagepd", "pptname"}) EXPECT_FALSE(text(name)) << name;
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
+// A paused clock publishes the same time again every 300 ms, to the store
+// and to the INI copy: the countdown holds however long the pause lasts.
+TEST_P(TimerForms, APausedClockHoldsTheCountdown) {
+  copy(8, 1);
+  start();
+  s.advance(1000);
+  ASSERT_EQ(form().countdown_total, "8");
+  const auto pause = s.scheduler().start_repeating(300, [this] {
+    set("time", std::string("5000"));
+    write_ini("time", "time", "5000");
+  });
+  s.advance(20000);
+  EXPECT_GE(form().remain_ms, 4000);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(app().shows().size(), 1u);
+  s.scheduler().stop(pause);
+}
+
 TEST_P(TimerForms, QuitAsksToSaveAnEditedPresentationThroughTheHost) {
   copy(10, 2);
   auto& doc = start();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "clock/Frm_process.h"
 #include "clock/Frmclock.h"
 #include "clock/time_crystal.h"
 #include "clock/time_glass.h"
@@ -26,7 +27,7 @@ class ChainRunTest : public ::testing::Test {
   platform::FakeServices s;
   tavrel::time_glass glass{s};
   tavrel::time_crystal crystal{s};
-  glass_test::RecordingBanner banner;
+  tavrel::Frm_process banner{s};
   std::unique_ptr<tavrel::Frmclock> frm;
 
   void SetUp() override {
@@ -49,6 +50,7 @@ class ChainRunTest : public ::testing::Test {
     frm = std::make_unique<tavrel::Frmclock>(s, windows);
     glass.attach(*frm);
     crystal.attach(*frm);
+    banner.attach(*frm);
     frm->show();
     s.advance(750);  // the settings-loading run, and back to waiting
   }
@@ -169,5 +171,33 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainTest, ::testing::Values(0, 50, 200, 400));
+
+// The reminder banner of the first clock's last seconds is out when the
+// show reaches the next clock's slide, and the end of the first clock puts
+// it away from inside the banner's own show step (its event pump): it stays
+// away while the add-in's box is open and through the next clock.
+TEST_F(ChainRunTest, TheEndOfAClockParksABannerFromInsideItsShowStepForGood) {
+  set(kVelmora, "second_screen", 1, common::REG_DWORD);  // the banners serve the reminder points
+  begin_show();
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  s.advance(14500);
+  face_runs::poll_inside_next_tick(s, banner.show_timer, [this] {
+    goto_next_clock_slide();
+    frm->second_clock_timer.on_timer();
+    frm->clock_end_timer.on_timer();
+  });
+  s.advance(1500);  // the 5-seconds-left banner falls due
+  ASSERT_EQ(banner.Label1.caption(), "你的讲课还剩5秒");
+  ASSERT_TRUE(frm->run.second_clock_taken);
+  EXPECT_LT(banner.form.top(), 0) << "shown again after it was parked";
+
+  s.advance(8000);  // the box held open
+  EXPECT_LT(banner.form.top(), 0);
+  close_box();
+  s.advance(3000);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  EXPECT_LT(banner.form.top(), 0);
+}
 
 }  // namespace

@@ -178,20 +178,27 @@ struct PathCase {
   bool escape;  // end the show with the clock's Esc instead of the script
 };
 
-class HostPaths : public HostE2E, public ::testing::WithParamInterface<PathCase> {};
+class HostPaths : public HostE2E, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  // The recording add-in registered for the host path, as loaded at start.
+  void register_addin(const PathCase& c) {
+    ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
+    auto& r = services->registry();
+    if (std::string(c.as) == "wps9") {
+      // The settings program's repair puts the add-in on WPS's white list.
+      ASSERT_EQ(r.create_key(reg::kCurrentUser, office::kWpsWhiteListKey), 0);
+      ASSERT_EQ(r.set_value(reg::kCurrentUser, office::kWpsWhiteListKey, "Quorin.Quorin32", reg::kRegSz, std::string()), 0);
+    } else if (std::string(c.as) == "wps8") {
+      ASSERT_TRUE(office::write_addin_key(r, {reg::kCurrentUser, std::string(office::kWpsAddinsKey), "Quorin.WPSV8",
+                                              "Zorvia", "用于PPT演示时倒计时", 3, 1}));
+    }
+  }
+};
 
 TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   const PathCase& c = GetParam();
-  ASSERT_EQ(regsvr({"/s", RECORDING_ADDIN}), 0);
   auto& r = services->registry();
-  if (std::string(c.as) == "wps9") {
-    // The settings program's repair puts the add-in on WPS's white list.
-    ASSERT_EQ(r.create_key(reg::kCurrentUser, office::kWpsWhiteListKey), 0);
-    ASSERT_EQ(r.set_value(reg::kCurrentUser, office::kWpsWhiteListKey, "Quorin.Quorin32", reg::kRegSz, std::string()), 0);
-  } else if (std::string(c.as) == "wps8") {
-    ASSERT_TRUE(office::write_addin_key(r, {reg::kCurrentUser, std::string(office::kWpsAddinsKey), "Quorin.WPSV8",
-                                            "Zorvia", "用于PPT演示时倒计时", 3, 1}));
-  }
+  ASSERT_NO_FATAL_FAILURE(register_addin(c));
   set_handmode(0);
   // An install folder whose path names WPS: the host's path is told by its
   // own program folder, not by where Zorvia is installed.
@@ -256,6 +263,28 @@ TEST_P(HostPaths, AddinSeesTheShowAndTheClockFindsTheHost) {
   } else {
     EXPECT_EQ(wps_version, reg::Value(office::default_version(*office::host_path_from_name(c.as))));
   }
+}
+
+// Another presentation opened while the show runs becomes the active one;
+// back in the show, the presenter's moves make the shown presentation active
+// again, so an add-in that follows the active presentation's show sees
+// every slide.
+TEST_P(HostPaths, TheShowStaysFollowedAfterAnotherPresentationIsOpened) {
+  const PathCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(register_addin(c));
+  set_handmode(0);
+  write_text(dir.filePath("talk.txt"), "一 One\n二 Two\n三 Three\n四 Four\n");
+  write_text(dir.filePath("notes.txt"), "备注 Notes\n附录 Appendix\n");
+  start_host({"--as", c.as}, "open talk.txt\nshow\nwait 500\nopen notes.txt\nwait 500\nnext\nwait 400\nnext\nwait 400\n"
+                             "next\nawait show-seen\nend\nwait 300\nquit\n");
+  EXPECT_TRUE(eventually([&] { return read_text(addin_log).find("slide 4") != std::string::npos; }))
+      << read_text(addin_log);
+  go("show-seen");
+  std::string printed;
+  EXPECT_EQ(finish_host(printed), 0) << printed;
+  EXPECT_TRUE(in_order(read_text(addin_log),
+                       {"SlideShowBegin talk.txt windows=1 slides=4", "slide 1", "slide 2", "slide 3", "slide 4",
+                        "SlideShowEnd talk.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
