@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,7 +209,7 @@ struct SheetReader {
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const std::vector<SharedText>* shared = nullptr;
   std::vector<CellText> cells;
-  std::vector<std::uint32_t> cut_rows;  // the row of the first cell cut at kMaxCellBytes
+  std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
   // The cell being read.
   bool in_cell = false;
   bool in_v = false;
@@ -279,7 +280,7 @@ struct SheetReader {
       if (text.size() == 0) return;
       if (text.size() > detail::kMaxCellBytes) {
         text = text.str().substr(0, detail::kMaxCellBytes);
-        if (cut_rows.empty()) cut_rows.push_back(row);
+        if (!cut_row) cut_row = row;
       }
       if (!budget->take_cell(text.size())) {
         failed = too_large = true;
@@ -431,11 +432,11 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     std::stable_sort(reader.cells.begin(), reader.cells.end(), in_order);
   }
   SheetCells read{std::move(reader.cells)};
-  if (!reader.cut_rows.empty()) {
+  if (reader.cut_row) {
     // A name that long is refused as any long name; another cell, as what
     // no spreadsheet program writes.
     if (ReadResult names = check_names_column(read); !names) return names;
-    return {false, kListRefused, "row " + std::to_string(std::uint64_t{reader.cut_rows.front()} + 1) +
+    return {false, kListRefused, "row " + std::to_string(std::uint64_t{*reader.cut_row} + 1) +
                                      " holds a cell longer than 32767 characters"};
   }
   sheet = std::move(read);

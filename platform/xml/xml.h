@@ -52,12 +52,7 @@ class TokenWatch {
       }
       const char c = piece[i];
       if (in_ == In::cdata) {
-        if (c == ']') {
-          ++run_;
-        } else {
-          if (c == '>' && run_ >= 2) in_ = In::text;
-          run_ = 0;
-        }
+        if (ends_after_two(c, ']')) in_ = In::text;
         continue;
       }
       if (++length_ > kMaxToken) return false;
@@ -68,6 +63,18 @@ class TokenWatch {
 
  private:
   enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
+
+  // Whether `c` closes a section that ends with two `mark`s and ">" ("-->",
+  // "]]>"), the marks read so far counted in run_.
+  bool ends_after_two(char c, char mark) {
+    if (c == mark) {
+      ++run_;
+      return false;
+    }
+    const bool ends = c == '>' && run_ >= 2;
+    run_ = 0;
+    return ends;
+  }
 
   void step(char c) {
     switch (in_) {
@@ -113,12 +120,7 @@ class TokenWatch {
         break;
       }
       case In::comment:
-        if (c == '-') {
-          ++run_;
-        } else {
-          if (c == '>' && run_ >= 2) in_ = In::text;
-          run_ = 0;
-        }
+        if (ends_after_two(c, '-')) in_ = In::text;
         break;
       case In::instruction:
         if (c == '>' && run_ > 0) in_ = In::text;

@@ -133,6 +133,11 @@ inline std::vector<HostileList> hostile_lists() {
                  "row 3 holds a name longer than 1000 characters", 0, {}, {}});
   out.push_back({"workbook-name-of-60-MiB", "long.xlsx", names_workbook({std::string(60u << 20, 'x')}, false),
                  "row 2 holds a name longer than 1000 characters", 0, {}, {}});
+  out.push_back({"workbook-note-of-200000-beside-a-name", "note.xlsx",
+                 workbook_package(sst, ws + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\" "
+                                           "t=\"s\"><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>" +
+                                           std::string(200000, 'x') + "</t></is></c></row></sheetData></worksheet>"),
+                 "row 2 holds a cell longer than 32767 characters", 0, {}, {}});
   out.push_back({"two-columns-300000-rows", "two.xlsx", names_workbook(listed, true), "", 300000, "名字1", "名字300000"});
   out.push_back({"10001-sheets", "sheets.xlsx", workbook_package(sst, ws + rows + "</sheetData></worksheet>", sheets),
                  "the workbook lists more than 10000 worksheets", 0, {}, {}});
