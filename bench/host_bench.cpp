@@ -57,6 +57,21 @@ void BM_OpenPptxHugeTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPptxHugeTitle)->Unit(benchmark::kMillisecond);
 
+// A package of some 250 KB whose four slides each carry an attribute of
+// 60 MiB: refused at the first, without scanning the attribute again and
+// again as it is inflated.
+void BM_OpenPptxHugeAttribute(benchmark::State& state) {
+  const std::string bytes = zorvia_test::make_pptx({"First", "Second", "Third", "Fourth"}, 60u << 20);
+  for (auto _ : state) {
+    if (zorvia_host::read_presentation("token.pptx", bytes).content) {
+      state.SkipWithError("the deck was not refused");
+      break;
+    }
+  }
+  state.counters["package_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_OpenPptxHugeAttribute)->Unit(benchmark::kMillisecond);
+
 // A package of some 20 KB whose slide 2 holds a 15 MB title, within the
 // budget: read, the title cut to what a slide shows.
 void BM_OpenPptxLongTitle(benchmark::State& state) {

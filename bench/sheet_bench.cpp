@@ -51,6 +51,43 @@ void BM_ReadHostileWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHostileWorkbook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// Name lists in every format that testers found freezing the page for
+// seconds to minutes, and the lists at their limits: each should be read or
+// refused within 2 s and 200 MB of growth.
+const std::vector<sheet::test::HostileList>& hostile_lists() {
+  static const auto lists = sheet::test::hostile_lists();
+  return lists;
+}
+
+void BM_ReadHostileList(benchmark::State& state) {
+  const auto& list = hostile_lists()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(list.what);
+  zorvia::test::TempDir dir;
+  const auto file = dir.path() / list.file;
+  if (!platform::system::make_system_file_system()->write_file(file, list.bytes)) {
+    state.SkipWithError("cannot write the list");
+    return;
+  }
+  const auto growth =
+      zorvia::test::memory_growth([&](std::string& why) { return sheet::test::reads_as_expected(file, list, why); });
+  if (!growth.ran || !growth.result) {
+    state.SkipWithError("not read as expected");
+    return;
+  }
+  for (auto _ : state) {
+    std::string why;
+    if (!sheet::test::reads_as_expected(file, list, why)) {
+      state.SkipWithError("not read as expected");
+      break;
+    }
+  }
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
+  state.counters["file_KB"] = static_cast<double>(list.bytes.size()) / 1024;
+}
+BENCHMARK(BM_ReadHostileList)
+    ->DenseRange(0, static_cast<int>(hostile_lists().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

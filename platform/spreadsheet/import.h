@@ -54,6 +54,15 @@ struct SheetCells {
   std::vector<CellText> cells;
 };
 
+// What a name list may hold. A longer name or a longer list is refused
+// before anything of it is shown: no list of speakers comes near them.
+inline constexpr std::size_t kMaxNameChars = 1000;
+inline constexpr std::size_t kMaxNames = 1048576;
+// How many worksheets a workbook may list.
+inline constexpr std::size_t kMaxSheets = 10000;
+// The error number of a list refused for what it holds.
+inline constexpr int kListRefused = 5;
+
 struct ReadResult {
   bool ok = true;
   int code = 0;             // the reader's error number
@@ -65,14 +74,20 @@ enum class WorkbookKind { xlsx, xls, other };
 // By the path's extension, in any letter case.
 WorkbookKind workbook_kind(const std::filesystem::path& path);
 
-// The worksheet names of a workbook, in tab order.
+// The worksheet names of a workbook, in tab order; a workbook that lists
+// more than kMaxSheets is refused.
 ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
-// The cells of the worksheet called `name`.
+// The cells of the worksheet called `name`; the sheet is refused when the
+// names of its first column break the limits of a name list (see
+// check_names_column).
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 
 // The names of a sheet's used range: its first row is the header, its
 // first column holds the names; cells that are empty or blank are skipped.
 std::vector<std::string> sheet_names_column(const SheetCells& sheet);
+// Refuses a sheet whose names column holds a name longer than
+// kMaxNameChars (its row named, from 1) or more than kMaxNames names.
+ReadResult check_names_column(const SheetCells& sheet);
 
 // A CSV file's bytes as UTF-8: FF FE gives UTF-16LE, FE FF UTF-16BE, EF BB
 // BF UTF-8 (the mark dropped). Without a mark, a file that holds a NUL byte
@@ -82,13 +97,17 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet);
 // Nothing when the bytes are no text in any of these (a picture, say).
 std::optional<std::string> decode_csv_text(std::string_view bytes);
 
-// The names of a CSV text, one record per line: lines end at CR LF when
-// that gives two or more lines, else at LF; the first line is the header;
+// The names of a CSV text, one record per line: lines end at LF, with or
+// without a CR before it (a CR alone ends no line); the first line is the header;
 // the first field of each later line is a name unless it is empty or
 // blank. A field that begins with a double quote closed on the same line
 // is a quoted field (it may hold commas, and "" stands for a quote); a
 // quote not closed on its line is an ordinary character of the name. The
 // apostrophe that an export put before "=", "+", "-" or "@" is dropped.
+// The list is refused, naming why, when a name is longer than kMaxNameChars
+// (its line named, the header being line 1) or it holds more than kMaxNames.
+ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names);
+// The names as read_csv_names reads them; none when the list is refused.
 std::vector<std::string> csv_names(std::string_view text);
 
 }  // namespace platform::spreadsheet

@@ -12,36 +12,66 @@
 
 namespace platform::spreadsheet::detail {
 
-// What a worksheet may expand to: its cells' text plus each cell's own
-// record. A workbook stores a shared string once however many cells show
-// it, so a file of a few KB can stand for gigabytes of cells; a sheet past
-// this is refused rather than built. The text of a shared string counts for
-// every cell that shows it, though those cells hold one copy between them:
-// whoever takes the cells' text (a names column) makes a copy per cell.
-// An .xlsx workbook's shared-string table counts against the same budget
-// before the sheet's cells do, entries and bytes: a part of a few KB can
-// list millions of empty strings, each of which costs a record.
+// What a worksheet may expand to. A workbook stores a shared string once
+// however many cells show it, so a file of a few KB can stand for gigabytes
+// of cells; a sheet past these is refused rather than built. Its cells'
+// text counts in bytes, a shared string's for every cell that shows it,
+// though those cells hold one copy between them: whoever takes the cells'
+// text (a names column) makes a copy per cell. The cells themselves count
+// by number: a full list of names with a second column fits.
+// An .xlsx workbook's shared-string table counts against the same text
+// budget before the sheet's cells do, entries and bytes: a part of a few KB
+// can list millions of empty strings, each of which costs a record.
 inline constexpr std::uint64_t kMaxSheetBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxCells = 2ull << 20;
 
-// Counts a sheet's cells (and a workbook's shared strings) against
-// kMaxSheetBytes before they are made.
+// A spreadsheet program holds at most 32,767 characters in a cell; these
+// bytes hold that many of any script. A cell's text past them is cut there
+// and the sheet refused, naming the row. Text is collected from a part only
+// up to kMaxRawText, which even written with _xHHHH_ escapes is more.
+inline constexpr std::size_t kMaxCellBytes = 4 * 32767;
+inline constexpr std::size_t kMaxRawText = 1u << 20;
+
+inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
+inline constexpr std::string_view kTooManyCells = "the worksheet holds more than 2097152 cells";
+inline constexpr std::string_view kTooManySharedStrings = "the shared strings hold more than 64 MiB of text";
+
+// Counts a sheet's cells (and a workbook's shared strings) against the
+// limits above before they are made.
 class SheetBudget {
  public:
-  // False, and nothing counted, when text_bytes and a record of
-  // record_bytes would go past it.
-  bool take(std::size_t text_bytes, std::size_t record_bytes = sizeof(CellText)) {
+  // One more cell of text_bytes; false, and nothing counted, past a limit.
+  bool take_cell(std::size_t text_bytes) {
+    if (cells_ == kMaxCells) {
+      refusal_ = kTooManyCells;
+      return false;
+    }
+    if (!take(text_bytes)) return false;
+    ++cells_;
+    return true;
+  }
+  // Text of text_bytes and a record of record_bytes that stands for it;
+  // false, and nothing counted, when they would go past the text budget.
+  bool take(std::size_t text_bytes, std::size_t record_bytes = 0) {
     const std::uint64_t cost = static_cast<std::uint64_t>(text_bytes) + record_bytes;
-    if (cost > kMaxSheetBytes - used_) return false;
+    if (cost > kMaxSheetBytes - used_) {
+      refusal_ = kTooMuchText;
+      return false;
+    }
     used_ += cost;
     return true;
   }
+  // Why the last take failed.
+  std::string_view refusal() const { return refusal_; }
 
  private:
   std::uint64_t used_ = 0;
+  std::uint64_t cells_ = 0;
+  std::string_view refusal_;
 };
 
-inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
-inline constexpr std::string_view kTooManySharedStrings = "the shared strings hold more than 64 MiB of text";
+// The refusal of a workbook that lists more than kMaxSheets.
+ReadResult too_many_sheets();
 
 void append_utf8(std::string& out, std::uint32_t code_point);
 // Undoes the package format's _xHHHH_ escapes of characters XML cannot hold.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/profile/text_encoding.h"
@@ -71,6 +72,17 @@ std::optional<Order> unmarked_utf16(std::string_view bytes) {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+// The first row and the first column of a sheet's used range.
+std::pair<std::uint32_t, std::uint32_t> used_range_corner(const SheetCells& sheet) {
+  std::uint32_t first_row = UINT32_MAX;
+  std::uint32_t first_column = UINT32_MAX;
+  for (const CellText& c : sheet.cells) {
+    first_row = std::min(first_row, c.row);
+    first_column = std::min(first_column, c.column);
+  }
+  return {first_row, first_column};
+}
+
 }  // namespace
 
 std::optional<std::string> decode_csv_text(std::string_view bytes) {
@@ -128,52 +140,72 @@ std::string read_field(std::string_view line, std::size_t& at) {
 
 namespace {
 
-// `name` without the line end `eol` ("\r\n" or "\n"), also where taking one
-// out brings a CR and an LF together.
-std::string without_line_ends(std::string_view name, std::string_view eol) {
-  std::string out;
-  out.reserve(name.size());
+// How many characters a name of UTF-8 text holds, counted up to one past
+// `limit`.
+std::size_t characters_up_to(std::string_view name, std::size_t limit) {
+  std::size_t count = 0;
   for (const char c : name) {
-    if (c == '\n' && (eol == "\n" || (!out.empty() && out.back() == '\r'))) {
-      if (eol != "\n") out.pop_back();
-      continue;
-    }
-    out += c;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++count > limit) break;
   }
-  return out;
+  return count;
+}
+
+ReadResult name_too_long(std::uint64_t row) {
+  return {false, kListRefused,
+          "row " + std::to_string(row) + " holds a name longer than " + std::to_string(kMaxNameChars) + " characters"};
+}
+
+ReadResult too_many_names() {
+  return {false, kListRefused, "the list holds more than " + std::to_string(kMaxNames) + " names"};
 }
 
 }  // namespace
 
-std::vector<std::string> csv_names(std::string_view text) {
-  // Lines end at CR LF when the text holds one (two or more lines), else at
-  // LF; a name is the first field of its line, so it never holds a break.
-  const std::string_view eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  std::vector<std::string> names;
-  std::size_t at = text.find(eol);  // the header is never a name
-  while (at != std::string_view::npos) {
-    at += eol.size();
-    if (at >= text.size()) break;
-    const std::size_t end = std::min(text.find(eol, at), text.size());
+ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names) {
+  // Lines end at LF, with or without a CR before it, mixed in one text; a
+  // name is the first field of its line, so it never holds a line break.
+  std::vector<std::string> found;
+  std::uint64_t row = 1;
+  std::size_t at = text.find('\n');  // the header is never a name
+  while (at != std::string_view::npos && at + 1 < text.size()) {
+    ++at;
+    ++row;
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     std::size_t in_line = 0;
-    std::string first = read_field(text.substr(at, end - at), in_line);
-    // Quotes taken out can join a lone CR to a lone LF; a name written back
-    // into a list must still be one line.
-    first = without_line_ends(first, eol);
-    if (!blank(first)) names.push_back(std::move(first));
+    std::string first = read_field(line, in_line);
+    if (!blank(first)) {
+      if (characters_up_to(first, kMaxNameChars) > kMaxNameChars) return name_too_long(row);
+      if (found.size() == kMaxNames) return too_many_names();
+      found.push_back(std::move(first));
+    }
     at = end < text.size() ? end : std::string_view::npos;
   }
+  names = std::move(found);
+  return {};
+}
+
+std::vector<std::string> csv_names(std::string_view text) {
+  std::vector<std::string> names;
+  (void)read_csv_names(text, names);
   return names;
+}
+
+ReadResult check_names_column(const SheetCells& sheet) {
+  const auto [first_row, first_column] = used_range_corner(sheet);
+  std::size_t count = 0;
+  for (const CellText& c : sheet.cells) {
+    if (c.row <= first_row || c.column != first_column || blank(c.text.view())) continue;
+    if (characters_up_to(c.text.view(), kMaxNameChars) > kMaxNameChars) return name_too_long(std::uint64_t{c.row} + 1);
+    if (++count > kMaxNames) return too_many_names();
+  }
+  return {};
 }
 
 std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   if (sheet.cells.empty()) return {};
-  std::uint32_t first_row = UINT32_MAX;
-  std::uint32_t first_column = UINT32_MAX;
-  for (const CellText& c : sheet.cells) {
-    first_row = std::min(first_row, c.row);
-    first_column = std::min(first_column, c.column);
-  }
+  const auto [first_row, first_column] = used_range_corner(sheet);
   std::vector<std::string> names;
   for (const CellText& c : sheet.cells) {
     if (c.row > first_row && c.column == first_column && !blank(c.text.view())) names.push_back(c.text.str());
@@ -182,6 +214,10 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
 }
 
 namespace detail {
+
+ReadResult too_many_sheets() {
+  return {false, kListRefused, "the workbook lists more than " + std::to_string(kMaxSheets) + " worksheets"};
+}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {

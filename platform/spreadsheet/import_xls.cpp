@@ -145,15 +145,15 @@ int check_container(const Container& c) {
 
 // ---- the reading itself, run in a child process ----
 
-ReadResult sheet_names_here(const std::filesystem::path& path, std::vector<std::string>& names) {
-  XlsFile xls(path);
+ReadResult sheet_names_of(const XlsFile& xls, std::vector<std::string>& names) {
   if (ReadResult r = xls.status(); !r) return r;
   unsigned int count = 0;
   if (const int rc = freexl_get_info(xls.handle(), FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK) {
     return failed(rc, "no worksheets");
   }
+  if (count > kMaxSheets) return detail::too_many_sheets();
   names.clear();
-  for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
+  for (unsigned int i = 0; i < count; ++i) {
     const char* name = nullptr;
     if (const int rc = freexl_get_worksheet_name(xls.handle(), static_cast<unsigned short>(i), &name); rc != FREEXL_OK) {
       return failed(rc, "a worksheet name");
@@ -163,11 +163,15 @@ ReadResult sheet_names_here(const std::filesystem::path& path, std::vector<std::
   return {};
 }
 
+ReadResult sheet_names_here(const std::filesystem::path& path, std::vector<std::string>& names) {
+  const XlsFile xls(path);
+  return sheet_names_of(xls, names);
+}
+
 ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
-  XlsFile xls(path);
-  if (ReadResult r = xls.status(); !r) return r;
+  const XlsFile xls(path);
   std::vector<std::string> names;
-  if (ReadResult r = sheet_names_here(path, names); !r) return r;
+  if (ReadResult r = sheet_names_of(xls, names); !r) return r;
   const auto it = std::find(names.begin(), names.end(), name);
   if (it == names.end()) return {false, 2, "no worksheet " + std::string(name)};
   const auto index = static_cast<unsigned short>(it - names.begin());
@@ -202,9 +206,9 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
           break;
       }
       if (text.empty()) continue;
-      if (!budget.take(text.size())) {
+      if (!budget.take_cell(text.size())) {
         sheet.cells.clear();
-        return {false, 1, "not a readable .xls workbook: " + std::string(detail::kTooMuchText)};
+        return {false, 1, "not a readable .xls workbook: " + std::string(budget.refusal())};
       }
       sheet.cells.push_back({r, c, std::move(text)});
     }
@@ -252,7 +256,8 @@ bool get_result(std::string_view& in, ReadResult& r) {
 }
 
 constexpr int kChildTimeoutMs = 20000;
-constexpr std::size_t kMaxAnswerBytes = detail::kMaxSheetBytes + (1u << 20);
+// A cell's place and length take 12 bytes of the answer.
+constexpr std::size_t kMaxAnswerBytes = detail::kMaxSheetBytes + 12 * detail::kMaxCells + (1u << 20);
 
 // Runs `work` in a child process; its bytes, or nothing when the child did
 // not end normally within the time limit.
@@ -394,7 +399,7 @@ ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCe
     CellText c;
     std::string text;
     if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, text)) return reader_failed();
-    if (!budget.take(text.size())) return reader_failed();
+    if (!budget.take_cell(text.size())) return reader_failed();
     c.text = std::move(text);
     cells.cells.push_back(std::move(c));
   }
@@ -435,14 +440,21 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
 }
 
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  SheetCells read;
+  ReadResult r;
   switch (workbook_kind(path)) {
     case WorkbookKind::xlsx:
-      return detail::xlsx_read_sheet(path, name, sheet);
+      r = detail::xlsx_read_sheet(path, name, read);
+      break;
     case WorkbookKind::xls:
-      return detail::xls_read_sheet(path, name, sheet);
+      r = detail::xls_read_sheet(path, name, read);
+      break;
     default:
       return {false, 3, "not a workbook: " + path.filename().string()};
   }
+  if (r) r = check_names_column(read);
+  if (r) sheet = std::move(read);
+  return r;
 }
 
 }  // namespace platform::spreadsheet

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,13 +107,24 @@ struct Relationships {
 
 struct SheetList {
   bool failed = false;
+  bool too_many = false;  // more than kMaxSheets
   std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
   void on_start(Name n, const XML_Char** a) {
-    if (n.first == kMainNs && n.second == "sheet") sheets.emplace_back(attr(a, {}, "name"), attr(a, kRelNs, "id"));
+    if (n.first != kMainNs || n.second != "sheet") return;
+    if (sheets.size() == kMaxSheets) {
+      failed = too_many = true;
+      return;
+    }
+    sheets.emplace_back(attr(a, {}, "name"), attr(a, kRelNs, "id"));
   }
   void on_end(Name) {}
   void on_text(std::string_view) {}
 };
+
+// `s` after `text`, which holds no more than kMaxRawText.
+void append_bounded(std::string& text, std::string_view s) {
+  text.append(s.substr(0, detail::kMaxRawText - std::min(text.size(), detail::kMaxRawText)));
+}
 
 // Text runs of a string item (shared or inline), without phonetic runs.
 struct TextCollector {
@@ -130,7 +142,7 @@ struct TextCollector {
     if (n.second == "t" && in_t > 0 && in_phonetic == 0) --in_t;
   }
   void add(std::string_view s) {
-    if (in_t > 0) text.append(s);
+    if (in_t > 0) append_bounded(text, s);
   }
 };
 
@@ -197,6 +209,7 @@ struct SheetReader {
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const std::vector<SharedText>* shared = nullptr;
   std::vector<CellText> cells;
+  std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
   // The cell being read.
   bool in_cell = false;
   bool in_v = false;
@@ -265,7 +278,11 @@ struct SheetReader {
       SharedText text;
       if (!cell_text(text)) return;
       if (text.size() == 0) return;
-      if (!shared_counted && !budget->take(text.size())) {
+      if (text.size() > detail::kMaxCellBytes) {
+        text = text.str().substr(0, detail::kMaxCellBytes);
+        if (!cut_row) cut_row = row;
+      }
+      if (!budget->take_cell(text.size())) {
         failed = too_large = true;
         return;
       }
@@ -274,14 +291,11 @@ struct SheetReader {
   }
 
   void on_text(std::string_view s) {
-    if (in_v) value.append(s);
+    if (in_v) append_bounded(value, s);
     if (in_is) inline_text.add(s);
   }
 
-  bool shared_counted = false;  // the cell's shared string is already counted
-
   bool cell_text(SharedText& text) {
-    shared_counted = false;
     if (type == "inlineStr") {
       text = detail::decode_xstring(inline_text.text);
     } else if (type == "s") {
@@ -294,13 +308,7 @@ struct SheetReader {
       // The cell shares the table's copy, but the sheet is still counted as
       // if each cell held its own, so what a sheet may stand for stays the same
       // whichever way a workbook stores its text.
-      const SharedText& item = (*shared)[i];
-      if (item.size() != 0 && !budget->take(item.size())) {
-        failed = too_large = true;
-        return false;
-      }
-      text = item;
-      shared_counted = true;
+      text = (*shared)[i];
     } else if (type == "str" || type == "e" || type == "d") {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
@@ -360,7 +368,10 @@ ReadResult open_book(Package& zip, Book& book) {
   }
   if (!zip.read(workbook_part, xml)) return damaged("no workbook part");
   SheetList list;
-  if (!parse_xml(xml, list)) return damaged("the workbook part is not well-formed");
+  if (!parse_xml(xml, list)) {
+    if (list.too_many) return detail::too_many_sheets();
+    return damaged("the workbook part is not well-formed");
+  }
   const std::string folder = workbook_part.substr(0, workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/'));
   const std::string rels_part = (folder.empty() ? "" : folder + "/") + "_rels/" +
                                 workbook_part.substr(workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/') + 1) + ".rels";
@@ -410,13 +421,25 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   reader.budget = &budget;
   reader.shared = &shared.items;
   const Package::Part part = zip.parse(it->second, reader);
-  if (reader.too_large) return damaged(std::string(detail::kTooMuchText));
+  if (reader.too_large) return damaged(std::string(budget.refusal()));
   if (part == Package::Part::unreadable) return damaged("the worksheet part");
   if (part == Package::Part::refused) return damaged("the worksheet part is not well-formed");
-  std::stable_sort(reader.cells.begin(), reader.cells.end(), [](const CellText& a, const CellText& b) {
+  // Cells stand in order in any sheet a spreadsheet program wrote.
+  const auto in_order = [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
-  });
-  sheet.cells = std::move(reader.cells);
+  };
+  if (!std::is_sorted(reader.cells.begin(), reader.cells.end(), in_order)) {
+    std::stable_sort(reader.cells.begin(), reader.cells.end(), in_order);
+  }
+  SheetCells read{std::move(reader.cells)};
+  if (reader.cut_row) {
+    // A name that long is refused as any long name; another cell, as what
+    // no spreadsheet program writes.
+    if (ReadResult names = check_names_column(read); !names) return names;
+    return {false, kListRefused, "row " + std::to_string(std::uint64_t{*reader.cut_row} + 1) +
+                                     " holds a cell longer than 32767 characters"};
+  }
+  sheet = std::move(read);
   return {};
 }
 

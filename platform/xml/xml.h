@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,129 @@ std::string attr(const XML_Char** attrs, std::string_view ns, std::string_view l
 // near it; a deeper one only costs the parser memory for its open elements.
 inline constexpr int kMaxDepth = 256;
 
+// How long one token of a part may be: a tag with its attributes, a
+// comment, a processing instruction, a declaration or a reference. No part
+// of a package comes near it. Expat scans an unfinished token again at every
+// piece it is fed, so a longer one would cost time growing with its square;
+// it is refused before expat is handed it. Text between tags and in CDATA
+// sections is no token: expat passes it on as it comes.
+inline constexpr std::size_t kMaxToken = 1u << 20;
+
+// Follows the markup of a part piece by piece, to find a token longer than
+// kMaxToken before the piece that holds it is parsed.
+class TokenWatch {
+ public:
+  // False once the pieces seen so far hold a token longer than kMaxToken.
+  bool next(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (in_ == In::text) {
+        i = piece.find_first_of("<&", i);
+        if (i == std::string_view::npos) return true;
+        in_ = piece[i] == '<' ? In::open : In::reference;
+        length_ = 1;
+        continue;
+      }
+      const char c = piece[i];
+      if (in_ == In::cdata) {
+        if (ends_after_two(c, ']')) in_ = In::text;
+        continue;
+      }
+      if (++length_ > kMaxToken) return false;
+      step(c);
+    }
+    return true;
+  }
+
+ private:
+  enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
+
+  // Whether `c` closes a section that ends with two `mark`s and ">" ("-->",
+  // "]]>"), the marks read so far counted in run_.
+  bool ends_after_two(char c, char mark) {
+    if (c == mark) {
+      ++run_;
+      return false;
+    }
+    const bool ends = c == '>' && run_ >= 2;
+    run_ = 0;
+    return ends;
+  }
+
+  void step(char c) {
+    switch (in_) {
+      case In::text:
+      case In::cdata:
+        break;
+      case In::reference:
+        if (c == ';') in_ = In::text;
+        break;
+      case In::open:
+        run_ = 0;
+        bang_.clear();
+        if (c == '!') {
+          in_ = In::bang;
+        } else if (c == '?') {
+          in_ = In::instruction;
+        } else {
+          in_ = In::tag;
+          step(c);
+        }
+        break;
+      case In::tag:
+        if (c == '"' || c == '\'') quote_ = c, in_ = In::quoted;
+        else if (c == '>') in_ = In::text;
+        break;
+      case In::quoted:
+        if (c == quote_) in_ = In::tag;
+        break;
+      case In::bang: {
+        // "<!--" opens a comment, "<![CDATA[" a CDATA section, anything
+        // else a declaration.
+        constexpr std::string_view kComment = "--";
+        constexpr std::string_view kCdata = "[CDATA[";
+        bang_ += c;
+        if (bang_ == kComment) {
+          in_ = In::comment;
+        } else if (bang_ == kCdata) {
+          in_ = In::cdata;
+        } else if (!kComment.starts_with(bang_) && !kCdata.starts_with(bang_)) {
+          in_ = In::declaration;
+          for (const char d : bang_) step(d);
+        }
+        break;
+      }
+      case In::comment:
+        if (ends_after_two(c, '-')) in_ = In::text;
+        break;
+      case In::instruction:
+        if (c == '>' && run_ > 0) in_ = In::text;
+        run_ = c == '?' ? 1 : 0;
+        break;
+      case In::declaration:
+        // A document type's internal subset, in brackets, is part of it.
+        if (c == '"' || c == '\'') quote_ = c, in_ = In::declared;
+        else if (c == '[') ++run_;
+        else if (c == ']' && run_ > 0) --run_;
+        else if (c == '>' && run_ == 0) in_ = In::text;
+        break;
+      case In::declared:
+        if (c == quote_) in_ = In::declaration;
+        break;
+    }
+  }
+
+  In in_ = In::text;
+  std::size_t length_ = 0;  // of the token being read
+  char quote_ = 0;
+  int run_ = 0;       // dashes, brackets or a question mark just read
+  std::string bang_;  // what follows "<!" until it tells what opens
+};
+
 // Parses one part with the handler H (on_start(Name, attrs), on_end(Name),
 // on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
-// deeper than kMaxDepth, or holds a document type declaration: no part of a
+// deeper than kMaxDepth, holds a token longer than kMaxToken, or holds a
+// document type declaration: no part of a
 // package needs a DTD, and refusing it means no entity is ever declared, so
 // none is expanded. A handler with a `failed` member stops the parse as soon
 // as it sets it, rather than reading the rest of a part it has given up on.
@@ -58,6 +178,7 @@ class Parser {
   // The next piece of the part (`last` for its end); false once the part is
   // refused.
   bool feed(std::string_view piece, bool last) {
+    if (!refused_ && !tokens_.next(piece)) refused_ = true;
     // In int-sized steps.
     do {
       if (refused_) return false;
@@ -101,6 +222,7 @@ class Parser {
 
   H& handler_;
   XML_Parser parser_;
+  TokenWatch tokens_;
   int depth_ = 0;
   bool refused_ = false;
 };

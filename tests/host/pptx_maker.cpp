@@ -38,7 +38,7 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& par
   return sink.bytes;
 }
 
-std::string make_pptx(const std::vector<std::string>& titles) {
+std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes) {
   const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
   const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
   const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -64,7 +64,9 @@ std::string make_pptx(const std::vector<std::string>& titles) {
     parts.emplace_back(
         "ppt/slides/slide" + n + ".xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:sld xmlns:a=\"" + a + "\" xmlns:r=\"" + r +
-            "\" xmlns:p=\"" + p + "\"><p:cSld><p:spTree>"
+            "\" xmlns:p=\"" + p + "\"" +
+            (slide_attribute_bytes > 0 ? " note=\"" + std::string(slide_attribute_bytes, 'x') + "\"" : std::string()) +
+            "><p:cSld><p:spTree>"
             "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
             "<p:txBody><a:p><a:r><a:t>Body text of slide " + n + "</a:t></a:r></a:p></p:txBody></p:sp>"
             "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"

@@ -2,12 +2,15 @@
 // Builds small .pptx packages for the host's tests and benchmarks: one slide
 // per title, each with a title placeholder (and a body text that is no title).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace zorvia_test {
 
-std::string make_pptx(const std::vector<std::string>& titles);
+// slide_attribute_bytes: when not 0, each slide's root element carries an
+// attribute of that many bytes.
+std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes = 0);
 
 // The bytes of a package with these parts (name, content), for odd packages.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts);

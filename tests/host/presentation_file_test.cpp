@@ -72,6 +72,9 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
                                "<Relationship Id=\"x\" Target=\"slides/slide9.xml\"/></Relationships>"}}),
        "slide 1 (ppt/slides/slide9.xml) cannot be read"},
       {"flipped byte", flipped, "is damaged"},
+      // A few KB whose slide holds one attribute of 16 MiB: refused before
+      // the XML reader spends time growing with its square.
+      {"one attribute of 16 MiB", zorvia_test::make_pptx({"One"}, 16u << 20), "slide 1 (ppt/slides/slide1.xml) is not valid XML"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

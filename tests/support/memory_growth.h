@@ -3,6 +3,7 @@
 // a forked child, so what the test process already holds does not count, and
 // the peak of any process the work itself forks and waits for is counted too.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ template <class Work>
 Growth memory_growth(Work work) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
+  // Memory freed before but still resident would be taken again by the work
+  // without growing the resident size: it is given back first.
+  ::malloc_trim(0);
   const pid_t pid = ::fork();
   if (pid < 0) return {};
   if (pid == 0) {

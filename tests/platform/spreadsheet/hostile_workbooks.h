@@ -2,9 +2,14 @@
 // Workbooks of a few dozen KB whose parts would expand to gigabytes, as
 // testers found them: for the tests, the benchmarks and the fuzz corpus.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/spreadsheet/import.h"
 
 #include "tests/host/pptx_maker.h"
 
@@ -23,13 +28,14 @@ inline std::string repeated(std::string_view piece, std::size_t times) {
   return out;
 }
 
-// A package with one sheet "名单", these shared strings and this worksheet.
-inline std::string workbook_package(const std::string& shared_strings, const std::string& worksheet) {
+// A package with one sheet "名单", these shared strings and this worksheet;
+// its workbook part lists `sheets` (the elements within <sheets>).
+inline std::string workbook_package(const std::string& shared_strings, const std::string& worksheet,
+                                    const std::string& sheets = "<sheet name=\"名单\" sheetId=\"1\" r:id=\"rId1\"/>") {
   const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   return zorvia_test::make_zip({
-      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                              "\"><sheets><sheet name=\"名单\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets>" + sheets + "</sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
        "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
@@ -62,6 +68,121 @@ inline std::vector<HostileWorkbook> hostile_workbooks() {
                  "worksheet part is not well-formed"});
   out.push_back({"entity-expansion", workbook_package(sst + "</sst>", laughs), "worksheet part is not well-formed"});
   return out;
+}
+
+// A name list as a user picks it (its file name gives its kind) and what
+// reading it gives: the refusal's reason, or the names.
+struct HostileList {
+  const char* what;
+  const char* file;
+  std::string bytes;
+  const char* says;  // a part of the refusal; empty: the list is read
+  std::size_t count = 0;  // when read: the number of names, the first and the last
+  std::string first;
+  std::string last;
+};
+
+// Lines of a CSV list: a header and `count` names "n1" to "n<count>".
+inline std::string numbered_csv(std::size_t count) {
+  std::string out = "姓名\r\n";
+  out.reserve(count * 10);
+  for (std::size_t i = 1; i <= count; ++i) out += "n" + std::to_string(i) + "\r\n";
+  return out;
+}
+
+// A workbook of one sheet: a header and the names in column A as shared
+// strings, and in column B a number for every row when `numbered`.
+inline std::string names_workbook(const std::vector<std::string>& names, bool numbered) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  std::string sst = "<sst xmlns=\"" + main + "\"><si><t>姓名</t></si>";
+  std::string ws = "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string row = std::to_string(i + 2);
+    sst += "<si><t>" + names[i] + "</t></si>";
+    ws += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(i + 1) + "</v></c>";
+    if (numbered) ws += "<c r=\"B" + row + "\"><v>" + std::to_string(i + 1) + "</v></c>";
+    ws += "</row>";
+  }
+  return workbook_package(sst + "</sst>", ws + "</sheetData></worksheet>");
+}
+
+// Lists that testers found costing seconds to minutes and up to gigabytes,
+// and the lists at their limits: each is read or refused with its reason.
+inline std::vector<HostileList> hostile_lists() {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string sst = "<sst xmlns=\"" + main + "\"><si><t>姓名</t></si><si><t>张三</t></si></sst>";
+  const std::string ws = "<worksheet xmlns=\"" + main + "\"><sheetData>";
+  const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                           "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>";
+  std::vector<std::string> listed;
+  for (int i = 1; i <= 300000; ++i) listed.push_back("名字" + std::to_string(i));
+  std::string sheets;
+  for (int i = 1; i <= 10001; ++i) {
+    sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+  }
+  std::vector<HostileList> out;
+  out.push_back({"mixed-line-ends", "mixed.csv", "姓名\na\r\nb\nc\r\n", "", 3, "a", "c"});
+  out.push_back({"name-of-1000", "long.csv", "姓名\r\na\r\n" + repeated("名", 1000) + "\r\n", "", 2, "a", repeated("名", 1000)});
+  out.push_back({"name-of-1001", "long.csv", "姓名\r\na\r\n" + repeated("名", 1001) + "\r\n",
+                 "row 3 holds a name longer than 1000 characters", 0, {}, {}});
+  out.push_back({"name-of-16-MiB", "long.csv", "姓名\r\n" + std::string(16u << 20, 'x') + "\r\n",
+                 "row 2 holds a name longer than 1000 characters", 0, {}, {}});
+  out.push_back({"1048576-names", "many.csv", numbered_csv(1048576), "", 1048576, "n1", "n1048576"});
+  out.push_back({"1048577-names", "many.csv", numbered_csv(1048577), "the list holds more than 1048576 names", 0, {}, {}});
+  out.push_back({"workbook-name-of-1001", "long.xlsx", names_workbook({"a", repeated("名", 1001)}, false),
+                 "row 3 holds a name longer than 1000 characters", 0, {}, {}});
+  out.push_back({"workbook-name-of-60-MiB", "long.xlsx", names_workbook({std::string(60u << 20, 'x')}, false),
+                 "row 2 holds a name longer than 1000 characters", 0, {}, {}});
+  out.push_back({"workbook-note-of-200000-beside-a-name", "note.xlsx",
+                 workbook_package(sst, ws + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\" "
+                                           "t=\"s\"><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>" +
+                                           std::string(200000, 'x') + "</t></is></c></row></sheetData></worksheet>"),
+                 "row 2 holds a cell longer than 32767 characters", 0, {}, {}});
+  out.push_back({"two-columns-300000-rows", "two.xlsx", names_workbook(listed, true), "", 300000, "名字1", "名字300000"});
+  out.push_back({"10001-sheets", "sheets.xlsx", workbook_package(sst, ws + rows + "</sheetData></worksheet>", sheets),
+                 "the workbook lists more than 10000 worksheets", 0, {}, {}});
+  out.push_back({"attribute-of-16-MiB", "token.xlsx",
+                 workbook_package(sst, ws + "<row r=\"1\" x=\"" + std::string(16u << 20, 'x') + "\"/>" + rows +
+                                           "</sheetData></worksheet>"),
+                 "worksheet part is not well-formed", 0, {}, {}});
+  out.push_back({"comment-of-16-MiB", "token.xlsx",
+                 workbook_package(sst, ws + "<!--" + std::string(16u << 20, 'x') + "-->" + rows + "</sheetData></worksheet>"),
+                 "worksheet part is not well-formed", 0, {}, {}});
+  out.push_back({"7800000-attributes", "token.xlsx",
+                 workbook_package(sst, ws + "<row" + repeated(" a=\"\"", 7'800'000) + "/>" + rows + "</sheetData></worksheet>"),
+                 "worksheet part is not well-formed", 0, {}, {}});
+  return out;
+}
+
+// Reads a list as the name-list page does: a CSV file's names, or the
+// names of a workbook's first sheet.
+inline ReadResult read_list(const std::filesystem::path& file, std::vector<std::string>& names) {
+  if (file.extension() == ".csv") {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto text = decode_csv_text(bytes);
+    if (!text) return {false, 0, "no text"};
+    return read_csv_names(*text, names);
+  }
+  std::vector<std::string> sheets;
+  if (ReadResult r = read_sheet_names(file, sheets); !r) return r;
+  if (sheets.empty()) return {false, 0, "no worksheet"};
+  SheetCells cells;
+  if (ReadResult r = read_sheet(file, sheets.front(), cells); !r) return r;
+  names = sheet_names_column(cells);
+  return {};
+}
+
+// Whether the list reads as the case says; `why` tells what it gave.
+inline bool reads_as_expected(const std::filesystem::path& file, const HostileList& c, std::string& why) {
+  std::vector<std::string> names;
+  const ReadResult r = read_list(file, names);
+  if (!r) {
+    why = r.description;
+    return *c.says != '\0' && r.description.find(c.says) != std::string::npos;
+  }
+  why = "read " + std::to_string(names.size()) + " names";
+  return *c.says == '\0' && names.size() == c.count && names.front() == c.first && names.back() == c.last;
 }
 
 }  // namespace platform::spreadsheet::test

@@ -97,8 +97,8 @@ TEST_P(WorkbookImport, ALongTextShownByManyCellsIsRefusedInBoundedMemory) {
   const bool xlsx = std::string(GetParam()) == ".xlsx";
   const fs::path p = dir.path() / (std::string("amplified") + GetParam());
   // freexl reads an .xls string only within one record, so it takes more
-  // cells there.
-  FixtureSheet sheet{"名单", {}, xlsx ? 200 : 8600, xlsx ? 4 << 20 : 8000};
+  // cells there; an .xlsx text stays within what a cell may hold.
+  FixtureSheet sheet{"名单", {}, xlsx ? 700 : 8600, xlsx ? 100000 : 8000};
   make_workbook(p, {sheet});
   ASSERT_LT(fs::file_size(p), 512u * 1024);
   const auto m = zorvia::test::memory_growth([&](std::string& why) {
@@ -132,6 +132,23 @@ TEST(XlsxImport, HostileWorkbooksAreRefusedInBoundedMemory) {
       if (*c.says == '\0') return r && sheet_names_column(cells) == Names{"张三"};
       return !r && r.description.find(c.says) != std::string::npos;
     });
+    ASSERT_TRUE(m.ran);
+    EXPECT_TRUE(m.result) << m.note;
+    EXPECT_GE(m.peak_mib, 0);
+    EXPECT_LT(m.peak_mib, 200);
+  }
+}
+
+// Lists that cost testers seconds to minutes and up to gigabytes, and the
+// lists at their limits: each is read, or refused with its reason, in
+// bounded memory.
+TEST(ListImport, EveryListIsReadOrRefusedWithItsReasonInBoundedMemory) {
+  TempDir dir;
+  for (const HostileList& c : hostile_lists()) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = dir.path() / c.file;
+    put(p, c.bytes);
+    const auto m = zorvia::test::memory_growth([&](std::string& why) { return reads_as_expected(p, c, why); });
     ASSERT_TRUE(m.ran);
     EXPECT_TRUE(m.result) << m.note;
     EXPECT_GE(m.peak_mib, 0);
@@ -299,7 +316,8 @@ TEST(CsvImport, LinesFieldsAndQuotes) {
       {"a quote closed on a later line before a line end", "姓名\r\n\"张三\r\n李四\r\n屏幕15\"\r\n赵六\r\n",
        {"\"张三", "李四", "屏幕15\"", "赵六"}},
       {"a quote closed on a later line before a comma", "name\n\"a\nb\",c\nd\n", {"\"a", "b\"", "d"}},
-      {"a lone LF inside a CR LF line stays in the name", "name\r\na\nb\r\nc\r\n", {"a\nb", "c"}},
+      {"CR LF and LF mixed", "name\r\na\nb\r\nc\r\n", {"a", "b", "c"}},
+      {"LF and CR LF mixed, the header's LF first", "姓名\na\r\nb\nc\r\n", {"a", "b", "c"}},
   };
   for (const Case& c : cases) EXPECT_EQ(csv_names(c.text), c.names) << c.what;
 }

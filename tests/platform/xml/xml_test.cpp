@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::xml {
@@ -48,6 +50,52 @@ TEST(XmlParse, DeepNestingAndDocumentTypesAreRefused) {
     // Nothing past the limit reaches the handler, and no entity is expanded.
     EXPECT_LE(r.starts, kMaxDepth) << c.what;
     EXPECT_EQ(r.text.find('l'), std::string::npos) << c.what;
+  }
+}
+
+// A token longer than kMaxToken is refused before expat scans it again at
+// every piece; text between tags and in CDATA sections, which expat passes on
+// as it comes, may be as long as a part. Every part is fed in 64 KiB pieces,
+// as a package's parts are inflated.
+TEST(XmlParse, ATokenOverOneMiBIsRefusedLongTextIsRead) {
+  struct Case {
+    const char* what;
+    std::string part;
+    bool parsed;
+  };
+  const std::string big(kMaxToken, 'x');
+  std::string quoted_closers;  // ">" in an attribute value ends no tag
+  for (std::size_t i = 0; i < kMaxToken / 64; ++i) quoted_closers += std::string(63, 'x') + ">";
+  std::string attributes;
+  for (std::size_t i = 0; attributes.size() <= kMaxToken; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  for (const auto& c : std::vector<Case>{
+           {"an attribute just within", "<r a=\"" + big.substr(9) + "\"/>", true},
+           {"an attribute past it", "<r a=\"" + big + "\"/>", false},
+           {"an attribute holding > past it", "<r a=\"" + quoted_closers + "\"/>", false},
+           {"an attribute in single quotes holding \" past it", "<r a='\"" + big + "'/>", false},
+           {"many attributes in one element", "<r" + attributes + "/>", false},
+           {"a comment past it", "<r><!--" + big + "--></r>", false},
+           {"a comment before the root past it", "<!--" + big + "--><r/>", false},
+           {"a processing instruction past it", "<r><?pi " + big + "?></r>", false},
+           {"an end tag past it", "<r></r" + std::string(kMaxToken, ' ') + ">", false},
+           {"a reference past it", "<r>&" + big + ";</r>", false},
+           {"text of 3 MiB", "<r>" + big + big + big + "</r>", true},
+           {"a CDATA section of 3 MiB", "<r><![CDATA[" + big + big + big + "]]></r>", true},
+           {"short tokens around long text", "<r a=\"1\"><!--c--><?p i?>" + big + "&amp;" + big + "<s b='2'/></r>", true},
+       }) {
+    Recorder r;
+    Parser<Recorder> parser(r);
+    bool fed = true;
+    std::string_view rest = c.part;
+    while (fed && !rest.empty()) {
+      const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
+      fed = parser.feed(rest.substr(0, n), false);
+      rest.remove_prefix(n);
+    }
+    EXPECT_EQ(fed && parser.feed({}, true), c.parsed) << c.what;
+    // A part refused whole is refused as one piece too.
+    Recorder whole;
+    EXPECT_EQ(parse(c.part, whole), c.parsed) << c.what;
   }
 }
 
