@@ -171,6 +171,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
  private:
   bool idle_polling_ = false;  // the idle poll runs (it may let events run)
   bool watching_store_ = false;  // this window holds the store's watch
+  // Since when the idle poll has found no presentation program while the
+  // add-in's `clockopen` stayed (-1: one was found at the last look).
+  std::int64_t presentation_missing_since_ = -1;
+  bool presentation_program_gone();
   void stop_store_watch();
 
   class ControllerPark;

@@ -71,6 +71,13 @@ void Frmclock::idle_poll_tick() {
   }
 
   const std::int16_t mode = common::read_handmode(s_);
+  if (mode == 0 && text_length(run.show_name) < 3 && presentation_program_gone()) {
+    // The add-in's delete of `clockopen` at its program's quit did not reach
+    // the store (a full disk refuses it): the clock ends all the same.
+    s_.log().error("the presentation program has quit but clockopen is still stored; the clock ends");
+    close_program();
+    return;
+  }
   if (mode == 0) {
     if (v.meeting == 0) {
       if (text_length(v.pptname) > 3) {
@@ -142,6 +149,19 @@ void Frmclock::idle_poll_tick() {
     run.settings_loaded = true;
   }
   if (show_reported || !run.settings_loaded) start_run(v.pptname);
+}
+
+bool Frmclock::presentation_program_gone() {
+  // A window that is replaced (a document closed as another opens) is not a
+  // quit: it must stay missing for a second of looks.
+  constexpr std::int64_t kMissingFor = 1000;
+  if (common::is_presentation_open(s_)) {
+    presentation_missing_since_ = -1;
+    return false;
+  }
+  const std::int64_t now = s_.clock().monotonic_ms();
+  if (presentation_missing_since_ < 0) presentation_missing_since_ = now;
+  return now - presentation_missing_since_ >= kMissingFor;
 }
 
 void Frmclock::show_ended() {

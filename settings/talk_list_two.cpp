@@ -411,7 +411,14 @@ void talk_list_two::import_list() {
       boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
       return;
     }
-    const std::vector<std::string> names = text ? sheet::csv_names(*text) : std::vector<std::string>{};
+    std::vector<std::string> names;
+    if (text) {
+      const sheet::ReadResult read = sheet::read_csv_names(*text, names);
+      if (!read) {
+        show_refusal(read);
+        return;
+      }
+    }
     if (!names.empty()) {
       begin_new_list(path);
       fill_names(names);
@@ -426,7 +433,14 @@ void talk_list_two::import_list() {
 
 bool talk_list_two::list_workbook(const std::string& path) {
   std::vector<std::string> sheets;
-  if (!sheet::read_sheet_names(path, sheets)) return false;
+  const sheet::ReadResult listed = sheet::read_sheet_names(path, sheets);
+  if (!listed) {
+    // A workbook beyond the limits says so; any other failure is the
+    // caller's "no list" road.
+    if (listed.code != sheet::kListRefused) return false;
+    show_refusal(listed);
+    return true;
+  }
   // The first sheet is read before anything on the page changes: a
   // workbook found damaged once its sheet names were read keeps the names,
   // the results, the path and the buttons as they were.
@@ -490,10 +504,15 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
   sheet::SheetCells cells;
   const sheet::ReadResult read = sheet::read_sheet(path, sheet_name, cells);
   if (!read) {
-    boxes.show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)", forms::kOkOnly, "提示");
+    show_refusal(read);
     return std::nullopt;
   }
   return sheet::sheet_names_column(cells);
+}
+
+void talk_list_two::show_refusal(const sheet::ReadResult& read) {
+  s_.toolkit().message_boxes().show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)",
+                                    forms::kOkOnly, "提示");
 }
 
 void talk_list_two::show_sheet(const std::vector<std::string>& names) {

@@ -93,6 +93,8 @@ class talk_list_two : public platform::forms::Form {
   void show_sheet(const std::vector<std::string>& names);
   void import_fallback(const std::string& path);
   bool list_workbook(const std::string& path);
+  // A list the reader refused: its number and reason.
+  void show_refusal(const platform::spreadsheet::ReadResult& read);
   // The page as a new import leaves it before its names are added.
   void begin_new_list(const std::string& path);
   // Export (导回excel).

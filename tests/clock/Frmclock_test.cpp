@@ -368,6 +368,33 @@ TEST_F(BrokenShowTest, AStoreWhoseDeletesFail) {
                   {"registry delete failed", "Velmora\\pptname", "registry in memory", "writes are switched off"});
 }
 
+// A full store keeps `clockopen` after the add-in's presentation program has
+// quit: the clock ends once the program stays gone, not when its window is
+// only replaced for a moment.
+TEST_F(FrmclockTest, AStoreThatKeepsClockopenStillEndsTheClockOnceItsProgramHasQuit) {
+  waiting_with_deck_preset();
+  begin_show("deck.pptx");
+  s.advance(500);
+  ASSERT_EQ(frm->run.show_name, "deck.pptx");
+  end_show();
+  s.advance(500);
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  s.registry().set_writes_failing(true);
+
+  const auto window = s.fake_desktop().windows().front();
+  s.fake_desktop().remove_window(window.id);
+  s.advance(600);
+  s.fake_desktop().add_window(window);
+  s.advance(3000);
+  EXPECT_FALSE(frm->ended()) << "a window replaced for a moment is no quit";
+
+  s.fake_desktop().remove_window(s.fake_desktop().windows().front().id);
+  s.advance(3000);
+  EXPECT_EQ(text(kVelmora, "clockopen"), "True");
+  EXPECT_TRUE(frm->ended());
+  EXPECT_EQ(ends, 1);
+}
+
 // A change of the registry store runs the idle poll at once, so a show
 // starts without waiting for the poll's timer; the timer still finds a
 // show when no change is told, and a change told while a show runs polls

@@ -651,6 +651,44 @@ TEST_F(ListDraw, ADamagedWorkbookChangesNothing) {
   EXPECT_EQ(sheet::test::slurp(file("names.csv")), list);
 }
 
+// A list beyond what a name list holds is refused with the reader's
+// reason, and the list loaded before stays as it was.
+TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
+  start();
+  std::string loaded = "姓名\r\n";
+  for (int i = 0; i < 10; ++i) loaded += "P" + std::to_string(i) + "\r\n";
+  put(file("names.csv"), loaded);
+  std::string long_name;
+  for (int i = 0; i < 1001; ++i) long_name += "名";
+  put(file("long.csv"), "姓名\r\na\r\n" + long_name + "\r\n");
+  std::string many = "姓名\r\n";
+  for (int i = 0; i <= 1048576; ++i) many += "n\r\n";
+  put(file("many.csv"), many);
+  workbook(file("long.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {2, 0, long_name}}}});
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"long.csv", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
+      {"many.csv", "5 - the list holds more than 1048576 names(可能你打开的是空表)"},
+      {"long.xlsx", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
+  };
+  for (const auto& c : cases) {
+    talk_list_two& p = page();
+    choose(file("names.csv"));
+    p.Com_select.press();
+    ASSERT_EQ(p.List1.list_count(), 10) << c.file;
+    const std::string path = p.Text_path.caption();
+    s.fake_message_boxes().clear();
+    choose(file(c.file));
+    p.Com_select.press();
+    EXPECT_EQ(message_texts(), (Names{c.says})) << c.file;
+    EXPECT_EQ(p.List1.list_count(), 10) << c.file;
+    EXPECT_EQ(p.Text_path.caption(), path) << c.file;
+    EXPECT_TRUE(p.Comm_chouqian.enabled()) << c.file;
+  }
+}
+
 // A list of one name is its whole result at once: shown, listed with
 // number 1, and ready to be written out.
 TEST_F(ListDraw, OneNameIsDrawnAtOnce) {
