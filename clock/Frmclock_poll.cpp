@@ -73,7 +73,9 @@ void Frmclock::idle_poll_tick() {
   const std::int16_t mode = common::read_handmode(s_);
   if (mode == 0 && text_length(run.show_name) < 3 && presentation_program_gone()) {
     // The add-in's delete of `clockopen` at its program's quit did not reach
-    // the store (a full disk refuses it): the clock ends all the same.
+    // the store (a full disk refuses it): the clock ends all the same. In
+    // emergency mode the clock waits without a presentation program, also
+    // while a connected add-in reports the shows.
     s_.log().error("the presentation program has quit but clockopen is still stored; the clock ends");
     close_program();
     return;
@@ -155,7 +157,9 @@ bool Frmclock::presentation_program_gone() {
   // A window that is replaced (a document closed as another opens) is not a
   // quit: it must stay missing for a second of looks.
   constexpr std::int64_t kMissingFor = 1000;
-  if (common::is_presentation_open(s_)) {
+  std::int16_t handmode = 0;
+  common::regfallback(s_, [&](common::RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); });
+  if (handmode == 1 || common::is_presentation_open(s_)) {
     presentation_missing_since_ = -1;
     return false;
   }

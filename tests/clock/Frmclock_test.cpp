@@ -395,6 +395,20 @@ TEST_F(FrmclockTest, AStoreThatKeepsClockopenStillEndsTheClockOnceItsProgramHasQ
   EXPECT_EQ(ends, 1);
 }
 
+// In emergency mode the clock waits without a presentation program, also
+// while a connected add-in reports the shows.
+TEST_F(FrmclockTest, EmergencyModeWaitsOnWithoutAPresentationProgramWhileTheAddinIsConnected) {
+  set(kVelmora, "handmode", 1, common::REG_DWORD);
+  waiting_with_deck_preset();
+  set(kVelmora, "dllname", 32, common::REG_DWORD);
+  s.fake_desktop().remove_window(s.fake_desktop().windows().front().id);
+  s.advance(3000);
+  EXPECT_FALSE(frm->ended());
+  begin_show("deck.pptx");
+  s.advance(500);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+}
+
 // A change of the registry store runs the idle poll at once, so a show
 // starts without waiting for the poll's timer; the timer still finds a
 // show when no change is told, and a change told while a show runs polls
