@@ -241,10 +241,10 @@ show_leftovers() {
 # the left one primary; exports DISPLAY and XVFB_PID. Xvfb cannot place
 # several screens beside each other (with +xinerama they all lie at 0,0), so
 # one 2560x800 screen is split into two RandR monitors, which Qt and
-# Xinerama clients both see as two screens. -noreset keeps the monitors when
-# the last client (xrandr) disconnects.
+# Xinerama clients both see as two screens; the server never resets, so the
+# monitors stay when the last client (xrandr) disconnects.
 show_start_xvfb() {
-  xvfb_launch -noreset -screen 0 2560x800x24 || return 1
+  xvfb_launch -screen 0 2560x800x24 || return 1
   if xrandr --setmonitor '*left' 1280/339x800/212+0+0 screen >/dev/null &&
     xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null &&
     [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ]; then

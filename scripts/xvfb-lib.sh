@@ -3,12 +3,15 @@
 # race for one; exports DISPLAY, XVFB_PID and XVFB_LOG (the server's own
 # messages). However the calling shell ends (even killed outright), the
 # server ends with it, and its messages go.
+# The server never resets: by default Xvfb resets when its last client leaves
+# and drops every connection it accepted meanwhile, so a program starting
+# while a short-lived client (xdotool, xrandr) quits could not connect.
 xvfb_launch() {
   local fifo_dir
   fifo_dir=$(mktemp -d) || return 1
   mkfifo "$fifo_dir/display" || { rm -rf "$fifo_dir"; return 1; }
   XVFB_LOG=$(mktemp) || { rm -rf "$fifo_dir"; return 1; }
-  Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$fifo_dir/display" >"$XVFB_LOG" 2>&1 &
+  Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$fifo_dir/display" >"$XVFB_LOG" 2>&1 &
   XVFB_PID=$!
   local owner=$$
   (

@@ -606,7 +606,7 @@ class OwnXvfb {
   explicit OwnXvfb(std::vector<std::string> args) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
