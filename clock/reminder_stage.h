@@ -51,16 +51,21 @@ class ReminderStages {
  public:
   // The stage that the countdown tick with `seconds_left` (Int((R + 100) /
   // 1000)) at countdown elapsed `elapsed_ms` reaches: the first of the
-  // start, alarm 1, 2 and 3 whose point it is. Stage 0 for the start, for
-  // no point, and for a point this count has just acted on (the tick after
-  // a point can still fall in the point's second; a count that went back is
-  // a new run).
+  // start, alarm 1, 2 and 3 whose point it is, else the latest alarm whose
+  // point the count passed since its previous tick (a tick held back past a
+  // point's whole second). Stage 0 for the start, for no point, and for a
+  // point this count has just acted on (the tick after a point can still
+  // fall in the point's second; a count that went back is a new run).
   StageReminder reached(const common::ClockSettings& settings, const ReminderPoints& points,
                         std::int64_t seconds_left, std::int64_t elapsed_ms);
 
  private:
+  // The last point acted on.
   std::int64_t second_ = -1;
   std::int64_t elapsed_ms_ = 0;
+  // The previous tick.
+  std::int64_t tick_second_ = -1;
+  std::int64_t tick_elapsed_ms_ = 0;
 };
 
 }  // namespace tavrel

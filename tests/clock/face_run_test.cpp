@@ -177,11 +177,14 @@ TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
 // Keep reminding with a third reminder far above 6553 s: the blink count
 // does not overflow and the face blinks until the time-out. The count's
 // ticks in between are left out (as when the tick is held up), so only the
-// blink runs through the long middle of the show.
+// blink runs through the long middle of the show; the other reminders come
+// before the third, so none is passed meanwhile.
 TEST_P(FaceRunTest, LongThirdReminderBlinksToTheEnd) {
   auto& cur = frm->current_settings;
   cur.checkvalue = "11110100011011101111111110";
   cur.Time_all = *platform::convert::TimeValue::from_seconds(7010);
+  cur.Time_one = 7006;
+  cur.Time_two = 7003;
   cur.Time_three = 7000;
   cur.EndEvent = 0;
   start(GetParam());

@@ -119,6 +119,32 @@ TEST_F(GlassRunTest, SecondScreenShowsTheBannerInsteadOfThePopup) {
   EXPECT_FALSE(frm->popup_open_timer.enabled());
 }
 
+// A busy machine holds the tick back just as the count reaches a reminder's
+// second: the late tick, which finds the count past that second, still gives
+// the reminder, once. Held back for a whole second or several.
+class GlassLateTickTest : public GlassFixture, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(GlassLateTickTest, StillGivesTheReminderItsCountPassed) {
+  const std::int64_t late = GetParam();
+  set_reg("second_screen", 1);
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  std::int64_t now = 20;
+  // The reminders at 60, 30 and 5 s left: the count (begun at 20 ms)
+  // reaches each one's second 30, 60 and 85 s in.
+  for (const std::int64_t due : {30'020, 60'020, 85'020}) {
+    s.advance(due - 50 - now);
+    s.vclock().move(late);  // the machine runs something else meanwhile
+    now = due - 50 + late;
+  }
+  s.advance(90'000 + 200 - now);
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldBack, GlassLateTickTest, ::testing::Values(1'200, 3'500),
+                         [](const auto& param_info) { return std::to_string(param_info.param) + "ms"; });
+
 // Timing off: the stages only stretch the tick; nothing comes, blinks or sounds.
 TEST_F(GlassRunTest, TimingOffFiresNoReminder) {
   frm->current_settings.checkvalue = "01110000011011101111111110";
