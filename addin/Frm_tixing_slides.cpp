@@ -61,11 +61,10 @@ void TimerForm::publish_slide(const SlideSnapshot& snap) {
 void TimerForm::slide_watch() {
   Module& m = module_;
   auto& s = m.settings;
-  // 1. The first tick of a show lets the page reminders run.
+  // The first tick of a show lets the page reminders run.
   if (!Timer5.enabled() && cell_number(seen_page) == 0) Timer5.set_enabled(true);
-  // 2.
   const SlideSnapshot snap = slide_snapshot();
-  // 3. The clock's copy as it is now; values that cannot be read are empty or 0.
+  // The clock's copy as it is now; values that cannot be read are empty or 0.
   std::string checkvalue;
   std::int16_t end_event = 0;
   std::int16_t lastpage = 0;
@@ -78,7 +77,7 @@ void TimerForm::slide_watch() {
   s.EndEvent = end_event;
   s.lastpage = lastpage;
 
-  // 4. The last-page rules; their conditions exclude each other.
+  // The last-page rules; their conditions exclude each other.
   const char32_t limit = common::SettingFlags(s.checkvalue).digit(common::Check::time_limit);
   if (s.EndEvent == 3 && limit == '0' && snap.position == s.lastpage) {
     // A: the page where the next clock begins restarts the add-in's count.
@@ -98,7 +97,7 @@ void TimerForm::slide_watch() {
     second_clock_start();
   }
 
-  // 5. Publish a change, unless the page reminder's box is open.
+  // Publish a change, unless the page reminder's box is open.
   if (cell_number(seen_page) != snap.position || seen_ppt != snap.name) {
     if (!Timer5.enabled()) return;
     seen_page = std::to_string(snap.position);
@@ -153,7 +152,7 @@ void TimerForm::page_timeout() {
   }
   if (!is_true(common::trim_line_end(trigger))) return;
 
-  // 3. The page end settings.
+  // The page end settings.
   std::string pagetitle, pageword, pagecheck;
   std::int16_t pageendevent = 0;
   const common::RegGroup read_group = [&](RegOps& ops) {
@@ -176,19 +175,19 @@ void TimerForm::page_timeout() {
     if (pagecheck == "000") common::run_api_path(reg, read_group);
   }
 
-  // 4. The reminder over the show; this timer waits while it is open.
+  // The reminder over the show; this timer waits while it is open.
   if (pagecheck.size() >= 3 && pagecheck[2] == '1') {
     Timer5.set_enabled(false);
     show_box(pad_text(pageword), pagetitle);
     Timer5.set_enabled(true);
   }
-  // 5. On to the next slide, from the last back to the first.
+  // On to the next slide, from the last back to the first.
   if (pageendevent == 2) {
     const SlideSnapshot snap = slide_snapshot();
     const int target = snap.position < snap.count ? snap.position + 1 : 1;
     guarded(module_.services.log(), [&] { app_of(host()).ActivePresentation().SlideShowWindow().View().GotoSlide(target, true); });
   }
-  // 6. One page end is handled once.
+  // One page end is handled once.
   common::ini_access(profile, "delall", file, "pagetime", "", "", module_.services.log());
   common::reg_delete_both(reg, kVelmora, "pagetime");
 }

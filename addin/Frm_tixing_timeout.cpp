@@ -46,7 +46,7 @@ void TimerForm::timeout_watch() {
   Module& m = module_;
   auto& s = m.settings;
 
-  // 1. Whether the show is still reported, and the third alarm as it is now
+  // Whether the show is still reported, and the third alarm as it is now
   // (a value that cannot be read is 0).
   std::int16_t exitpptpd = 0;
   std::int32_t time_three = 0;
@@ -56,7 +56,7 @@ void TimerForm::timeout_watch() {
   });
   s.Time_three = time_three;
 
-  // 2. The show has ended: the countdown counts as run out.
+  // The show has ended: the countdown counts as run out.
   if (exitpptpd == 0) {
     Timer1.set_enabled(false);
     Timer2.set_enabled(false);
@@ -65,7 +65,7 @@ void TimerForm::timeout_watch() {
     end_box_shown = true;
   }
 
-  // 3. Without the clock program there is nothing to keep in step with.
+  // Without the clock program there is nothing to keep in step with.
   if (!clock_running()) {
     stop_countdown();
     return;
@@ -83,10 +83,10 @@ void TimerForm::timeout_watch() {
   }
   if (secs > 0) return;
 
-  // 7. Time-out.
+  // Time-out.
   stop_countdown();
 
-  // 8. The part of the end action that needs the presentation program.
+  // The part of the end action that needs the presentation program.
   const bool box = setting_flags().on(common::Check::time_limit) && setting_flags().on(common::Check::window_timeout);
   switch (s.EndEvent) {
     case 0:  // count up: the slides are still followed
@@ -178,12 +178,12 @@ void TimerForm::showend_clean() {
     Timer3.set_enabled(false);
     return;
   }
-  // Values that reappear after the end are removed again at the next tick.
+  // Values that reappear after the end, or that the store could not delete
+  // then (a full disk), are removed again at the next tick, the show's
+  // countdown among them.
   common::ini_access(module_.services.profile(), "delall", module_.file(kTimeData), "time", "", "", module_.services.log());
   common::regfallback(module_.services, [](RegOps& ops) {
-    ops.remove(kVelmora, "exitpptpd");
-    ops.remove(kVelmora, "exitpagepd");
-    ops.remove(kVelmora, "pptname");
+    for (auto name : {"exitpptpd", "exitpagepd", "pptname", "timershow", "timerpause", "time"}) ops.remove(kVelmora, name);
   });
   int n = 0;
   guarded(module_.services.log(), [&] { n = app_of(host()).SlideShowWindows().Count(); });

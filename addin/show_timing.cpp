@@ -64,7 +64,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
     if (!is_wps(app)) return;
   }
 
-  // 1. The facts of the show.
+  // The facts of the show.
   std::int16_t n = 0, slides = 0, pos = 0;
   std::string name;
   guarded(m.services.log(), [&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
@@ -81,30 +81,28 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   }
   if (wps9 && n < 1) n = 1;
 
-  // 2. Which presentation the host shows.
+  // Which presentation the host shows.
   common::regfallback(m.services, [&](RegOps& ops) { ops.write(kVelmora, "handname", name, REG_SZ); });
-  // 3.
   start_clock(m);
-  // 4. Meeting mode and the time-limit switch as they are now.
+  // Meeting mode and the time-limit switch as they are now.
   std::int16_t meeting = 0;
   m.settings.checkvalue.clear();
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_int16(kVelmora, "meeting", meeting);
     ops.read_text(kVelmora, "checkvalue", m.settings.checkvalue);
   });
-  // 5. The slide shown.
+  // The slide shown.
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kRIRorividez, "currentppt", name, REG_SZ);
     ops.write(kRIRorividez, "currentpage", std::int32_t{pos}, REG_DWORD);
     ops.write(kRIRorividez, "currentcount", std::int32_t{slides}, REG_DWORD);
   });
-  // 6.
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.write(kVelmora, "exitpptpd", std::int32_t{1}, REG_DWORD);
     ops.write(kVelmora, "exitpagepd", std::int32_t{1}, REG_DWORD);
   });
 
-  // 7. A further show while one runs is published above only; a meeting's
+  // A further show while one runs is published above only; a meeting's
   // first show is followed, not timed.
   if (meeting == 0) {
     if (n >= 2) return;
@@ -118,12 +116,11 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
     if (n != 2) return;
   }
 
-  // 8.
   const std::string active = active_name(m.services.log(), app);
   const bool untimed = common::SettingFlags(m.settings.checkvalue).digit(common::Check::time_limit) == U'0' && !ppt_list(m, "read", active);
 
   if (untimed) {
-    // 9. A new show is never cleaned away by the previous show's timers.
+    // A new show is never cleaned away by the previous show's timers.
     form.Timer3.set_enabled(false);
     form.Timer4.set_enabled(false);
     reset_addin_setting(m);
@@ -134,7 +131,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
     return;
   }
 
-  // 10. pptname is the last value written: the clock starts its run on it.
+  // pptname is the last value written: the clock starts its run on it.
   if (!check_version(m)) return;
   write_pptname(m, active);
   form.countdown_total.clear();
@@ -158,16 +155,14 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
     return;
   }
 
-  // 1.
   std::int16_t n = 0;
   guarded(m.services.log(), [&] { n = as_int16(app_of(app).SlideShowWindows().Count()); });
-  // 2.
   std::int16_t meeting = 0;
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.read_int16(kVelmora, "meeting", meeting);
     ops.write(kVelmora, "handname", std::string("1"), REG_SZ);
   });
-  // 3. k: the other shows still running; PowerPoint still counts the one
+  // k: the other shows still running; PowerPoint still counts the one
   // that ends.
   const int k = copy == ShowCopy::powerpoint ? n - 1 : n;
   if (meeting == 0 && k >= 1) return;
@@ -179,7 +174,6 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   } else if (meeting != 0 && k <= 0) {
     form.Timer7.set_enabled(false);
   }
-  // 4.
   form.Timer1.set_enabled(false);
   form.Timer2.set_enabled(false);
   form.Timer3.set_enabled(true);
@@ -187,7 +181,6 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
   form.Timer6.set_enabled(false);
   form.countdown_total.clear();
   form.seen_page = "0";
-  // 5.
   common::regfallback(m.services, [&](RegOps& ops) {
     ops.remove(kVelmora, "exitpptpd");
     if (k == 0) ops.remove(kVelmora, "exitpagepd");
@@ -197,7 +190,6 @@ void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerFo
     ops.remove(kVelmora, "time");
     if (k == 0) ops.remove(kVelmora, "meetname");
   });
-  // 6.
   const auto& s = m.settings;
   if (s.EndEvent == 2 && common::SettingFlags(s.checkvalue).on(common::Check::time_limit) && meeting == 0) form.Timer4.set_enabled(true);
 }

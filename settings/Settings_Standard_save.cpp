@@ -52,7 +52,7 @@ void Settings_Standard::close_page() {
 void Settings_Standard::apply_settings() {
   ClockSettings& r = main_.record;
 
-  // 1. The durations as the page shows them.
+  // The durations as the page shows them.
   const auto hours = box_number<std::int32_t>(Text2[1]);
   const auto minutes = box_number<std::int32_t>(Text2[2]);
   const auto seconds = box_number<std::int32_t>(Text2[3]);
@@ -64,7 +64,7 @@ void Settings_Standard::apply_settings() {
   if (const auto v = box_number<std::int32_t>(Text2[5])) r.Time_two = *v;
   if (const auto v = box_number<std::int32_t>(Text2[6])) r.Time_three = *v;
 
-  // 2. The time limit against the alarms.
+  // The time limit against the alarms.
   if (Check2[1].value() == 1) {
     const std::vector<DurationEntry> entries = {
         {"计时时长", duration_seconds(r.Time_all), Check2[1].value() == 1},
@@ -75,7 +75,7 @@ void Settings_Standard::apply_settings() {
     if (!check_durations(s_, entries, "多10秒以上，请修改后再保存")) return;
   }
 
-  // 3. Every other field from the page.
+  // Every other field from the page.
   std::string checkvalue;
   for (int k = 1; k <= 4; ++k) checkvalue += flag(Check2[k]);
   for (int i = 1; i <= 7; ++i) checkvalue += flag(Check1[i]);
@@ -112,7 +112,7 @@ void Settings_Standard::apply_settings() {
   r.meeting = static_cast<std::int16_t>(main_.about().Check1[1].value());
   r.AImode = static_cast<std::int16_t>(main_.about().Check1[2].value());
 
-  // 4. Store; a value that could not be stored keeps the page open with the
+  // Store; a value that could not be stored keeps the page open with the
   // user's entries. The page indicator's texts go first and all together:
   // they live in the install folder, whose file is the one a read-only
   // install refuses, and the record is then left as it was. A record that
@@ -144,7 +144,7 @@ void Settings_Standard::apply_settings() {
   }
   toolkit().do_events();
 
-  // 5. Back to the options page.
+  // Back to the options page.
   close_page();
 }
 

@@ -37,7 +37,7 @@ Capture capture_page(platform::Services& s, const PageValues& p, common::ClockSe
   auto& boxes = s.toolkit().message_boxes();
   auto say = [&](const std::string& text) { boxes.show(text, platform::forms::kOkOnly, "Zorvia"); };
 
-  // 1. Durations.
+  // Durations.
   std::optional<double> hms[3];
   for (int i = 0; i < 3; ++i) hms[i] = number_of(p.Text2[i + 1]);
   if (!hms[0] || !hms[1] || !hms[2]) return Capture::failed;
@@ -90,7 +90,7 @@ Capture capture_page(platform::Services& s, const PageValues& p, common::ClockSe
     if (failed) return Capture::refused;
   }
 
-  // 6. The other values.
+  // The other values.
   auto whole16 = [](const std::string& text) -> std::optional<std::int16_t> { return convert::to_int16(text); };
   const auto lastpage = whole16(p.Text2[7]);
   const auto showtime = whole16(p.Text1[4]);

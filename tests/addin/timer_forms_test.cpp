@@ -252,7 +252,7 @@ TEST_P(TimerForms, AFullStoreStillEndsTheShowAtTimeOut) {
 
   s.recorder().set_full(false);
   s.advance(1000);
-  for (auto name : {"exitpptpd", "exitpagepd", "pptname"}) EXPECT_FALSE(text(name)) << name;
+  for (auto name : {"exitpptpd", "exitpagepd", "pptname", "time"}) EXPECT_FALSE(text(name)) << name;
   EXPECT_EQ(boxes().size(), 1u);
 }
 
