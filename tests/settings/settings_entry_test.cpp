@@ -132,7 +132,7 @@ class DurationTest : public ::testing::TestWithParam<DurationCase> {
   platform::FakeServices s{false};
 };
 
-TEST_P(DurationTest, RefusesWithThePartsMessages) {
+TEST_P(DurationTest, RefusesWithItsMessage) {
   const DurationCase& c = GetParam();
   EXPECT_EQ(check_durations(s, c.entries, "多10秒以上，请修改后再保存"), c.ok) << c.what;
   std::vector<std::string> seen;

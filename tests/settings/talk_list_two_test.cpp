@@ -466,6 +466,12 @@ struct Expected {
   }
 };
 
+// The kinds of step counted in a walk: imports (of any outcome), "抽签",
+// "下一个" and "导回excel".
+std::size_t kind_of(Step step) {
+  return step == Step::draw ? 1 : step == Step::next ? 2 : step == Step::output ? 3 : 0;
+}
+
 // Every order of two imports (of any outcome), two "抽签", two "下一个" and
 // one "导回excel"; every shorter order is the start of one of these.
 void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::vector<Step>>& out) {
@@ -481,18 +487,21 @@ void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::ve
     seq.pop_back();
     ++left[kind];
   };
-  for (Step s : {Step::good, Step::cancelled, Step::foreign, Step::damaged}) go(s, 0);
-  go(Step::draw, 1);
-  go(Step::next, 2);
-  go(Step::output, 3);
+  for (Step step : {Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw, Step::next, Step::output}) {
+    go(step, kind_of(step));
+  }
 }
 
 // After every step the buttons are as the state table says, nothing drawn
 // or listed is lost, and the list file on disk stays as it was until its
 // round is over and the results are written back; the picture and the
 // damaged workbook are never written, and importing either changes nothing
-// on the page. One case per first step.
-class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<Step> {};
+// on the page. One case per first two steps (a walk of its own on each
+// shard).
+struct FirstSteps {
+  Step first, second;
+};
+class ListDrawOrders : public ListDraw, public ::testing::WithParamInterface<FirstSteps> {};
 
 TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRoundIsOver) {
   start();
@@ -501,12 +510,13 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
   workbook(file("book.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}}}});
   damage(file("book.xlsx"), file("damaged.xlsx"), Damage::cut);
   const std::string damaged = sheet::test::slurp(file("damaged.xlsx"));
-  const Step first = GetParam();
-  std::vector<Step> seq{first};
+  const FirstSteps steps = GetParam();
+  std::vector<Step> seq{steps.first, steps.second};
   std::array<int, 4> counts{2, 2, 2, 1};
-  --counts[first == Step::draw ? 1 : first == Step::next ? 2 : first == Step::output ? 3 : 0];
+  for (Step step : seq) --counts[kind_of(step)];
   std::vector<std::vector<Step>> all;
   orders(seq, counts, all);
+  ASSERT_FALSE(all.empty());
   for (const std::vector<Step>& order : all) {
     put(file("list.csv"), list);
     put(file("x.csv"), png);
@@ -569,12 +579,22 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstStep, ListDrawOrders,
-                         ::testing::Values(Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw,
-                                           Step::next, Step::output),
-                         [](const auto& param_info) {
-                           return std::string(kStepIds[static_cast<int>(param_info.param)]);
-                         });
+// Every first two steps the walk can take: all but 导回excel twice.
+std::vector<FirstSteps> first_steps() {
+  const Step all[] = {Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw, Step::next, Step::output};
+  std::vector<FirstSteps> out;
+  for (Step first : all) {
+    for (Step second : all) {
+      if (first != Step::output || second != Step::output) out.push_back({first, second});
+    }
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSteps, ListDrawOrders, ::testing::ValuesIn(first_steps()), [](const auto& param_info) {
+  return std::string(kStepIds[static_cast<int>(param_info.param.first)]) + "_" +
+         kStepIds[static_cast<int>(param_info.param.second)];
+});
 
 // What the page shows of a list and its round.
 struct PageState {
