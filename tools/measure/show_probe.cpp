@@ -50,7 +50,8 @@
 // With --lit-shot it looks at the face every 20 ms for up to SECONDS until
 // it has been out of its lit look (a reminder's blink) and is lit again,
 // then saves the screen as --shot does; exit 1 when that did not happen
-// (the screen is saved all the same).
+// (the screen is saved all the same). Each change of the face's look goes
+// to stderr with the time since the watch began.
 //   show-probe --lit-shot PID FILE SECONDS X,Y,W,H
 
 #include <X11/Xatom.h>
@@ -280,9 +281,17 @@ int shot(Display* d, long pid, const std::string& file, int lit_seconds, const A
   bool found = lit_seconds == 0;
   if (!found) {
     bool out_of_lit = false;
-    const std::int64_t end_us = now_us() + std::int64_t{lit_seconds} * 1'000'000;
+    const std::int64_t start_us = now_us();
+    const std::int64_t end_us = start_us + std::int64_t{lit_seconds} * 1'000'000;
+    std::optional<Look> told;
     while (now_us() < end_us) {
       look = face_look(d, pid, area);
+      // Each change of look goes to stderr, for a report of a blink not seen.
+      if (look != told) {
+        std::fprintf(stderr, "%8.1f ms face %s\n", static_cast<double>(now_us() - start_us) / 1000.0,
+                     look_name(look));
+        told = look;
+      }
       if (look != Look::lit) {
         out_of_lit = true;
       } else if (out_of_lit) {
