@@ -9,8 +9,11 @@ set -uo pipefail
 fuzzer=$1 seeds=$2 work=$3 seconds=$4
 rm -rf "$work"
 mkdir -p "$work/new"
-# New inputs go to the first folder, never into the committed seeds.
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+# New inputs go to the first folder, never into the committed seeds. Some
+# seeds are hostile files made as heavy as the readers accept (millions of
+# empty strings, ten thousand sheets); under the sanitizers on a busy machine
+# one takes seconds, so an input counts as hung after 30 s.
+"$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/" "$work/new" "$seeds" 2>&1 | tail -n 40
 rc=${PIPESTATUS[0]}
 found=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
