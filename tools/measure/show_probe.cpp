@@ -215,8 +215,9 @@ const char* look_name(Look l) {
 constexpr unsigned long kBlinkRed = 0xFF0000;
 
 // What the windows of pid show within area (on the primary screen): lit when
-// one of them is drawn and not mostly the blink's red.
-Look face_look(Display* d, long pid, const Area& area) {
+// one of them is drawn and not mostly the blink's red. `seen`, when given,
+// says which window gave the look and how much of it was drawn.
+Look face_look(Display* d, long pid, const Area& area, std::string* seen = nullptr) {
   const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
   if (pid_atom == None) return Look::none;
   Window root_return = 0, parent = 0;
@@ -247,6 +248,12 @@ Look face_look(Display* d, long pid, const Area& area) {
     // The dark phase fills the window with red; digits never fill most of it.
     const long all = static_cast<long>(x1 - x0) * (y1 - y0);
     look = red * 10 >= all * 6 ? Look::dark : Look::lit;
+    if (seen != nullptr) {
+      char text[160];
+      std::snprintf(text, sizeof text, "window 0x%lx at %d,%d %dx%d: %ld of %ld pixels drawn, %ld red",
+                    static_cast<unsigned long>(children[i]), a.x, a.y, a.width, a.height, drawn, all, red);
+      *seen = text;
+    }
   }
   if (children != nullptr) XFree(children);
   return look;
@@ -284,13 +291,17 @@ int shot(Display* d, long pid, const std::string& file, int lit_seconds, const A
     const std::int64_t start_us = now_us();
     const std::int64_t end_us = start_us + std::int64_t{lit_seconds} * 1'000'000;
     std::optional<Look> told;
+    std::string told_seen;
     while (now_us() < end_us) {
-      look = face_look(d, pid, area);
-      // Each change of look goes to stderr, for a report of a blink not seen.
-      if (look != told) {
-        std::fprintf(stderr, "%8.1f ms face %s\n", static_cast<double>(now_us() - start_us) / 1000.0,
-                     look_name(look));
+      std::string seen;
+      look = face_look(d, pid, area, &seen);
+      // Each change of look (or of the window that gives it) goes to stderr,
+      // for a report of a blink not seen.
+      if (look != told || seen != told_seen) {
+        std::fprintf(stderr, "%8.1f ms face %s%s%s\n", static_cast<double>(now_us() - start_us) / 1000.0,
+                     look_name(look), seen.empty() ? "" : ": ", seen.c_str());
         told = look;
+        told_seen = seen;
       }
       if (look != Look::lit) {
         out_of_lit = true;
