@@ -123,8 +123,8 @@ void PresetLibrary::close_gaps(db::Connection& c, std::string_view table) {
   auto t = db::Transaction::begin(c);
   if (!t) return refused(t.error());
   for (std::size_t i = 0; i < ids->size(); ++i) {
-    auto changed = c.execute("update " + name + " set ID = ? where rowid = ?",
-                             {static_cast<long long>(i + 1), static_cast<long long>((*ids)[i][0].integer().value_or(0))});
+    const long long rowid = (*ids)[i][0].integer().value_or(0);
+    auto changed = c.execute("update " + name + " set ID = ? where rowid = ?", {static_cast<long long>(i + 1), rowid});
     if (!changed) return refused(changed.error());
   }
   if (auto committed = t->commit(); !committed) refused(committed.error());

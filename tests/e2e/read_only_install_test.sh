@@ -3,10 +3,9 @@
 # server: testData.db (in write-ahead-log mode, as shipped) holds presets and
 # the statistics of two talks; with the folder locked, the preset library
 # lists the presets and the statistics page the talks, and neither says the
-# data cannot be read. A root user writes into read-only folders, so for
-# root the folder is made immutable (chattr +i), which stops root too (the
-# scratch folder is on a file system that keeps the flag); otherwise its
-# write bits go. Write access comes back at exit.
+# data cannot be read. For root the folder is made immutable (chattr +i:
+# root writes into folders without write bits), else its write bits go;
+# write access comes back at exit.
 #   read_only_install_test.sh BIN_DIR [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -18,19 +17,7 @@ source "$HERE/../../scripts/show-lib.sh"
 # The install folder's own testData.db, as the build made it.
 settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font testData.db
 db=$home/testData.db
-LOCKED=
-unlock_home() {
-  [ -z "$LOCKED" ] && return
-  if [ "$(id -u)" = 0 ]; then chattr -i "$home"; else chmod u+w "$home"; fi
-  LOCKED=
-}
-lock_home() {
-  if [ "$(id -u)" = 0 ]; then chattr +i "$home" || return 1; else chmod a-w "$home" || return 1; fi
-  LOCKED=1
-  # The lock must hold for this user, or the test proves nothing.
-  if touch "$home/.probe" 2>/dev/null; then rm -f "$home/.probe"; return 1; fi
-}
-trap 'unlock_home; settings_test_cleanup' EXIT
+trap 'settings_unlock_home; settings_test_cleanup' EXIT
 
 # Presets and the runs of two talks, stored as the programs store them.
 preset() {
@@ -47,7 +34,7 @@ mode=$(sqlite3 "$db" "pragma journal_mode")
 [ "$mode" = wal ] && pass "testData.db is in write-ahead-log mode" || fail "testData.db journal mode: $mode"
 sum_before=$(md5sum <"$db")
 
-lock_home || { fail "the install folder could not be made read-only for this user"; exit 1; }
+settings_lock_home || { fail "the install folder could not be made read-only for this user"; exit 1; }
 pass "the install folder is read-only for this user"
 # Even the usual way of reading the file fails here.
 sqlite3 "$db" "select count(*) from clocksetting" >/dev/null 2>&1 &&
@@ -55,29 +42,39 @@ sqlite3 "$db" "select count(*) from clocksetting" >/dev/null 2>&1 &&
 
 settings_up "$OUT/Mernoc.log"
 no_box() { ! has_window '^Zorvia$'; }
-window_shot() { import -display "$DISPLAY" -window "$1" "$2" 2>/dev/null; }
-# dark FILE W H X Y: dark pixels of a rectangle (pixels) of a screenshot.
-dark() {
-  convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean))]' info:
+# has_rows SHOT W H X Y: SHOT (a function taking the screenshot to $SHOT)
+# shows more than LEAST dark pixels in the rectangle (pixels) of the list's
+# rows, in INK.
+has_rows() {
+  "$1"
+  ink=$(convert "$OUT/$SHOT" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 50% \
+    -format '%[fx:int(w*h*(1-mean))]' info:)
+  [ "${ink:-0}" -gt "$LEAST" ]
+}
+# lists WHAT SHOT W H X Y: passes when WHAT lists its rows and no message box
+# came with it.
+lists() {
+  local what=$1
+  shift
+  if wait_for 15 has_rows "$@"; then
+    pass "$what lists the rows ($ink dark pixels)"
+  else
+    fail "$what lists nothing (dark pixels: ${ink:-none})"
+  fi
+  if no_box; then
+    pass "$what opens without a message"
+  else
+    fail "a message box is up over $what"; show_shot "$OUT/message.png"; xdotool key Return
+  fi
 }
 
 # ---- the preset library, from the standard page's "特殊计时" ----
 open_entry 2
 settings_open_library "特殊计时 opens the library"
+library_shot() { import -display "$DISPLAY" -window "$LID" "$OUT/$SHOT" 2>/dev/null; }
 # The presets' rows below the list's column titles: 300 px across from
 # 190 twips in, three rows of 15 px from 2500 twips down.
-library_lists() {
-  window_shot "$LID" "$OUT/library.png"
-  ink=$(dark "$OUT/library.png" 300 44 "$(px 190)" "$(px 2500)")
-  [ "${ink:-0}" -gt 150 ]
-}
-if wait_for 15 library_lists; then
-  pass "the library lists the presets ($ink dark pixels)"
-else
-  fail "the library's list is empty (dark pixels: ${ink:-none})"
-fi
-no_box && pass "the library opens without a message" || {
-  fail "a message box is up"; show_shot "$OUT/library-message.png"; xdotool key Return; }
+SHOT=library.png LEAST=150 lists "the library" library_shot 300 44 "$(px 190)" "$(px 2500)"
 # "关闭": (5880, 7080), 855 x 375 twips.
 xdotool mousemove $(( LX + $(px $((5880 + 427))) )) $(( LY + $(px $((7080 + 187))) )) click 1
 wait_for 15 bash -c "! xdotool search --onlyvisible --name '^特殊计时$' >/dev/null 2>&1" ||
@@ -85,20 +82,10 @@ wait_for 15 bash -c "! xdotool search --onlyvisible --name '^特殊计时$' >/de
 
 # ---- the statistics page ----
 open_entry 6
-# Its list below the column titles: 300 px across from 10 px into the page,
-# the first two rows of 16 px from 50 px down.
-stats_lists() {
-  shot statistics.png
-  ink=$(dark "$OUT/statistics.png" 300 32 $((88 + 10)) 50)
-  [ "${ink:-0}" -gt 60 ]
-}
-if wait_for 15 stats_lists; then
-  pass "the statistics page lists the talks ($ink dark pixels)"
-else
-  fail "the statistics page lists nothing (dark pixels: ${ink:-none})"
-fi
-no_box && pass "the statistics page opens without a message" || {
-  fail "a message box is up"; show_shot "$OUT/statistics-message.png"; xdotool key Return; }
+stats_shot() { shot "$SHOT"; }
+# Its rows below the column titles: 300 px across from 10 px into the page,
+# two rows of 16 px from 50 px down.
+SHOT=statistics.png LEAST=60 lists "the statistics page" stats_shot 300 32 $((88 + 10)) 50
 
 [ "$(md5sum <"$db")" = "$sum_before" ] && pass "testData.db is unchanged" || fail "testData.db changed"
 settings_test_end
