@@ -375,6 +375,24 @@ settings_test_cleanup() {
   [ -n "${MERNOC_PID:-}" ] && kill "$MERNOC_PID" 2>/dev/null
   rm -rf "$WORK"
 }
+# settings_lock_home: makes the install folder $home unwritable for this
+# user, false when it stays writable. Root writes into read-only folders, so
+# for root the folder is made immutable (chattr +i, which stops root too on a
+# file system that keeps the flag); otherwise its write bits go.
+# settings_unlock_home gives write access back (call it before
+# settings_test_cleanup).
+HOME_LOCKED=
+settings_lock_home() {
+  if [ "$(id -u)" = 0 ]; then chattr +i "$home" || return 1; else chmod a-w "$home" || return 1; fi
+  HOME_LOCKED=1
+  # The lock must hold for this user, or the test proves nothing.
+  if touch "$home/.probe" 2>/dev/null; then rm -f "$home/.probe"; return 1; fi
+}
+settings_unlock_home() {
+  [ -z "$HOME_LOCKED" ] && return
+  if [ "$(id -u)" = 0 ]; then chattr -i "$home"; else chmod u+w "$home"; fi
+  HOME_LOCKED=
+}
 # settings_test_end: ends the settings program, then the script, whose status
 # is 0 when no check failed.
 settings_test_end() {

@@ -20,8 +20,9 @@ namespace db = platform::database;
 namespace {
 
 
-constexpr std::string_view kList1Query = "select ID,clockname,setdate,remark from clocksetting order by ID ASC";
-constexpr std::string_view kList2Query = "select * from file_list order by ID ASC";
+constexpr std::string_view kList1Query =
+    "select ID,clockname,setdate,remark from clocksetting order by ID ASC, rowid ASC";
+constexpr std::string_view kList2Query = "select * from file_list order by ID ASC, rowid ASC";
 constexpr std::string_view kList3Query = "select * from twoclock order by filename ASC, ID ASC";
 
 std::string cut(std::string text) { return trim_line_end(text); }
@@ -107,7 +108,34 @@ LibraryRow PresetLibrary::make_row(const LibraryList& list, const db::Row& r, do
   return row;
 }
 
+void PresetLibrary::close_gaps(db::Connection& c, std::string_view table) {
+  const std::string name(table);
+  auto ids = c.query("select rowid, ID from " + name + " order by ID ASC, rowid ASC");
+  if (!ids) return;
+  bool numbered = true;
+  for (std::size_t i = 0; i < ids->size() && numbered; ++i) {
+    numbered = (*ids)[i][1].integer() == static_cast<std::int64_t>(i + 1);
+  }
+  if (numbered) return;
+  const auto refused = [&](const db::Error& e) {
+    s_.log().error("the numbers of " + name + " in testData.db were not closed up: " + e.message);
+  };
+  auto t = db::Transaction::begin(c);
+  if (!t) return refused(t.error());
+  for (std::size_t i = 0; i < ids->size(); ++i) {
+    const long long rowid = (*ids)[i][0].integer().value_or(0);
+    auto changed = c.execute("update " + name + " set ID = ? where rowid = ?", {static_cast<long long>(i + 1), rowid});
+    if (!changed) return refused(changed.error());
+  }
+  if (auto committed = t->commit(); !committed) refused(committed.error());
+}
+
 bool PresetLibrary::fill_list(db::Connection& c, LibraryList& list) {
+  // The lists number their rows 1 to n and the moves, deletes and new rows
+  // take these numbers for the stored IDs: a table whose IDs have gaps or
+  // repeats (left by an older program) is numbered so first, in its order.
+  if (&list == &List1) close_gaps(c, "clocksetting");
+  if (&list == &List2) close_gaps(c, "file_list");
   auto rows = c.query(&list == &List1 ? kList1Query : &list == &List2 ? kList2Query : kList3Query);
   if (!rows) return false;
   list.clear();

@@ -163,6 +163,9 @@ class PresetLibrary {
   LibraryList* list_named(std::string_view name);
   platform::database::Result<platform::database::Connection> connect() const;
   LibraryRow make_row(const LibraryList& list, const platform::database::Row& r, double number) const;
+  // Stores IDs 1 to n in the table's order where they are not so; a store
+  // that refuses is logged, and the list is shown all the same.
+  void close_gaps(platform::database::Connection& c, std::string_view table);
   bool fill_list(platform::database::Connection& c, LibraryList& list);
   bool fill_all(platform::database::Connection& c);
   bool reload_all();

@@ -18,19 +18,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../scripts/show-lib.sh"
 
 settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
-LOCKED=
-unlock_home() {
-  [ -z "$LOCKED" ] && return
-  if [ "$(id -u)" = 0 ]; then chattr -i "$home"; else chmod u+w "$home"; fi
-  LOCKED=
-}
-lock_home() {
-  if [ "$(id -u)" = 0 ]; then chattr +i "$home" || return 1; else chmod a-w "$home" || return 1; fi
-  LOCKED=1
-  # The lock must hold for this user, or the test proves nothing.
-  if touch "$home/.probe" 2>/dev/null; then rm -f "$home/.probe"; return 1; fi
-}
-trap 'unlock_home; settings_test_cleanup' EXIT
+trap 'settings_unlock_home; settings_test_cleanup' EXIT
 
 pclick() { xdotool mousemove "$(page_x "$1")" "$(page_y "$2")" click 1; }
 sounds_are() { [ "$(reg_get "$VELMORA" tellsoundname)" = "$1" ]; }
@@ -53,7 +41,7 @@ xdotool type --delay 80 "25"
 sleep 0.3
 "$BIN/zorvia-reg" export >"$WORK/before.reg"
 sum_before=$(cat "$home/TimeData.db" 2>/dev/null | md5sum)
-if lock_home; then
+if settings_lock_home; then
   apply
   if wait_for 15 has_window '^Zorvia$'; then
     pass "the failed save says so"
@@ -71,7 +59,7 @@ if lock_home; then
   shot read-only-page.png
   # The page is still open with the typed minutes: once the folder can be
   # written again, "应用" stores them.
-  unlock_home
+  settings_unlock_home
   apply
   if wait_for 15 time_is "00:25:00"; then
     pass "the page stayed open with the user's entries"

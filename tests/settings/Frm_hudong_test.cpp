@@ -348,5 +348,33 @@ TEST_F(HudongPageTest, SoundPickerNamesTheFileOnceItIsInSounds) {
   EXPECT_EQ(message_texts().back(), "没有选择文件");
 }
 
+// Each row's sound picker refuses a picked name that holds "\": the row
+// keeps its sound, and "应用" stores the five presets as they were.
+TEST_F(HudongPageTest, APickedNameWithABackslashLeavesEveryRowAndTheStoredPresets) {
+  Frm_hudong& first = open();
+  for (int k = 0; k <= 4; ++k) {
+    first.Check1[4 * k].set_value(1);
+    first.Text1[4 * k + 3].set_text("row" + std::to_string(k) + ".wav");
+  }
+  first.Cmd_OK.press();
+  const std::string stored = time_data();
+  ASSERT_NE(stored.find("soundname=row4.wav"), std::string::npos) << stored;
+  Frm_hudong& p = open();
+  const auto split = s.install_folder().parent_path() / (s.install_folder().filename().string() + "-a\\b.wav");
+  std::ofstream(split, std::ios::binary) << "RIFF-split";
+  for (int k = 0; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    s.fake_message_boxes().clear();
+    s.fake_dialogs().open_answers.push_back({split.string()});
+    p.Command1[k].press();
+    EXPECT_EQ(p.Text1[4 * k + 3].text(), "row" + std::to_string(k) + ".wav");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{kNoBackslashInName});
+  }
+  std::filesystem::remove(split);
+  EXPECT_FALSE(std::filesystem::exists(s.install_folder() / "sounds" / split.filename()));
+  p.Cmd_OK.press();
+  EXPECT_EQ(time_data(), stored);
+}
+
 }  // namespace
 }  // namespace settings

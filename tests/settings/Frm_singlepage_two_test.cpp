@@ -388,6 +388,15 @@ TEST_F(SlidesPageTest, PickersFillTheirBoxesOnlyWithAFileTheClockFinds) {
   p.Command8[1].press();
   EXPECT_EQ(p.Text2[6].text(), "ding.wav");
   EXPECT_EQ(s.files().read_file(s.install_folder() / "sounds" / "ding.wav"), std::optional<std::string>("RIFF-new"));
+  // A picked name with "\" is refused, and the box keeps its sound.
+  const auto split = s.install_folder() / "my\\ding.wav";
+  ASSERT_TRUE(s.files().write_file(split, "RIFF-split"));
+  s.fake_message_boxes().clear();
+  dialogs.open_answers.push_back({split.string()});
+  p.Command8[1].press();
+  EXPECT_EQ(p.Text2[6].text(), "ding.wav");
+  ASSERT_FALSE(s.fake_message_boxes().calls().empty());
+  EXPECT_EQ(s.fake_message_boxes().calls().back().text, kNoBackslashInName);
   // A sound that cannot be read is not named.
   dialogs.open_answers.push_back({(s.install_folder() / "missing.wav").string()});
   p.Command8[1].press();

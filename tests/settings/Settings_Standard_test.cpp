@@ -795,9 +795,10 @@ TEST_F(StandardPickerTest, SoundPickerNamesOnlyASoundThatIsInPlace) {
   EXPECT_EQ(velmora("tellsoundname"), "start.wav\\Timeout.wav\\\\gong.wav\\Stop.wav");
 }
 
-// A picked file whose name holds "\" would split the stored names: it is
-// refused with the reason, and the box keeps what it showed.
-TEST_F(StandardPickerTest, APickedNameWithABackslashIsRefusedAndTheBoxKeepsItsValue) {
+// A picked file whose name holds "\" would split the stored names: every
+// picker of the page refuses it with the reason, the box keeps what it
+// showed, and "应用" stores the record as it was.
+TEST_F(StandardPickerTest, APickedNameWithABackslashLeavesEveryBoxAndTheStoredRecord) {
   struct Case {
     const char* what;
     const char* file;
@@ -805,26 +806,46 @@ TEST_F(StandardPickerTest, APickedNameWithABackslashIsRefusedAndTheBoxKeepsItsVa
     std::function<forms::TextBox&(Settings_Standard&)> box;
     const char* folder;
   };
-  const Case cases[] = {
-      {"start sound", "a\\b.wav", [](Settings_Standard& p) { p.Command4[0].press(); },
-       [](Settings_Standard& p) -> forms::TextBox& { return p.Text4[0]; }, "sounds"},
-      {"reminder picture", "c\\d.gif", [](Settings_Standard& p) { p.Command3[0].press(); },
-       [](Settings_Standard& p) -> forms::TextBox& { return p.Text1[3]; }, "picture"},
-  };
+  std::vector<Case> cases;
+  const char* sound_rows[] = {"start sound", "first alarm sound", "second alarm sound", "third alarm sound",
+                              "time-out sound"};
+  const char* sound_files[] = {"a\\b.wav", "c\\d.wav", "e\\f.wav", "g\\h.wav", "i\\j.wav"};
+  for (int row = 0; row <= 4; ++row) {
+    cases.push_back({sound_rows[row], sound_files[row], [row](Settings_Standard& p) { p.Command4[row].press(); },
+                     [row](Settings_Standard& p) -> forms::TextBox& { return p.Text4[row]; }, "sounds"});
+  }
+  cases.push_back({"reminder picture", "rm\\pic.gif", [](Settings_Standard& p) { p.Command3[0].press(); },
+                   [](Settings_Standard& p) -> forms::TextBox& { return p.Text1[3]; }, "picture"});
+  cases.push_back({"background", "bs\\pic.gif", [](Settings_Standard& p) { p.Command3[1].press(); },
+                   [](Settings_Standard& p) -> forms::TextBox& { return p.Text1[5]; }, "picture"});
+
+  ClockSettings r = load_defaults();
+  r.Fontselect = "210080";  // the digital face: the background box is in use
+  r.picturename = "01.gif\\-2147483643";
+  r.tellsoundname = "s0.wav\\s1.wav\\s2.wav\\s3.wav\\s4.wav";
+  store_record(r);
+  ClockSettings stored;
+  settings::load_all_settings(s, stored);
   auto& p = open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = c.box(p).text();
+    const auto before_colour = c.box(p).back_color();
     ASSERT_FALSE(before.empty());
     s.fake_message_boxes().clear();
     s.fake_dialogs().open_answers.push_back({chosen(c.file)});
     c.pick(p);
     EXPECT_EQ(c.box(p).text(), before);
+    EXPECT_EQ(c.box(p).back_color(), before_colour);
     EXPECT_EQ(timed(), std::vector<std::string>{std::string(kNoBackslashInName) + "/1500"});
     EXPECT_FALSE(std::filesystem::exists(s.install_folder() / c.folder / c.file));
   }
   p.Command1.press();
-  EXPECT_EQ(velmora("tellsoundname"), "start.wav\\Timeout.wav\\Timeout.wav\\Timeout.wav\\Stop.wav");
+  ClockSettings after;
+  settings::load_all_settings(s, after);
+  EXPECT_EQ(velmora("picturename"), "01.gif\\-2147483643");
+  EXPECT_TRUE(after == stored) << "picturename " << after.picturename << ", tellsoundname " << after.tellsoundname
+                               << ", tellShowpicture " << after.tellShowpicture;
 }
 
 // ------------------------------------------- help, special timing, hover

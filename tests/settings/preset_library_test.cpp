@@ -227,6 +227,38 @@ TEST_F(PresetLibraryTest, MovesExchangeNumbersWithAndWithoutSearch) {
   }
 }
 
+// IDs with gaps (an older program, an interrupted store): the lists are
+// numbered 1 to n as stored, so a new preset and a move keep the IDs unique
+// and the order that was shown; the special-timing files likewise.
+TEST_F(PresetLibraryTest, StoredIdsWithGapsAreClosedUpSoNewRowsAndMovesKeepTheOrder) {
+  for (const char* n : {"p1", "p2", "p3", "p4"}) ASSERT_TRUE(store_preset(n));
+  exec("update clocksetting set ID = ID + 2 where ID > 1");
+  exec("update clocksetting set ID = 4 where clockname = 'p2'");  // 1, 4, 5, 6
+  exec("insert into file_list values (2, 'a.pptx', 'p1', ''), (7, 'b.pptx', 'p1', ''), (7, 'c.pptx', 'p1', '')");
+  PresetLibrary again(s, "   ");
+  again.Form_Load();
+  using Ids = std::vector<std::pair<std::string, long long>>;
+  EXPECT_EQ(shown(again.List1), (Ids{{"p1", 1}, {"p2", 2}, {"p3", 3}, {"p4", 4}}));
+  EXPECT_EQ(stored("clocksetting", "clockname"), shown(again.List1));
+  EXPECT_EQ(stored("file_list", "fliename"), (Ids{{"a.pptx", 1}, {"b.pptx", 2}, {"c.pptx", 3}}));
+
+  again.Text1[1] = "p5";
+  again.Cmd_save_Click([](common::ClockSettings& v) {
+    v = common::default_clock_settings();
+    return Capture::captured;
+  });
+  again.List1.selected.assign(again.List1.size(), false);
+  again.List1.selected[2] = true;
+  again.list_click("List1", 2);
+  again.Cmd_up_Click();
+  const Ids order{{"p1", 1}, {"p3", 2}, {"p2", 3}, {"p4", 4}, {"p5", 5}};
+  EXPECT_EQ(shown(again.List1), order);
+  EXPECT_EQ(stored("clocksetting", "clockname"), order);
+  PresetLibrary reopened(s, "   ");
+  reopened.Form_Load();
+  EXPECT_EQ(shown(reopened.List1), order);
+}
+
 TEST_F(PresetLibraryTest, RenumberingIsAllOrNothing) {
   for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(store_preset(n));
   exec("update clocksetting set clockname = 'gone' where clockname = 'b'");
