@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include <QCoreApplication>
+
 #include "common/iniset.h"
 #include "tests/clock/blink_sampler.h"
 #include "tests/clock/face_end_cases.h"
@@ -144,6 +146,34 @@ TEST_P(GlassLateTickTest, StillGivesTheReminderItsCountPassed) {
 
 INSTANTIATE_TEST_SUITE_P(HeldBack, GlassLateTickTest, ::testing::Values(1'200, 3'500),
                          [](const auto& param_info) { return std::to_string(param_info.param) + "ms"; });
+
+// A reminder's tick does its drawing before it reaches the stage, and a busy
+// machine makes that slow: the second after each stage still changes on
+// its boundary, not as late as the drawing took.
+TEST_F(GlassRunTest, TheSecondAfterEachReminderIsDrawnOnTime) {
+  constexpr std::int64_t kSlowDrawingMs = 150;
+  set_reg("second_screen", 1);  // the stages show in the banner
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  // The count began 20 ms before set-up's end.
+  const std::int64_t count_start = s.vclock().monotonic_ms() - 20;
+  const auto advance_to = [&](std::int64_t count_ms) { s.advance(count_start + count_ms - s.vclock().monotonic_ms()); };
+  struct Stage {
+    std::int64_t reached_ms;  // the count reaches the reminder's second
+    const char* next;         // the second drawn 900 ms later
+  };
+  for (const Stage& stage : {Stage{30'000, "00:00:59"}, Stage{60'000, "00:00:29"}, Stage{85'000, "00:00:04"}}) {
+    SCOPED_TRACE(stage.next);
+    advance_to(stage.reached_ms - 50);
+    // Runs at the stage's tick, as that tick lets pending events run.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { s.vclock().move(kSlowDrawingMs); }, Qt::QueuedConnection);
+    advance_to(stage.reached_ms + 960);
+    EXPECT_EQ(glass.Label1[1].caption(), stage.next);
+  }
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3"}));
+}
 
 // Timing off: the stages only stretch the tick; nothing comes, blinks or sounds.
 TEST_F(GlassRunTest, TimingOffFiresNoReminder) {
