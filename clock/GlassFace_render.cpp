@@ -178,6 +178,36 @@ std::optional<std::int64_t> GlassFace::time_source_now() const {
   return ctl_->clock_now();
 }
 
+std::optional<std::int64_t> GlassFace::count_reading(std::int64_t base) const {
+  const std::int16_t source = ctl_->run.time_source;
+  constexpr std::int64_t kDayMs = 86'400'000;
+  if (source == 0) {
+    // A 64-bit monotonic reading: the difference cannot wrap, and a run
+    // never crosses midnight on this base.
+    return s_.clock().monotonic_ms() - ctl_->run.segment_start + base;
+  }
+  if (source == 1) {
+    std::int64_t r = s_.clock().ms_since_midnight() - ctl_->run.segment_start + base;
+    if (r < 0) r += kDayMs;
+    return r;
+  }
+  if (source != 2) return std::nullopt;
+  const auto start = platform::convert::time_from_text(segment_start_text());
+  if (!start) return std::nullopt;
+  std::int64_t r = static_cast<std::int64_t>(s_.clock().time_of_day_seconds()) * 1000 -
+                   static_cast<std::int64_t>(start->seconds_of_day()) * 1000 + base;
+  if (r < 0) r += kDayMs;
+  return r;
+}
+
+void GlassFace::tick_with_next_second() {
+  if (!ctl_) return;
+  // Measured now, not at the tick's start: the time this tick has worked
+  // so far would otherwise push the next drawn second late by as much.
+  const std::int64_t elapsed = count_reading(ctl_->run.count_base_ms).value_or(tick_elapsed_ms_);
+  tick_timer.set_interval(common::count_tick_interval(elapsed, 1000, drawn_second_at(ctl_->current_settings)));
+}
+
 std::int32_t GlassFace::remaintime(std::string_view timer_name) {
   if (!ctl_) return 0;
   const std::int16_t source = ctl_->run.time_source;
@@ -194,23 +224,7 @@ std::int32_t GlassFace::remaintime(std::string_view timer_name) {
     return 0;
   }
   const int step = source == 2 ? 200 : 100;
-
-  constexpr std::int64_t kDayMs = 86'400'000;
-  std::optional<std::int64_t> result;
-  if (source == 0) {
-    // A 64-bit monotonic reading: the difference cannot wrap, and a run
-    // never crosses midnight on this base.
-    result = s_.clock().monotonic_ms() - ctl_->run.segment_start + base;
-  } else if (source == 1) {
-    std::int64_t r = s_.clock().ms_since_midnight() - ctl_->run.segment_start + base;
-    if (r < 0) r += kDayMs;
-    result = r;
-  } else if (auto start = platform::convert::time_from_text(segment_start_text())) {
-    std::int64_t r = static_cast<std::int64_t>(s_.clock().time_of_day_seconds()) * 1000 -
-                     static_cast<std::int64_t>(start->seconds_of_day()) * 1000 + base;
-    if (r < 0) r += kDayMs;
-    result = r;
-  }
+  const std::optional<std::int64_t> result = count_reading(base);
   if (result && *result >= INT32_MIN && *result <= INT32_MAX) {
     t->set_interval(common::count_tick_interval(*result, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
     return static_cast<std::int32_t>(*result);

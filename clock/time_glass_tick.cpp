@@ -158,10 +158,9 @@ void time_glass::tick_timer_Timer() {
 }
 
 void time_glass::stage_actions(const StageReminder& stage) {
-  const common::ClockSettings& cur = ctl_->current_settings;
   const int k = stage.stage;
   // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(cur)));
+  tick_with_next_second();
   if (k == 3) {
     Label1[1].set_top(kShownTop);
     Label1[2].set_top(kAsideTop);

@@ -110,7 +110,7 @@ void time_glasstwo::tick_timer_Timer() {
 void time_glasstwo::stage_actions(const StageReminder& stage) {
   const int k = stage.stage;
   // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(tick_elapsed_ms_, 1000, drawn_second_at(ctl_->current_settings)));
+  tick_with_next_second();
   if (k == 3) {
     Label1(1).set_top(kShownTop);
     Label1(2).set_top(kAsideTop);

@@ -3,10 +3,14 @@
 
 #include <map>
 
+#include <QCoreApplication>
+
 #include "common/iniset.h"
 #include "tests/clock/blink_sampler.h"
 #include "tests/clock/face_end_cases.h"
 #include "tests/clock/time_glass_fixture.h"
+#include "tests/platform/registry/counting_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace glass_test {
 namespace {
@@ -144,6 +148,79 @@ TEST_P(GlassLateTickTest, StillGivesTheReminderItsCountPassed) {
 
 INSTANTIATE_TEST_SUITE_P(HeldBack, GlassLateTickTest, ::testing::Values(1'200, 3'500),
                          [](const auto& param_info) { return std::to_string(param_info.param) + "ms"; });
+
+// A reminder's tick does its drawing before it reaches the stage, and a busy
+// machine makes that slow: the second after each stage still changes on
+// its boundary, not as late as the drawing took.
+TEST_F(GlassRunTest, TheSecondAfterEachReminderIsDrawnOnTime) {
+  constexpr std::int64_t kSlowDrawingMs = 150;
+  set_reg("second_screen", 1);  // the stages show in the banner
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  // The count began 20 ms before set-up's end.
+  const std::int64_t count_start = s.vclock().monotonic_ms() - 20;
+  const auto advance_to = [&](std::int64_t count_ms) { s.advance(count_start + count_ms - s.vclock().monotonic_ms()); };
+  struct Stage {
+    std::int64_t reached_ms;  // the count reaches the reminder's second
+    const char* next;         // the second drawn 900 ms later
+  };
+  for (const Stage& stage : {Stage{30'000, "00:00:59"}, Stage{60'000, "00:00:29"}, Stage{85'000, "00:00:04"}}) {
+    SCOPED_TRACE(stage.next);
+    advance_to(stage.reached_ms - 50);
+    // Runs at the stage's tick, as that tick lets pending events run.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { s.vclock().move(kSlowDrawingMs); }, Qt::QueuedConnection);
+    advance_to(stage.reached_ms + 960);
+    EXPECT_EQ(glass.Label1[1].caption(), stage.next);
+  }
+  EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// The face and its extended-screen twin on a SQLite store that another
+// program shares: every tick asks whether the twin is on, and between the
+// store's changes that costs no store query; a value the other program
+// writes is what the very next tick acts on.
+TEST_F(GlassRunTest, TicksReadTheSharedStoreOnlyAfterItChanged) {
+  zorvia::test::TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  auto other = registry_test::open_plain(file);
+  ASSERT_TRUE(other);
+  common::reg_create_key(*other, common::kHkcu, common::kVelmora);
+  common::reg_write(*other, common::kHkcu, common::kVelmora, "second_screen", 1, common::REG_DWORD);
+  registry_test::StoreCalls calls;
+  // The bundle keeps its registry to itself; this one takes the counted store.
+  struct Bundle : platform::FakeServices {
+    using platform::Services::registry_;
+  };
+  s.*(&Bundle::registry_) = registry_test::counted_registry(file, calls);
+  tavrel::time_glass twin{s};
+  twin.load_window();
+  twin.attach(*frm);
+  glass.set_twin(&twin);
+
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  frm->current_settings.EndEvent = 0;
+  start();
+  const std::int64_t count_start = s.vclock().monotonic_ms() - 20;
+  const auto advance_to = [&](std::int64_t count_ms) { s.advance(count_start + count_ms - s.vclock().monotonic_ms()); };
+  // 61 s left: a second the count does not publish, so nothing changes
+  // the store while its ten ticks run.
+  advance_to(28'950);
+  const int before = calls.total();
+  advance_to(29'850);
+  EXPECT_EQ(twin.Label11.caption(), "00:01:01");
+  EXPECT_EQ(calls.total(), before) << "an unchanged store was read";
+
+  // The other program turns the twin off just before the first reminder:
+  // that reminder opens the pop-up, not the twin's banner.
+  common::reg_write(*other, common::kHkcu, common::kVelmora, "second_screen", 0, common::REG_DWORD);
+  advance_to(30'050);
+  EXPECT_TRUE(banner.stages.empty());
+  EXPECT_TRUE(frm->popup_open_timer.enabled());
+  glass.set_twin(nullptr);
+  s.*(&Bundle::registry_) = platform::registry::make_fake_registry();
+}
 
 // Timing off: the stages only stretch the tick; nothing comes, blinks or sounds.
 TEST_F(GlassRunTest, TimingOffFiresNoReminder) {

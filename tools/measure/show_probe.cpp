@@ -20,7 +20,8 @@
 // second's first tick is published, so each of those is timed by the
 // moment the file holding it appeared (inotify).
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "late_ms worst W earliest E seconds N" after "face_ms"
+//     prints "second S late_ms L" for each timed second (S left), then
+//     "late_ms worst W earliest E seconds N worst_second S" after "face_ms"
 //
 // With --watch it writes nothing: another process (the add-in) begins the
 // show; a PID of 0 stands for the clock of $ZORVIA_HOME, whichever process
@@ -421,11 +422,17 @@ int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t tota
     return 1;
   }
   double worst = -1e18, earliest = 1e18;
+  std::int64_t worst_second = 0;
   for (const auto& [second, late] : first_seen_late) {
-    worst = late > worst ? late : worst;
+    std::printf("second %lld late_ms %.1f\n", static_cast<long long>(second), late);
+    if (late > worst) {
+      worst = late;
+      worst_second = second;
+    }
     earliest = late < earliest ? late : earliest;
   }
-  std::printf("late_ms worst %.1f earliest %.1f seconds %zu\n", worst, earliest, first_seen_late.size());
+  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld\n", worst, earliest,
+              first_seen_late.size(), static_cast<long long>(worst_second));
   return 0;
 }
 
