@@ -82,6 +82,16 @@ void FaceClock::park_at(std::int32_t a, std::int32_t b) { form.move(-screen_w() 
 
 // ---- the time base ----------------------------------------------------------
 
+std::optional<std::int64_t> FaceClock::count_reading(std::int64_t base) const {
+  // Base 0 is a 64-bit monotonic reading whose differences cannot wrap; the
+  // bases of the time of day wrap at midnight.
+  const std::optional<std::int64_t> now = ctl_->clock_now();
+  if (!now) return std::nullopt;
+  std::int64_t r = *now - ctl_->run.segment_start + base;
+  if (ctl_->run.time_source > 0 && r < 0) r += 86'400'000;
+  return r;
+}
+
 std::int32_t FaceClock::remaintime(std::string_view timer_name) {
   if (!ctl_) return 0;
   const common::ClockRunState& run = ctl_->run;
@@ -100,16 +110,9 @@ std::int32_t FaceClock::remaintime(std::string_view timer_name) {
   if (source < 0 || source > 2) return 0;
   const int step = source == 2 ? 200 : 100;
 
-  // Base 0 is a 64-bit monotonic reading whose differences cannot wrap; the
-  // bases of the time of day wrap at midnight.
-  const std::optional<std::int64_t> now = ctl_->clock_now();
-  if (now) {
-    std::int64_t r = *now - run.segment_start + base;
-    if (source > 0 && r < 0) r += 86'400'000;
-    if (r >= INT32_MIN && r <= INT32_MAX) {
-      t->set_interval(common::count_tick_interval(r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
-      return static_cast<std::int32_t>(r);
-    }
+  if (const std::optional<std::int64_t> r = count_reading(base); r && *r >= INT32_MIN && *r <= INT32_MAX) {
+    t->set_interval(common::count_tick_interval(*r, step, t == &tick_timer ? drawn_second_at(ctl_->current_settings) : 0));
+    return static_cast<std::int32_t>(*r);
   }
   t->set_interval(step);
   // The measurement failed: later runs use the next time base.

@@ -88,6 +88,9 @@ class FaceClock : public ClockFace {
 
   // ---- ClockFace ----------------------------------------------------------------
   std::int32_t remaintime(std::string_view timer_name) override;
+  // The count's time now on the run's time base, from `base`; nothing when
+  // the base cannot be read.
+  std::optional<std::int64_t> count_reading(std::int64_t base) const;
   void load_window() override { form.show(); }
   void unload_window() override { form.unload(); }
   void set_timer(int digit, bool on) override;

@@ -87,8 +87,10 @@ void FaceClock::publish_remaining(std::int64_t rest) {
 void FaceClock::stage_actions(const StageReminder& stage) {
   const common::ClockSettings& cur = ctl_->current_settings;
   const int k = stage.stage;
-  // The next tick comes with the next drawn second.
-  tick_timer.set_interval(common::count_tick_interval(ctl_->run.count_elapsed_ms, 1000, drawn_second_at(cur)));
+  // The next tick comes with the next drawn second, measured now: the time
+  // this tick has worked so far would otherwise push that second late.
+  const std::int64_t elapsed = count_reading(ctl_->run.count_base_ms).value_or(ctl_->run.count_elapsed_ms);
+  tick_timer.set_interval(common::count_tick_interval(elapsed, 1000, drawn_second_at(cur)));
   if (k == 3) count_mode_for_stage_three();
   if (!stage.on) return;
   stage.bring_home(*this);
