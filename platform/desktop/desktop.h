@@ -129,7 +129,8 @@ class Desktop {
   // with what lies beneath it instead of being drawn opaque.
   virtual bool has_compositor() const { return false; }
   // An input-only cover over `area` (pixels of the desktop). Without a
-  // display: nullptr, with not_available in `status`.
+  // display: nullptr, with not_available in `status`; an area without
+  // width or height: nullptr, with invalid.
   virtual std::unique_ptr<InputCover> cover_input(const Rect& area, Status* status = nullptr);
 };
 

@@ -12,6 +12,7 @@ FakeDesktop::FakeDesktop() {
 
 WindowId FakeDesktop::add_window(WindowInfo info, bool dock) {
   if (info.id == 0 || find(info.id) != nullptr) info.id = next_id_++;
+  if (info.minimised) info.visible = false;  // a minimised window is not on the screen
   const WindowId id = info.id;
   windows_.push_back(Entry{std::move(info), dock, false});
   return id;
@@ -31,7 +32,10 @@ void FakeDesktop::set_title(WindowId id, std::string title) {
 }
 
 void FakeDesktop::set_minimised(WindowId id, bool minimised) {
-  if (Entry* e = find(id)) e->info.minimised = minimised;
+  if (Entry* e = find(id)) {
+    e->info.minimised = minimised;
+    e->info.visible = !minimised;
+  }
 }
 
 void FakeDesktop::set_visible(WindowId id, bool visible) {
@@ -185,8 +189,8 @@ class FakeCover final : public InputCover {
 }  // namespace
 
 std::unique_ptr<InputCover> FakeDesktop::cover_input(const Rect& area, Status* status) {
-  if (!available_) {
-    if (status) *status = Status::not_available;
+  if (!available_ || area.width <= 0 || area.height <= 0) {
+    if (status) *status = available_ ? Status::invalid : Status::not_available;
     return nullptr;
   }
   if (status) *status = Status::ok;

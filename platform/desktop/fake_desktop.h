@@ -24,12 +24,14 @@ class FakeDesktop final : public Desktop {
 
   // --- set-up by the test
   // Adds a window at the bottom of the list; an id of 0 gets a fresh id.
-  // A dock window is a panel that hide_taskbar() hides.
+  // A dock window is a panel that hide_taskbar() hides. A minimised window
+  // is not visible, as on the screen.
   WindowId add_window(WindowInfo info, bool dock = false);
   // Puts a window at the top of the list (the topmost).
   void raise_window(WindowId id);
   void remove_window(WindowId id);
   void set_title(WindowId id, std::string title);
+  // Minimising hides the window; un-minimising shows it.
   void set_minimised(WindowId id, bool minimised);
   void set_visible(WindowId id, bool visible);
   // A window that exists but cannot be addressed: activation and keys fail.

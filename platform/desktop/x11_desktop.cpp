@@ -115,7 +115,7 @@ struct Property {
     std::vector<std::uint32_t> v;
     if (format != 32) return v;
     v.resize(bytes.size() / 4);
-    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);  // an empty list has no buffer to copy into
     return v;
   }
 };

@@ -4,14 +4,21 @@ namespace platform::sound {
 
 void FakeSound::play_wav(const std::filesystem::path& file) {
   calls_.push_back({Op::play_wav, file});
-  current_wav_ = file;
-  wav_looping_ = false;
+  start_wav(file, false);
 }
 
 void FakeSound::loop_wav(const std::filesystem::path& file) {
   calls_.push_back({Op::loop_wav, file});
+  start_wav(file, true);
+}
+
+void FakeSound::start_wav(const std::filesystem::path& file, bool looping) {
+  // The WAV that plays ends first, whether the new one plays or not.
+  current_wav_.clear();
+  wav_looping_ = false;
+  if (!playable(file)) return;
   current_wav_ = file;
-  wav_looping_ = true;
+  wav_looping_ = looping;
 }
 
 void FakeSound::stop_wav() {
@@ -22,7 +29,8 @@ void FakeSound::stop_wav() {
 
 void FakeSound::play_mp3(const std::filesystem::path& file) {
   calls_.push_back({Op::play_mp3, file});
-  mp3s_.insert(file);
+  mp3s_.erase(file);  // played again: from the start, if at all
+  if (playable(file)) mp3s_.insert(file);
 }
 
 void FakeSound::stop_mp3(const std::filesystem::path& file) {

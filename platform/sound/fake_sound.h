@@ -34,12 +34,21 @@ class FakeSound final : public Sound {
   bool mp3_playing(const std::filesystem::path& file) const { return mp3s_.contains(file); }
   // A sound played once comes to its end.
   void finish(const std::filesystem::path& file);
+  // A file the real backend could not play (missing, unreadable, not a
+  // sound). Playing it, or a file without a name, plays nothing; a WAV
+  // request still ends the WAV that played, and an MP3 request the MP3 of
+  // the same path.
+  void set_unplayable(const std::filesystem::path& file) { unplayable_.insert(file); }
 
  private:
   std::vector<Call> calls_;
   std::filesystem::path current_wav_;
   bool wav_looping_ = false;
   std::set<std::filesystem::path> mp3s_;
+  std::set<std::filesystem::path> unplayable_;
+
+  bool playable(const std::filesystem::path& file) const { return !file.empty() && !unplayable_.contains(file); }
+  void start_wav(const std::filesystem::path& file, bool looping);
 };
 
 const char* to_string(FakeSound::Op op);

@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/fake_desktop.h"
 #include "tests/platform/desktop/hotkey_contract.h"
+#include "tests/platform/desktop/window_contract.h"
 
 namespace platform::desktop {
 namespace {
@@ -113,6 +114,32 @@ TEST_F(FakeDesktopWindows, EscapesAreCountedPerWindow) {
   EXPECT_EQ(desk.escapes(), (std::vector<WindowId>{show, wps, show}));
   desk.clear_records();
   EXPECT_TRUE(desk.escapes().empty());
+}
+
+// Other programs are windows the test adds; the fake acts at once, so the
+// window system has nothing left to do.
+class FakeWindowWorld final : public WindowWorld {
+ public:
+  Desktop& desktop() override { return desk_; }
+  WindowId open(const WindowSpec& spec) override {
+    const WindowId id =
+        desk_.add_window({0, spec.class_name, spec.title, spec.pid, !spec.minimised, spec.minimised}, spec.dock);
+    desk_.raise_window(id);
+    return id;
+  }
+  void close(WindowId id) override { desk_.remove_window(id); }
+  void retitle(WindowId id, const std::string& title) override { desk_.set_title(id, title); }
+  void minimise(WindowId id) override { desk_.set_minimised(id, true); }
+  void settle() override {}
+  std::size_t escapes_to(WindowId id) override { return desk_.escapes_to(id); }
+
+ private:
+  FakeDesktop desk_;
+};
+
+TEST(FakeDesktopWindowContract, KeepsTheWindowContract) {
+  FakeWindowWorld world;
+  run_window_contract(world);
 }
 
 class FakeHotkeyWorld final : public HotkeyWorld {

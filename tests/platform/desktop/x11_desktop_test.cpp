@@ -19,12 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop.h"
 #include "tests/platform/desktop/hotkey_contract.h"
+#include "tests/platform/desktop/window_contract.h"
 #include "tests/platform/desktop/x11_test_client.h"
 
 namespace platform::desktop {
@@ -368,6 +370,115 @@ TEST_F(X11DesktopTest, WithAWindowManagerItsListAndRequestsAreUsed) {
   EXPECT_EQ(requests, (std::vector<std::string>{"activate 1", "map 1"}));
   other.destroy(iconic);
   other.destroy(normal);
+}
+
+// Other programs' windows are made by the second client, which also plays
+// a small EWMH window manager: it keeps the stacking list, shows a window
+// whose map request or activation request comes, and counts the Esc
+// presses the windows receive.
+class X11WindowWorld final : public WindowWorld {
+ public:
+  X11WindowWorld(Desktop& desk, OtherClient& other) : desk_(desk), other_(other), wm_(other) {
+    if (wm_.ok()) publish();
+  }
+  bool ok() const { return wm_.ok(); }
+
+  Desktop& desktop() override { return desk_; }
+
+  WindowId open(const WindowSpec& spec) override {
+    const xcb_window_t w = other_.create_window(false, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+    other_.set_bytes(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                     std::string("instance") + '\0' + spec.class_name + '\0');
+    if (*spec.title != '\0') other_.set_bytes(w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), spec.title);
+    if (spec.pid != 0)
+      other_.set_values(w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(spec.pid)});
+    if (spec.dock)
+      other_.set_values(w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    stacking_.push_back(w);
+    if (spec.minimised)
+      iconify(w);
+    else
+      show(w);
+    publish();
+    return w;
+  }
+
+  void close(WindowId id) override {
+    const auto w = static_cast<xcb_window_t>(id);
+    std::erase(stacking_, w);
+    publish();
+    other_.destroy(w);
+  }
+
+  void retitle(WindowId id, const std::string& title) override {
+    other_.set_bytes(static_cast<xcb_window_t>(id), atom("_NET_WM_NAME"), atom("UTF8_STRING"), title);
+  }
+
+  void minimise(WindowId id) override { iconify(static_cast<xcb_window_t>(id)); }
+
+  void settle() override {
+    for (const Event& ev : other_.events()) {
+      const std::uint8_t type = ev->response_type & 0x7f;
+      if (type == XCB_MAP_REQUEST) {
+        show(reinterpret_cast<const xcb_map_request_event_t*>(ev.get())->window);
+      } else if (type == XCB_CLIENT_MESSAGE) {
+        auto* m = reinterpret_cast<const xcb_client_message_event_t*>(ev.get());
+        if (m->type != atom("_NET_ACTIVE_WINDOW")) continue;
+        show(m->window);
+        std::erase(stacking_, m->window);
+        stacking_.push_back(m->window);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(other_.conn(), m->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        other_.set_focus(m->window);
+        publish();
+      } else if (type == XCB_KEY_PRESS) {
+        ++escapes_[reinterpret_cast<const xcb_key_press_event_t*>(ev.get())->event];
+      }
+    }
+  }
+
+  std::size_t escapes_to(WindowId id) override {
+    settle();
+    return escapes_[static_cast<xcb_window_t>(id)];
+  }
+
+ private:
+  xcb_atom_t atom(const char* name) {
+    auto [it, added] = atoms_.try_emplace(name, XCB_NONE);
+    if (added) it->second = other_.atom(name);
+    return it->second;
+  }
+  // ICCCM's normal and iconic states; a minimised window is unmapped.
+  void show(xcb_window_t w) {
+    other_.set_values(w, atom("WM_STATE"), atom("WM_STATE"), {1, 0});
+    other_.delete_property(w, atom("_NET_WM_STATE"));
+    xcb_map_window(other_.conn(), w);
+    other_.sync();
+  }
+  void iconify(xcb_window_t w) {
+    other_.set_values(w, atom("WM_STATE"), atom("WM_STATE"), {3, 0});
+    other_.set_values(w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, {atom("_NET_WM_STATE_HIDDEN")});
+    xcb_unmap_window(other_.conn(), w);
+    other_.sync();
+  }
+  // Published bottom first, as window managers do.
+  void publish() {
+    std::vector<std::uint32_t> ids(stacking_.begin(), stacking_.end());
+    other_.set_values(other_.root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, ids);
+  }
+
+  Desktop& desk_;
+  OtherClient& other_;
+  PretendWindowManager wm_;
+  std::vector<xcb_window_t> stacking_;
+  std::map<std::string, xcb_atom_t> atoms_;
+  std::map<xcb_window_t, std::size_t> escapes_;
+};
+
+TEST_F(X11DesktopTest, KeepsTheWindowContract) {
+  X11WindowWorld world(*desktop, other);
+  if (!world.ok()) GTEST_SKIP() << "a window manager already runs on this display";
+  run_window_contract(world);
 }
 
 TEST_F(X11DesktopTest, DockWindowsAreHiddenAndExactlyThoseRestored) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sound/fake_sound.h"
+#include "tests/platform/sound/sound_contract.h"
 
 namespace platform::sound {
 namespace {
@@ -46,6 +47,35 @@ TEST(FakeSound, FinishEndsOnlySoundsPlayedOnce) {
   s.finish("x.mp3");
   EXPECT_TRUE(s.current_wav().empty());
   EXPECT_FALSE(s.mp3_playing("x.mp3"));
+}
+
+// Sounds never end by themselves here, and what plays is what the fake
+// keeps; the files the backend could not play are told to it.
+class FakeSoundWorld final : public SoundWorld {
+ public:
+  FakeSoundWorld() {
+    for (const SoundFile& f : kContractFiles)
+      if (f.kind == SoundFile::missing || f.kind == SoundFile::not_a_sound) sound_.set_unplayable(file(f.name));
+  }
+  Sound& sound() override { return sound_; }
+  std::filesystem::path file(const std::string& name) override {
+    return name == "unnamed" ? std::filesystem::path() : std::filesystem::path("/i/sounds") / name;
+  }
+  bool hears(const std::set<std::string>& names, std::set<std::string>& heard) override {
+    for (const SoundFile& f : kContractFiles)
+      if ((!sound_.current_wav().empty() && sound_.current_wav() == file(f.name)) || sound_.mp3_playing(file(f.name)))
+        heard.insert(f.name);
+    return heard == names;
+  }
+  void play_past_end(const std::string& name) override { sound_.finish(file(name)); }
+
+ private:
+  FakeSound sound_;
+};
+
+TEST(FakeSound, KeepsTheSoundContract) {
+  FakeSoundWorld world;
+  run_sound_contract(world);
 }
 
 }  // namespace

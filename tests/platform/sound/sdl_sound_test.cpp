@@ -4,18 +4,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/sound/sdl_sound.h"
+#include "tests/platform/sound/sound_contract.h"
 
 namespace platform::sound {
 namespace {
@@ -28,8 +35,12 @@ struct Heard {
   double audible = 0;   // seconds of audible frames in that span
 };
 
+class SdlSoundWorld;
+
 class SdlSoundTest : public testing::Test {
  protected:
+  friend class SdlSoundWorld;
+
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     output = dir.filePath("out.raw").toStdString();
@@ -37,11 +48,11 @@ class SdlSoundTest : public testing::Test {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   }
 
-  // A sine tone made by sox; kind "wav" or "mp3".
-  std::filesystem::path tone(const QString& name, double seconds, int hz = 440) {
+  // A sine tone made by sox; kind "wav" or "mp3"; volume 1 is full scale.
+  std::filesystem::path tone(const QString& name, double seconds, int hz = 440, double volume = 0.5) {
     const QString path = dir.filePath(name);
     const int rc = QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", path, "synth", QString::number(seconds),
-                                             "sine", QString::number(hz), "vol", "0.5"});
+                                             "sine", QString::number(hz), "vol", QString::number(volume)});
     EXPECT_EQ(rc, 0) << "sox could not write " << path.toStdString();
     return path.toStdString();
   }
@@ -223,6 +234,96 @@ TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
     s.play_wav(odd);
   });
   EXPECT_NEAR(h.span, 0.3, 0.08);
+}
+
+// The pitches heard in the last tenth of a second the device wrote, told
+// apart by the Goertzel filter of each table file's tone.
+class SdlSoundWorld final : public SoundWorld {
+ public:
+  SdlSoundWorld(SdlSoundTest& test, const QTemporaryDir& dir, const std::string& output)
+      : test_(test), dir_(dir), output_(QString::fromStdString(output)) {
+    for (const SoundFile& f : kContractFiles) {
+      if (f.kind == SoundFile::tone) {
+        test.tone(f.name, f.seconds, f.hz, 0.2);
+      } else if (f.kind == SoundFile::not_a_sound) {
+        QFile text(dir.filePath(f.name));
+        EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("this is not a sound\n");
+      }
+    }
+  }
+  Sound& sound() override { return sound_; }
+  std::filesystem::path file(const std::string& name) override {
+    return name == "unnamed" ? std::filesystem::path() : std::filesystem::path(dir_.filePath(QString::fromStdString(name)).toStdString());
+  }
+  // The device writes at the pace of playback: what it wrote last is what
+  // plays now, once the requests have reached it.
+  bool hears(const std::set<std::string>& names, std::set<std::string>& heard) override {
+    for (int i = 0; i < 3000; ++i) {
+      heard = heard_now();
+      if (heard == names) return true;
+      test_.sleep_ms(10);
+    }
+    return false;
+  }
+  void play_past_end(const std::string& name) override {
+    double seconds = 0;
+    for (const SoundFile& f : kContractFiles)
+      if (f.name == name) seconds = f.seconds;
+    // Measured in what the device wrote, not on the wall clock.
+    const qint64 until = written() + static_cast<qint64>((seconds + 0.5) * SdlSound::kRate) * kFrameBytes;
+    for (int i = 0; i < 3000 && written() < until; ++i) test_.sleep_ms(10);
+    EXPECT_GE(written(), until) << "the device did not write for 30 s";
+  }
+
+ private:
+  static constexpr qint64 kFrameBytes = 2 * SdlSound::kChannels;
+  static constexpr qint64 kWindowFrames = SdlSound::kRate / 10;
+
+  qint64 written() const { return QFileInfo(output_).size(); }
+
+  std::set<std::string> heard_now() const {
+    std::set<std::string> out;
+    QFile f(output_);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    const qint64 end = f.size() / kFrameBytes * kFrameBytes;
+    if (end < kWindowFrames * kFrameBytes || !f.seek(end - kWindowFrames * kFrameBytes)) return out;
+    const QByteArray raw = f.read(kWindowFrames * kFrameBytes);
+    if (raw.size() != kWindowFrames * kFrameBytes) return out;
+    std::vector<std::int16_t> left(static_cast<std::size_t>(kWindowFrames));
+    for (std::size_t i = 0; i < left.size(); ++i)
+      std::memcpy(&left[i], raw.constData() + static_cast<qint64>(i) * kFrameBytes, sizeof(std::int16_t));
+    for (const SoundFile& s : kContractFiles) {
+      if (s.kind != SoundFile::tone) continue;
+      // The tones are made at a fifth of full scale; half of that is heard.
+      if (amplitude(left, s.hz) > 0.1 * 32767) out.insert(s.name);
+    }
+    return out;
+  }
+
+  // The amplitude of the hz component of the samples.
+  static double amplitude(const std::vector<std::int16_t>& samples, int hz) {
+    const double w = 2 * std::numbers::pi * hz / SdlSound::kRate;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::int16_t x : samples) {
+      const double s0 = x + coeff * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+  }
+
+  SdlSoundTest& test_;
+  const QTemporaryDir& dir_;
+  QString output_;
+  SdlSound sound_;
+};
+
+TEST_F(SdlSoundTest, KeepsTheSoundContract) {
+  SdlSoundWorld world(*this, dir, output);
+  run_sound_contract(world);
 }
 
 // The log says why nothing is heard, once however many times the device is
