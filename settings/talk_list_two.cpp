@@ -404,21 +404,35 @@ void talk_list_two::import_list() {
   }
   if (is_csv_list(path)) {
     const auto bytes = s_.files().read_file(path);
-    const auto text = bytes ? sheet::decode_csv_text(*bytes) : std::nullopt;
-    if (bytes && !text) {
+    // A long list is decoded and split beside the window, which paints
+    // meanwhile; the work touches nothing but the file's bytes.
+    struct Decoded {
+      bool text = false;
+      sheet::ReadResult read;
+      std::vector<std::string> names;
+    };
+    Decoded decoded;
+    if (bytes) {
+      forms::BusyCursor busy;
+      decoded = busy.paint_while([&bytes] {
+        Decoded d;
+        const auto text = sheet::decode_csv_text(*bytes);
+        d.text = text.has_value();
+        if (text) d.read = sheet::read_csv_names(*text, d.names);
+        return d;
+      });
+    }
+    if (bytes && !decoded.text) {
       // No text list (a picture, a program): refused, so it is never
       // taken for a list whose results would be written over it.
       boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
       return;
     }
-    std::vector<std::string> names;
-    if (text) {
-      const sheet::ReadResult read = sheet::read_csv_names(*text, names);
-      if (!read) {
-        show_refusal(read);
-        return;
-      }
+    if (decoded.text && !decoded.read) {
+      show_refusal(decoded.read);
+      return;
     }
+    std::vector<std::string> names = std::move(decoded.names);
     if (!names.empty()) {
       begin_new_list(path);
       fill_names(std::move(names));

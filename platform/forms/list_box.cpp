@@ -97,6 +97,7 @@ class ListBoxWidget final : public QListView {
 
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
     if (!index.isValid() || index.model() != model()) return;
+    executeDelayedItemsLayout();  // the scroll range must hold rows added just now
     const qint64 top = row_top(index.row());
     const qint64 h = row_height();
     const qint64 page = viewport()->height();
@@ -136,6 +137,7 @@ class ListBoxWidget final : public QListView {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override {
     const int n = rows();
     if (n == 0) return {};
+    executeDelayedItemsLayout();
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : -1;
     const int page = std::max(1, viewport()->height() / row_height());
@@ -170,6 +172,7 @@ class ListBoxWidget final : public QListView {
 
   // The rows the rectangle (in the viewport) reaches, whole.
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+    executeDelayedItemsLayout();
     const QRect r = rect.normalized();
     const qint64 h = row_height();
     const qint64 top = (static_cast<qint64>(r.top()) + verticalOffset()) / h;
