@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,19 +55,37 @@ bool start_settings(bench::BenchServices& s, settings::Program& program, benchma
   return false;
 }
 
+// The processor time this thread has used, in milliseconds: beside the
+// wall time it tells the program's own cost from the wait for a busy
+// machine's cores.
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The longest step of a fill, by the wall clock and by processor time.
+struct Steps {
+  double longest_ms = 0;
+  double longest_cpu_ms = 0;
+};
+
 // Lets the page's fill run step by step to its end, as the event loop
-// would between steps; gives the longest step in milliseconds (the time the
-// window did not answer), with the events pending after each step handled
-// within it.
-double run_fill(bench::BenchServices& s, settings::Frm_data_sum& page) {
-  double longest = 0;
+// would between steps; gives the longest step (the time the window did not
+// answer), with the events pending after each step (the paint of the rows
+// added) handled within it.
+Steps run_fill(bench::BenchServices& s, settings::Frm_data_sum& page) {
+  Steps steps;
   while (page.fill_timer.running()) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_ms();
     s.advance(page.fill_timer.interval());
     QCoreApplication::processEvents();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    steps.longest_ms =
+        std::max(steps.longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    steps.longest_cpu_ms = std::max(steps.longest_cpu_ms, thread_cpu_ms() - c0);
   }
-  return longest;
+  return steps;
 }
 
 // The longest time the event loop went unserved while it watched: a 1 ms
@@ -125,10 +144,12 @@ void open_page_benchmark(benchmark::State& state, int runs) {
   settings::Program program;
   if (!start_settings(s, program, state)) return;
   program.window->set_page(6, [](settings::Frm_set_center& m) { return std::make_unique<settings::Frm_data_sum>(m); });
-  double longest_step = 0;
+  Steps longest;
   double filled_ms = 0;
+  double filled_cpu_ms = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_ms();
     program.window->Label1[6].on_click();
     auto* page = dynamic_cast<settings::Frm_data_sum*>(program.window->page(6));
     if (!page) {
@@ -148,14 +169,19 @@ void open_page_benchmark(benchmark::State& state, int runs) {
     if (!painted.seen) state.SkipWithError("the list was never painted");
     const auto shown = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(shown - t0).count());
-    longest_step = std::max(longest_step, run_fill(s, *page));
+    const Steps steps = run_fill(s, *page);
+    longest.longest_ms = std::max(longest.longest_ms, steps.longest_ms);
+    longest.longest_cpu_ms = std::max(longest.longest_cpu_ms, steps.longest_cpu_ms);
     filled_ms = std::max(filled_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    filled_cpu_ms = std::max(filled_cpu_ms, thread_cpu_ms() - c0);
     if (page->List1.list_count() != runs) state.SkipWithError("not every row listed");
     page->Command2.press();
     QCoreApplication::processEvents();
   }
-  state.counters["longest_step_ms"] = longest_step;
+  state.counters["longest_step_ms"] = longest.longest_ms;
+  state.counters["longest_step_cpu_ms"] = longest.longest_cpu_ms;
   state.counters["filled_ms"] = filled_ms;
+  state.counters["filled_cpu_ms"] = filled_cpu_ms;
 }
 
 void BM_StatisticsPageOpens100000Runs(benchmark::State& state) { open_page_benchmark(state, 100000); }

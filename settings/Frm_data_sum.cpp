@@ -286,10 +286,9 @@ std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int
     sql += " where ID_auto > ?";
     params.emplace_back(static_cast<long long>(*after));
   }
-  const int step = std::max(kFillStep, List1.list_count() / 4);
-  sql += " order by ID_auto ASC limit " + std::to_string(step);
+  sql += " order by ID_auto ASC limit " + std::to_string(kFillStep);
   std::vector<forms::ListBox::Item> items;
-  items.reserve(static_cast<std::size_t>(step));
+  items.reserve(static_cast<std::size_t>(kFillStep));
   std::optional<std::int64_t> last;
   const auto read = db->query_each(sql, params, [&](const platform::database::Row& row) {
     forms::ListBox::Item item{{}, stats_fields(row)};
@@ -306,7 +305,7 @@ std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int
   });
   if (!read) return std::nullopt;
   List1.add_items(std::move(items));
-  if (*read < step || !last) return false;
+  if (*read < kFillStep || !last) return false;
   fill_ = Fill{tab, *last};
   return true;
 }

@@ -58,10 +58,10 @@ class Frm_data_sum : public platform::forms::Form {
 
   // The record field that holds `ID_auto`.
   static constexpr std::size_t kIdAutoField = 6;
-  // The rows the first step of filling the list reads. A later step reads
-  // as many or a quarter of the rows listed, whichever is more: the list is
-  // laid out again after each step, and steps that grow with it keep the
-  // whole fill linear in the rows.
+  // The rows each step of filling the list reads: a step costs the same
+  // however many rows are listed already (the list lays out its rows in
+  // constant time), so the window answers between steps and the whole fill
+  // is linear in the rows.
   static constexpr int kFillStep = 5000;
   // The rows of the export sheet built between two paints.
   static constexpr int kSheetPart = 5000;

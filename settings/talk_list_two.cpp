@@ -231,13 +231,14 @@ void talk_list_two::after_import() {
   set_buttons();
 }
 
-void talk_list_two::fill_names(const std::vector<std::string>& names) {
+void talk_list_two::fill_names(std::vector<std::string> names) {
   List1.clear();
   List2.clear();
+  // The names move into the list's rows: none is copied.
   auto to_items = [](auto first, auto last) {
     std::vector<forms::ListBox::Item> items;
     items.reserve(static_cast<std::size_t>(last - first));
-    for (auto it = first; it != last; ++it) items.push_back({*it, {}});
+    for (auto it = first; it != last; ++it) items.push_back({std::move(*it), {}});
     return items;
   };
   if (names.size() <= kLongNameList) {
@@ -245,12 +246,11 @@ void talk_list_two::fill_names(const std::vector<std::string>& names) {
     return;
   }
   forms::BusyCursor busy;
-  // The list is laid out again at each paint between the parts: parts that
-  // grow with the list (a quarter of what is listed) keep the fill linear in
+  // Parts of one size: each costs the same however many names are listed
+  // already, so the window paints between them and the fill is linear in
   // the names.
-  constexpr std::size_t kFirstPart = 5000;
   for (std::size_t at = 0; at < names.size();) {
-    const std::size_t part = std::min(std::max(kFirstPart, at / 4), names.size() - at);
+    const std::size_t part = std::min(kLongNameList, names.size() - at);
     const auto first = names.begin() + static_cast<std::ptrdiff_t>(at);
     List1.add_items(to_items(first, first + static_cast<std::ptrdiff_t>(part)));
     at += part;
@@ -404,24 +404,38 @@ void talk_list_two::import_list() {
   }
   if (is_csv_list(path)) {
     const auto bytes = s_.files().read_file(path);
-    const auto text = bytes ? sheet::decode_csv_text(*bytes) : std::nullopt;
-    if (bytes && !text) {
+    // A long list is decoded and split beside the window, which paints
+    // meanwhile; the work touches nothing but the file's bytes.
+    struct Decoded {
+      bool text = false;
+      sheet::ReadResult read;
+      std::vector<std::string> names;
+    };
+    Decoded decoded;
+    if (bytes) {
+      forms::BusyCursor busy;
+      decoded = busy.paint_while([&bytes] {
+        Decoded d;
+        const auto text = sheet::decode_csv_text(*bytes);
+        d.text = text.has_value();
+        if (text) d.read = sheet::read_csv_names(*text, d.names);
+        return d;
+      });
+    }
+    if (bytes && !decoded.text) {
       // No text list (a picture, a program): refused, so it is never
       // taken for a list whose results would be written over it.
       boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
       return;
     }
-    std::vector<std::string> names;
-    if (text) {
-      const sheet::ReadResult read = sheet::read_csv_names(*text, names);
-      if (!read) {
-        show_refusal(read);
-        return;
-      }
+    if (decoded.text && !decoded.read) {
+      show_refusal(decoded.read);
+      return;
     }
+    std::vector<std::string> names = std::move(decoded.names);
     if (!names.empty()) {
       begin_new_list(path);
-      fill_names(names);
+      fill_names(std::move(names));
       after_import();
       return;
     }

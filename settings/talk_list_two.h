@@ -110,7 +110,7 @@ class talk_list_two : public platform::forms::Form {
   void after_import();
   // Replaces the names and clears the results; a long list is added in
   // parts under the wait cursor, the window painted between them.
-  void fill_names(const std::vector<std::string>& names);
+  void fill_names(std::vector<std::string> names);
   // The one name left gets the one number left, which ends the round.
   void record_last_name();
   void show_pair(const std::string& name, const std::string& number);
@@ -129,7 +129,8 @@ class talk_list_two : public platform::forms::Form {
   int loaded_sheet_ = -1;        // the entry of Combo1 whose names were read
 };
 
-// Lists of more names than this are added in parts under the wait cursor.
+// Lists of more names than this are added in parts of this many names under
+// the wait cursor.
 inline constexpr std::size_t kLongNameList = 10000;
 
 }  // namespace settings

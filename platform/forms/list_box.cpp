@@ -6,12 +6,16 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 #include <iterator>
 
@@ -54,16 +58,213 @@ class ListBoxModel final : public QAbstractListModel {
   using QAbstractListModel::endRemoveRows;
   using QAbstractListModel::endResetModel;
 
-  std::vector<ListBox::Item> rows;
+  // A deque: a long list grows without moving the rows it holds.
+  std::deque<ListBox::Item> rows;
 };
 
 // Every input that can move the selection or the focus row goes through
 // here, so a press that moves both runs Click once.
+//
+// Every row is one line of the list's font and as wide as the widest, so
+// row i stands at i row heights from the top: the view places, finds and
+// draws rows by that sum and never lays out each row (a list of a million
+// rows is laid out, scrolled and painted in constant time).
 class ListBoxWidget final : public QListView {
  public:
-  ListBoxWidget(ListBox& box, QWidget* parent) : QListView(parent), box_(box) {}
+  ListBoxWidget(ListBox& box, QWidget* parent) : QListView(parent), box_(box) {
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  }
   // Lays the rows out again before the next paint (their width changed).
   void relayout() { scheduleDelayedItemsLayout(); }
+
+  void doItemsLayout() override {
+    row_height_ = 0;  // measured again: the font or the widest row may have changed
+    QAbstractItemView::doItemsLayout();
+  }
+
+  QRect visualRect(const QModelIndex& index) const override {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex()) return {};
+    return {-horizontalOffset(), static_cast<int>(row_top(index.row()) - verticalOffset()), row_width(), row_height()};
+  }
+
+  QModelIndex indexAt(const QPoint& p) const override {
+    const qint64 y = static_cast<qint64>(p.y()) + verticalOffset();
+    if (y < 0 || p.x() + horizontalOffset() < 0 || p.x() + horizontalOffset() >= row_width()) return {};
+    const qint64 row = y / row_height();
+    return row < rows() ? model()->index(static_cast<int>(row), 0, rootIndex()) : QModelIndex();
+  }
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+    if (!index.isValid() || index.model() != model()) return;
+    executeDelayedItemsLayout();  // the scroll range must hold rows added just now
+    const qint64 top = row_top(index.row());
+    const qint64 h = row_height();
+    const qint64 page = viewport()->height();
+    const qint64 now = verticalOffset();
+    qint64 to = now;
+    switch (hint) {
+      case PositionAtTop:
+        to = top;
+        break;
+      case PositionAtBottom:
+        to = top + h - page;
+        break;
+      case PositionAtCenter:
+        to = top + h / 2 - page / 2;
+        break;
+      case EnsureVisible:
+        if (top < now) {
+          to = top;
+        } else if (top + h > now + page) {
+          to = std::min(top, top + h - page);
+        }
+        break;
+    }
+    verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(to, 0, verticalScrollBar()->maximum())));
+    // A row starts at the list's left edge, which comes into sight with it.
+    if (hint == EnsureVisible) horizontalScrollBar()->setValue(0);
+  }
+
+ protected:
+  int horizontalOffset() const override { return horizontalScrollBar()->value(); }
+  int verticalOffset() const override { return verticalScrollBar()->value(); }
+  void scrollContentsBy(int dx, int dy) override {
+    scrollDirtyRegion(dx, dy);
+    viewport()->scroll(dx, dy);
+  }
+
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override {
+    const int n = rows();
+    if (n == 0) return {};
+    executeDelayedItemsLayout();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int page = std::max(1, viewport()->height() / row_height());
+    int to = row;
+    switch (action) {
+      case MoveUp:
+      case MovePrevious:
+        to = row < 0 ? 0 : row - 1;
+        break;
+      case MoveDown:
+      case MoveNext:
+        to = row < 0 ? 0 : row + 1;
+        break;
+      case MovePageUp:
+        to = row - page;
+        break;
+      case MovePageDown:
+        to = row < 0 ? page : row + page;
+        break;
+      case MoveHome:
+        to = 0;
+        break;
+      case MoveEnd:
+        to = n - 1;
+        break;
+      case MoveLeft:
+      case MoveRight:
+        return current;
+    }
+    return model()->index(std::clamp(to, 0, n - 1), 0, rootIndex());
+  }
+
+  // The rows the rectangle (in the viewport) reaches, whole.
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+    executeDelayedItemsLayout();
+    const QRect r = rect.normalized();
+    const qint64 h = row_height();
+    const qint64 top = (static_cast<qint64>(r.top()) + verticalOffset()) / h;
+    const qint64 bottom = (static_cast<qint64>(r.bottom()) + verticalOffset()) / h;
+    const qint64 first = std::max<qint64>(top, 0);
+    const qint64 last = std::min<qint64>(bottom, rows() - 1);
+    QItemSelection selection;
+    if (r.bottom() + verticalOffset() >= 0 && first <= last) {
+      selection.select(model()->index(static_cast<int>(first), 0, rootIndex()),
+                       model()->index(static_cast<int>(last), 0, rootIndex()));
+    }
+    selectionModel()->select(selection, command);
+  }
+
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+    QRegion region;
+    const QRect shown = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+      if (!range.isValid() || range.parent() != rootIndex()) continue;
+      const qint64 top = row_top(range.top()) - verticalOffset();
+      const qint64 bottom = row_top(range.bottom() + 1) - verticalOffset();
+      if (bottom <= shown.top() || top > shown.bottom()) continue;
+      const int y = static_cast<int>(std::max<qint64>(top, shown.top() - 1));
+      const int end = static_cast<int>(std::min<qint64>(bottom, shown.bottom() + 1));
+      region += QRect(-horizontalOffset(), y, row_width(), end - y);
+    }
+    return region;
+  }
+
+  void updateGeometries() override {
+    const qint64 height = row_top(rows());
+    const int page = viewport()->height();
+    verticalScrollBar()->setSingleStep(row_height());
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<qint64>(height - page, 0, INT_MAX)));
+    const int width = rows() > 0 ? row_width() : 0;
+    horizontalScrollBar()->setSingleStep(std::max(1, row_height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    QAbstractItemView::updateGeometries();
+  }
+
+  // Only the rows in the damaged part of the list are drawn.
+  void paintEvent(QPaintEvent* e) override {
+    const int n = rows();
+    if (n == 0) return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State base = option.state;
+    const bool focus = hasFocus() || viewport()->hasFocus();
+    const QModelIndex current = currentIndex();
+    const qint64 h = row_height();
+    const qint64 first = std::max<qint64>(0, (static_cast<qint64>(e->rect().top()) + verticalOffset()) / h);
+    const qint64 last = std::min<qint64>(n - 1, (static_cast<qint64>(e->rect().bottom()) + verticalOffset()) / h);
+    for (qint64 row = first; row <= last; ++row) {
+      const QModelIndex index = model()->index(static_cast<int>(row), 0, rootIndex());
+      option.rect = visualRect(index);
+      option.state = base;
+      if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+      if (focus && index == current) option.state |= QStyle::State_HasFocus;
+      itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+  }
+
+ private:
+  int rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+  qint64 row_top(int row) const { return static_cast<qint64>(row) * row_height(); }
+  // The height of a row and the width of the widest (at least the list's),
+  // measured once per layout.
+  int row_height() const {
+    measure();
+    return row_height_;
+  }
+  int row_width() const {
+    measure();
+    return std::max(row_width_, viewport()->width());
+  }
+  void measure() const {
+    if (row_height_ > 0) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex first = rows() > 0 ? model()->index(0, 0, rootIndex()) : QModelIndex();
+    const QSize hint = first.isValid() && itemDelegateForIndex(first)
+                           ? itemDelegateForIndex(first)->sizeHint(option, first)
+                           : QSize(0, fontMetrics().height());
+    row_height_ = std::max(1, hint.height());
+    row_width_ = hint.width();
+  }
+
+  mutable int row_height_ = 0;  // 0: to be measured
+  mutable int row_width_ = 0;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -123,7 +324,7 @@ class ListBoxWidget final : public QListView {
 // Draws a row's text with its TABs at the list's tab stops.
 class ListBoxDelegate final : public QStyledItemDelegate {
  public:
-  explicit ListBoxDelegate(ListBox& box) : box_(box) {}
+  explicit ListBoxDelegate(ListBox& box) : box_(box) { forget_advances(); }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt = option;
@@ -165,28 +366,45 @@ class ListBoxDelegate final : public QStyledItemDelegate {
 
   // The advance of a text as the sum of its characters' advances, each
   // measured once per font: rows are measured as they are added, and
-  // shaping every row of a list of many thousand would take seconds.
-  double advance(const QFontMetricsF& fm, QStringView text) {
+  // shaping every row of a list of many thousand would take seconds. The
+  // text is read as UTF-8 in place (a byte that starts no character counts
+  // as one replacement character), so measuring makes no copy of the row.
+  double advance(const QFontMetricsF& fm, std::string_view text) {
     double sum = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      qsizetype n = 1;
-      char32_t cp = text[i].unicode();
-      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
-        n = 2;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead < 0x80) {
+        double& a = ascii_[lead];
+        if (a < 0) a = fm.horizontalAdvance(QString(QChar(static_cast<char16_t>(lead))));
+        sum += a;
+        ++i;
+        continue;
       }
+      const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+      char32_t cp = n == 4 ? lead & 0x07u : n == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+      bool whole = n > 0 && i + n <= text.size();
+      for (std::size_t k = 1; whole && k < n; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        whole = (b & 0xC0u) == 0x80u;
+        cp = (cp << 6) | (b & 0x3Fu);
+      }
+      if (!whole) cp = 0xFFFD;
       auto it = advances_.find(cp);
-      if (it == advances_.end()) it = advances_.emplace(cp, fm.horizontalAdvance(text.mid(i, n).toString())).first;
+      if (it == advances_.end()) it = advances_.emplace(cp, fm.horizontalAdvance(QString::fromUcs4(&cp, 1))).first;
       sum += it->second;
-      i += n - 1;
+      i += whole ? n : 1;
     }
     return sum;
   }
-  void forget_advances() { advances_.clear(); }
+  void forget_advances() {
+    advances_.clear();
+    std::fill(std::begin(ascii_), std::end(ascii_), -1.0);
+  }
 
  private:
   ListBox& box_;
   std::unordered_map<char32_t, double> advances_;
+  double ascii_[0x80] = {};  // -1: not measured yet
 };
 
 ListBox::ListBox(Container* parent, std::string_view name, int index)
@@ -196,7 +414,6 @@ ListBox::ListBox(Container* parent, std::string_view name, int index)
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
-  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   auto* delegate = new ListBoxDelegate(*this);
   delegate_.reset(delegate);
   list_->setItemDelegate(delegate);
@@ -246,7 +463,7 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
   const int pos = at < 0 || at > n ? n : at;
   ++adding_;
   model_->beginInsertRows(QModelIndex(), pos, pos);
-  const double w = row_width_px(q(text), QFontMetricsF(qfont()), tab_stop_pixels());
+  const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   widths_.insert(widths_.begin() + pos, w);
   if (widest_px_) widest_px_ = std::max(*widest_px_, w);
   model_->rows.insert(model_->rows.begin() + pos, Item{std::string(text), std::move(data)});
@@ -257,14 +474,15 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
 void ListBox::add_items(std::vector<Item> items) {
   if (items.empty()) return;
   auto& rows = model_->rows;
+  // The widths' room grows by doubling, so a list filled part by part is
+  // copied a bounded number of times, not once per part.
   const std::size_t needed = rows.size() + items.size();
-  if (rows.capacity() < needed) rows.reserve(std::max(needed, 2 * rows.size()));
+  if (widths_.capacity() < needed) widths_.reserve(std::max(needed, 2 * widths_.size()));
   const int first = list_count();
   const QFontMetricsF fm(qfont());
   const std::vector<double> stops = tab_stop_pixels();
-  widths_.reserve(needed);
   for (const Item& item : items) {
-    widths_.push_back(row_width_px(q(item.text), fm, stops));
+    widths_.push_back(row_width_px(item.text, fm, stops));
     if (widest_px_) widest_px_ = std::max(*widest_px_, widths_.back());
   }
   ++adding_;
@@ -278,7 +496,7 @@ void ListBox::add_items(std::vector<Item> items) {
 bool ListBox::set_list(int i, std::string_view text) {
   if (i < 0 || i >= list_count()) return false;
   const auto row = static_cast<std::size_t>(i);
-  const double w = row_width_px(q(text), QFontMetricsF(qfont()), tab_stop_pixels());
+  const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   const double was = widths_[row];
   widths_[row] = w;
   model_->rows[row].text = std::string(text);
@@ -443,15 +661,16 @@ std::vector<double> ListBox::tab_stop_pixels() const {
   return px;
 }
 
-double ListBox::row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const {
+double ListBox::row_width_px(std::string_view text, const QFontMetricsF& fm, const std::vector<double>& stops) const {
   // Each TAB moves to the next stop past the text before it (without
   // stops, to the next eighth average character), as the rows are drawn.
+  auto* delegate = static_cast<ListBoxDelegate*>(delegate_.get());
   double x = 0;
-  qsizetype from = 0;
+  std::size_t from = 0;
   while (true) {
-    const qsizetype tab = text.indexOf(QChar(u'\t'), from);
-    x += static_cast<ListBoxDelegate*>(delegate_.get())->advance(fm, QStringView(text).mid(from, tab < 0 ? -1 : tab - from));
-    if (tab < 0) return x;
+    const std::size_t tab = text.find('\t', from);
+    x += delegate->advance(fm, text.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+    if (tab == std::string_view::npos) return x;
     const auto next = std::upper_bound(stops.begin(), stops.end(), x);
     if (next != stops.end()) {
       x = *next;
@@ -469,7 +688,7 @@ double ListBox::widest_row_px() const {
   const std::vector<double> stops = tab_stop_pixels();
   double widest = 0;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(q(model_->rows[i].text), fm, stops);
+    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(model_->rows[i].text, fm, stops);
     widest = std::max(widest, widths_[i]);
   }
   widest_px_ = widest;
@@ -490,6 +709,7 @@ double ListBox::text_width(std::string_view text) const {
 void ListBox::apply_font(const QFont& f) {
   forget_widths();
   list_->setFont(f);
+  list_->relayout();
   list_->viewport()->update();
 }
 

@@ -111,7 +111,7 @@ class ListBox final : public Control {
   // The widest row's text in pixels. Rows are measured as they come, and
   // again after a change of font or tab stops.
   double widest_row_px() const;
-  double row_width_px(const QString& text, const QFontMetricsF& fm, const std::vector<double>& stops) const;
+  double row_width_px(std::string_view text, const QFontMetricsF& fm, const std::vector<double>& stops) const;
   void forget_widths();
   // The average character width of the list's font in pixels, measured
   // once per font.
