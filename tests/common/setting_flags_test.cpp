@@ -91,7 +91,7 @@ TEST(SettingFlags, OptionsAndTheFirstDisplayFormat) {
 }
 
 TEST(SettingFlags, ReadsBothTextsOfARecord) {
-  common::ClockSettings s;
+  common::ClockSettings s = common::default_clock_settings();
   s.checkvalue = "0000000100";
   s.optvalue = "01";
   const SettingFlags flags(s);
