@@ -43,7 +43,8 @@
 //
 // With --shot it saves the whole root window as FILE (binary PPM) and tells
 // whether a window of the clock process shows its face in AREA (pixels of
-// the root, on the primary screen): lit (drawn, and not mostly the blink's
+// the root, on the primary screen; the face reaches the area's last quarter,
+// where a centred reminder banner does not): lit (drawn, and not mostly the blink's
 // red), dark (mostly the blink's red: the crystal and progress faces' dark
 // phase) or none (no drawn window: the glass face's dark phase, or no face).
 //   show-probe --shot PID FILE X,Y,W,H      prints "face lit|dark|none";
@@ -233,6 +234,10 @@ Look face_look(Display* d, long pid, const Area& area, std::string* seen = nullp
     const int x1 = std::min(a.x + a.width, area.x + area.w), y1 = std::min(a.y + a.height, area.y + area.h);
     if (x1 - x0 < 2 || y1 - y0 < 2) continue;
     if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
+    // The face stands at the area's right edge; a reminder banner of the
+    // same program, centred on the screen, may reach into the area but not
+    // to its last quarter, and is no face.
+    if (a.x + a.width < area.x + area.w * 3 / 4) continue;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (img == nullptr) continue;
