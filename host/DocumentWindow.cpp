@@ -116,8 +116,11 @@ DocumentWindow::DocumentWindow(Host& host, office::Document* document) : QMainWi
     layout->addStretch(1);
   }
   rebuild_bars();
-  update_title();
+  // The class is set on the native window before it carries a title: the
+  // clock finds the host's windows by title and class together, and must
+  // never see this one under the toolkit's own class.
   host.set_class_of(winId(), host.look().frame_class);
+  update_title();
 }
 
 DocumentWindow::~DocumentWindow() = default;

@@ -17,11 +17,12 @@ namespace office = platform::office;
 ShowScreen::ShowScreen(Host& host, office::ShowWindow& show) : QWidget(nullptr), host_(host), show_(show) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowFlag(Qt::FramelessWindowHint);
-  setWindowTitle(QString::fromStdString(host.look().show_title(show.document().Name())));
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);
   if (QScreen* primary = QGuiApplication::primaryScreen()) setGeometry(primary->geometry());
+  // Class first, title after: a window found by its title has its class.
   host.set_class_of(winId(), host.look().show_class);
+  setWindowTitle(QString::fromStdString(host.look().show_title(show.document().Name())));
 }
 
 void ShowScreen::paintEvent(QPaintEvent*) {
