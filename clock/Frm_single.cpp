@@ -3,6 +3,7 @@
 
 #include "clock/Frm_single.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "clock/Frmclock.h"
@@ -60,8 +61,9 @@ void Frm_single::timers_off(int n) {
   }
 }
 
-std::string Frm_single::clock_text() const {
-  const auto t = *convert::TimeValue::from_seconds(s_.clock().time_of_day_seconds());
+std::string Frm_single::clock_text(std::int64_t seconds_back) const {
+  const std::int64_t of_day = (std::int64_t{s_.clock().time_of_day_seconds()} - seconds_back) % 86400;
+  const auto t = *convert::TimeValue::from_seconds(static_cast<std::int32_t>(of_day < 0 ? of_day + 86400 : of_day));
   return std::to_string(t.hour()) + ":" + two_digits(t.minute()) + ":" + two_digits(t.second());
 }
 
@@ -161,14 +163,19 @@ void Frm_single::tick_timer_Timer() {
     if (flag_on(page_flags, 1) && flag_on(page_flags, 2)) common::play_sound(s_, slide_sound);
   }
   if (s <= 0) {
+    // A tick held back past the slide's end (a busy machine) does not make
+    // the slide's use longer than its time: what came after the end is
+    // overtime, and the count upwards starts from the end itself.
+    const std::int64_t past_end_ms = std::max<std::int64_t>(0, std::int64_t{elapsed} - slide_total_ms);
+    if (past_end_ms > 0) Label4[1].set_caption(std::to_string(slide_total_ms));
     tick_timer.set_interval(100);
     show_time_text();
     timers_off(4);
     if (flag_on(page_flags, 2)) common::play_sound(s_, slide_sound);
     raise_pagetime();
     if (end_action == "0") {
-      if (const auto now = ctl_->clock_now()) slide_start = *now;
-      Label11.set_caption(clock_text());
+      if (const auto now = ctl_->clock_now()) slide_start = *now - past_end_ms;
+      Label11.set_caption(clock_text(past_end_ms / 1000));
       overtime_timer.set_enabled(true);
     } else if (end_action == "1" || end_action == "2") {
       park_up(5000);

@@ -112,7 +112,8 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   void park_up(std::int32_t gap) { form.move(form.left(), -whole_height() - gap); }
   void wake_page_indicator();
   // The time of day, "H:mm:ss".
-  std::string clock_text() const;
+  // The time of day as "h:mm:ss", `seconds_back` seconds ago.
+  std::string clock_text(std::int64_t seconds_back = 0) const;
   bool time_of_day_slide() const;
   // No slide is followed any more: the page indicator is told, and no slide
   // the controller ended stays held back.

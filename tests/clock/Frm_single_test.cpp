@@ -353,6 +353,36 @@ TEST_F(SlideTest, EveryTimeBaseCountsAcrossMidnight) {
   }
 }
 
+// A busy machine holds the end's tick back: the slide's use is still its
+// time, and what came after the end is counted as overtime, in each time base.
+TEST_F(SlideTest, AnEndTickHeldBackCountsTheDelayAsOvertime) {
+  add_pages("deck.pptx", {{1, "00:00:03", "00:00:00", "00000", "0", ""}, {2, "00:00:30", "00:00:00", "00000", "0", ""}});
+  for (std::int16_t base : {0, 1, 2}) {
+    SCOPED_TRACE(base);
+    frm->run.time_source = base;
+    single.start_slide_watch();
+    report("deck.pptx", 1, 2);
+    // The tick before the end: 2.7 s of the 3 s counted.
+    for (int i = 0; i < 1000 && std::stoll(single.Label4[1].caption()) < 2700; ++i) s.advance(10);
+    ASSERT_GE(std::stoll(single.Label4[1].caption()), 2700);
+    s.vclock().move(1500);  // the machine runs something else meanwhile
+    s.advance(2000);
+    EXPECT_TRUE(single.overtime_timer.enabled());
+    report("deck.pptx", 2, 2);
+    s.advance(600);
+    const auto rows = sums();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().id, 1);
+    EXPECT_EQ(rows.back().use_time, "00:00:03");
+    // 2.7 + 1.5 + 2 s and some of the last 0.6 s: 3 to 4 s past the end.
+    EXPECT_GE(seconds_of(rows.back().out_time), 3);
+    EXPECT_LE(seconds_of(rows.back().out_time), 4);
+    common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, "exitpagepd");
+    s.advance(600);
+    set_dword(common::kVelmora, "exitpagepd", 1);
+  }
+}
+
 TEST_F(SlideTest, TimeOfDaySlideShowsTheClockAndNeverSignals) {
   add_pages("deck.pptx", {{1, "00:00:02", "00:00:00", "00000", "3", ""}});
   single.start_slide_watch();
