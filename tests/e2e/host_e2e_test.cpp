@@ -348,12 +348,13 @@ TEST_F(HostE2E, KeysStartMoveAndEndTheShow) {
   start_host({}, "open deck.pptx\nawait keys-done\nquit\n");
   const auto window = [&](const char* title) {
     QString id;
-    run_tool("xdotool", {"search", "--name", title}, &id);
+    // Only a mapped window takes the focus: one just made may not be shown yet.
+    run_tool("xdotool", {"search", "--onlyvisible", "--name", title}, &id);
     return id.trimmed().split('\n').value(0);
   };
   const auto key = [&](const char* title, const char* name) {
-    const QString id = window(title);
-    ASSERT_FALSE(id.isEmpty()) << title;
+    QString id;
+    ASSERT_TRUE(eventually([&] { return !(id = window(title)).isEmpty(); })) << title;
     // Without a window manager the focus is set by hand, then the key goes there.
     ASSERT_EQ(run_tool("xdotool", {"windowfocus", "--sync", id, "key", name}), 0);
     QThread::msleep(250);
@@ -400,16 +401,16 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
 
   // A script that fails stops with its line and a non-zero status.
   start_host({}, "show\n");
-  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 1: no presentation is open"), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nopen nowhere.pptx\nquit\n");
-  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 2: The presentation"), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nedit\nquit\n");
-  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 3: \"deck.pptx\" has unsaved changes"), std::string::npos) << printed;
   start_host({}, "open deck.pptx\ngoto 9\n");
-  EXPECT_EQ(finish_host(printed), 2);
+  EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 2: no slide show is running"), std::string::npos) << printed;
 }
 
