@@ -83,6 +83,12 @@ class HostE2E : public ::testing::Test {
     env.insert("ZORVIA_REGISTRY", registry_file);
     env.insert("ZORVIA_TEST_ADDIN_LOG", addin_log);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // Under the sanitizers the host's allocations are unwound in full: Qt's
+    // frames carry no frame pointers, and a leak inside Qt is suppressed by
+    // the function that made it, which a cut-off stack does not name.
+    if (const QString asan = env.value("ASAN_OPTIONS"); !asan.isEmpty()) {
+      env.insert("ASAN_OPTIONS", asan + ":fast_unwind_on_malloc=0");
+    }
     std::string error;
     services = platform::Services::native(&error);
     ASSERT_TRUE(services) << error;
