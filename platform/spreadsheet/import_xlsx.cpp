@@ -201,6 +201,15 @@ struct SharedStrings {
   }
 };
 
+// A whole number of up to 15 digits without leading zeros, as a
+// spreadsheet program writes most numbers: number_text would give these
+// very digits back, so they are taken as they stand.
+bool plain_whole_number(std::string_view v) {
+  if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+  return !v.empty() && v.size() <= 15 && (v.front() != '0' || v.size() == 1) &&
+         std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "AB12" -> column 27, row 11 (from 0); false for anything else.
 bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& column) {
   std::size_t i = 0;
@@ -349,6 +358,8 @@ struct SheetReader {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
       text = value == "1" ? "True" : value.empty() ? "" : "False";
+    } else if (plain_whole_number(value)) {
+      text = value;
     } else {
       // A number, shown with plain digits.
       char* end = nullptr;
