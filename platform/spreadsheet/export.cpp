@@ -74,9 +74,10 @@ void ExportSheet::add_row(const std::vector<std::string>& texts) {
 
 std::string number_text(double v) {
   if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
+    // Whole: every digit, as "%.0f" prints them, "-0" included.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+    return std::string(buf, r.ptr);
   }
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);

@@ -15,20 +15,22 @@ namespace platform::spreadsheet {
 
 // A cell's text. Cells that show the same shared string of a workbook hold
 // one copy of it between them, so a long string shown by many cells costs
-// its length once; other text is the cell's own, held in place as a string
-// would be. A caller that wants a string of its own copies it with str().
+// its length once; other text is the cell's own copy. Either way a cell
+// holds one pointer to it, so a sheet of many cells stays small and cheap
+// to grow. A caller that wants a string of its own copies it with str().
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text) : own_(std::move(text)) {}
-  SharedText(const char* text) : own_(text) {}
-  explicit SharedText(std::shared_ptr<const std::string> text) : shared_(std::move(text)) {}
+  SharedText(std::string text)
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(const char* text) : SharedText(std::string(text)) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
 
-  const std::string& str() const { return shared_ ? *shared_ : own_; }
+  const std::string& str() const { return text_ ? *text_ : empty(); }
   std::string_view view() const { return str(); }
   std::size_t size() const { return str().size(); }
-  // True when both hold the very same shared copy.
-  bool shares_with(const SharedText& other) const { return shared_ && shared_ == other.shared_; }
+  // True when both hold the very same copy.
+  bool shares_with(const SharedText& other) const { return text_ && text_ == other.text_; }
 
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
@@ -37,8 +39,11 @@ class SharedText {
   friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 
  private:
-  std::string own_;
-  std::shared_ptr<const std::string> shared_;
+  static const std::string& empty() {
+    static const std::string none;
+    return none;
+  }
+  std::shared_ptr<const std::string> text_;  // null: no text
 };
 
 // One cell that holds something, as text (numbers as plain digits).

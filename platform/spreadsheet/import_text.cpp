@@ -205,10 +205,15 @@ ReadResult check_names_column(const SheetCells& sheet) {
 
 std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   if (sheet.cells.empty()) return {};
-  const auto [first_row, first_column] = used_range_corner(sheet);
+  const auto corner = used_range_corner(sheet);
+  const auto is_name = [&](const CellText& c) {
+    return c.row > corner.first && c.column == corner.second && !blank(c.text.view());
+  };
+  // Counted first, so a long list is laid out once rather than moved as it grows.
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(std::count_if(sheet.cells.begin(), sheet.cells.end(), is_name)));
   for (const CellText& c : sheet.cells) {
-    if (c.row > first_row && c.column == first_column && !blank(c.text.view())) names.push_back(c.text.str());
+    if (is_name(c)) names.push_back(c.text.str());
   }
   return names;
 }

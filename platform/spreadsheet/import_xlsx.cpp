@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,7 +62,8 @@ class Package {
   enum class Part { ok, unreadable, refused };
   // The part through the handler as it is inflated, so a large one is never
   // held whole: unreadable when it is missing, too large or damaged;
-  // refused when the parse refused it or the handler gave up on it.
+  // refused when the parse refused it or the handler gave up on it. A
+  // handler with expect_bytes is told the part's size first.
   template <class H>
   Part parse(const std::string& name, H& handler) {
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
@@ -69,6 +71,7 @@ class Package {
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
     if (info.uncompressed_size > kMaxPartBytes) return Part::unreadable;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
+    if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
     switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
       case platform::xml::Inflated::ok: return handler.failed ? Part::refused : Part::ok;
       case platform::xml::Inflated::damaged: return Part::unreadable;
@@ -146,16 +149,32 @@ struct TextCollector {
   }
 };
 
+// Texts that cells show, each kept once: what the store holds never moves,
+// so a cell holds a pointer into it and a share of the whole store rather
+// than a copy or an allocation of its own.
+class TextStore {
+ public:
+  void add(std::string text) { texts_->push_back(std::move(text)); }
+  std::size_t size() const { return texts_->size(); }
+  SharedText at(std::size_t i) const { return share((*texts_)[i]); }
+  SharedText last() const { return share(texts_->back()); }
+
+ private:
+  SharedText share(const std::string& text) const { return SharedText(std::shared_ptr<const std::string>(texts_, &text)); }
+  std::shared_ptr<std::deque<std::string>> texts_ = std::make_shared<std::deque<std::string>>();
+};
+
 struct SharedStrings {
   bool failed = false;
   bool too_large = false;  // the table would go past the workbook's budget
   detail::SheetBudget* budget = nullptr;
-  std::vector<SharedText> items;  // each held once, by every cell that shows it
+  TextStore items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
-  // What one entry holds besides its text: its place in the table, and the
-  // shared copy with its counts and the allocator's header.
-  static constexpr std::size_t kEntryBytes = sizeof(SharedText) + sizeof(std::string) + 4 * sizeof(void*);
+  // What one entry counts for besides its text: its place in the table and
+  // the allocator's share. A fixed figure, so that what a workbook may hold
+  // does not change with how this build lays out its types.
+  static constexpr std::size_t kEntryBytes = 112;
   void on_start(Name n, const XML_Char**) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = true;
@@ -172,7 +191,7 @@ struct SharedStrings {
         failed = too_large = true;
         return;
       }
-      items.emplace_back(std::make_shared<const std::string>(std::move(text)));
+      items.add(std::move(text));
       return;
     }
     if (in_si) t.end(n);
@@ -181,6 +200,15 @@ struct SharedStrings {
     if (in_si) t.add(s);
   }
 };
+
+// A whole number of up to 15 digits without leading zeros, as a
+// spreadsheet program writes most numbers: number_text would give these
+// very digits back, so they are taken as they stand.
+bool plain_whole_number(std::string_view v) {
+  if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+  return !v.empty() && v.size() <= 15 && (v.front() != '0' || v.size() == 1) &&
+         std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // "AB12" -> column 27, row 11 (from 0); false for anything else.
 bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& column) {
@@ -207,7 +235,8 @@ struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
-  const std::vector<SharedText>* shared = nullptr;
+  const TextStore* shared = nullptr;
+  TextStore own;  // the text of cells that show no shared string
   std::vector<CellText> cells;
   std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
   // The cell being read.
@@ -221,6 +250,14 @@ struct SheetReader {
   std::uint32_t column = 0;
   std::uint32_t next_row = 0;     // a <row> without r follows the last
   std::uint32_t next_column = 0;  // a <c> without r follows the last
+
+  // A cell that holds text takes at least kMinCellBytes of the part
+  // ("<c><v>1</v></c>"), so the cells of a part of `bytes` are laid out once
+  // rather than moved at every growth: only the room they fill is touched.
+  static constexpr std::uint64_t kMinCellBytes = 15;
+  void expect_bytes(std::uint64_t bytes) {
+    cells.reserve(static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells)));
+  }
 
   void on_start(Name n, const XML_Char** a) {
     if (n.first != kMainNs || failed) return;
@@ -276,15 +313,21 @@ struct SheetReader {
     } else if (n.second == "c" && in_cell) {
       in_cell = false;
       SharedText text;
-      if (!cell_text(text)) return;
-      if (text.size() == 0) return;
-      if (text.size() > detail::kMaxCellBytes) {
-        text = text.str().substr(0, detail::kMaxCellBytes);
+      std::string own_text;
+      if (!cell_text(text, own_text)) return;
+      const std::size_t size = text.size() + own_text.size();
+      if (size == 0) return;
+      if (size > detail::kMaxCellBytes) {
+        own_text = std::string((own_text.empty() ? text.view() : own_text).substr(0, detail::kMaxCellBytes));
         if (!cut_row) cut_row = row;
       }
-      if (!budget->take_cell(text.size())) {
+      if (!budget->take_cell(std::min(size, detail::kMaxCellBytes))) {
         failed = too_large = true;
         return;
+      }
+      if (!own_text.empty()) {
+        own.add(std::move(own_text));
+        text = own.last();
       }
       cells.push_back({row, column, std::move(text)});
     }
@@ -295,7 +338,9 @@ struct SheetReader {
     if (in_is) inline_text.add(s);
   }
 
-  bool cell_text(SharedText& text) {
+  // The shared string the cell shows in `shared_text`, or its own text in
+  // `text`; false when the cell is damaged.
+  bool cell_text(SharedText& shared_text, std::string& text) {
     if (type == "inlineStr") {
       text = detail::decode_xstring(inline_text.text);
     } else if (type == "s") {
@@ -308,11 +353,13 @@ struct SheetReader {
       // The cell shares the table's copy, but the sheet is still counted as
       // if each cell held its own, so what a sheet may stand for stays the same
       // whichever way a workbook stores its text.
-      text = (*shared)[i];
+      shared_text = shared->at(i);
     } else if (type == "str" || type == "e" || type == "d") {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
       text = value == "1" ? "True" : value.empty() ? "" : "False";
+    } else if (plain_whole_number(value)) {
+      text = value;
     } else {
       // A number, shown with plain digits.
       char* end = nullptr;

@@ -44,11 +44,19 @@ class TokenWatch {
   bool next(std::string_view piece) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
       if (in_ == In::text) {
-        i = piece.find_first_of("<&", i);
-        if (i == std::string_view::npos) return true;
+        while (i < piece.size() && piece[i] != '<' && piece[i] != '&') ++i;
+        if (i == piece.size()) return true;
         in_ = piece[i] == '<' ? In::open : In::reference;
         length_ = 1;
         continue;
+      }
+      // Inside a tag, a quoted value or a reference only a few characters
+      // change what is read: the ones between are counted in one go.
+      if (const std::size_t next = quiet_end(piece, i); next != i) {
+        length_ += next - i;
+        if (length_ > kMaxToken) return false;
+        if (next == piece.size()) return true;
+        i = next;
       }
       const char c = piece[i];
       if (in_ == In::cdata) {
@@ -63,6 +71,22 @@ class TokenWatch {
 
  private:
   enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
+
+  // Where, from `at`, the first character stands that ends or changes what
+  // is being read, when any other character only adds to the token's
+  // length (the piece's end when none does); `at` when each counts.
+  std::size_t quiet_end(std::string_view piece, std::size_t at) const {
+    const auto until = [&](auto stops) {
+      while (at < piece.size() && !stops(piece[at])) ++at;
+      return at;
+    };
+    switch (in_) {
+      case In::tag: return until([](char c) { return c == '"' || c == '\'' || c == '>'; });
+      case In::quoted: return until([q = quote_](char c) { return c == q; });
+      case In::reference: return until([](char c) { return c == ';'; });
+      default: return at;
+    }
+  }
 
   // Whether `c` closes a section that ends with two `mark`s and ">" ("-->",
   // "]]>"), the marks read so far counted in run_.
