@@ -122,6 +122,11 @@ Result<Stmt> prepare(sqlite3* db, std::string_view sql, const Params& params) {
   return Result<Stmt>(std::move(stmt));
 }
 
+// A connection is used by one thread at a time (a task run beside the
+// window takes it while the window only paints), so the engine takes no
+// lock of its own at every call on it: reading a cell costs no lock.
+constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
+
 CellView read_cell_view(sqlite3_stmt* stmt, int i) {
   CellView cell;
   switch (sqlite3_column_type(stmt, i)) {
@@ -600,9 +605,11 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
     // The engine's side files (the write-ahead log and its index) cannot be
     // made beside the file, so it could not even be read the usual way.
     // Nobody can change it there either: it is read as an unchanging file.
-    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOneThreadAtATime,
+                         nullptr);
   } else {
-    rc = sqlite3_open_v2(file.c_str(), &raw, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    rc = sqlite3_open_v2(file.c_str(), &raw,
+                         (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kOneThreadAtATime, nullptr);
   }
   Connection conn(raw, file);
   if (rc != SQLITE_OK) {

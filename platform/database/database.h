@@ -3,7 +3,9 @@
 //
 // Callers open one Connection per operation from the connection text the
 // programs carry ("provider=...;data source=<path>;..."), run one query or
-// statement with bound parameters, and let the Connection go. Every call
+// statement with bound parameters, and let the Connection go. A
+// Connection is used by one thread at a time (it may be handed to another
+// thread, never shared between two at once). Every call
 // reports failure in its result; nothing here throws.
 //
 // Text is compared without regard to letter case in every text column
