@@ -35,15 +35,19 @@ std::string hint_text(int tab) {
                   : "\r\n单页计时统计未启用\r\n\r\n暂停单页计时数据记录统计";
 }
 
-void append_two_digits(std::string& out, int n) {
-  out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
+// A cell's stored text: a text cell's own bytes, any other cell's text
+// made in `spare`.
+std::string_view stored_text(const platform::database::CellView& cell, std::string& spare) {
+  if (cell.type == platform::database::Value::Type::text) return cell.text;
+  spare = cell.value().text();
+  return spare;
 }
 
 // "000": at least three digits of the rounded number.
-std::string number_field(const platform::database::Value& v) {
-  const auto n = v.number();
-  if (!n) return v.text();
+std::string number_field(const platform::database::CellView& cell) {
+  const auto n = cell.type == platform::database::Value::Type::integer ? std::optional<double>(static_cast<double>(cell.integer))
+                                                                       : cell.value().number();
+  if (!n) return cell.value().text();
   const double r = std::round(*n);
   const double magnitude = std::fabs(r);
   std::string out = r < 0 ? "-" : "";
@@ -60,18 +64,16 @@ std::string number_field(const platform::database::Value& v) {
   return out + buf;
 }
 
-std::string time_field(const platform::database::Value& v, bool two_digit_hours) {
-  std::string stored = v.text();
-  const auto t = convert::time_from_text(stored);
-  if (!t) return stored;  // 24 hours or more: as the clock stored it
-  if (two_digit_hours) return convert::time_text(*t);
+std::string time_field(const platform::database::CellView& cell, bool two_digit_hours) {
+  std::string spare;
+  const std::string_view stored = stored_text(cell, spare);
+  if (!convert::time_from_text(stored)) return std::string(stored);  // 24 hours or more: as the clock stored it
+  // A time of day, "h:mm:ss" or "hh:mm:ss": its digits show as they are,
+  // the hour's leading zero added or dropped.
+  const bool one_hour_digit = stored.size() == 7;
   std::string out;
-  if (t->hour() >= 10) out += static_cast<char>('0' + t->hour() / 10);
-  out += static_cast<char>('0' + t->hour() % 10);
-  out += ':';
-  append_two_digits(out, t->minute());
-  out += ':';
-  append_two_digits(out, t->second());
+  if (two_digit_hours && one_hour_digit) out += '0';
+  out += !two_digit_hours && !one_hour_digit && stored.front() == '0' ? stored.substr(1) : stored;
   return out;
 }
 
@@ -119,7 +121,7 @@ bool delete_records(platform::database::Connection& db, const char* table, const
 
 }  // namespace
 
-std::vector<std::string> stats_fields(const platform::database::Row& row) {
+std::vector<std::string> stats_fields(const platform::database::RowView& row) {
   std::vector<std::string> fields;
   fields.reserve(Frm_data_sum::kIdAutoField + 1);  // room for the key the list keeps beside them
   fields.push_back(number_field(row[0]));
@@ -127,7 +129,8 @@ std::vector<std::string> stats_fields(const platform::database::Row& row) {
   fields.push_back(time_field(row[2], true));
   fields.push_back(time_field(row[3], false));
   fields.push_back(time_field(row[4], false));
-  fields.push_back(row[5].text());
+  std::string spare;
+  fields.emplace_back(stored_text(row[5], spare));
   return fields;
 }
 
@@ -258,10 +261,15 @@ void Frm_data_sum::clear_hover() {
 
 bool Frm_data_sum::fill_stats_list(int tab) {
   stop_fill();
+  Fill fill;
+  fill.tab = tab;
   std::optional<bool> more;
   {
     forms::BusyCursor busy;
-    more = read_fill_step(tab, std::nullopt);
+    if (auto db = s_.open_database(common::db_connection_text(s_))) {
+      fill.db = std::move(*db);
+      more = read_fill_step(fill);
+    }
   }
   if (!more) {
     s_.toolkit().message_boxes().show(kLiteSystem, forms::kOkOnly, kTitle);
@@ -270,27 +278,28 @@ bool Frm_data_sum::fill_stats_list(int tab) {
   if (*more) {
     // More rows than one step: the rest follow step by step, the window
     // answering in between.
+    fill_.emplace(std::move(fill));
     fill_busy_.emplace(forms::BusyCursor::Kind::working);
     fill_timer.set_enabled(true);
   }
   return true;
 }
 
-std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int64_t> after) {
-  auto db = s_.open_database(common::db_connection_text(s_));
-  if (!db) return std::nullopt;
+std::optional<bool> Frm_data_sum::read_fill_step(Fill& fill) {
   // The rows in the key's order, a step at a time from the last row listed.
-  std::string sql = std::string("select * from ") + kTables[tab];
+  std::string sql = std::string("select * from ") + kTables[fill.tab];
   platform::database::Params params;
-  if (after) {
+  if (fill.after) {
     sql += " where ID_auto > ?";
-    params.emplace_back(static_cast<long long>(*after));
+    params.emplace_back(static_cast<long long>(*fill.after));
   }
   sql += " order by ID_auto ASC limit " + std::to_string(kFillStep);
   std::vector<forms::ListBox::Item> items;
   items.reserve(static_cast<std::size_t>(kFillStep));
   std::optional<std::int64_t> last;
-  const auto read = db->query_each(sql, params, [&](const platform::database::Row& row) {
+  // Each row's fields are made once, in the list's own record, straight
+  // from the statement; the row's text is joined from them.
+  const auto read = fill.db.query_each_view(sql, params, [&](const platform::database::RowView& row) {
     forms::ListBox::Item item{{}, stats_fields(row)};
     std::size_t size = column_gap_.size() * (item.data.size() - 1);
     for (const std::string& field : item.data) size += field.size();
@@ -299,22 +308,25 @@ std::optional<bool> Frm_data_sum::read_fill_step(int tab, std::optional<std::int
       if (i > 0) item.text += column_gap_;
       item.text += item.data[i];
     }
-    item.data.push_back(row[kIdAutoField].text());
-    last = row[kIdAutoField].integer();
+    const platform::database::CellView key = row[kIdAutoField];
+    std::string spare;
+    item.data.emplace_back(stored_text(key, spare));
+    last = key.type == platform::database::Value::Type::integer ? std::optional<std::int64_t>(key.integer)
+                                                                 : key.value().integer();
     items.push_back(std::move(item));
   });
   if (!read) return std::nullopt;
+  const bool more = *read == kFillStep && last;
+  if (more) fill.after = *last;
   List1.add_items(std::move(items));
-  if (*read < kFillStep || !last) return false;
-  fill_ = Fill{tab, *last};
-  return true;
+  return more;
 }
 
 bool Frm_data_sum::next_fill_step() {
   if (!fill_) return true;
-  const Fill fill = *fill_;
-  fill_.reset();
-  return read_fill_step(fill.tab, fill.after).has_value();
+  const std::optional<bool> more = read_fill_step(*fill_);
+  if (!more || !*more) fill_.reset();
+  return more.has_value();
 }
 
 void Frm_data_sum::fill_step() {

@@ -21,7 +21,7 @@ class Frm_set_center;
 // "hh:mm:ss", the overtime and paused time as "h:mm:ss", the file name as
 // stored. A time text that is no time of day (24 hours or more) shows as
 // it is stored.
-std::vector<std::string> stats_fields(const platform::database::Row& row);
+std::vector<std::string> stats_fields(const platform::database::RowView& row);
 
 class Frm_data_sum : public platform::forms::Form {
  public:
@@ -82,10 +82,17 @@ class Frm_data_sum : public platform::forms::Form {
   // Fills List1 from the tab's table: the first step at once, the rest by
   // fill_timer; false after a failure (reported).
   bool fill_stats_list(int tab);
-  // Lists the next rows of the tab's table after key `after` (from the
-  // first without one); true when more may follow (the fill then goes on
-  // from there), nothing when the table cannot be read.
-  std::optional<bool> read_fill_step(int tab, std::optional<std::int64_t> after);
+  // Where a fill goes on: the tab, the last key listed (none before the
+  // first step) and the connection it reads with.
+  struct Fill {
+    int tab = 0;
+    std::optional<std::int64_t> after;
+    platform::database::Connection db;
+  };
+  // Lists the next rows of the fill's table after its last key (from the
+  // first without one) and notes the new last key; true when more may
+  // follow, nothing when the table cannot be read.
+  std::optional<bool> read_fill_step(Fill& fill);
   // The fill's next step; false when the table cannot be read.
   bool next_fill_step();
   void fill_step();
@@ -100,11 +107,6 @@ class Frm_data_sum : public platform::forms::Form {
   Frm_set_center& main_;
   platform::Services& s_;
   std::string column_gap_ = " ";
-  // Where a fill goes on: the tab and the last key listed.
-  struct Fill {
-    int tab = 0;
-    std::int64_t after = 0;
-  };
   std::optional<Fill> fill_;
   // Shown while a fill goes on.
   std::optional<platform::forms::BusyCursor> fill_busy_;

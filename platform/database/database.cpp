@@ -122,21 +122,36 @@ Result<Stmt> prepare(sqlite3* db, std::string_view sql, const Params& params) {
   return Result<Stmt>(std::move(stmt));
 }
 
-Value read_cell(sqlite3_stmt* stmt, int i) {
+// A connection is used by one thread at a time (a task run beside the
+// window takes it while the window only paints), so the engine takes no
+// lock of its own at every call on it: reading a cell costs no lock.
+constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
+
+CellView read_cell_view(sqlite3_stmt* stmt, int i) {
+  CellView cell;
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
-      return Value(static_cast<long long>(sqlite3_column_int64(stmt, i)));
+      cell.type = Value::Type::integer;
+      cell.integer = sqlite3_column_int64(stmt, i);
+      break;
     case SQLITE_FLOAT:
-      return Value(sqlite3_column_double(stmt, i));
+      cell.type = Value::Type::real;
+      cell.real = sqlite3_column_double(stmt, i);
+      break;
     case SQLITE_NULL:
-      return Value();
+      break;
     default: {  // text, and blobs taken as their bytes
       const auto* p = sqlite3_column_blob(stmt, i);
       const int n = sqlite3_column_bytes(stmt, i);
-      return Value(std::string(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(n)));
+      cell.type = Value::Type::text;
+      cell.text = std::string_view(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(n));
+      break;
     }
   }
+  return cell;
 }
+
+Value read_cell(sqlite3_stmt* stmt, int i) { return read_cell_view(stmt, i).value(); }
 
 std::string quote_identifier(std::string_view name) {
   std::string out = "\"";
@@ -389,6 +404,22 @@ std::optional<std::int64_t> Value::integer() const {
   return static_cast<std::int64_t>(*d);
 }
 
+CellView Value::view() const { return CellView{type_, integer_, real_, text_}; }
+
+Value CellView::value() const {
+  switch (type) {
+    case Value::Type::integer:
+      return Value(static_cast<long long>(integer));
+    case Value::Type::real:
+      return Value(real);
+    case Value::Type::text:
+      return Value(text);
+    case Value::Type::null:
+      break;
+  }
+  return Value();
+}
+
 // ---- Row -------------------------------------------------------------------
 
 const Value& Row::null_cell() {
@@ -411,6 +442,12 @@ const Value* Row::find(std::string_view column) const {
 const Value& Row::operator[](std::string_view column) const {
   const Value* v = find(column);
   return v ? *v : null_cell();
+}
+
+CellView RowView::operator[](std::size_t index) const {
+  if (index >= size_) return {};
+  if (row_) return (*row_)[index].view();
+  return read_cell_view(stmt_, static_cast<int>(index));
 }
 
 // ---- Connection text -------------------------------------------------------
@@ -568,9 +605,11 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
     // The engine's side files (the write-ahead log and its index) cannot be
     // made beside the file, so it could not even be read the usual way.
     // Nobody can change it there either: it is read as an unchanging file.
-    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOneThreadAtATime,
+                         nullptr);
   } else {
-    rc = sqlite3_open_v2(file.c_str(), &raw, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    rc = sqlite3_open_v2(file.c_str(), &raw,
+                         (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kOneThreadAtATime, nullptr);
   }
   Connection conn(raw, file);
   if (rc != SQLITE_OK) {
@@ -594,23 +633,31 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
 
 namespace {
 
-// Steps a prepared query to its end, each row built and handed to `each`.
+// Steps a prepared query to its end, calling `each` at every row.
 template <class Each>
-Result<std::int64_t> step_rows(sqlite3* db, sqlite3_stmt* s, std::shared_ptr<const std::vector<std::string>> names,
-                               Each&& each) {
-  const auto n = names->size();
+Result<std::int64_t> step_each(sqlite3* db, sqlite3_stmt* s, Each&& each) {
   std::int64_t count = 0;
   for (;;) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return engine_error(db, rc, "query failed");
+    each();
+    ++count;
+  }
+  return count;
+}
+
+// Steps a prepared query to its end, each row built and handed to `each`.
+template <class Each>
+Result<std::int64_t> step_rows(sqlite3* db, sqlite3_stmt* s, std::shared_ptr<const std::vector<std::string>> names,
+                               Each&& each) {
+  const auto n = names->size();
+  return step_each(db, s, [&] {
     std::vector<Value> cells;
     cells.reserve(n);
     for (std::size_t i = 0; i < n; ++i) cells.push_back(read_cell(s, static_cast<int>(i)));
     each(Row(names, std::move(cells)));
-    ++count;
-  }
-  return count;
+  });
 }
 
 std::vector<std::string> column_names(sqlite3_stmt* s) {
@@ -647,6 +694,17 @@ Result<std::int64_t> Connection::query_each(std::string_view sql, const Params& 
                    [&](const Row& row) {
                      if (each) each(row);
                    });
+}
+
+Result<std::int64_t> Connection::query_each_view(std::string_view sql, const Params& params,
+                                                 const std::function<void(const RowView&)>& each) {
+  Result<Stmt> stmt = prepare(db_, sql, params);
+  if (!stmt) return stmt.error();
+  sqlite3_stmt* s = stmt.value().get();
+  const RowView row(s, static_cast<std::size_t>(sqlite3_column_count(s)));
+  return step_each(db_, s, [&] {
+    if (each) each(row);
+  });
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, const Params& params) {

@@ -3,7 +3,9 @@
 //
 // Callers open one Connection per operation from the connection text the
 // programs carry ("provider=...;data source=<path>;..."), run one query or
-// statement with bound parameters, and let the Connection go. Every call
+// statement with bound parameters, and let the Connection go. A
+// Connection is used by one thread at a time (it may be handed to another
+// thread, never shared between two at once). Every call
 // reports failure in its result; nothing here throws.
 //
 // Text is compared without regard to letter case in every text column
@@ -25,6 +27,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform::database {
 
@@ -78,6 +81,8 @@ class Result {
   Error error_{};
 };
 
+struct CellView;
+
 // One cell, or one parameter.
 class Value {
  public:
@@ -110,6 +115,8 @@ class Value {
   // The cell as a whole number: integers, whole reals and texts that spell a
   // whole number; anything else gives nothing.
   std::optional<std::int64_t> integer() const;
+  // The cell in place: its text is not copied.
+  CellView view() const;
 
   friend bool operator==(const Value&, const Value&) = default;
 
@@ -121,6 +128,17 @@ class Value {
 };
 
 using Params = std::vector<Value>;
+
+// One cell read in place: its text (a blob's bytes too) is that of the
+// statement or the Value it came from, valid while that row is.
+struct CellView {
+  Value::Type type = Value::Type::null;
+  std::int64_t integer = 0;  // an integer cell's value
+  double real = 0;           // a real cell's value
+  std::string_view text;     // a text cell's bytes
+  // The cell as a Value of its own (the text copied).
+  Value value() const;
+};
 
 // One row of a query. Cells by position in the statement's column order, or
 // by column name (letter case not counting).
@@ -154,6 +172,23 @@ class Row {
   static const Value& null_cell();
   std::shared_ptr<const std::vector<std::string>> columns_;
   std::vector<Value> cells_;
+};
+
+// One row read in place while a query steps (query_each_view), or a Row
+// seen the same way: the cells by position, none copied.
+class RowView {
+ public:
+  RowView(const Row& row) : row_(&row), size_(row.size()) {}  // NOLINT: implicit on purpose
+  std::size_t size() const { return size_; }
+  // The cell at `index`; a Null cell when the row has no such column.
+  CellView operator[](std::size_t index) const;
+
+ private:
+  friend class Connection;
+  RowView(sqlite3_stmt* stmt, std::size_t size) : stmt_(stmt), size_(size) {}
+  sqlite3_stmt* stmt_ = nullptr;
+  const Row* row_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 struct Rows {
@@ -223,6 +258,11 @@ class Connection {
   // a failure part of the rows may have been handed over.
   Result<std::int64_t> query_each(std::string_view sql, const Params& params,
                                   const std::function<void(const Row&)>& each);
+  // As query_each, but the row is read in place from the statement: no
+  // cell is copied unless `each` copies it, and the row (with the texts
+  // its cells show) is valid only during the call.
+  Result<std::int64_t> query_each_view(std::string_view sql, const Params& params,
+                                       const std::function<void(const RowView&)>& each);
   // Runs one statement that changes rows; gives the number of rows changed.
   Result<std::int64_t> execute(std::string_view sql, const Params& params = {});
   // Adds one row, setting the named columns ("AddNew ... Update"); the other

@@ -127,6 +127,53 @@ TEST_F(StatsTest, AnInstallFolderThatCannotBeWrittenListsTheRecords) {
   EXPECT_TRUE(message_texts().empty()) << message_texts().front();
 }
 
+// Every form a stored cell can take, read from the table as the clock or
+// an older program left it (one without the guards on its number column),
+// is shown in its column's form, the rows in the key's order.
+TEST_F(StatsTest, EveryStoredFormOfACellShowsAsItsColumnShowsIt) {
+  const struct {
+    const char* values;  // ID_auto, ID, set_time, use_time, out_time, pause_time, filename
+    Fields shown;        // the six shown fields, then ID_auto
+  } cases[] = {
+      {"5, 7, '00:05:30', '7:08:09', '09:05:03', '00:00:00', 'a.pptx'",
+       {"007", "00:05:30", "07:08:09", "9:05:03", "0:00:00", "a.pptx", "5"}},
+      {"9, 1234, '23:59:59', '10:00:59', '10:00:59', '7:08:09', '季度 汇报  终稿.pptx'",
+       {"1234", "23:59:59", "10:00:59", "10:00:59", "7:08:09", "季度 汇报  终稿.pptx", "9"}},
+      {"12, -5, '24:00:00', '25:00:00', '24:30:00', '99:99:99', ''",
+       {"-005", "24:00:00", "25:00:00", "24:30:00", "99:99:99", "", "12"}},
+      {"20, null, null, '', '12:3:45', 'later', null", {"", "", "", "12:3:45", "later", "", "20"}},
+      {"21, 2.5, x'30303a30313a3032', 1234567, 12.5, ' 0:01:02', x'612e70707478'",
+       {"003", "00:01:02", "1234567", "12.5", " 0:01:02", "a.pptx", "21"}},
+      {"30, 'abc', '00:00:01', '00:00:01', '00:00:01', '00:00:01', 'b.pptx'",
+       {"abc", "00:00:01", "00:00:01", "0:00:01", "0:00:01", "b.pptx", "30"}},
+      {"31, 10000000000000000, '1:00:00', '1:00:00', '1:00:00', '1:00:00', 'c.pptx'",
+       {"10000000000000000", "01:00:00", "01:00:00", "1:00:00", "1:00:00", "c.pptx", "31"}},
+  };
+  {
+    auto c = db();
+    ASSERT_TRUE(c.execute("drop trigger timesum_whole_numbers_insert"));
+    // Stored last first: the list follows the key, not the order of storing.
+    for (auto k = std::rbegin(cases); k != std::rend(cases); ++k) {
+      ASSERT_TRUE(c.execute(std::string("insert into timesum (ID_auto, ID, set_time, use_time, out_time, pause_time, "
+                                        "filename) values (") + k->values + ")"))
+          << k->values;
+    }
+  }
+  start();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  ASSERT_EQ(p.List1.list_count(), static_cast<int>(std::size(cases)));
+  const std::string& gap = p.column_gap();
+  for (int i = 0; i < p.List1.list_count(); ++i) {
+    const Fields& shown = cases[i].shown;
+    SCOPED_TRACE(cases[i].values);
+    EXPECT_EQ(p.List1.item_data(i), shown);
+    std::string text = shown[0];
+    for (std::size_t f = 1; f < 6; ++f) text += gap + shown[f];
+    EXPECT_EQ(p.List1.list(i), text);
+  }
+}
+
 // The shown fields of one record, cell by cell.
 TEST(StatsFieldsTest, NumbersAndTimesShowInTheirColumnsForms) {
   using platform::database::Value;
