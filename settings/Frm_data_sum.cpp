@@ -45,9 +45,9 @@ std::string_view stored_text(const platform::database::CellView& cell, std::stri
 
 // "000": at least three digits of the rounded number.
 std::string number_field(const platform::database::CellView& cell) {
-  const auto n = cell.type == platform::database::Value::Type::integer ? std::optional<double>(static_cast<double>(cell.integer))
-                                                                       : cell.value().number();
-  if (!n) return cell.value().text();
+  const platform::database::Value v = cell.value();
+  const auto n = v.number();
+  if (!n) return v.text();
   const double r = std::round(*n);
   const double magnitude = std::fabs(r);
   std::string out = r < 0 ? "-" : "";
@@ -311,8 +311,7 @@ std::optional<bool> Frm_data_sum::read_fill_step(Fill& fill) {
     const platform::database::CellView key = row[kIdAutoField];
     std::string spare;
     item.data.emplace_back(stored_text(key, spare));
-    last = key.type == platform::database::Value::Type::integer ? std::optional<std::int64_t>(key.integer)
-                                                                 : key.value().integer();
+    last = key.value().integer();
     items.push_back(std::move(item));
   });
   if (!read) return std::nullopt;
