@@ -15,11 +15,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <unordered_map>
-#include <iterator>
 
 #include "platform/forms/form.h"
+#include "platform/forms/list_rows.h"
 #include "platform/forms/units.h"
 
 namespace platform::forms {
@@ -27,8 +26,6 @@ namespace platform::forms {
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-const ListBox::RowData kNoData;
 
 // The average character width as dialog units measure it: the mean advance
 // of the 52 Latin letters (a font's own average may be that of its wide CJK
@@ -49,7 +46,8 @@ class ListBoxModel final : public QAbstractListModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount()) return {};
-    return q(rows[static_cast<std::size_t>(index.row())].text);
+    std::string spare;
+    return q(rows.text(static_cast<std::size_t>(index.row()), spare));
   }
   using QAbstractListModel::beginInsertRows;
   using QAbstractListModel::beginRemoveRows;
@@ -58,8 +56,7 @@ class ListBoxModel final : public QAbstractListModel {
   using QAbstractListModel::endRemoveRows;
   using QAbstractListModel::endResetModel;
 
-  // A deque: a long list grows without moving the rows it holds.
-  std::deque<ListBox::Item> rows;
+  ListRows rows;
 };
 
 // Every input that can move the selection or the focus row goes through
@@ -370,16 +367,17 @@ class ListBoxDelegate final : public QStyledItemDelegate {
   // text is read as UTF-8 in place (a byte that starts no character counts
   // as one replacement character), so measuring makes no copy of the row.
   double advance(const QFontMetricsF& fm, std::string_view text) {
+    if (!ascii_measured_) {
+      for (char16_t c = 0; c < 0x80; ++c) ascii_[c] = fm.horizontalAdvance(QString(QChar(c)));
+      ascii_measured_ = true;
+    }
     double sum = 0;
     for (std::size_t i = 0; i < text.size();) {
+      // A run of ASCII characters is summed from the table alone, in a tight
+      // loop: most rows are mostly ASCII.
+      for (unsigned char c = 0; i < text.size() && (c = static_cast<unsigned char>(text[i])) < 0x80; ++i) sum += ascii_[c];
+      if (i == text.size()) break;
       const auto lead = static_cast<unsigned char>(text[i]);
-      if (lead < 0x80) {
-        double& a = ascii_[lead];
-        if (a < 0) a = fm.horizontalAdvance(QString(QChar(static_cast<char16_t>(lead))));
-        sum += a;
-        ++i;
-        continue;
-      }
       const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
       char32_t cp = n == 4 ? lead & 0x07u : n == 3 ? lead & 0x0Fu : lead & 0x1Fu;
       bool whole = n > 0 && i + n <= text.size();
@@ -398,13 +396,14 @@ class ListBoxDelegate final : public QStyledItemDelegate {
   }
   void forget_advances() {
     advances_.clear();
-    std::fill(std::begin(ascii_), std::end(ascii_), -1.0);
+    ascii_measured_ = false;
   }
 
  private:
   ListBox& box_;
   std::unordered_map<char32_t, double> advances_;
-  double ascii_[0x80] = {};  // -1: not measured yet
+  double ascii_[0x80] = {};
+  bool ascii_measured_ = false;
 };
 
 ListBox::ListBox(Container* parent, std::string_view name, int index)
@@ -458,7 +457,7 @@ QModelIndex ListBox::row_index(int i) const {
   return i < 0 || i >= list_count() ? QModelIndex() : model_->index(i, 0);
 }
 
-void ListBox::add_item(std::string_view text, RowData data, int at) {
+void ListBox::add_item(std::string_view text, const RowData& data, int at) {
   const int n = list_count();
   const int pos = at < 0 || at > n ? n : at;
   ++adding_;
@@ -466,12 +465,12 @@ void ListBox::add_item(std::string_view text, RowData data, int at) {
   const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   widths_.insert(widths_.begin() + pos, w);
   if (widest_px_) widest_px_ = std::max(*widest_px_, w);
-  model_->rows.insert(model_->rows.begin() + pos, Item{std::string(text), std::move(data)});
+  model_->rows.insert(static_cast<std::size_t>(pos), text, data);
   model_->endInsertRows();
   --adding_;
 }
 
-void ListBox::add_items(std::vector<Item> items) {
+void ListBox::add_items(const std::vector<Item>& items) {
   if (items.empty()) return;
   auto& rows = model_->rows;
   // The widths' room grows by doubling, so a list filled part by part is
@@ -488,7 +487,7 @@ void ListBox::add_items(std::vector<Item> items) {
   ++adding_;
   // One insertion of all rows: the view hears of them once, not per row.
   model_->beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
-  std::move(items.begin(), items.end(), std::back_inserter(rows));
+  for (const Item& item : items) rows.push_back(item.text, item.data);
   model_->endInsertRows();
   --adding_;
 }
@@ -499,7 +498,7 @@ bool ListBox::set_list(int i, std::string_view text) {
   const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   const double was = widths_[row];
   widths_[row] = w;
-  model_->rows[row].text = std::string(text);
+  model_->rows.set_text(row, text);
   // Every row is as wide as the widest: only a change of the widest lays
   // the rows out again.
   if (widest_px_ && w > *widest_px_) {
@@ -518,7 +517,7 @@ bool ListBox::remove_item(int i) {
   if (i < 0 || i >= list_count()) return false;
   ++adding_;
   model_->beginRemoveRows(QModelIndex(), i, i);
-  model_->rows.erase(model_->rows.begin() + i);
+  model_->rows.erase(static_cast<std::size_t>(i));
   // Only the widest row gone makes the widest unknown.
   if (widest_px_ && widths_[static_cast<std::size_t>(i)] >= *widest_px_) widest_px_.reset();
   widths_.erase(widths_.begin() + i);
@@ -547,21 +546,16 @@ void ListBox::remove_items(const std::vector<int>& rows) {
   for (const QItemSelectionRange& range : before) {
     for (int r = range.top(); r <= range.bottom(); ++r) was_selected[static_cast<std::size_t>(r)] = true;
   }
-  auto& all = model_->rows;
   ++adding_;
   model_->beginResetModel();
   std::size_t to = 0;
-  for (std::size_t from = 0; from < all.size(); ++from) {
+  for (std::size_t from = 0; from < gone.size(); ++from) {
     if (gone[from]) continue;
     if (static_cast<int>(from) == focus) new_focus = static_cast<int>(to);
     if (was_selected[from]) kept_selected.push_back(static_cast<int>(to));
-    if (to != from) {
-      all[to] = std::move(all[from]);
-      widths_[to] = widths_[from];
-    }
-    ++to;
+    widths_[to++] = widths_[from];
   }
-  all.resize(to);
+  model_->rows.erase_marked(gone);
   widths_.resize(to);
   widest_px_.reset();
   model_->endResetModel();
@@ -590,17 +584,19 @@ void ListBox::clear() {
 int ListBox::list_count() const { return model_->rowCount(); }
 
 std::string ListBox::list(int i) const {
-  return i < 0 || i >= list_count() ? std::string() : model_->rows[static_cast<std::size_t>(i)].text;
+  if (i < 0 || i >= list_count()) return {};
+  std::string spare;
+  return std::string(model_->rows.text(static_cast<std::size_t>(i), spare));
 }
 
-const ListBox::RowData& ListBox::item_data(int i) const {
-  if (i < 0 || i >= list_count()) return kNoData;
-  return model_->rows[static_cast<std::size_t>(i)].data;
+ListBox::RowData ListBox::item_data(int i) const {
+  if (i < 0 || i >= list_count()) return {};
+  return model_->rows.record(static_cast<std::size_t>(i));
 }
 
-bool ListBox::set_item_data(int i, RowData data) {
+bool ListBox::set_item_data(int i, const RowData& data) {
   if (i < 0 || i >= list_count()) return false;
-  model_->rows[static_cast<std::size_t>(i)].data = std::move(data);
+  model_->rows.set_record(static_cast<std::size_t>(i), data);
   return true;
 }
 
@@ -687,8 +683,9 @@ double ListBox::widest_row_px() const {
   const QFontMetricsF fm(qfont());
   const std::vector<double> stops = tab_stop_pixels();
   double widest = 0;
+  std::string spare;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(model_->rows[i].text, fm, stops);
+    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(model_->rows.text(i, spare), fm, stops);
     widest = std::max(widest, widths_[i]);
   }
   widest_px_ = widest;

@@ -41,7 +41,7 @@ class ListBox final : public Control {
 
   // Appends the row, or inserts it at `at` (0 to list_count()); the focus
   // row and the selection stay on the rows they were on.
-  void add_item(std::string_view text, RowData data = {}, int at = -1);
+  void add_item(std::string_view text, const RowData& data = {}, int at = -1);
   // A row to append: its text and its record.
   struct Item {
     std::string text;
@@ -49,7 +49,7 @@ class ListBox final : public Control {
   };
   // Appends the rows in order, as add_item would one by one, in one
   // insertion: a list of many thousand rows fills at once.
-  void add_items(std::vector<Item> items);
+  void add_items(const std::vector<Item>& items);
   // False when there is no row i.
   bool remove_item(int i);
   // Removes the listed rows (others in the list are ignored) at once; the
@@ -65,8 +65,8 @@ class ListBox final : public Control {
   // stay. False when there is no row i. Only that row is drawn again.
   bool set_list(int i, std::string_view text);
   // The record of row i; empty when there is none.
-  const RowData& item_data(int i) const;
-  bool set_item_data(int i, RowData data);
+  RowData item_data(int i) const;
+  bool set_item_data(int i, const RowData& data);
 
   // The focus row; -1 when there is none.
   int list_index() const;

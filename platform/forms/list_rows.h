@@ -1,0 +1,68 @@
+#pragma once
+// The rows of a list box: each row's text and record packed into one run of
+// bytes, in a store that grows a block at a time. A list of a million rows
+// costs about its characters and a pointer a row, not an object a field
+// (every new page of memory is slow to come by, and a long list touches
+// hundreds of thousands of them).
+//
+// A row whose text is its record's first fields with one gap between them
+// (a table's columns, say) keeps the gap in place of the text, which is
+// made again when it is read.
+//
+// Texts handed out as views stay valid until the next change of the rows
+// or the next use of the spare string they were made in.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::forms {
+
+class ListRows {
+ public:
+  using Record = std::vector<std::string>;
+
+  std::size_t size() const { return rows_.size(); }
+  // The text of row i; a text made from the record is made in `spare`.
+  std::string_view text(std::size_t i, std::string& spare) const;
+  Record record(std::size_t i) const;
+
+  // Inserts the row before row `at` (size() appends).
+  void insert(std::size_t at, std::string_view text, const Record& record);
+  void push_back(std::string_view text, const Record& record) { insert(size(), text, record); }
+  void set_text(std::size_t i, std::string_view text);
+  void set_record(std::size_t i, const Record& record);
+  void erase(std::size_t i);
+  // Keeps, in order, the rows whose `gone` entry is false.
+  void erase_marked(const std::vector<bool>& gone);
+  void clear();
+
+ private:
+  // A packed row, its numbers 7 bits a byte, low bits first, the top bit
+  // set where more follow: the text's length times two, or the number of
+  // fields it joins times two plus one and then the gap (its length and its
+  // bytes); the number of fields and each one's length; the text's bytes
+  // (unless joined) and the fields' bytes.
+  struct Unpacked;
+  struct Join;
+  static Join find_join(std::string_view text, const Record& record);
+  static Unpacked unpack(const char* row);
+  const char* pack(std::string_view text, const Record& record);
+  char* room(std::size_t bytes);
+  // Gives up the bytes of a row no longer listed, and packs the rows again
+  // once more than half the store is such bytes.
+  void drop(const char* row);
+  void repack_if_sparse();
+
+  std::vector<const char*> rows_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t free_left_ = 0;
+  std::size_t next_block_ = 0;
+  std::size_t held_ = 0;     // bytes of every row packed since the last repack
+  std::size_t dropped_ = 0;  // of them, bytes of rows no longer listed
+};
+
+}  // namespace platform::forms
