@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,14 @@ double thread_cpu_ms() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The pages of memory this thread has been given so far: on a virtual
+// machine each new page can cost more than the work written to it.
+double thread_page_faults() {
+  rusage u{};
+  ::getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
 }
 
 // The longest step of a fill, by the wall clock and by processor time.
@@ -147,9 +156,11 @@ void open_page_benchmark(benchmark::State& state, int runs) {
   Steps longest;
   double filled_ms = 0;
   double filled_cpu_ms = 0;
+  double filled_page_faults = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = thread_cpu_ms();
+    const double f0 = thread_page_faults();
     program.window->Label1[6].on_click();
     auto* page = dynamic_cast<settings::Frm_data_sum*>(program.window->page(6));
     if (!page) {
@@ -174,6 +185,7 @@ void open_page_benchmark(benchmark::State& state, int runs) {
     longest.longest_cpu_ms = std::max(longest.longest_cpu_ms, steps.longest_cpu_ms);
     filled_ms = std::max(filled_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     filled_cpu_ms = std::max(filled_cpu_ms, thread_cpu_ms() - c0);
+    filled_page_faults = std::max(filled_page_faults, thread_page_faults() - f0);
     if (page->List1.list_count() != runs) state.SkipWithError("not every row listed");
     page->Command2.press();
     QCoreApplication::processEvents();
@@ -182,6 +194,7 @@ void open_page_benchmark(benchmark::State& state, int runs) {
   state.counters["longest_step_cpu_ms"] = longest.longest_cpu_ms;
   state.counters["filled_ms"] = filled_ms;
   state.counters["filled_cpu_ms"] = filled_cpu_ms;
+  state.counters["filled_page_faults"] = filled_page_faults;
 }
 
 void BM_StatisticsPageOpens100000Runs(benchmark::State& state) { open_page_benchmark(state, 100000); }
