@@ -202,8 +202,10 @@ BENCHMARK(BM_StatisticsPageOpens100000Runs)->Unit(benchmark::kMillisecond)->UseM
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StatisticsPageOpens1000000Runs(benchmark::State& state) { open_page_benchmark(state, 1000000); }
+// Each repetition is listed: the first is the open in a fresh process, the
+// one a user waits for, whose memory is new to the process.
 BENCHMARK(BM_StatisticsPageOpens1000000Runs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Repetitions(3);
 
 // Shift-selects `chosen` of `runs` listed runs and presses "删除": the
 // rows deleted from the table and the list, the confirmation answered by
