@@ -130,6 +130,9 @@ struct ClockRunState {
   platform::desktop::WindowId start_button_handle = 0;
 
   bool paused() const { return pause_flag == kResumeCaption; }
+  // How far the count read at the last tick went past the countdown's end
+  // (a tick held back by a busy machine); 0 before the end.
+  std::int64_t past_end_ms() const { return count_elapsed_ms > total_ms ? count_elapsed_ms - total_ms : 0; }
 };
 
 }  // namespace common

@@ -104,8 +104,10 @@ std::int64_t take_count_start(ClockRunState& run, std::int64_t now) {
   return now;
 }
 
-std::string time_of_day_text(platform::Services& s) {
-  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(s.clock().time_of_day_seconds()));
+std::string time_of_day_text(platform::Services& s, std::int64_t seconds_back) {
+  constexpr std::int64_t kDay = 86'400;
+  const std::int64_t of_day = ((std::int64_t{s.clock().time_of_day_seconds()} - seconds_back) % kDay + kDay) % kDay;
+  return platform::convert::time_text(*platform::convert::TimeValue::from_seconds(static_cast<std::int32_t>(of_day)));
 }
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {

@@ -209,6 +209,22 @@ TEST_P(FaceRunTest, LongThirdReminderBlinksToTheEnd) {
   EXPECT_TRUE(lit());
 }
 
+// A busy machine holds the time-out tick back 1.5 s: the talk's use is its
+// time, and the overtime counts from the end itself.
+TEST_P(FaceRunTest, AHeldBackTimeoutCountsTheDelayAsOvertime) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = 0;
+  start(GetParam());
+  s.advance(9'700);
+  ASSERT_TRUE(f().tick_timer.enabled());
+  s.vclock().move(1'500);  // the machine runs something else meanwhile
+  s.advance(300);
+  ASSERT_FALSE(f().tick_timer.enabled());
+  EXPECT_EQ(frm->run.count_base_ms, 10'000);
+  s.advance(1'000);
+  EXPECT_EQ(f().count_text, "00:00:02");
+}
+
 // The show ends while the clock counts on: the next overtime tick records
 // the run, clears the show's values and parks the face.
 TEST_P(FaceRunTest, ShowEndInOvertimeClosesTheRun) {

@@ -267,6 +267,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(face_runs::kEndCases),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A busy machine holds the time-out tick back 1.5 s: the talk's use is its
+// time, and the overtime counts from the end itself, in every time base.
+class GlassHeldTimeoutTest : public GlassFixture, public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(GlassHeldTimeoutTest, CountsTheDelayAsOvertime) {
+  frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(10);
+  frm->current_settings.EndEvent = 0;
+  frm->run.time_source = GetParam();
+  start();
+  s.advance(9'700);
+  ASSERT_TRUE(glass.tick_timer.enabled());
+  s.vclock().move(1'500);  // the machine runs something else meanwhile
+  s.advance(300);
+  ASSERT_FALSE(glass.tick_timer.enabled());
+  EXPECT_EQ(frm->run.count_base_ms, 10'000);
+  s.advance(1'000);
+  EXPECT_EQ(glass.Label1[1].caption(), "00:00:02");
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeSources, GlassHeldTimeoutTest, ::testing::Values(0, 1, 2),
+                         [](const auto& param_info) { return "source" + std::to_string(param_info.param); });
+
 // The show ends while the clock counts on: the next overtime tick records
 // the run, clears the show's values and puts every window away.
 TEST_F(GlassRunTest, ShowEndInOvertimeClosesTheRun) {
