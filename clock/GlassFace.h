@@ -264,8 +264,10 @@ class GlassFace : public ClockFace, public TextFace {
   struct Drawn {
     std::string text;
     int size = 0;
-    std::string font;
-    double font_size = 0;
+    // The text layer's font as set, and the fonts' generation that realises
+    // it (a font added or gone makes another face of the same name).
+    platform::forms::FontSpec font;
+    std::uint64_t font_generation = 0;
     platform::forms::Color fore = 0, back = 0;
     std::optional<platform::forms::Color> key;
     std::string digits_hidden;

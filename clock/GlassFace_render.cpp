@@ -56,8 +56,10 @@ GlassFace::Drawn GlassFace::drawn_state(std::string_view text, int size) const {
   Drawn d;
   d.text = text;
   d.size = size;
-  d.font = Picture2.font_name();
-  d.font_size = Picture2.font_size();
+  // Compared as set: asking for the realised name would look the font up
+  // at every tick.
+  d.font = Picture2.font();
+  d.font_generation = s_.toolkit().fonts().generation();
   d.fore = Picture2.fore_color();
   d.back = Picture2.back_color();
   d.key = form.color_key();

@@ -105,6 +105,8 @@ TEST_F(GlassRenderTest, RedrawsOnlyWhenThePixelsWouldChange) {
       {"next second", [](tavrel::time_glass&) {}, "00:19:58", 50, true},
       {"other size", [](tavrel::time_glass&) {}, "00:19:59", 60, true},
       {"other colour", [](tavrel::time_glass& g) { g.Picture2.set_fore_color(0xFFFFFF); }, "00:19:59", 50, true},
+      {"bold digits", [](tavrel::time_glass& g) { g.Picture2.set_font_bold(true); }, "00:19:59", 50, true},
+      {"italic digits", [](tavrel::time_glass& g) { g.Picture2.set_font_italic(true); }, "00:19:59", 50, true},
       {"new key colour", [](tavrel::time_glass& g) { g.changcolor(0x00FF00); }, "00:19:59", 50, true},
       {"digits hidden", [](tavrel::time_glass& g) { g.set_digits_hidden(true); }, "00:19:59", 50, true},
       {"layer cleared", [](tavrel::time_glass& g) { g.Picture2.cls(); }, "00:19:59", 50, true},
