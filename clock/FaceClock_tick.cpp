@@ -139,12 +139,7 @@ void FaceClock::timeout_actions() {
   common::stop_reminder_tone(s_);
   if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_timeout) && cur.EndEvent != 5) common::play_sound(s_, face_sound(4));
 
-  // A tick held back past the end (a busy machine) does not make the talk's
-  // use longer than its time: what came after the end is overtime, and the
-  // count upwards starts from the end itself.
-  const std::int64_t past_end_ms = run.past_end_ms();
-  run.count_base_ms = run.count_elapsed_ms - past_end_ms;
-  if (auto now = ctl_->clock_now()) run.segment_start = *now - past_end_ms;
+  run.end_countdown(ctl_->clock_now());
 
   switch (cur.EndEvent) {
     case 0:

@@ -216,12 +216,9 @@ void time_glass::timeout_actions() {
   common::stop_reminder_tone(s_);
   if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_timeout) && cur.EndEvent != 5) common::play_sound(s_, sound);
 
-  // A tick held back past the end (a busy machine) does not make the talk's
-  // use longer than its time: what came after the end is overtime, and the
-  // count upwards starts from the end itself.
-  const std::int64_t past_end_ms = run.past_end_ms();
-  run.count_base_ms = run.count_elapsed_ms - past_end_ms;
-  if (auto now = time_source_now()) run.segment_start = *now - past_end_ms;
+  // The overtime's start as a time of day, moved back as far as the tick
+  // came late.
+  const std::int64_t past_end_ms = run.end_countdown(time_source_now());
   Label16.set_caption(common::time_of_day_text(s_, past_end_ms / 1000));
   Picture1.set_visible(true);
   Picture2.set_visible(true);

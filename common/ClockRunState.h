@@ -130,9 +130,17 @@ struct ClockRunState {
   platform::desktop::WindowId start_button_handle = 0;
 
   bool paused() const { return pause_flag == kResumeCaption; }
-  // How far the count read at the last tick went past the countdown's end
-  // (a tick held back by a busy machine); 0 before the end.
-  std::int64_t past_end_ms() const { return count_elapsed_ms > total_ms ? count_elapsed_ms - total_ms : 0; }
+  // Ends the countdown at its time-out tick, the time base read `now`
+  // (nothing when it cannot be read). A tick held back past the end (a busy
+  // machine) does not make the use longer than the countdown's time: what
+  // came after the end is overtime, and the count upwards starts from the
+  // end itself. Returns how far past the end the tick came.
+  std::int64_t end_countdown(std::optional<std::int64_t> now) {
+    const std::int64_t past_end_ms = count_elapsed_ms > total_ms ? count_elapsed_ms - total_ms : 0;
+    count_base_ms = count_elapsed_ms - past_end_ms;
+    if (now) segment_start = *now - past_end_ms;
+    return past_end_ms;
+  }
 };
 
 }  // namespace common

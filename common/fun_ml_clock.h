@@ -76,8 +76,7 @@ int count_tick_interval(std::int64_t count_ms, int step, int offset);
 // is known and recent, else now. The report is used once.
 std::int64_t take_count_start(ClockRunState& run, std::int64_t now);
 
-// The current time of day as "hh:mm:ss".
-// The time of day (hh:mm:ss), or that of `seconds_back` seconds ago.
+// The time of day as "hh:mm:ss", or that of `seconds_back` seconds ago.
 std::string time_of_day_text(platform::Services& s, std::int64_t seconds_back = 0);
 
 // Publishes the remaining time of the count (milliseconds, as text) where the

@@ -51,9 +51,9 @@ class ListRows {
   static Unpacked unpack(const char* row);
   const char* pack(std::string_view text, const Record& record);
   char* room(std::size_t bytes);
-  // Gives up the bytes of a row no longer listed, and packs the rows again
-  // once more than half the store is such bytes.
+  // Counts the bytes of a row no longer listed as given up.
   void drop(const char* row);
+  // Packs the rows again once more than half the store is given-up bytes.
   void repack_if_sparse();
 
   std::vector<const char*> rows_;
