@@ -235,6 +235,21 @@ show_leftovers() {
   return 0
 }
 
+# show_state: every run-time value with its data, whether the clock
+# (TAVREL_PID) still runs, and the visible windows of tavrel: what a test
+# keeps when a show does not go its way.
+show_state() {
+  local v
+  for v in "${SESSION_VALUES[@]}"; do echo "Velmora\\$v=$(reg_get "$VELMORA" "$v")"; done
+  if [ -n "${TAVREL_PID:-}" ] && kill -0 "$TAVREL_PID" 2>/dev/null; then
+    echo "tavrel $TAVREL_PID runs; its windows:"
+    show_visible_windows
+  else
+    echo "tavrel ${TAVREL_PID:-?} has ended"
+  fi
+  return 0
+}
+
 # ---- display --------------------------------------------------------------------
 
 # show_start_xvfb: a private X server with two 1280x800 screens side by side,

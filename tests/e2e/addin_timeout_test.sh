@@ -66,6 +66,8 @@ close_end_box() {
     pass "$1: the end box in the host at time-out"
   else
     fail "$1: the end box in the host at time-out"
+    show_shot "$OUT/$1-no-end-box.png"
+    show_state >"$OUT/$1-no-end-box.txt"
   fi
 }
 
