@@ -381,6 +381,16 @@ class WriteLock {
   explicit WriteLock(const std::filesystem::path& file)
       : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (!fd_.ok()) return;
+    // A lock made by root beside a user's file is the user's, or the user's
+    // own programs could not open it and no change of theirs would go in.
+    struct stat lock_st {};
+    struct stat file_st {};
+    if (::geteuid() == 0 && ::fstat(fd_.get(), &lock_st) == 0 && ::stat(file.c_str(), &file_st) == 0 &&
+        (lock_st.st_uid != file_st.st_uid || lock_st.st_gid != file_st.st_gid)) {
+      // Refused, the lock stays root's: the change under it goes on.
+      const int given = ::fchown(fd_.get(), file_st.st_uid, file_st.st_gid);
+      (void)given;
+    }
     while (::flock(fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
         fd_.reset();

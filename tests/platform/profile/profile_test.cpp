@@ -530,6 +530,9 @@ TEST_F(ProfileTest, ReplaceKeepsTheFileOwner) {
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(st.st_gid, kGroup);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The lock beside it too, or the user's programs could not take it.
+    ASSERT_EQ(::stat((ini.string() + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
   }
   EXPECT_EQ(get(ini), "[a]\n");
 }
