@@ -1,5 +1,8 @@
 #include "common/Mod_clock_record.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "common/Mod_clock.h"
 #include "common/fun_ml.h"
 #include "common/iniset.h"
@@ -21,12 +24,25 @@ void write_site(platform::Services& s, std::string_view key, std::string_view va
   ini_access(s, "write", kTimeData, kClockSite, key, value);
 }
 
+// Whether the folder holds anything by the file's name (a link that leads
+// nowhere included); a folder that cannot be listed may.
+bool anything_named(platform::Services& s, const std::filesystem::path& file) {
+  const auto entries = s.files().list_folder(file.parent_path());
+  return !entries || std::any_of(entries->begin(), entries->end(),
+                                 [&](const platform::system::FolderEntry& e) { return e.name == file.filename(); });
+}
+
 // Appends the run's row; any failure leaves the table as it was. Nothing
 // when the row is in (or no statistics are kept, so nothing is lost), else
 // why it is not.
 std::optional<std::string> append_row(platform::Services& s, const ClockRunState::PendingRecord& r) {
   const auto file = s.install_file(kTestData);
-  if (!s.files().is_file(file)) return std::nullopt;
+  if (!s.files().is_file(file)) {
+    // No testData.db: no statistics are kept. Something else by its name (a
+    // folder, a link that leads nowhere) is a store that cannot be written.
+    if (!anything_named(s, file)) return std::nullopt;
+    return file.string() + " is not a file that can be written";
+  }
   auto db = s.open_database(db_connection_text(s), /*create_if_missing=*/false);
   if (!db) return "testData.db does not open: " + db.message();
   const auto added = db->append("timesum", {{"ID", platform::database::Value(r.id)},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,6 +574,80 @@ std::string immutable_uri(const std::filesystem::path& file) {
   return uri + "?immutable=1";
 }
 
+// Whether the engine's side log beside file holds changes (a writer that
+// ended before they went into the file leaves them there).
+bool has_side_log(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+  return !ec && size > 0;
+}
+
+// Removes a folder with what it holds when it goes out of scope.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "zorvia-db-XXXXXX").string();
+    if (!ec && ::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads a file with its side log in a folder nobody may write. Read as an
+// unchanging file, it would show the data as it was before the log's
+// changes, an older list as if it were current; and the engine cannot read
+// the log there itself, as it needs to make its index beside it. So the
+// file and its log are copied to a private folder, read there (the engine
+// takes the log's changes in), and the whole database is taken into memory;
+// the copies go at once, and nothing in the install folder is written. The
+// connection refuses every change, as one on the file itself would.
+Result<sqlite3*> open_with_side_log(const std::filesystem::path& file, int flags) {
+  const auto cannot = [&](const std::string& why) {
+    return Error{ErrorKind::open_failed, "cannot read " + file.string() + " with its side log (" + why + ")"};
+  };
+  const PrivateFolder folder;
+  if (folder.path().empty()) return cannot("no private folder for a copy");
+  const std::filesystem::path copy = folder.path() / "copy.db";
+  std::error_code ec;
+  std::filesystem::copy_file(file, copy, ec);
+  if (!ec) std::filesystem::copy_file(file.string() + "-wal", copy.string() + "-wal", ec);
+  if (ec) return cannot(ec.message());
+  sqlite3* from = nullptr;
+  sqlite3* to = nullptr;
+  const auto close_both = [&] {
+    sqlite3_close_v2(from);
+    sqlite3_close_v2(to);
+  };
+  int rc = sqlite3_open_v2(copy.c_str(), &from, SQLITE_OPEN_READWRITE | flags, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_open_v2(":memory:", &to, SQLITE_OPEN_READWRITE | flags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    rc = backup == nullptr ? sqlite3_errcode(to) : sqlite3_backup_step(backup, -1);
+    if (backup != nullptr) {
+      const int finished = sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = finished;
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(to, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Error e = engine_error(to != nullptr ? to : from, rc, "cannot read " + file.string() + " with its side log");
+    if (e.kind == ErrorKind::failed) e.kind = ErrorKind::open_failed;
+    close_both();
+    return e;
+  }
+  sqlite3_close_v2(from);
+  return to;
+}
+
 }  // namespace
 
 Result<Connection> Connection::open(std::string_view connection_text, const Options& options) {
@@ -601,10 +676,16 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
 
   sqlite3* raw = nullptr;
   int rc = SQLITE_OK;
-  if (!folder_writable(file)) {
+  const bool writable_folder = folder_writable(file);
+  if (!writable_folder && has_side_log(file)) {
+    Result<sqlite3*> opened = open_with_side_log(file, kOneThreadAtATime);
+    if (!opened) return opened.error();
+    raw = *opened;
+  } else if (!writable_folder) {
     // The engine's side files (the write-ahead log and its index) cannot be
     // made beside the file, so it could not even be read the usual way.
-    // Nobody can change it there either: it is read as an unchanging file.
+    // Nobody can change it there either, and no log holds changes beside it:
+    // it is read as an unchanging file.
     rc = sqlite3_open_v2(immutable_uri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOneThreadAtATime,
                          nullptr);
   } else {

@@ -8,18 +8,23 @@
 #include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
+#include "platform/system/replace_owner.h"
 #include "platform/system/write_all.h"
 
 namespace platform::profile {
@@ -64,7 +69,10 @@ struct FileContent {
   enum class State { present, missing, failed } state = State::failed;
   std::string bytes;
   mode_t mode = 0600;  // a new file is its owner's alone, like the registry store
-  bool utf8 = false;   // bytes known to be UTF-8 without checking them again
+  // The file found, whose owner and mode its replacement keeps; none for a
+  // file still to be made.
+  std::optional<struct stat> found;
+  bool utf8 = false;  // bytes known to be UTF-8 without checking them again
 };
 
 FileContent read_file(const std::filesystem::path& file) {
@@ -82,6 +90,7 @@ FileContent read_file(const std::filesystem::path& file) {
     return content;
   }
   content.mode = st.st_mode & 07777;
+  content.found = st;
   // Read straight into the string, in one call for a file that keeps its
   // size; a file that grows meanwhile is read to its end all the same.
   std::size_t have = 0;
@@ -189,47 +198,88 @@ SweptFiles& swept_files() {
   return swept;
 }
 
-// Writes bytes to a temporary file beside file and renames it over file, so
-// a reader sees the old or the new content and never a part of it.
 std::atomic<std::uint64_t> g_synced_replacements{0};
 
-bool sync_if_durable(int fd, Durability durability) {
-  if (durability != Durability::durable) return true;
-  if (::fsync(fd) != 0) return false;
+// Whether the options of a mount (as /proc/self/mountinfo lists them after
+// its " - " field) keep ext4's writing out of a file renamed over another.
+bool ext4_options_order_renames(std::string_view options) {
+  while (!options.empty()) {
+    const std::size_t comma = options.find(',');
+    const std::string_view option = options.substr(0, comma);
+    if (option == "noauto_da_alloc" || option == "data=writeback") return false;
+    options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+  }
+  return true;
+}
+
+// Whether a new file renamed over an existing one on dev reaches the disk
+// before the rename does, without a sync. ext4 gives this for a replaced
+// file: the rename allocates the new file's delayed blocks, and in its
+// ordered (or journalled) data mode the journal commit that holds the rename
+// first writes those blocks out. Mounted with noauto_da_alloc or
+// data=writeback it does not, and other file systems are not relied on.
+bool rename_orders_data(int fd) {
+  static std::mutex mutex;
+  static std::unordered_map<dev_t, bool> known;
+  struct statfs fs {};
+  struct stat st {};
+  constexpr decltype(fs.f_type) kExt4Magic = 0xEF53;
+  if (::fstatfs(fd, &fs) != 0 || fs.f_type != kExt4Magic || ::fstat(fd, &st) != 0) return false;
+  const std::lock_guard lock(mutex);
+  if (const auto found = known.find(st.st_dev); found != known.end()) return found->second;
+  // The mount of the device: "id parent major:minor root point options
+  // [optional fields] - type source super-options".
+  const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  bool orders = false;
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers;
+    fields >> id >> parent >> numbers;
+    const std::size_t dash = line.find(" - ");
+    if (numbers != device || dash == std::string::npos) continue;
+    std::istringstream tail(line.substr(dash + 3));
+    std::string type, source, options;
+    tail >> type >> source >> options;
+    orders = type == "ext4" && ext4_options_order_renames(options);
+    break;
+  }
+  known.emplace(st.st_dev, orders);
+  return orders;
+}
+
+// Whether the new file's data is on the disk before its name replaces the
+// old file's, so that a power cut leaves the old content or the new and
+// never an empty or partial file. A durable change syncs whatever the file
+// system. A run-time change (the clock rewrites TimeData.db every other
+// second while it counts) syncs only where renaming over the old file does
+// not order the data already: the clock then does not wait for the disk.
+// A file made for the first time replaces nothing, so nothing orders it.
+bool data_on_disk_first(int fd, Durability durability, bool replaces) {
+  if (durability == Durability::run_time && replaces && rename_orders_data(fd)) return true;
+  const int rc = durability == Durability::durable ? ::fsync(fd) : ::fdatasync(fd);
+  if (rc != 0) return false;
   g_synced_replacements.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
-// Puts the file named temp in place of file. A run-time change swaps the two
-// names and then removes the old file: renaming over an existing file makes
-// ext4 write the new file's data out at once (its guard for files replaced
-// without a sync), which a value rewritten every second does not need. A
-// reader sees the old or the new file either way.
-bool put_in_place(const std::string& temp, const std::filesystem::path& file, Durability durability) {
-  if (durability == Durability::run_time) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
-      ::unlink(temp.c_str());
-      return true;
-    }
-    // No file to swap with yet, or a file system that cannot swap.
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return false;
-  }
-  return ::rename(temp.c_str(), file.c_str()) == 0;
-}
-
+// Writes bytes to a temporary file beside file and renames it over file, so
+// a reader sees the old or the new content and never a part of it. The new
+// file takes the owner and mode of the file it replaces (old), or mode.
 // kept, when given, receives a descriptor of the new file once it is in place.
-bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode, Durability durability,
-                  Fd* kept = nullptr) {
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                  const std::optional<struct stat>& old, Durability durability, Fd* kept = nullptr) {
   std::string name = file.string();
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   Fd copy;
-  const bool written = system::write_all(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-                       sync_if_durable(fd.get(), durability) &&
+  const bool owned = old ? system::keep_owner_and_mode(fd.get(), *old) : ::fchmod(fd.get(), mode) == 0;
+  const bool written = system::write_all(fd.get(), bytes) && owned &&
+                       data_on_disk_first(fd.get(), durability, old.has_value()) &&
                        (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok()) && fd.reset() &&
-                       put_in_place(name, file, durability);
+                       ::rename(name.c_str(), file.c_str()) == 0;
   if (!written) {
     ::unlink(name.c_str());
     return false;
@@ -331,6 +381,16 @@ class WriteLock {
   explicit WriteLock(const std::filesystem::path& file)
       : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (!fd_.ok()) return;
+    // A lock made by root beside a user's file is the user's, or the user's
+    // own programs could not open it and no change of theirs would go in.
+    struct stat lock_st {};
+    struct stat file_st {};
+    if (::geteuid() == 0 && ::fstat(fd_.get(), &lock_st) == 0 && ::stat(file.c_str(), &file_st) == 0 &&
+        (lock_st.st_uid != file_st.st_uid || lock_st.st_gid != file_st.st_gid)) {
+      // Refused, the lock stays root's: the change under it goes on.
+      const int given = ::fchown(fd_.get(), file_st.st_uid, file_st.st_gid);
+      (void)given;
+    }
     while (::flock(fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
         fd_.reset();
@@ -387,7 +447,9 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
   }
   content.state = FileContent::State::present;
   Fd held;
-  const auto replace = [&] { return replace_file(file, content.bytes, content.mode, durability, &held); };
+  const auto replace = [&] {
+    return replace_file(file, content.bytes, content.mode, content.found, durability, &held);
+  };
   SweptFiles& swept = swept_files();
   int removed = 0;
   bool replaced = false;
@@ -400,6 +462,9 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     replaced = replace() || (remove_stale_temps(file, removed) && removed > 0 && replace());
   }
   if (replaced) {
+    // The next change replaces this file, with its owner and mode.
+    struct stat st {};
+    if (held.ok() && ::fstat(held.get(), &st) == 0) content.found = st;
     written.remember(file, std::move(held), std::move(content));
   } else {
     written.forget(file);

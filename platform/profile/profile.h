@@ -19,14 +19,16 @@
 //
 // Changes are read-modify-write under an exclusive lock (flock on
 // "<file>.lock" beside the file) and replace the file atomically (temporary
-// file "<file>.tmp-XXXXXX" in the same folder, fsync, rename), so writers in
-// different processes lose nothing and a reader sees either the old or the
-// new file (a run-time write skips the fsync and swaps the names in place of
-// the rename, see Durability); a change that
+// file "<file>.tmp-XXXXXX" in the same folder, fsync, rename over the old
+// file), so writers in different processes lose nothing, a reader sees
+// either the old or the new file, and so does the disk after a power cut at
+// any moment (a run-time write skips the sync where the file system writes a
+// replacing file's data before its rename, see Durability); a change that
 // leaves every line as it was does not replace the file at all. A process
 // also removes the temporary files of changes to the same file that a crash
 // cut short, at its first change of the file and again when a change fails.
-// A new file is readable by its owner only; an existing file keeps its mode.
+// A new file is readable by its owner only; an existing file keeps its mode,
+// and its owner and group where the writer may give them (root).
 // A file without any write bit (made read-only by its owner) is never
 // changed: every change fails, with errno EACCES, whoever runs it (root too).
 // Reads take no lock. A change that cannot be
@@ -47,8 +49,11 @@ enum class Durability {
   // Settings and records: the new file is synced before it replaces the old.
   durable,
   // Values rewritten many times a second while a clock counts, which lose
-  // nothing if a crash brings back an earlier one: no sync, so the caller
-  // does not wait for the disk. The file is still replaced whole.
+  // nothing if a crash brings back an earlier one: the caller does not wait
+  // for the disk where renaming over the old file writes the new file's data
+  // out first (ext4 in its ordered data mode); elsewhere, and for a file made
+  // for the first time, the data is synced. After a power cut the file holds
+  // the old content or the new, never an empty or partial file.
   run_time,
 };
 

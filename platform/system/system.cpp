@@ -1,5 +1,7 @@
 #include "platform/system/system.h"
 
+#include "platform/system/replace_owner.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -619,7 +621,7 @@ class SystemFileSystem final : public FileSystem {
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
     if (is_folder(target)) return Status::failure(target.string() + " is a folder");
-    mode_t mode = 0644;
+    std::optional<struct stat> old;
     if (::stat(target.c_str(), &st) == 0) {
       // A file its owner made read-only is never replaced, also by root,
       // whom the system would let; nor is a file this user may not write,
@@ -627,12 +629,13 @@ class SystemFileSystem final : public FileSystem {
       if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
         return Status::failure("cannot write " + p.string() + ": the file is read-only");
       }
-      mode = st.st_mode & 07777;
+      old = st;
     }
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return Status::failure("cannot write in " + dir.string() + ": " + errno_text(errno));
-    bool ok = ::fchmod(fd, mode) == 0;
+    // A new file is 0644; one written back keeps its owner and mode.
+    bool ok = old ? keep_owner_and_mode(fd, *old) : ::fchmod(fd, 0644) == 0;
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (ok && left > 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "clock_windows_fake.h"
 #include "common/iniset.h"
@@ -213,6 +214,52 @@ TEST_F(RunRecordTest, AKeptRecordThatStillFailsAtCloseIsGivenUpWithItsValues) {
   refuse_writes(false);
   retry_run_record(s, state);
   EXPECT_TRUE(rows().empty());
+}
+
+// testData.db replaced mid-show by something that is no file (a folder, a
+// link that leads nowhere) is a store that cannot be written, not one that
+// keeps no statistics: the record is kept and retried, and given up at the
+// close with every value in the log.
+TEST_F(RunRecordTest, ARecordForATestDataThatIsNoFileIsKeptAndLogged) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> replace;
+  } cases[] = {
+      {"a folder", [](const fs::path& db) { fs::create_directory(db); }},
+      {"a link that leads nowhere", [](const fs::path& db) { fs::create_symlink("gone.db", db); }},
+  };
+  recording(1);
+  const fs::path db = s.install_file("testData.db");
+  const fs::path aside = s.install_folder() / "aside.db";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.fake_log().clear();
+    fs::rename(db, aside);
+    c.replace(db);
+    save_run_record(s, state, 3000, 1200, "Timeout.wav");
+    ASSERT_TRUE(state.pending_record.has_value());
+    EXPECT_TRUE(state.pending_record->row);
+    EXPECT_TRUE(s.fake_log().contains("run record of \"年度报告.pptx\" not written", platform::log::Level::error));
+    EXPECT_TRUE(s.fake_log().contains(db.string() + " is not a file", platform::log::Level::error));
+    EXPECT_EQ(site("use_time"), "00:00:02");  // [clocksite] is written all the same
+
+    retry_run_record(s, state);  // the next run start
+    ASSERT_TRUE(state.pending_record.has_value());
+    retry_run_record(s, state, KeptRecordTry::program_close);
+    EXPECT_FALSE(state.pending_record.has_value());
+    EXPECT_TRUE(s.fake_log().contains("run record of \"年度报告.pptx\" given up", platform::log::Level::error));
+    EXPECT_TRUE(s.fake_log().contains("timesum row ID=4 set_time=00:15:00 use_time=00:00:02",
+                                      platform::log::Level::error));
+
+    fs::remove(db);
+    fs::rename(aside, db);
+    EXPECT_TRUE(rows().empty());
+  }
+  // Back in place, the store takes the next run's row again.
+  save_run_record(s, state, 3000, 1200, "Timeout.wav");
+  EXPECT_FALSE(state.pending_record.has_value());
+  EXPECT_EQ(rows().size(), 1u);
 }
 
 // A row still kept when the next run ends goes in before that run's own.

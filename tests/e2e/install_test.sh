@@ -4,8 +4,8 @@
 # empty testData.db that only its owner may read. The installed clock then
 # counts a show, and the installed settings program stores a preset that the
 # installed clock lists (the glass show and preset library scripts, run on
-# the installed folder). Installing again keeps the database's rows. The
-# screenshots stay in OUTPUT_DIR/e2e-install.
+# the installed folder). Installing again keeps the database's rows and the
+# user's Config.ini. The screenshots stay in OUTPUT_DIR/e2e-install.
 #   install_test.sh BUILD_DIR [OUTPUT_DIR]     CMAKE: the cmake to install with
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -65,12 +65,17 @@ if "$HERE/../../scripts/with-xvfb" bash "$HERE/preset_library_test.sh" "$PREFIX"
 else
   fail "a preset stored from the installed settings program"; cat "$OUT/preset-library.log"
 fi
-# An install into a folder in use keeps the presets and records stored there.
+# An install into a folder in use keeps the presets and records stored
+# there, and the settings the user changed in Config.ini.
 sqlite3 "$db" "insert into clocksetting (ID, clockname, timeall) values (1, 'Kept', '00:15:00')"
-if "${CMAKE:-cmake}" --install "$BUILD" --prefix "$PREFIX" >"$OUT/install-again.log" 2>&1 &&
-   [ "$(sqlite3 "$db" "select clockname from clocksetting")" = Kept ]; then
-  pass "installing again keeps testData.db and its rows"
+sed -i 's|^校时网址1=.*|校时网址1=https://time.example.org/kept|' "$PREFIX/Config.ini"
+grep -q '^校时网址1=https://time.example.org/kept$' "$PREFIX/Config.ini" || fail "Config.ini could not be edited"
+if "${CMAKE:-cmake}" --install "$BUILD" --prefix "$PREFIX" >"$OUT/install-again.log" 2>&1; then
+  [ "$(sqlite3 "$db" "select clockname from clocksetting")" = Kept ] &&
+    pass "installing again keeps testData.db and its rows" || fail "installing again lost the rows of testData.db"
+  grep -q '^校时网址1=https://time.example.org/kept$' "$PREFIX/Config.ini" &&
+    pass "installing again keeps the edited Config.ini" || fail "installing again replaced the edited Config.ini"
 else
-  fail "installing again lost the rows of testData.db"; cat "$OUT/install-again.log"
+  fail "cmake --install into a folder in use"; cat "$OUT/install-again.log"
 fi
 [ "$failures" = 0 ]

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -261,6 +262,59 @@ TEST_F(DatabaseTest, AFileInAFolderThatCannotBeWrittenIsReadButNeverWritten) {
     EXPECT_FALSE(t.ok() && c.execute("delete from timesum").ok() && t->commit().ok());
   }
   EXPECT_EQ(read_bytes(file), before);
+}
+
+// A writer that ended just after a commit leaves its changes in the side log
+// (the file itself still holds the older rows). With the folder locked the
+// rows read are those of the log, a deleted one gone and an added one there,
+// never the older list; the locked folder is left exactly as it was, and
+// every change is refused. The log's index is left too, or it is not.
+TEST_F(DatabaseTest, AFolderThatCannotBeWrittenIsReadWithItsSideLog) {
+  namespace fs = std::filesystem;
+  {
+    Connection c = connect();
+    ASSERT_TRUE(c.append("timesum", {{"ID", 1}, {"filename", "kept.pptx"}}));
+    ASSERT_TRUE(c.append("timesum", {{"ID", 2}, {"filename", "deleted.pptx"}}));
+  }
+  const fs::path file = folder.database();
+  for (const bool with_index : {true, false}) {
+    SCOPED_TRACE(with_index ? "with the log's index" : "without the log's index");
+    const fs::path locked = folder.path() / (with_index ? "locked-index" : "locked");
+    fs::create_directory(locked);
+    {
+      // The writer's files as its end leaves them: copied while it is open.
+      Connection writer = connect();
+      ASSERT_TRUE(writer.execute("delete from timesum where ID = 2"));
+      ASSERT_TRUE(writer.append("timesum", {{"ID", 3}, {"filename", "added.pptx"}}));
+      std::vector<std::string> sides = {"", "-wal"};
+      if (with_index) sides.push_back("-shm");
+      for (const std::string& side : sides) fs::copy_file(file.string() + side, locked / ("testData.db" + side));
+      ASSERT_TRUE(writer.execute("delete from timesum where ID = 3"));
+      ASSERT_TRUE(writer.append("timesum", {{"ID", 2}, {"filename", "deleted.pptx"}}));
+    }
+    ASSERT_GT(fs::file_size(locked / "testData.db-wal"), 0u);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(locked)) before[entry.path().filename()] = read_bytes(entry.path());
+
+    zorvia::test::UnwritableFolder frozen(locked);
+    if (!frozen.ok()) GTEST_SKIP() << "no folder here can be made unwritable: " << frozen.why();
+    {
+      Result<Connection> c = Connection::open_file(locked / "testData.db");
+      ASSERT_TRUE(c.ok()) << c.message();
+      Result<Rows> rows = c->query("select filename from timesum order by ID");
+      ASSERT_TRUE(rows.ok()) << rows.message();
+      ASSERT_EQ(rows->size(), 2u);
+      EXPECT_EQ((*rows)[0][0].text(), "kept.pptx");
+      EXPECT_EQ((*rows)[1][0].text(), "added.pptx");
+      const auto appended = c->append("timesum", {{"ID", 4}, {"filename", "new.pptx"}});
+      EXPECT_FALSE(appended.ok());
+      EXPECT_EQ(appended.kind(), ErrorKind::read_only) << appended.message();
+      EXPECT_FALSE(c->execute("delete from timesum").ok());
+    }
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator(locked)) after[entry.path().filename()] = read_bytes(entry.path());
+    EXPECT_TRUE(after == before) << "the locked folder changed";
+  }
 }
 
 TEST(DatabaseFileTest, MissingFileIsAnErrorAndNotCreatedUnlessAsked) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -502,6 +503,40 @@ TEST_F(ProfileTest, ReplaceKeepsTheFileMode) {
   }
 }
 
+// A user's file written back by a program run as root stays the user's: the
+// replacing file takes the old one's owner and group along with its mode,
+// by every kind of change.
+TEST_F(ProfileTest, ReplaceKeepsTheFileOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kUser = 1234;
+  constexpr gid_t kGroup = 2345;
+  const struct {
+    const char* name;
+    std::function<bool(const fs::path&)> change;
+  } cases[] = {
+      {"durable write", [&](const fs::path& f) { return profile_.write(f, "a", "x", "2"); }},
+      {"run-time write", [&](const fs::path& f) { return profile_.write(f, "a", "x", "3", Durability::run_time); }},
+      {"key removed", [&](const fs::path& f) { return profile_.delete_key(f, "a", "x"); }},
+  };
+  const fs::path ini = file();
+  put(ini, "[a]\nx=1\n");
+  ASSERT_EQ(::chown(ini.c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.change(ini));
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The lock beside it too, or the user's programs could not take it.
+    ASSERT_EQ(::stat((ini.string() + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+  }
+  EXPECT_EQ(get(ini), "[a]\n");
+}
+
 // A child process running fn; it leaves with _exit, so no test machinery of
 // the parent runs twice. A child still running when the test ends (a failed
 // assertion) is killed, so it cannot write into the next test's files.
@@ -840,11 +875,22 @@ TEST_F(ProfileTest, ChangesByOthersBetweenTwoWritesAreKept) {
 
 TEST_F(ProfileTest, RunTimeWriteIsReadByOthersAndOnlyDurableWritesSync) {
   const fs::path ini = file();
-  ASSERT_TRUE(profile_.write(ini, "clocksite", "use_time", "00:01:00"));
+  // A file made by a run-time write replaces nothing whose rename would
+  // order its data: it is synced, or a power cut could leave it empty.
   std::uint64_t synced = Profile::synced_replacements();
+  ASSERT_TRUE(profile_.write(ini, "time", "time", "1", Durability::run_time));
+  EXPECT_EQ(Profile::synced_replacements(), synced + 1);
+  ASSERT_TRUE(profile_.write(ini, "clocksite", "use_time", "00:01:00"));
+  synced = Profile::synced_replacements();
 
+  // Replacing it is not synced where the rename writes the data out first
+  // (ext4, as the install folder's disk), and synced elsewhere.
+  struct statfs folder_fs {};
+  ASSERT_EQ(::statfs(dir_.path().c_str(), &folder_fs), 0);
+  const bool ordered = folder_fs.f_type == 0xEF53;
   ASSERT_TRUE(profile_.write(ini, "time", "time", "599900", Durability::run_time));
-  EXPECT_EQ(Profile::synced_replacements(), synced);
+  EXPECT_EQ(Profile::synced_replacements(), synced + (ordered ? 0 : 1));
+  synced = Profile::synced_replacements();
   EXPECT_EQ(Profile().read(ini, "time", "time"), "599900");
   EXPECT_EQ(Profile().read(ini, "clocksite", "use_time"), "00:01:00");
 

@@ -997,6 +997,32 @@ TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   EXPECT_THAT(*files->list_folder(temp.path()), ElementsAre(FolderEntry{"TimeData.db", false}));
 }
 
+// A user's list written back by a program run as root stays the user's,
+// with its mode: the file replacing it takes the old one's owner and group,
+// also behind a symbolic link.
+TEST(SystemFileSystemTest, ReplacingAUsersFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kUser = 1234;
+  constexpr gid_t kGroup = 2345;
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path list = temp.path() / "名单.csv";
+  fs::create_symlink(list.filename(), temp.path() / "link.csv");
+  for (const fs::path& written : {list, temp.path() / "link.csv"}) {
+    SCOPED_TRACE(written.filename().string());
+    std::ofstream(list) << "姓名\r\nP0\r\n";
+    ASSERT_EQ(::chown(list.c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+    ASSERT_TRUE(files->write_file(written, "抽签人,顺序号\r\nP0,1\r\n").ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(files->read_file(list), "抽签人,顺序号\r\nP0,1\r\n");
+  }
+}
+
 // A symbolic link is written through: the file it leads to takes the new
 // bytes, keeps its mode, and the link stays a link; a read-only file behind
 // a link is refused like the file itself, and a link that leads nowhere is
