@@ -28,6 +28,8 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a name list comes near this; a larger one is taken for a
 // damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+constexpr std::string_view kWorksheetPartTooLarge = "the worksheet part is larger than 64 MiB";
+constexpr std::string_view kSharedStringsPartTooLarge = "the shared strings part is larger than 64 MiB";
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
 
@@ -59,17 +61,17 @@ class Package {
     return got >= 0 && static_cast<std::size_t>(got) == out.size() && more == 0 && closed == UNZ_OK;
   }
 
-  enum class Part { ok, unreadable, refused };
+  enum class Part { ok, unreadable, too_large, refused };
   // The part through the handler as it is inflated, so a large one is never
-  // held whole: unreadable when it is missing, too large or damaged;
-  // refused when the parse refused it or the handler gave up on it. A
-  // handler with expect_bytes is told the part's size first.
+  // held whole: unreadable when it is missing or damaged; too_large past
+  // kMaxPartBytes; refused when the parse refused it or the handler gave up
+  // on it. A handler with expect_bytes is told the part's size first.
   template <class H>
   Part parse(const std::string& name, H& handler) {
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
-    if (info.uncompressed_size > kMaxPartBytes) return Part::unreadable;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::too_large;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
     switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
@@ -171,10 +173,11 @@ struct SharedStrings {
   TextStore items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
-  // What one entry counts for besides its text: its place in the table and
-  // the allocator's share. A fixed figure, so that what a workbook may hold
-  // does not change with how this build lays out its types.
-  static constexpr std::size_t kEntryBytes = 112;
+  // What one entry counts for besides its text: its record in the table,
+  // where a short text is kept whole. Small enough that the longest list of
+  // names fits with its sheet; a fixed figure, so that what a workbook may
+  // hold does not change with how this build lays out its types.
+  static constexpr std::size_t kEntryBytes = 32;
   void on_start(Name n, const XML_Char**) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = true;
@@ -462,6 +465,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   if (!book.shared_strings.empty()) {
     const Package::Part part = zip.parse(book.shared_strings, shared);
     if (shared.too_large) return damaged(std::string(detail::kTooManySharedStrings));
+    if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
     if (part != Package::Part::ok) return damaged("the shared strings");
   }
   SheetReader reader;
@@ -469,6 +473,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   reader.shared = &shared.items;
   const Package::Part part = zip.parse(it->second, reader);
   if (reader.too_large) return damaged(std::string(budget.refusal()));
+  if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));
   if (part == Package::Part::unreadable) return damaged("the worksheet part");
   if (part == Package::Part::refused) return damaged("the worksheet part is not well-formed");
   // Cells stand in order in any sheet a spreadsheet program wrote.

@@ -52,9 +52,10 @@ inline std::vector<HostileWorkbook> hostile_workbooks() {
   const std::string ws = "<worksheet xmlns=\"" + main + "\"><sheetData>";
   const std::string two_names = ws + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                                      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
-  // An internal entity of 1 MB referenced 3,000 times, after enough blanks
+  // An internal entity of 1 MB referenced 3,000 times, after enough comments
   // that the text expanded stays within expat's own ratio of amplification.
-  const std::string laughs = "<?xml version=\"1.0\"?>" + std::string(56u << 20, ' ') + "<!DOCTYPE worksheet [<!ENTITY e \"" +
+  const std::string laughs = "<?xml version=\"1.0\"?>" + repeated("<!--" + std::string(65000, ' ') + "-->", 900) +
+                             "<!DOCTYPE worksheet [<!ENTITY e \"" +
                              std::string(1u << 20, 'x') + "\">]>" + ws + "<row><c t=\"inlineStr\"><is><t>" +
                              repeated("&e;", 3000) + "</t></is></c></row></sheetData></worksheet>";
   std::vector<HostileWorkbook> out;
@@ -116,6 +117,15 @@ inline std::vector<HostileList> hostile_lists() {
                            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>";
   std::vector<std::string> listed;
   for (int i = 1; i <= 300000; ++i) listed.push_back("名字" + std::to_string(i));
+  std::vector<std::string> unique;
+  for (std::size_t i = 1; i < kMaxNames; ++i) unique.push_back("n" + std::to_string(i));
+  const std::vector<std::string> unique_600000(unique.begin(), unique.begin() + 600000);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  const std::string sound_sheet = ws + rows + "</sheetData></worksheet>";
+  // A run of characters between the declaration and the root element.
+  const auto run_before = [&](std::size_t mib, const std::string& part) {
+    return declaration + std::string(mib << 20, '0') + part;
+  };
   std::string sheets;
   for (int i = 1; i <= 10001; ++i) {
     sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
@@ -151,6 +161,23 @@ inline std::vector<HostileList> hostile_lists() {
   out.push_back({"7800000-attributes", "token.xlsx",
                  workbook_package(sst, ws + "<row" + repeated(" a=\"\"", 7'800'000) + "/>" + rows + "</sheetData></worksheet>"),
                  "worksheet part is not well-formed", 0, {}, {}});
+  out.push_back({"prolog-run-of-8-MiB-in-sheet", "prolog.xlsx", workbook_package(sst, run_before(8, sound_sheet)),
+                 "worksheet part is not well-formed", 0, {}, {}});
+  out.push_back({"prolog-run-of-33-MiB-in-sheet", "prolog.xlsx", workbook_package(sst, run_before(33, sound_sheet)),
+                 "worksheet part is not well-formed", 0, {}, {}});
+  out.push_back({"prolog-run-of-8-MiB-in-shared-strings", "prolog.xlsx",
+                 workbook_package(run_before(8, sst), sound_sheet), "the shared strings", 0, {}, {}});
+  out.push_back({"prolog-run-of-33-MiB-in-shared-strings", "prolog.xlsx",
+                 workbook_package(run_before(33, sst), sound_sheet), "the shared strings", 0, {}, {}});
+  out.push_back({"600000-unique-names", "unique.xlsx", names_workbook(unique_600000, false), "", 600000, "n1", "n600000"});
+  // A sheet's rows hold the header and one name fewer than a list may hold.
+  out.push_back({"1048575-unique-names", "unique.xlsx", names_workbook(unique, false), "", kMaxNames - 1, "n1", "n1048575"});
+  out.push_back({"worksheet-part-over-64-MiB", "big.xlsx",
+                 workbook_package(sst, ws + std::string(65u << 20, ' ') + rows + "</sheetData></worksheet>"),
+                 "the worksheet part is larger than 64 MiB", 0, {}, {}});
+  out.push_back({"shared-strings-part-over-64-MiB", "big.xlsx",
+                 workbook_package(sst.substr(0, sst.size() - 6) + std::string(65u << 20, ' ') + "</sst>", sound_sheet),
+                 "the shared strings part is larger than 64 MiB", 0, {}, {}});
   return out;
 }
 
