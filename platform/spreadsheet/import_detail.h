@@ -86,6 +86,10 @@ ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view na
 // forked child and join by a pipe; the fuzz target runs them in one process.
 // FREEXL_OK when freexl may be handed the file, else the error to report.
 int xls_container_check(const std::filesystem::path& path);
+// The cells the largest worksheet's dimensions span, rows times columns, as
+// the workbook's records give them (0 when they give none): what freexl
+// lays out on opening it, read without freexl.
+std::uint64_t xls_largest_sheet_span(const std::filesystem::path& path);
 // What the child sends back, and its reading by the parent (nullopt: the
 // child ended without an answer).
 std::string xls_names_answer(const std::filesystem::path& path);

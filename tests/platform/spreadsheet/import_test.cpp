@@ -182,6 +182,50 @@ TEST(XlsImport, ADirectoryEntryClaimingALongNameIsRefusedBeforeFreexlReadsIt) {
   EXPECT_NE(r.description.find(".xls"), std::string::npos) << r.description;
 }
 
+// freexl lays out every cell a worksheet's dimensions span as it opens the
+// workbook, however few hold something: a workbook whose sheet spans more
+// than a sheet may hold is refused from its records before freexl opens
+// it, whichever sheet is asked for, in bounded memory.
+TEST(XlsImport, AWorkbookSpanningMoreCellsThanASheetHoldsIsRefusedBeforeItIsOpened) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<FixtureSheet> sheets;
+    bool read;
+  };
+  const auto names = [](std::vector<FixtureCell> more) {
+    std::vector<FixtureCell> cells{{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}};
+    cells.insert(cells.end(), more.begin(), more.end());
+    return cells;
+  };
+  const Case cases[] = {
+      {"65536 rows by 32 columns", {{"名单", names({{65535, 31, 1.5}})}}, true},
+      {"65536 rows by 33 columns", {{"名单", names({{65535, 32, 1.5}})}}, false},
+      {"65536 rows by 256 columns", {{"名单", names({{65535, 255, 1.5}})}}, false},
+      {"a second sheet of 65536 rows by 201 columns", {{"名单", names({})}, {"big", {{65535, 200, 1.5}}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = dir.path() / "span.xls";
+    make_workbook(p, c.sheets);
+    ASSERT_LT(fs::file_size(p), 64u * 1024);
+    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+      SheetCells cells;
+      const ReadResult r = read_sheet(p, "名单", cells);
+      why = r ? "read" : r.description;
+      if (c.read) return r && sheet_names_column(cells) == Names{"张三"};
+      Names sheets;
+      const ReadResult listed = read_sheet_names(p, sheets);
+      return !r && r.description.find("more than 2097152 cells") != std::string::npos && !listed &&
+             listed.description == r.description;
+    });
+    ASSERT_TRUE(m.ran);
+    EXPECT_TRUE(m.result) << m.note;
+    EXPECT_GE(m.peak_mib, 0);
+    EXPECT_LT(m.peak_mib, 200);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
                          [](const auto& param_info) { return std::string(param_info.param + 1); });
 
