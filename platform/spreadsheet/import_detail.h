@@ -77,6 +77,19 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 // Undoes the package format's _xHHHH_ escapes of characters XML cannot hold.
 std::string decode_xstring(std::string_view s);
 
+// What a number format shows a cell's number as: the number itself, or the
+// day (and time of day) it counts from the workbook's first day.
+enum class CellShows : std::uint8_t { number, date, time, date_time };
+// By the number of a format every spreadsheet program knows.
+CellShows builtin_format_shows(std::uint32_t id);
+// By a format's code ("yyyy-mm-dd", "h:mm:ss", "0.00").
+CellShows format_code_shows(std::string_view code);
+// The serial day number as such a cell shows it, the way the .xls reader
+// gives it: "2024-03-01", "12:30:01" or "2024-03-01 12:30:01"; nothing for
+// a number no date stands for. Days count from 1899-12-31 in the 1900
+// system (which holds 1900-02-29), from 1904-01-01 in the 1904 system.
+std::optional<std::string> date_time_text(double serial, CellShows shows, bool from_1904);
+
 ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);

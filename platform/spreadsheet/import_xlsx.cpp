@@ -113,8 +113,13 @@ struct Relationships {
 struct SheetList {
   bool failed = false;
   bool too_many = false;  // more than kMaxSheets
+  bool date1904 = false;  // dates count from 1904-01-01
   std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
   void on_start(Name n, const XML_Char** a) {
+    if (n.first == kMainNs && n.second == "workbookPr") {
+      const std::string v = attr(a, {}, "date1904");
+      date1904 = v == "1" || v == "true";
+    }
     if (n.first != kMainNs || n.second != "sheet") return;
     if (sheets.size() == kMaxSheets) {
       failed = too_many = true;
@@ -204,6 +209,45 @@ struct SharedStrings {
   }
 };
 
+// What each cell style shows its number as, from the workbook's styles
+// part: a style's number format is one every program knows by number or
+// one the part spells out.
+struct Styles {
+  bool failed = false;
+  // No workbook comes near these; styles past them show plain numbers.
+  static constexpr std::size_t kMaxStyles = 1u << 20;
+  static constexpr std::size_t kMaxFormats = 1u << 16;
+  std::map<std::uint32_t, detail::CellShows> formats;  // those the part spells out, by number
+  std::vector<std::uint32_t> style_formats;             // each cell style's format number
+  bool in_cell_styles = false;
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first != kMainNs) return;
+    if (n.second == "numFmt" && formats.size() < kMaxFormats) {
+      formats[number_attr(a, "numFmtId")] = detail::format_code_shows(attr(a, {}, "formatCode"));
+    } else if (n.second == "cellXfs") {
+      in_cell_styles = true;
+    } else if (n.second == "xf" && in_cell_styles && style_formats.size() < kMaxStyles) {
+      style_formats.push_back(number_attr(a, "numFmtId"));
+    }
+  }
+  void on_end(Name n) {
+    if (n.first == kMainNs && n.second == "cellXfs") in_cell_styles = false;
+  }
+  void on_text(std::string_view) {}
+
+  detail::CellShows shows(std::uint32_t style) const {
+    if (style >= style_formats.size()) return detail::CellShows::number;
+    const std::uint32_t id = style_formats[style];
+    const auto spelled = formats.find(id);
+    return spelled != formats.end() ? spelled->second : detail::builtin_format_shows(id);
+  }
+
+ private:
+  static std::uint32_t number_attr(const XML_Char** a, std::string_view name) {
+    return static_cast<std::uint32_t>(std::strtoul(attr(a, {}, name).c_str(), nullptr, 10));
+  }
+};
+
 // A whole number of up to 15 digits without leading zeros, as a
 // spreadsheet program writes most numbers: number_text would give these
 // very digits back, so they are taken as they stand.
@@ -239,6 +283,8 @@ struct SheetReader {
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const TextStore* shared = nullptr;
+  const Styles* styles = nullptr;
+  bool date1904 = false;
   TextStore own;  // the text of cells that show no shared string
   std::vector<CellText> cells;
   std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
@@ -248,6 +294,7 @@ struct SheetReader {
   bool in_is = false;
   std::string type;
   std::string value;
+  std::uint32_t style = 0;
   TextCollector inline_text;
   std::uint32_t row = 0;
   std::uint32_t column = 0;
@@ -294,6 +341,7 @@ struct SheetReader {
       row = rr;
       in_cell = true;
       type = attr(a, {}, "t");
+      style = static_cast<std::uint32_t>(std::strtoul(attr(a, {}, "s").c_str(), nullptr, 10));
       value.clear();
       inline_text = {};
     } else if (in_cell && n.second == "v") {
@@ -341,6 +389,16 @@ struct SheetReader {
     if (in_is) inline_text.add(s);
   }
 
+  // A number cell's date or time, when its style shows one.
+  std::optional<std::string> date_time() const {
+    const detail::CellShows shows = styles ? styles->shows(style) : detail::CellShows::number;
+    if (shows == detail::CellShows::number || value.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double serial = std::strtod(value.c_str(), &end);
+    if (*end != '\0') return std::nullopt;
+    return detail::date_time_text(serial, shows, date1904);
+  }
+
   // The shared string the cell shows in `shared_text`, or its own text in
   // `text`; false when the cell is damaged.
   bool cell_text(SharedText& shared_text, std::string& text) {
@@ -361,6 +419,8 @@ struct SheetReader {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
       text = value == "1" ? "True" : value.empty() ? "" : "False";
+    } else if (const auto shown = date_time(); shown) {
+      text = *shown;
     } else if (plain_whole_number(value)) {
       text = value;
     } else {
@@ -400,6 +460,8 @@ std::string resolve(std::string_view folder, std::string_view target) {
 struct Book {
   std::vector<std::pair<std::string, std::string>> sheets;  // name, part name
   std::string shared_strings;                               // part name, empty when none
+  std::string styles;                                       // part name, empty when none
+  bool date1904 = false;
 };
 
 ReadResult open_book(Package& zip, Book& book) {
@@ -428,10 +490,10 @@ ReadResult open_book(Package& zip, Book& book) {
   Relationships rels;
   if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("no workbook relationships");
   for (const auto& [id, type] : rels.types) {
-    if (type.size() >= 14 && type.compare(type.size() - 14, 14, "/sharedStrings") == 0) {
-      book.shared_strings = resolve(folder, rels.targets[id]);
-    }
+    if (type.ends_with("/sharedStrings")) book.shared_strings = resolve(folder, rels.targets[id]);
+    if (type.ends_with("/styles")) book.styles = resolve(folder, rels.targets[id]);
   }
+  book.date1904 = list.date1904;
   for (const auto& [name, id] : list.sheets) {
     const auto t = rels.targets.find(id);
     if (t == rels.targets.end()) return damaged("a worksheet without its part");
@@ -468,9 +530,15 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
     if (part != Package::Part::ok) return damaged("the shared strings");
   }
+  // Styles only change how numbers show: a workbook whose styles cannot be
+  // read shows plain numbers.
+  Styles styles;
+  if (!book.styles.empty() && zip.parse(book.styles, styles) != Package::Part::ok) styles = {};
   SheetReader reader;
   reader.budget = &budget;
   reader.shared = &shared.items;
+  reader.styles = &styles;
+  reader.date1904 = book.date1904;
   const Package::Part part = zip.parse(it->second, reader);
   if (reader.too_large) return damaged(std::string(budget.refusal()));
   if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));

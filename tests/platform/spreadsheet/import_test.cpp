@@ -226,6 +226,53 @@ TEST(XlsImport, AWorkbookSpanningMoreCellsThanASheetHoldsIsRefusedBeforeItIsOpen
   }
 }
 
+// A number cell reads as its number format shows it: a date or a time as
+// such, the same in either kind of workbook; other numbers as plain
+// digits. The formats are ones the writer spells out and ones every
+// program knows by number.
+TEST_P(WorkbookImport, NumbersReadAsTheirFormatShowsThem) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* reads;
+  };
+  const Case cases[] = {
+      {45352, "yyyy-mm-dd", "2024-03-01"},
+      {45352.5208449, "yyyy-mm-dd", "2024-03-01"},
+      {45352.5208449, "yyyy-mm-dd hh:mm:ss", "2024-03-01 12:30:01"},
+      {45352.5208449, "hh:mm:ss", "12:30:01"},
+      {0.25, "hh:mm:ss", "06:00:00"},
+      {45352.5208449, "d-mmm-yy", "2024-03-01"},
+      {45352.5208449, "yyyy\"年\"m\"月\"d\"日\"", "2024-03-01"},
+      {45352.5208449, "[h]:mm:ss", "12:30:01"},
+      {45352.5208449, "mm:ss", "12:30:01"},
+      {45352.5208449, "mm-dd-yy", "2024-03-01"},
+      {45352.5208449, "m/d/yy h:mm", "2024-03-01 12:30:01"},
+      {45352.5208449, "h:mm AM/PM", "12:30:01"},
+      {45352.5208449, "[$-F800]dddd, mmmm dd, yyyy", "2024-03-01"},
+      {1, "yyyy-mm-dd", "1900-01-01"},
+      {59, "yyyy-mm-dd", "1900-02-28"},
+      {61, "yyyy-mm-dd", "1900-03-01"},
+      {45352.5208449, "0.00", "45352.5208449"},
+      {45352.5208449, "0.0%", "45352.5208449"},
+      {45352, "General", "45352"},
+      {1001, "\"No.\"0", "1001"},
+  };
+  std::vector<FixtureCell> cells{{0, 0, std::string("姓名")}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    cells.push_back({static_cast<int>(i) + 1, 0, cases[i].value, cases[i].format});
+  }
+  const fs::path p = dir.path() / (std::string("formats") + GetParam());
+  make_workbook(p, {{"名单", cells}});
+  SheetCells read;
+  ASSERT_TRUE(read_sheet(p, "名单", read));
+  const Names names = sheet_names_column(read);
+  ASSERT_EQ(names.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(names[i], cases[i].reads) << cases[i].value << " as " << cases[i].format;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
                          [](const auto& param_info) { return std::string(param_info.param + 1); });
 
