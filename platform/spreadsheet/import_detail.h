@@ -32,9 +32,9 @@ inline constexpr std::uint64_t kMaxCells = 2ull << 20;
 inline constexpr std::size_t kMaxCellBytes = 4 * 32767;
 inline constexpr std::size_t kMaxRawText = 1u << 20;
 
-inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
-inline constexpr std::string_view kTooManyCells = "the worksheet holds more than 2097152 cells";
-inline constexpr std::string_view kTooManySharedStrings = "the shared strings hold more than 64 MiB of text";
+inline constexpr std::string_view kTooMuchText = "工作表的单元格文字超过 64 MiB";
+inline constexpr std::string_view kTooManyCells = "工作表超过 2097152 个单元格";
+inline constexpr std::string_view kTooManySharedStrings = "共享字符串的文字超过 64 MiB";
 
 // Counts a sheet's cells (and a workbook's shared strings) against the
 // limits above before they are made.

@@ -24,6 +24,8 @@ namespace platform::spreadsheet {
 
 namespace {
 
+constexpr std::string_view kNotReadableXls = "无法读取的 .xls 工作簿：";
+
 class XlsFile {
  public:
   explicit XlsFile(const std::filesystem::path& path) : rc_(detail::xls_container_check(path)) {
@@ -37,9 +39,9 @@ class XlsFile {
   XlsFile& operator=(const XlsFile&) = delete;
 
   ReadResult status() const {
-    if (too_large_) return {false, 1, "not a readable .xls workbook: " + std::string(detail::kTooManyCells)};
+    if (too_large_) return {false, 1, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
     if (rc_ == FREEXL_OK) return {};
-    return {false, rc_, "not a readable .xls workbook (freexl error " + std::to_string(rc_) + ")"};
+    return {false, rc_, "无法读取的 .xls 工作簿（freexl 错误 " + std::to_string(rc_) + "）"};
   }
   const void* handle() const { return handle_; }
 
@@ -50,7 +52,7 @@ class XlsFile {
 };
 
 ReadResult failed(int rc, const char* what) {
-  return {false, rc, std::string("not a readable .xls workbook: ") + what + " (freexl error " + std::to_string(rc) + ")"};
+  return {false, rc, std::string(kNotReadableXls) + what + "（freexl 错误 " + std::to_string(rc) + "）"};
 }
 
 // ---- the container, checked before freexl sees it ----
@@ -320,14 +322,14 @@ ReadResult sheet_names_of(const XlsFile& xls, std::vector<std::string>& names) {
   if (ReadResult r = xls.status(); !r) return r;
   unsigned int count = 0;
   if (const int rc = freexl_get_info(xls.handle(), FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK) {
-    return failed(rc, "no worksheets");
+    return failed(rc, "没有工作表");
   }
   if (count > kMaxSheets) return detail::too_many_sheets();
   names.clear();
   for (unsigned int i = 0; i < count; ++i) {
     const char* name = nullptr;
     if (const int rc = freexl_get_worksheet_name(xls.handle(), static_cast<unsigned short>(i), &name); rc != FREEXL_OK) {
-      return failed(rc, "a worksheet name");
+      return failed(rc, "无法读取工作表名称");
     }
     names.emplace_back(name ? name : "");
   }
@@ -344,20 +346,20 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
   std::vector<std::string> names;
   if (ReadResult r = sheet_names_of(xls, names); !r) return r;
   const auto it = std::find(names.begin(), names.end(), name);
-  if (it == names.end()) return {false, 2, "no worksheet " + std::string(name)};
+  if (it == names.end()) return {false, 2, "没有工作表 " + std::string(name)};
   const auto index = static_cast<unsigned short>(it - names.begin());
-  if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "the worksheet");
+  if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "无法选择工作表");
   unsigned int rows = 0;
   unsigned short columns = 0;
   if (const int rc = freexl_worksheet_dimensions(xls.handle(), &rows, &columns); rc != FREEXL_OK) {
-    return failed(rc, "the worksheet's size");
+    return failed(rc, "无法读取工作表大小");
   }
   sheet.cells.clear();
   detail::SheetBudget budget;
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v{};
-      if (const int rc = freexl_get_cell_value(xls.handle(), r, c, &v); rc != FREEXL_OK) return failed(rc, "a cell");
+      if (const int rc = freexl_get_cell_value(xls.handle(), r, c, &v); rc != FREEXL_OK) return failed(rc, "无法读取单元格");
       std::string text;
       switch (v.type) {
         case FREEXL_CELL_INT:
@@ -379,7 +381,7 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
       if (text.empty()) continue;
       if (!budget.take_cell(text.size())) {
         sheet.cells.clear();
-        return {false, 1, "not a readable .xls workbook: " + std::string(budget.refusal())};
+        return {false, 1, std::string(kNotReadableXls) + std::string(budget.refusal())};
       }
       sheet.cells.push_back({r, c, std::move(text)});
     }
@@ -508,7 +510,7 @@ auto on_container(const std::filesystem::path& path, Check check) -> std::option
   return found;
 }
 
-ReadResult reader_failed() { return {false, 4, "not a readable .xls workbook: the reader stopped on it"}; }
+ReadResult reader_failed() { return {false, 4, std::string(kNotReadableXls) + "读取程序在此文件上中止"}; }
 
 }  // namespace
 
@@ -617,7 +619,7 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
     case WorkbookKind::xls:
       return detail::xls_sheet_names(path, names);
     default:
-      return {false, 3, "not a workbook: " + path.filename().string()};
+      return {false, 3, "不是工作簿：" + path.filename().string()};
   }
 }
 
@@ -632,7 +634,7 @@ ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, 
       r = detail::xls_read_sheet(path, name, read);
       break;
     default:
-      return {false, 3, "not a workbook: " + path.filename().string()};
+      return {false, 3, "不是工作簿：" + path.filename().string()};
   }
   if (r) r = check_names_column(read);
   if (r) sheet = std::move(read);

@@ -28,12 +28,12 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a name list comes near this; a larger one is taken for a
 // damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
-constexpr std::string_view kWorksheetPartTooLarge = "the worksheet part is larger than 64 MiB";
-constexpr std::string_view kSharedStringsPartTooLarge = "the shared strings part is larger than 64 MiB";
+constexpr std::string_view kWorksheetPartTooLarge = "工作表部件大于 64 MiB";
+constexpr std::string_view kSharedStringsPartTooLarge = "共享字符串部件大于 64 MiB";
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
 
-ReadResult damaged(std::string why) { return {false, 1, "not a readable workbook: " + std::move(why)}; }
+ReadResult damaged(std::string why) { return {false, 1, "无法读取的工作簿：" + std::move(why)}; }
 
 class Package {
  public:
@@ -465,7 +465,7 @@ struct Book {
 };
 
 ReadResult open_book(Package& zip, Book& book) {
-  if (!zip.valid()) return damaged("not a zip package");
+  if (!zip.valid()) return damaged("不是 zip 压缩包");
   std::string xml;
   std::string workbook_part = "xl/workbook.xml";
   if (zip.read("_rels/.rels", xml)) {
@@ -478,17 +478,17 @@ ReadResult open_book(Package& zip, Book& book) {
       }
     }
   }
-  if (!zip.read(workbook_part, xml)) return damaged("no workbook part");
+  if (!zip.read(workbook_part, xml)) return damaged("缺少工作簿部件");
   SheetList list;
   if (!parse_xml(xml, list)) {
     if (list.too_many) return detail::too_many_sheets();
-    return damaged("the workbook part is not well-formed");
+    return damaged("工作簿部件格式不正确");
   }
   const std::string folder = workbook_part.substr(0, workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/'));
   const std::string rels_part = (folder.empty() ? "" : folder + "/") + "_rels/" +
                                 workbook_part.substr(workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/') + 1) + ".rels";
   Relationships rels;
-  if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("no workbook relationships");
+  if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("缺少工作簿关系部件");
   for (const auto& [id, type] : rels.types) {
     if (type.ends_with("/sharedStrings")) book.shared_strings = resolve(folder, rels.targets[id]);
     if (type.ends_with("/styles")) book.styles = resolve(folder, rels.targets[id]);
@@ -496,7 +496,7 @@ ReadResult open_book(Package& zip, Book& book) {
   book.date1904 = list.date1904;
   for (const auto& [name, id] : list.sheets) {
     const auto t = rels.targets.find(id);
-    if (t == rels.targets.end()) return damaged("a worksheet without its part");
+    if (t == rels.targets.end()) return damaged("工作表缺少其部件");
     book.sheets.emplace_back(name, resolve(folder, t->second));
   }
   return {};
@@ -520,7 +520,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   Book book;
   if (ReadResult r = open_book(zip, book); !r) return r;
   const auto it = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const auto& s) { return s.first == name; });
-  if (it == book.sheets.end()) return {false, 2, "no worksheet " + std::string(name)};
+  if (it == book.sheets.end()) return {false, 2, "没有工作表 " + std::string(name)};
   detail::SheetBudget budget;
   SharedStrings shared;
   shared.budget = &budget;
@@ -528,7 +528,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     const Package::Part part = zip.parse(book.shared_strings, shared);
     if (shared.too_large) return damaged(std::string(detail::kTooManySharedStrings));
     if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
-    if (part != Package::Part::ok) return damaged("the shared strings");
+    if (part != Package::Part::ok) return damaged("共享字符串部件无法读取");
   }
   // Styles only change how numbers show: a workbook whose styles cannot be
   // read shows plain numbers.
@@ -542,8 +542,8 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   const Package::Part part = zip.parse(it->second, reader);
   if (reader.too_large) return damaged(std::string(budget.refusal()));
   if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));
-  if (part == Package::Part::unreadable) return damaged("the worksheet part");
-  if (part == Package::Part::refused) return damaged("the worksheet part is not well-formed");
+  if (part == Package::Part::unreadable) return damaged("工作表部件无法读取");
+  if (part == Package::Part::refused) return damaged("工作表部件格式不正确");
   // Cells stand in order in any sheet a spreadsheet program wrote.
   const auto in_order = [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -556,8 +556,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     // A name that long is refused as any long name; another cell, as what
     // no spreadsheet program writes.
     if (ReadResult names = check_names_column(read); !names) return names;
-    return {false, kListRefused, "row " + std::to_string(std::uint64_t{*reader.cut_row} + 1) +
-                                     " holds a cell longer than 32767 characters"};
+    return {false, kListRefused, "第 " + std::to_string(std::uint64_t{*reader.cut_row} + 1) + " 行的单元格超过 32767 个字符"};
   }
   sheet = std::move(read);
   return {};

@@ -397,8 +397,8 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
              "open deck.pptx\nshow\nnext\nend\nquit\n");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
-  for (const char* says : {"\"truncated.pptx\" is damaged or is not a presentation",
-                           "\"foreign.pptx\" is not a presentation",
+  for (const char* says : {"\"truncated.pptx\" 已损坏或不是演示文稿",
+                           "\"foreign.pptx\" 不是演示文稿",
                            "missing.pptx\" cannot be opened: the file does not exist",
                            "built for add-in interface version 99, and this program uses version 1",
                            "libGone.so does not exist"}) {

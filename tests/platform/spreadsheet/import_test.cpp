@@ -216,7 +216,7 @@ TEST(XlsImport, AWorkbookSpanningMoreCellsThanASheetHoldsIsRefusedBeforeItIsOpen
       if (c.read) return r && sheet_names_column(cells) == Names{"张三"};
       Names sheets;
       const ReadResult listed = read_sheet_names(p, sheets);
-      return !r && r.description.find("more than 2097152 cells") != std::string::npos && !listed &&
+      return !r && r.description.find("工作表超过 2097152 个单元格") != std::string::npos && !listed &&
              listed.description == r.description;
     });
     ASSERT_TRUE(m.ran);

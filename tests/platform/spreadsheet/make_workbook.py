@@ -6,7 +6,9 @@
 with rows and columns from 0, values texts or numbers, and a number format
 for the cell when a fourth item gives one; "fill" (optional)
 puts one text of `length` letters in the first `count` cells of column A,
-stored once and shown by every one of them."""
+stored once and shown by every one of them; "grid" (optional, .xls only):
+[rows, columns] fills that many rows from the second on with numbers in
+every column."""
 import json
 import sys
 
@@ -73,6 +75,14 @@ elif path.lower().endswith(".xls"):
             text = "x" * length
             for r in range(count):
                 ws.write(r, 0, text)
+        if "grid" in s:
+            rows, columns = s["grid"]
+            for r in range(1, rows + 1):
+                row = ws.row(r)
+                for c in range(columns):
+                    row.set_cell_number(c, r * 1000 + c + 0.5)
+                if r % 1000 == 0:
+                    ws.flush_row_data()
     wb.save(path)
 else:
     sys.exit("unknown workbook type: " + path)
