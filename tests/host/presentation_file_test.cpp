@@ -77,17 +77,7 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
       {"one attribute of 16 MiB", zorvia_test::make_pptx({"One"}, 16u << 20), "第 1 张幻灯片（ppt/slides/slide1.xml）不是有效的 XML"},
       // The same for a run of characters between the declaration and the
       // slide's root element, which the XML reader scans as a token.
-      {"a run of 33 MiB before a slide's root",
-       zorvia_test::make_zip({{"ppt/presentation.xml",
-                               "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
-                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                               "<p:sldIdLst><p:sldId r:id=\"x\"/></p:sldIdLst></p:presentation>"},
-                              {"ppt/_rels/presentation.xml.rels",
-                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                               "<Relationship Id=\"x\" Target=\"slides/slide1.xml\"/></Relationships>"},
-                              {"ppt/slides/slide1.xml",
-                               "<?xml version=\"1.0\"?>" + std::string(33u << 20, '0') +
-                                   "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"/>"}}),
+      {"a run of 33 MiB before a slide's root", zorvia_test::make_pptx({"One"}, 0, 33u << 20),
        "第 1 张幻灯片（ppt/slides/slide1.xml）不是有效的 XML"},
   };
   for (const auto& c : cases) {
