@@ -20,6 +20,18 @@ struct Recorder {
   void on_text(std::string_view s) { text.append(s); }
 };
 
+// Feeds `rest` in 64 KiB pieces, as a package's parts are inflated, until
+// the parser refuses one; `rest` is left at what was not fed.
+bool feed_in_pieces(Parser<Recorder>& parser, std::string_view& rest) {
+  while (!rest.empty()) {
+    const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
+    const bool fed = parser.feed(rest.substr(0, n), false);
+    rest.remove_prefix(n);
+    if (!fed) return false;
+  }
+  return true;
+}
+
 std::string nested(int depth) {
   std::string s;
   for (int i = 0; i < depth; ++i) s += "<a>";
@@ -85,13 +97,8 @@ TEST(XmlParse, ATokenOverOneMiBIsRefusedLongTextIsRead) {
        }) {
     Recorder r;
     Parser<Recorder> parser(r);
-    bool fed = true;
     std::string_view rest = c.part;
-    while (fed && !rest.empty()) {
-      const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
-      fed = parser.feed(rest.substr(0, n), false);
-      rest.remove_prefix(n);
-    }
+    const bool fed = feed_in_pieces(parser, rest);
     EXPECT_EQ(fed && parser.feed({}, true), c.parsed) << c.what;
     // A part refused whole is refused as one piece too.
     Recorder whole;
@@ -127,13 +134,8 @@ TEST(XmlParse, ARunOutsideTheRootOverOneMiBIsRefusedAsItIsFed) {
        }) {
     Recorder r;
     Parser<Recorder> parser(r);
-    bool fed = true;
     std::string_view rest = c.part;
-    while (fed && !rest.empty()) {
-      const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
-      fed = parser.feed(rest.substr(0, n), false);
-      rest.remove_prefix(n);
-    }
+    const bool fed = feed_in_pieces(parser, rest);
     if (c.parsed) {
       EXPECT_TRUE(fed && parser.feed({}, true)) << c.what;
     } else {
