@@ -72,6 +72,21 @@ void BM_OpenPptxHugeAttribute(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPptxHugeAttribute)->Unit(benchmark::kMillisecond);
 
+// A package of a few KB whose slide holds 8 or 33 MiB of characters between
+// its XML declaration and its root element: refused at the first MiB, not
+// scanned again at every piece inflated.
+void BM_OpenPptxPrologRun(benchmark::State& state) {
+  const std::string bytes = zorvia_test::make_pptx({"First"}, 0, static_cast<std::size_t>(state.range(0)) << 20);
+  for (auto _ : state) {
+    if (zorvia_host::read_presentation("prolog.pptx", bytes).content) {
+      state.SkipWithError("the deck was not refused");
+      break;
+    }
+  }
+  state.counters["package_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_OpenPptxPrologRun)->Arg(8)->Arg(33)->Unit(benchmark::kMillisecond);
+
 // A package of some 20 KB whose slide 2 holds a 15 MB title, within the
 // budget: read, the title cut to what a slide shows.
 void BM_OpenPptxLongTitle(benchmark::State& state) {

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,62 @@ void BM_ReadHostileList(benchmark::State& state) {
 BENCHMARK(BM_ReadHostileList)
     ->DenseRange(0, static_cast<int>(hostile_lists().size()) - 1)
     ->Unit(benchmark::kMillisecond);
+
+// .xls workbooks whose sheets span more cells than a sheet may hold: 65,536
+// rows by 90 numbers (about 100 MB), and a few KB whose one far cell makes
+// its sheet span 65,536 rows by 256 columns. Each should be refused within
+// 2 s and 200 MB of growth, the reader's child counted.
+struct LargeXls {
+  const char* what;
+  const char* sheet;  // the "sheets" of make_workbook.py's description
+};
+const LargeXls kLargeXls[] = {
+    {"65536-rows-by-90-numbers",
+     R"({"name": "名单", "cells": [[0, 0, "姓名"]], "grid": [65535, 90]})"},
+    {"one-cell-at-65536-by-256",
+     R"({"name": "名单", "cells": [[0, 0, "姓名"], [1, 0, "张三"], [65535, 255, 1.5]]})"},
+};
+
+bool make_xls(const std::filesystem::path& file, const LargeXls& book) {
+  const std::string json = "{\"path\": \"" + file.string() + "\", \"sheets\": [" + book.sheet + "]}";
+  FILE* p = ::popen(ZORVIA_PYTHON " '" ZORVIA_SHEET_SCRIPT "'", "w");
+  if (!p) return false;
+  std::fwrite(json.data(), 1, json.size(), p);
+  return ::pclose(p) == 0;
+}
+
+bool refused_as_too_large(const std::filesystem::path& file, std::string& why) {
+  sheet::SheetCells cells;
+  const sheet::ReadResult r = sheet::read_sheet(file, "名单", cells);
+  why = r ? "read" : r.description;
+  return !r && r.description.find("2097152") != std::string::npos;
+}
+
+void BM_ReadLargeXls(benchmark::State& state) {
+  const LargeXls& book = kLargeXls[state.range(0)];
+  state.SetLabel(book.what);
+  zorvia::test::TempDir dir;
+  const auto file = dir.path() / "large.xls";
+  if (!make_xls(file, book)) {
+    state.SkipWithError("cannot make the workbook");
+    return;
+  }
+  const auto growth = zorvia::test::memory_growth([&](std::string& why) { return refused_as_too_large(file, why); });
+  if (!growth.ran || !growth.result) {
+    state.SkipWithError("not refused as too large");
+    return;
+  }
+  for (auto _ : state) {
+    std::string why;
+    if (!refused_as_too_large(file, why)) {
+      state.SkipWithError("not refused as too large");
+      break;
+    }
+  }
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_ReadLargeXls)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

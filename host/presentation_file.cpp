@@ -221,24 +221,24 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   const std::string who = "\"" + std::string(name) + "\"";
   const auto fail = [](std::string why) { return ReadOutcome{std::nullopt, std::move(why)}; };
   Package package(bytes);
-  if (!package.valid()) return fail(who + " is damaged or is not a presentation: it is not a valid package.");
+  if (!package.valid()) return fail(who + " 已损坏或不是演示文稿：不是有效的压缩包。");
   std::string xml;
   switch (package.read("ppt/presentation.xml", xml)) {
-    case Package::Part::missing: return fail(who + " is not a presentation: the package has no presentation part.");
+    case Package::Part::missing: return fail(who + " 不是演示文稿：压缩包中没有演示文稿部件。");
     case Package::Part::damaged:
     case Package::Part::too_large:
     case Package::Part::refused:  // never from read
-      return fail(who + " is damaged: its presentation part cannot be read.");
+      return fail(who + " 已损坏：无法读取其演示文稿部件。");
     case Package::Part::ok: break;
   }
   SlideList list;
   if (!platform::xml::parse(xml, list) || !list.is_presentation) {
-    return fail(who + " is damaged: its presentation part is not a valid presentation.");
+    return fail(who + " 已损坏：其演示文稿部件不是有效的演示文稿。");
   }
   Relationships rels;
   if (!list.ids.empty()) {
     if (package.read("ppt/_rels/presentation.xml.rels", xml) != Package::Part::ok || !platform::xml::parse(xml, rels)) {
-      return fail(who + " is damaged: the list of its slides cannot be read.");
+      return fail(who + " 已损坏：无法读取其幻灯片列表。");
     }
   }
   PresentationContent content;
@@ -246,24 +246,22 @@ ReadOutcome read_pptx(std::string_view name, std::string_view bytes) {
   std::size_t titles_bytes = 0;  // as the slides hold them, before any cut
   for (std::size_t i = 0; i < list.ids.size(); ++i) {
     const auto target = rels.targets.find(list.ids[i]);
-    if (target == rels.targets.end()) return fail(who + " is damaged: slide " + std::to_string(i + 1) + " is missing.");
+    if (target == rels.targets.end()) return fail(who + " 已损坏：缺少第 " + std::to_string(i + 1) + " 张幻灯片。");
     const std::string part = part_name(target->second);
     SlideTitle title;
     title.room = kMaxTitlesBytes - titles_bytes;
     const Package::Part read = package.parse(part, title);
     if (read == Package::Part::too_large) {
-      return fail(who + " is too large: its slides hold more than 256 MB of text (slide " + std::to_string(i + 1) +
-                  ").");
+      return fail(who + " 太大：其幻灯片的文字超过 256 MB（第 " + std::to_string(i + 1) + " 张幻灯片）。");
     }
     if (title.failed) {
-      return fail(who + " is too large: the titles of its slides hold more than 16 MB of text (slide " +
-                  std::to_string(i + 1) + ").");
+      return fail(who + " 太大：其幻灯片标题的文字超过 16 MB（第 " + std::to_string(i + 1) + " 张幻灯片）。");
     }
     if (read == Package::Part::refused) {
-      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") is not valid XML.");
+      return fail(who + " 已损坏：第 " + std::to_string(i + 1) + " 张幻灯片（" + part + "）不是有效的 XML。");
     }
     if (read != Package::Part::ok) {
-      return fail(who + " is damaged: slide " + std::to_string(i + 1) + " (" + part + ") cannot be read.");
+      return fail(who + " 已损坏：无法读取第 " + std::to_string(i + 1) + " 张幻灯片（" + part + "）。");
     }
     content.titles.push_back(title.title.value_or(""));
     titles_bytes += title.title ? title.title_seen : 0;
@@ -298,11 +296,11 @@ ReadOutcome read_outline(std::string_view name, std::string_view bytes) {
     return !too_large;
   });
   if (too_large) {
-    return {std::nullopt, "\"" + std::string(name) + "\" is too large: the titles of its slides hold more than 16 MB of text (line " +
-                              std::to_string(lines) + ")."};
+    return {std::nullopt, "\"" + std::string(name) + "\" 太大：其幻灯片标题的文字超过 16 MB（第 " +
+                              std::to_string(lines) + " 行）。"};
   }
   if (lines == 0) {
-    return {std::nullopt, "\"" + std::string(name) + "\" holds no slide titles (one title per line)."};
+    return {std::nullopt, "\"" + std::string(name) + "\" 没有幻灯片标题（每行一个标题）。"};
   }
   PresentationContent content;
   content.titles.reserve(lines);
@@ -320,7 +318,7 @@ ReadOutcome read_presentation(std::string_view name, std::string_view bytes) {
   const auto ends = [&](std::string_view ext) { return n.size() >= ext.size() && n.ends_with(ext); };
   if (ends(".pptx")) return read_pptx(name, bytes);
   if (ends(".txt")) return read_outline(name, bytes);
-  return {std::nullopt, "\"" + std::string(name) + "\" is not a presentation this program opens (.pptx or .txt)."};
+  return {std::nullopt, "\"" + std::string(name) + "\" 不是本程序能打开的演示文稿（.pptx 或 .txt）。"};
 }
 
 }  // namespace zorvia_host

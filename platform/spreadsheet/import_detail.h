@@ -32,9 +32,9 @@ inline constexpr std::uint64_t kMaxCells = 2ull << 20;
 inline constexpr std::size_t kMaxCellBytes = 4 * 32767;
 inline constexpr std::size_t kMaxRawText = 1u << 20;
 
-inline constexpr std::string_view kTooMuchText = "the worksheet holds more than 64 MiB of cell text";
-inline constexpr std::string_view kTooManyCells = "the worksheet holds more than 2097152 cells";
-inline constexpr std::string_view kTooManySharedStrings = "the shared strings hold more than 64 MiB of text";
+inline constexpr std::string_view kTooMuchText = "工作表的单元格文字超过 64 MiB";
+inline constexpr std::string_view kTooManyCells = "工作表超过 2097152 个单元格";
+inline constexpr std::string_view kTooManySharedStrings = "共享字符串的文字超过 64 MiB";
 
 // Counts a sheet's cells (and a workbook's shared strings) against the
 // limits above before they are made.
@@ -77,6 +77,19 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 // Undoes the package format's _xHHHH_ escapes of characters XML cannot hold.
 std::string decode_xstring(std::string_view s);
 
+// What a number format shows a cell's number as: the number itself, or the
+// day (and time of day) it counts from the workbook's first day.
+enum class CellShows : std::uint8_t { number, date, time, date_time };
+// By the number of a format every spreadsheet program knows.
+CellShows builtin_format_shows(std::uint32_t id);
+// By a format's code ("yyyy-mm-dd", "h:mm:ss", "0.00").
+CellShows format_code_shows(std::string_view code);
+// The serial day number as such a cell shows it, the way the .xls reader
+// gives it: "2024-03-01", "12:30:01" or "2024-03-01 12:30:01"; nothing for
+// a number no date stands for. Days count from 1899-12-31 in the 1900
+// system (which holds 1900-02-29), from 1904-01-01 in the 1904 system.
+std::optional<std::string> date_time_text(double serial, CellShows shows, bool from_1904);
+
 ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
@@ -86,6 +99,10 @@ ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view na
 // forked child and join by a pipe; the fuzz target runs them in one process.
 // FREEXL_OK when freexl may be handed the file, else the error to report.
 int xls_container_check(const std::filesystem::path& path);
+// The cells the largest worksheet's dimensions span, rows times columns, as
+// the workbook's records give them (0 when they give none): what freexl
+// lays out on opening it, read without freexl.
+std::uint64_t xls_largest_sheet_span(const std::filesystem::path& path);
 // What the child sends back, and its reading by the parent (nullopt: the
 // child ended without an answer).
 std::string xls_names_answer(const std::filesystem::path& path);

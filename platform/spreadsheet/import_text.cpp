@@ -152,11 +152,11 @@ std::size_t characters_up_to(std::string_view name, std::size_t limit) {
 
 ReadResult name_too_long(std::uint64_t row) {
   return {false, kListRefused,
-          "row " + std::to_string(row) + " holds a name longer than " + std::to_string(kMaxNameChars) + " characters"};
+          "第 " + std::to_string(row) + " 行的姓名超过 " + std::to_string(kMaxNameChars) + " 个字符"};
 }
 
 ReadResult too_many_names() {
-  return {false, kListRefused, "the list holds more than " + std::to_string(kMaxNames) + " names"};
+  return {false, kListRefused, "名单超过 " + std::to_string(kMaxNames) + " 个姓名"};
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
 namespace detail {
 
 ReadResult too_many_sheets() {
-  return {false, kListRefused, "the workbook lists more than " + std::to_string(kMaxSheets) + " worksheets"};
+  return {false, kListRefused, "工作簿的工作表超过 " + std::to_string(kMaxSheets) + " 个"};
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {

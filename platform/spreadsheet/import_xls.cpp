@@ -24,10 +24,13 @@ namespace platform::spreadsheet {
 
 namespace {
 
+constexpr std::string_view kNotReadableXls = "无法读取的 .xls 工作簿：";
+
 class XlsFile {
  public:
   explicit XlsFile(const std::filesystem::path& path) : rc_(detail::xls_container_check(path)) {
-    if (rc_ == FREEXL_OK) rc_ = freexl_open(path.c_str(), &handle_);
+    if (rc_ == FREEXL_OK && detail::xls_largest_sheet_span(path) > detail::kMaxCells) too_large_ = true;
+    if (rc_ == FREEXL_OK && !too_large_) rc_ = freexl_open(path.c_str(), &handle_);
   }
   ~XlsFile() {
     if (handle_) freexl_close(handle_);
@@ -36,18 +39,20 @@ class XlsFile {
   XlsFile& operator=(const XlsFile&) = delete;
 
   ReadResult status() const {
+    if (too_large_) return {false, 1, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
     if (rc_ == FREEXL_OK) return {};
-    return {false, rc_, "not a readable .xls workbook (freexl error " + std::to_string(rc_) + ")"};
+    return {false, rc_, "无法读取的 .xls 工作簿（freexl 错误 " + std::to_string(rc_) + "）"};
   }
   const void* handle() const { return handle_; }
 
  private:
   const void* handle_ = nullptr;
   int rc_;
+  bool too_large_ = false;  // a sheet spans more cells than a sheet may hold
 };
 
 ReadResult failed(int rc, const char* what) {
-  return {false, rc, std::string("not a readable .xls workbook: ") + what + " (freexl error " + std::to_string(rc) + ")"};
+  return {false, rc, std::string(kNotReadableXls) + what + "（freexl 错误 " + std::to_string(rc) + "）"};
 }
 
 // ---- the container, checked before freexl sees it ----
@@ -97,19 +102,10 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::size_t kDirectoryEntry = 128;
 constexpr std::uint16_t kMaxEntryName = 64;  // 31 UTF-16 characters and the NUL
 
-int check_container(const Container& c) {
-  std::string header(512, '\0');
-  if (!c.read(0, header.data(), header.size())) return FREEXL_INVALID_CFBF_HEADER;
-  // Anything else is freexl's to refuse: it reads nothing but this container.
-  if (header.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return FREEXL_OK;
-  const std::uint16_t shift = u16_at(header, 0x1E);
-  if (shift != 9 && shift != 12) return FREEXL_CFBF_INVALID_SECTOR_SIZE;
-  Container in = c;
-  in.sector = 1u << shift;
+// The FAT's own sectors: 109 in the header, the rest on the DIFAT chain.
+int fat_sectors_of(const Container& in, std::string_view header, std::vector<std::uint32_t>& fat_sectors) {
   const std::uint64_t sectors = in.sectors();
   const std::uint32_t per_sector = in.sector / 4;
-  // The FAT's own sectors: 109 in the header, the rest on the DIFAT chain.
-  std::vector<std::uint32_t> fat_sectors;
   const std::uint32_t fat_count = u32_at(header, 0x2C);
   if (fat_count > sectors) return FREEXL_CFBF_ILLEGAL_FAT_ENTRY;
   for (std::uint32_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i) fat_sectors.push_back(u32_at(header, 0x4C + 4 * i));
@@ -122,6 +118,23 @@ int check_container(const Container& c) {
     }
     difat = u32_at(block, 4 * (per_sector - 1));
   }
+  return FREEXL_OK;
+}
+
+int check_container(const Container& c) {
+  std::string header(512, '\0');
+  if (!c.read(0, header.data(), header.size())) return FREEXL_INVALID_CFBF_HEADER;
+  // Anything else is freexl's to refuse: it reads nothing but this container.
+  if (header.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return FREEXL_OK;
+  const std::uint16_t shift = u16_at(header, 0x1E);
+  if (shift != 9 && shift != 12) return FREEXL_CFBF_INVALID_SECTOR_SIZE;
+  Container in = c;
+  in.sector = 1u << shift;
+  const std::uint64_t sectors = in.sectors();
+  const std::uint32_t per_sector = in.sector / 4;
+  std::vector<std::uint32_t> fat_sectors;
+  if (const int rc = fat_sectors_of(in, header, fat_sectors); rc != FREEXL_OK) return rc;
+  std::string block;
   const auto next = [&](std::uint32_t s, std::uint32_t& out) {
     const std::uint32_t holder = s / per_sector;
     if (holder >= fat_sectors.size() || fat_sectors[holder] >= sectors || !in.read_sector(fat_sectors[holder], block)) {
@@ -143,20 +156,180 @@ int check_container(const Container& c) {
   return FREEXL_OK;
 }
 
+// ---- the worksheets' extent, read before freexl sees the file ----
+// freexl lays out, as it opens a workbook, a table of every row and column
+// each worksheet's dimensions record spans, however few cells hold
+// something: a file of a few KB can claim 65,536 rows by 256 columns and
+// cost seconds and hundreds of MB, and a workbook of more cells than a
+// sheet may hold is read whole before a cell could be counted. The records
+// are read here first, from the container's stream.
+
+// A stream of the container, read through its chain of (mini) sectors.
+class ContainerStream {
+ public:
+  ContainerStream(const Container& c, std::vector<std::uint64_t> places, std::uint32_t unit, std::uint64_t size)
+      : c_(c), places_(std::move(places)), unit_(unit), size_(std::min<std::uint64_t>(size, places_.size() * std::uint64_t{unit})) {}
+  std::uint64_t size() const { return size_; }
+  // n bytes at `at`; false past the stream's end.
+  bool read(std::uint64_t at, void* out, std::size_t n) {
+    if (at > size_ || n > size_ - at) return false;
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+      const std::uint64_t index = at / unit_;
+      if (index != cached_) {
+        cache_.resize(unit_);
+        if (!c_.read(places_[index], cache_.data(), unit_)) return false;
+        cached_ = index;
+      }
+      const std::size_t within = static_cast<std::size_t>(at % unit_);
+      const std::size_t take = std::min<std::size_t>(n, unit_ - within);
+      std::memcpy(p, cache_.data() + within, take);
+      p += take;
+      at += take;
+      n -= take;
+    }
+    return true;
+  }
+
+ private:
+  const Container& c_;
+  std::vector<std::uint64_t> places_;  // where each unit stands in the file
+  std::uint32_t unit_;
+  std::uint64_t size_;
+  std::string cache_;
+  std::uint64_t cached_ = ~std::uint64_t{0};
+};
+
+// The chain from `start` through `table`; empty when it breaks or loops.
+std::vector<std::uint32_t> chain(const std::vector<std::uint32_t>& table, std::uint32_t start) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t s = start; s != kEndOfChain; s = table[s]) {
+    if (s >= table.size() || out.size() >= table.size()) return {};
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The cells the largest worksheet's dimensions span (rows times columns,
+// from the first); 0 when the file shows none.
+std::uint64_t largest_sheet_span(const Container& c) {
+  std::string header(512, '\0');
+  if (!c.read(0, header.data(), header.size())) return 0;
+  if (header.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return 0;
+  const std::uint16_t shift = u16_at(header, 0x1E);
+  const std::uint16_t mini_shift = u16_at(header, 0x20);
+  if ((shift != 9 && shift != 12) || mini_shift != 6) return 0;
+  Container in = c;
+  in.sector = 1u << shift;
+  const std::uint32_t per_sector = in.sector / 4;
+  std::vector<std::uint32_t> fat_sectors;
+  if (fat_sectors_of(in, header, fat_sectors) != FREEXL_OK) return 0;
+  std::string block;
+  std::vector<std::uint32_t> fat;
+  for (const std::uint32_t f : fat_sectors) {
+    if (!in.read_sector(f, block)) return 0;
+    for (std::uint32_t i = 0; i < per_sector; ++i) fat.push_back(u32_at(block, 4 * i));
+  }
+  fat.resize(std::min<std::uint64_t>(fat.size(), in.sectors()));
+  const auto places = [&](const std::vector<std::uint32_t>& sectors) {
+    std::vector<std::uint64_t> out;
+    for (const std::uint32_t s : sectors) out.push_back((std::uint64_t{s} + 1) * in.sector);
+    return out;
+  };
+  const std::vector<std::uint32_t> dir_chain = chain(fat, u32_at(header, 0x30));
+  ContainerStream dir(in, places(dir_chain), in.sector, dir_chain.size() * std::uint64_t{in.sector});
+  // The root entry (the first) holds the mini stream; the workbook's entry
+  // is named "Workbook" (or "Book" before BIFF8).
+  std::string entry(kDirectoryEntry, '\0');
+  std::uint32_t root_start = kEndOfChain;
+  std::optional<std::pair<std::uint32_t, std::uint64_t>> book;  // start, size
+  for (std::uint64_t at = 0; dir.read(at, entry.data(), entry.size()); at += kDirectoryEntry) {
+    std::string name;
+    const std::uint16_t length = std::min<std::uint16_t>(u16_at(entry, 0x40), kMaxEntryName);
+    for (std::size_t i = 0; i + 2 < length; i += 2) name += static_cast<char>(std::tolower(static_cast<unsigned char>(entry[i])));
+    const auto type = static_cast<unsigned char>(entry[0x42]);
+    if (at == 0) root_start = u32_at(entry, 0x74);
+    if (type == 2 && (name == "workbook" || name == "book")) {
+      book = {u32_at(entry, 0x74), u32_at(entry, 0x78)};
+      if (name == "workbook") break;
+    }
+  }
+  if (!book) return 0;
+  std::optional<ContainerStream> stream;
+  if (book->second < u32_at(header, 0x38)) {
+    // A small stream lives in 64-byte pieces of the mini stream, which the
+    // root entry's chain holds.
+    std::vector<std::uint32_t> mini_fat;
+    for (const std::uint32_t f : chain(fat, u32_at(header, 0x3C))) {
+      if (!in.read_sector(f, block)) return 0;
+      for (std::uint32_t i = 0; i < per_sector; ++i) mini_fat.push_back(u32_at(block, 4 * i));
+    }
+    const std::vector<std::uint32_t> root = chain(fat, root_start);
+    std::vector<std::uint64_t> pieces;
+    for (const std::uint32_t m : chain(mini_fat, book->first)) {
+      const std::uint64_t offset = std::uint64_t{m} * 64;
+      if (offset / in.sector >= root.size()) return 0;
+      pieces.push_back((std::uint64_t{root[offset / in.sector]} + 1) * in.sector + offset % in.sector);
+    }
+    stream.emplace(in, std::move(pieces), 64, book->second);
+  } else {
+    stream.emplace(in, places(chain(fat, book->first)), in.sector, book->second);
+  }
+  // Records: a type and a length, two bytes each, then the data. The
+  // globals list each sheet's place (BOUNDSHEET); a sheet's records carry
+  // its extent (DIMENSIONS) before its cells.
+  constexpr std::uint16_t kBoundSheet = 0x0085;
+  constexpr std::uint16_t kDimensions = 0x0200;
+  constexpr std::uint16_t kEof = 0x000A;
+  std::string record;
+  const auto next = [&](std::uint64_t& at, std::uint16_t& type) {
+    char head[4];
+    if (!stream->read(at, head, sizeof head)) return false;
+    type = u16_at(std::string_view(head, 4), 0);
+    record.resize(u16_at(std::string_view(head, 4), 2));
+    if (!stream->read(at + 4, record.data(), record.size())) return false;
+    at += 4 + record.size();
+    return true;
+  };
+  constexpr std::uint16_t kRow = 0x0208;
+  // A sheet's extent stands among its first few records, before its rows.
+  constexpr int kMaxRecordsBeforeExtent = 1024;
+  std::vector<std::uint32_t> sheets;
+  std::uint16_t type = 0;
+  for (std::uint64_t at = 0; sheets.size() <= kMaxSheets && next(at, type) && type != kEof;) {
+    if (type == kBoundSheet && record.size() >= 4) sheets.push_back(u32_at(record, 0));
+  }
+  std::uint64_t largest = 0;
+  for (const std::uint32_t start : sheets) {
+    int records = 0;
+    for (std::uint64_t at = start; ++records <= kMaxRecordsBeforeExtent && next(at, type) && type != kEof && type != kRow;) {
+      if (type != kDimensions) continue;
+      // BIFF8 counts rows in 32 bits, earlier versions in 16.
+      const bool wide = record.size() >= 14;
+      if (record.size() < 10) break;
+      const std::uint64_t rows = wide ? u32_at(record, 4) : u16_at(record, 2);
+      const std::uint64_t columns = u16_at(record, wide ? 10 : 6);
+      largest = std::max(largest, rows * columns);
+      break;
+    }
+  }
+  return largest;
+}
+
 // ---- the reading itself, run in a child process ----
 
 ReadResult sheet_names_of(const XlsFile& xls, std::vector<std::string>& names) {
   if (ReadResult r = xls.status(); !r) return r;
   unsigned int count = 0;
   if (const int rc = freexl_get_info(xls.handle(), FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK) {
-    return failed(rc, "no worksheets");
+    return failed(rc, "没有工作表");
   }
   if (count > kMaxSheets) return detail::too_many_sheets();
   names.clear();
   for (unsigned int i = 0; i < count; ++i) {
     const char* name = nullptr;
     if (const int rc = freexl_get_worksheet_name(xls.handle(), static_cast<unsigned short>(i), &name); rc != FREEXL_OK) {
-      return failed(rc, "a worksheet name");
+      return failed(rc, "无法读取工作表名称");
     }
     names.emplace_back(name ? name : "");
   }
@@ -173,20 +346,20 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
   std::vector<std::string> names;
   if (ReadResult r = sheet_names_of(xls, names); !r) return r;
   const auto it = std::find(names.begin(), names.end(), name);
-  if (it == names.end()) return {false, 2, "no worksheet " + std::string(name)};
+  if (it == names.end()) return {false, 2, "没有工作表 " + std::string(name)};
   const auto index = static_cast<unsigned short>(it - names.begin());
-  if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "the worksheet");
+  if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "无法选择工作表");
   unsigned int rows = 0;
   unsigned short columns = 0;
   if (const int rc = freexl_worksheet_dimensions(xls.handle(), &rows, &columns); rc != FREEXL_OK) {
-    return failed(rc, "the worksheet's size");
+    return failed(rc, "无法读取工作表大小");
   }
   sheet.cells.clear();
   detail::SheetBudget budget;
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v{};
-      if (const int rc = freexl_get_cell_value(xls.handle(), r, c, &v); rc != FREEXL_OK) return failed(rc, "a cell");
+      if (const int rc = freexl_get_cell_value(xls.handle(), r, c, &v); rc != FREEXL_OK) return failed(rc, "无法读取单元格");
       std::string text;
       switch (v.type) {
         case FREEXL_CELL_INT:
@@ -208,7 +381,7 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
       if (text.empty()) continue;
       if (!budget.take_cell(text.size())) {
         sheet.cells.clear();
-        return {false, 1, "not a readable .xls workbook: " + std::string(budget.refusal())};
+        return {false, 1, std::string(kNotReadableXls) + std::string(budget.refusal())};
       }
       sheet.cells.push_back({r, c, std::move(text)});
     }
@@ -320,24 +493,35 @@ bool answer_head(std::string_view answer, std::string_view& in, ReadResult& r, s
   return get_result(in, r) && get_u32(in, count);
 }
 
-ReadResult reader_failed() { return {false, 4, "not a readable .xls workbook: the reader stopped on it"}; }
+// What `check` finds in the file's container; nothing when the file cannot
+// be opened.
+template <class Check>
+auto on_container(const std::filesystem::path& path, Check check) -> std::optional<decltype(check(Container{}))> {
+  Container c;
+  c.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (c.fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<decltype(check(Container{}))> found;
+  if (::fstat(c.fd, &st) == 0) {
+    c.size = static_cast<std::uint64_t>(st.st_size);
+    found = check(c);
+  }
+  ::close(c.fd);
+  return found;
+}
+
+ReadResult reader_failed() { return {false, 4, std::string(kNotReadableXls) + "读取程序在此文件上中止"}; }
 
 }  // namespace
 
 namespace detail {
 
 int xls_container_check(const std::filesystem::path& path) {
-  Container c;
-  c.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (c.fd < 0) return FREEXL_FILE_NOT_FOUND;
-  struct stat st {};
-  int rc = FREEXL_CFBF_READ_ERROR;
-  if (::fstat(c.fd, &st) == 0) {
-    c.size = static_cast<std::uint64_t>(st.st_size);
-    rc = check_container(c);
-  }
-  ::close(c.fd);
-  return rc;
+  return on_container(path, check_container).value_or(FREEXL_FILE_NOT_FOUND);
+}
+
+std::uint64_t xls_largest_sheet_span(const std::filesystem::path& path) {
+  return on_container(path, largest_sheet_span).value_or(0);
 }
 
 std::string xls_names_answer(const std::filesystem::path& path) {
@@ -435,7 +619,7 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
     case WorkbookKind::xls:
       return detail::xls_sheet_names(path, names);
     default:
-      return {false, 3, "not a workbook: " + path.filename().string()};
+      return {false, 3, "不是工作簿：" + path.filename().string()};
   }
 }
 
@@ -450,7 +634,7 @@ ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, 
       r = detail::xls_read_sheet(path, name, read);
       break;
     default:
-      return {false, 3, "not a workbook: " + path.filename().string()};
+      return {false, 3, "不是工作簿：" + path.filename().string()};
   }
   if (r) r = check_names_column(read);
   if (r) sheet = std::move(read);

@@ -28,10 +28,12 @@ constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/pa
 // No part of a name list comes near this; a larger one is taken for a
 // damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+constexpr std::string_view kWorksheetPartTooLarge = "工作表部件大于 64 MiB";
+constexpr std::string_view kSharedStringsPartTooLarge = "共享字符串部件大于 64 MiB";
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
 
-ReadResult damaged(std::string why) { return {false, 1, "not a readable workbook: " + std::move(why)}; }
+ReadResult damaged(std::string why) { return {false, 1, "无法读取的工作簿：" + std::move(why)}; }
 
 class Package {
  public:
@@ -59,17 +61,17 @@ class Package {
     return got >= 0 && static_cast<std::size_t>(got) == out.size() && more == 0 && closed == UNZ_OK;
   }
 
-  enum class Part { ok, unreadable, refused };
+  enum class Part { ok, unreadable, too_large, refused };
   // The part through the handler as it is inflated, so a large one is never
-  // held whole: unreadable when it is missing, too large or damaged;
-  // refused when the parse refused it or the handler gave up on it. A
-  // handler with expect_bytes is told the part's size first.
+  // held whole: unreadable when it is missing or damaged; too_large past
+  // kMaxPartBytes; refused when the parse refused it or the handler gave up
+  // on it. A handler with expect_bytes is told the part's size first.
   template <class H>
   Part parse(const std::string& name, H& handler) {
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
-    if (info.uncompressed_size > kMaxPartBytes) return Part::unreadable;
+    if (info.uncompressed_size > kMaxPartBytes) return Part::too_large;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
     switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
@@ -111,8 +113,13 @@ struct Relationships {
 struct SheetList {
   bool failed = false;
   bool too_many = false;  // more than kMaxSheets
+  bool date1904 = false;  // dates count from 1904-01-01
   std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
   void on_start(Name n, const XML_Char** a) {
+    if (n.first == kMainNs && n.second == "workbookPr") {
+      const std::string v = attr(a, {}, "date1904");
+      date1904 = v == "1" || v == "true";
+    }
     if (n.first != kMainNs || n.second != "sheet") return;
     if (sheets.size() == kMaxSheets) {
       failed = too_many = true;
@@ -171,10 +178,11 @@ struct SharedStrings {
   TextStore items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
-  // What one entry counts for besides its text: its place in the table and
-  // the allocator's share. A fixed figure, so that what a workbook may hold
-  // does not change with how this build lays out its types.
-  static constexpr std::size_t kEntryBytes = 112;
+  // What one entry counts for besides its text: its record in the table,
+  // where a short text is kept whole. Small enough that the longest list of
+  // names fits with its sheet; a fixed figure, so that what a workbook may
+  // hold does not change with how this build lays out its types.
+  static constexpr std::size_t kEntryBytes = 32;
   void on_start(Name n, const XML_Char**) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = true;
@@ -198,6 +206,45 @@ struct SharedStrings {
   }
   void on_text(std::string_view s) {
     if (in_si) t.add(s);
+  }
+};
+
+// What each cell style shows its number as, from the workbook's styles
+// part: a style's number format is one every program knows by number or
+// one the part spells out.
+struct Styles {
+  bool failed = false;
+  // No workbook comes near these; styles past them show plain numbers.
+  static constexpr std::size_t kMaxStyles = 1u << 20;
+  static constexpr std::size_t kMaxFormats = 1u << 16;
+  std::map<std::uint32_t, detail::CellShows> formats;  // those the part spells out, by number
+  std::vector<std::uint32_t> style_formats;             // each cell style's format number
+  bool in_cell_styles = false;
+  void on_start(Name n, const XML_Char** a) {
+    if (n.first != kMainNs) return;
+    if (n.second == "numFmt" && formats.size() < kMaxFormats) {
+      formats[number_attr(a, "numFmtId")] = detail::format_code_shows(attr(a, {}, "formatCode"));
+    } else if (n.second == "cellXfs") {
+      in_cell_styles = true;
+    } else if (n.second == "xf" && in_cell_styles && style_formats.size() < kMaxStyles) {
+      style_formats.push_back(number_attr(a, "numFmtId"));
+    }
+  }
+  void on_end(Name n) {
+    if (n.first == kMainNs && n.second == "cellXfs") in_cell_styles = false;
+  }
+  void on_text(std::string_view) {}
+
+  detail::CellShows shows(std::uint32_t style) const {
+    if (style >= style_formats.size()) return detail::CellShows::number;
+    const std::uint32_t id = style_formats[style];
+    const auto spelled = formats.find(id);
+    return spelled != formats.end() ? spelled->second : detail::builtin_format_shows(id);
+  }
+
+ private:
+  static std::uint32_t number_attr(const XML_Char** a, std::string_view name) {
+    return static_cast<std::uint32_t>(std::strtoul(attr(a, {}, name).c_str(), nullptr, 10));
   }
 };
 
@@ -236,6 +283,8 @@ struct SheetReader {
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const TextStore* shared = nullptr;
+  const Styles* styles = nullptr;
+  bool date1904 = false;
   TextStore own;  // the text of cells that show no shared string
   std::vector<CellText> cells;
   std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
@@ -245,6 +294,7 @@ struct SheetReader {
   bool in_is = false;
   std::string type;
   std::string value;
+  std::uint32_t style = 0;
   TextCollector inline_text;
   std::uint32_t row = 0;
   std::uint32_t column = 0;
@@ -291,6 +341,7 @@ struct SheetReader {
       row = rr;
       in_cell = true;
       type = attr(a, {}, "t");
+      style = static_cast<std::uint32_t>(std::strtoul(attr(a, {}, "s").c_str(), nullptr, 10));
       value.clear();
       inline_text = {};
     } else if (in_cell && n.second == "v") {
@@ -338,6 +389,16 @@ struct SheetReader {
     if (in_is) inline_text.add(s);
   }
 
+  // A number cell's date or time, when its style shows one.
+  std::optional<std::string> date_time() const {
+    const detail::CellShows shows = styles ? styles->shows(style) : detail::CellShows::number;
+    if (shows == detail::CellShows::number || value.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double serial = std::strtod(value.c_str(), &end);
+    if (*end != '\0') return std::nullopt;
+    return detail::date_time_text(serial, shows, date1904);
+  }
+
   // The shared string the cell shows in `shared_text`, or its own text in
   // `text`; false when the cell is damaged.
   bool cell_text(SharedText& shared_text, std::string& text) {
@@ -358,6 +419,8 @@ struct SheetReader {
       text = detail::decode_xstring(value);
     } else if (type == "b") {
       text = value == "1" ? "True" : value.empty() ? "" : "False";
+    } else if (const auto shown = date_time(); shown) {
+      text = *shown;
     } else if (plain_whole_number(value)) {
       text = value;
     } else {
@@ -397,10 +460,12 @@ std::string resolve(std::string_view folder, std::string_view target) {
 struct Book {
   std::vector<std::pair<std::string, std::string>> sheets;  // name, part name
   std::string shared_strings;                               // part name, empty when none
+  std::string styles;                                       // part name, empty when none
+  bool date1904 = false;
 };
 
 ReadResult open_book(Package& zip, Book& book) {
-  if (!zip.valid()) return damaged("not a zip package");
+  if (!zip.valid()) return damaged("不是 zip 压缩包");
   std::string xml;
   std::string workbook_part = "xl/workbook.xml";
   if (zip.read("_rels/.rels", xml)) {
@@ -413,25 +478,25 @@ ReadResult open_book(Package& zip, Book& book) {
       }
     }
   }
-  if (!zip.read(workbook_part, xml)) return damaged("no workbook part");
+  if (!zip.read(workbook_part, xml)) return damaged("缺少工作簿部件");
   SheetList list;
   if (!parse_xml(xml, list)) {
     if (list.too_many) return detail::too_many_sheets();
-    return damaged("the workbook part is not well-formed");
+    return damaged("工作簿部件格式不正确");
   }
   const std::string folder = workbook_part.substr(0, workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/'));
   const std::string rels_part = (folder.empty() ? "" : folder + "/") + "_rels/" +
                                 workbook_part.substr(workbook_part.rfind('/') == std::string::npos ? 0 : workbook_part.rfind('/') + 1) + ".rels";
   Relationships rels;
-  if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("no workbook relationships");
+  if (!zip.read(rels_part, xml) || !parse_xml(xml, rels)) return damaged("缺少工作簿关系部件");
   for (const auto& [id, type] : rels.types) {
-    if (type.size() >= 14 && type.compare(type.size() - 14, 14, "/sharedStrings") == 0) {
-      book.shared_strings = resolve(folder, rels.targets[id]);
-    }
+    if (type.ends_with("/sharedStrings")) book.shared_strings = resolve(folder, rels.targets[id]);
+    if (type.ends_with("/styles")) book.styles = resolve(folder, rels.targets[id]);
   }
+  book.date1904 = list.date1904;
   for (const auto& [name, id] : list.sheets) {
     const auto t = rels.targets.find(id);
-    if (t == rels.targets.end()) return damaged("a worksheet without its part");
+    if (t == rels.targets.end()) return damaged("工作表缺少其部件");
     book.sheets.emplace_back(name, resolve(folder, t->second));
   }
   return {};
@@ -455,22 +520,30 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   Book book;
   if (ReadResult r = open_book(zip, book); !r) return r;
   const auto it = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const auto& s) { return s.first == name; });
-  if (it == book.sheets.end()) return {false, 2, "no worksheet " + std::string(name)};
+  if (it == book.sheets.end()) return {false, 2, "没有工作表 " + std::string(name)};
   detail::SheetBudget budget;
   SharedStrings shared;
   shared.budget = &budget;
   if (!book.shared_strings.empty()) {
     const Package::Part part = zip.parse(book.shared_strings, shared);
     if (shared.too_large) return damaged(std::string(detail::kTooManySharedStrings));
-    if (part != Package::Part::ok) return damaged("the shared strings");
+    if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
+    if (part != Package::Part::ok) return damaged("共享字符串部件无法读取");
   }
+  // Styles only change how numbers show: a workbook whose styles cannot be
+  // read shows plain numbers.
+  Styles styles;
+  if (!book.styles.empty() && zip.parse(book.styles, styles) != Package::Part::ok) styles = {};
   SheetReader reader;
   reader.budget = &budget;
   reader.shared = &shared.items;
+  reader.styles = &styles;
+  reader.date1904 = book.date1904;
   const Package::Part part = zip.parse(it->second, reader);
   if (reader.too_large) return damaged(std::string(budget.refusal()));
-  if (part == Package::Part::unreadable) return damaged("the worksheet part");
-  if (part == Package::Part::refused) return damaged("the worksheet part is not well-formed");
+  if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));
+  if (part == Package::Part::unreadable) return damaged("工作表部件无法读取");
+  if (part == Package::Part::refused) return damaged("工作表部件格式不正确");
   // Cells stand in order in any sheet a spreadsheet program wrote.
   const auto in_order = [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -483,8 +556,7 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     // A name that long is refused as any long name; another cell, as what
     // no spreadsheet program writes.
     if (ReadResult names = check_names_column(read); !names) return names;
-    return {false, kListRefused, "row " + std::to_string(std::uint64_t{*reader.cut_row} + 1) +
-                                     " holds a cell longer than 32767 characters"};
+    return {false, kListRefused, "第 " + std::to_string(std::uint64_t{*reader.cut_row} + 1) + " 行的单元格超过 32767 个字符"};
   }
   sheet = std::move(read);
   return {};

@@ -33,19 +33,28 @@ inline constexpr int kMaxDepth = 256;
 // of a package comes near it. Expat scans an unfinished token again at every
 // piece it is fed, so a longer one would cost time growing with its square;
 // it is refused before expat is handed it. Text between tags and in CDATA
-// sections is no token: expat passes it on as it comes.
+// sections is no token: expat passes it on as it comes. Characters outside
+// the root element (before it or after it) are scanned as tokens, so a run
+// of them is bounded the same way.
 inline constexpr std::size_t kMaxToken = 1u << 20;
 
 // Follows the markup of a part piece by piece, to find a token longer than
 // kMaxToken before the piece that holds it is parsed.
 class TokenWatch {
  public:
-  // False once the pieces seen so far hold a token longer than kMaxToken.
+  // False once the pieces seen so far hold a token, or a run of characters
+  // outside the root element, longer than kMaxToken.
   bool next(std::string_view piece) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
       if (in_ == In::text) {
+        const std::size_t from = i;
         while (i < piece.size() && piece[i] != '<' && piece[i] != '&') ++i;
+        if (depth_ == 0) {
+          outside_ += i - from;
+          if (outside_ > kMaxToken) return false;
+        }
         if (i == piece.size()) return true;
+        outside_ = 0;
         in_ = piece[i] == '<' ? In::open : In::reference;
         length_ = 1;
         continue;
@@ -53,6 +62,7 @@ class TokenWatch {
       // Inside a tag, a quoted value or a reference only a few characters
       // change what is read: the ones between are counted in one go.
       if (const std::size_t next = quiet_end(piece, i); next != i) {
+        if (in_ == In::tag) last_ = piece[next - 1];
         length_ += next - i;
         if (length_ > kMaxToken) return false;
         if (next == piece.size()) return true;
@@ -117,15 +127,22 @@ class TokenWatch {
           in_ = In::instruction;
         } else {
           in_ = In::tag;
+          closing_ = c == '/';
           step(c);
         }
         break;
       case In::tag:
-        if (c == '"' || c == '\'') quote_ = c, in_ = In::quoted;
-        else if (c == '>') in_ = In::text;
+        if (c == '"' || c == '\'') {
+          quote_ = c, in_ = In::quoted;
+        } else if (c == '>') {
+          in_ = In::text;
+          if (closing_) depth_ = depth_ > 0 ? depth_ - 1 : 0;
+          else if (last_ != '/') ++depth_;
+        }
+        last_ = c;
         break;
       case In::quoted:
-        if (c == quote_) in_ = In::tag;
+        if (c == quote_) in_ = In::tag, last_ = c;
         break;
       case In::bang: {
         // "<!--" opens a comment, "<![CDATA[" a CDATA section, anything
@@ -165,6 +182,12 @@ class TokenWatch {
 
   In in_ = In::text;
   std::size_t length_ = 0;  // of the token being read
+  // Elements open at this point; 0 before the root and after it, where
+  // the characters between tokens form a run of their own.
+  std::size_t depth_ = 0;
+  std::size_t outside_ = 0;  // characters of the run outside the root so far
+  bool closing_ = false;     // the tag being read is an end tag
+  char last_ = 0;            // the tag's last character read
   char quote_ = 0;
   int run_ = 0;       // dashes, brackets or a question mark just read
   std::string bang_;  // what follows "<!" until it tells what opens

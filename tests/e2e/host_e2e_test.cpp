@@ -397,8 +397,8 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
              "open deck.pptx\nshow\nnext\nend\nquit\n");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
-  for (const char* says : {"\"truncated.pptx\" is damaged or is not a presentation",
-                           "\"foreign.pptx\" is not a presentation",
+  for (const char* says : {"\"truncated.pptx\" 已损坏或不是演示文稿",
+                           "\"foreign.pptx\" 不是演示文稿",
                            "missing.pptx\" cannot be opened: the file does not exist",
                            "built for add-in interface version 99, and this program uses version 1",
                            "libGone.so does not exist"}) {
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, HugeFiles,
     ::testing::Values(
         HugeCase{"line.txt", [] { return std::string(60u << 20, 'x') + "\n"; }, "PowerPoint",
-                 "\"line.txt\" is too large: the titles of its slides hold more than 16 MB of text (line 1).", nullptr},
+                 "\"line.txt\" 太大：其幻灯片标题的文字超过 16 MB（第 1 行）。", nullptr},
         HugeCase{"title.pptx", [] { return zorvia_test::make_pptx({"First", std::string(15'000'000, 'y')}); },
                  "title.pptx - PowerPoint", nullptr, "2  yyyy"},
         HugeCase{"lines.txt",

@@ -35,6 +35,7 @@ namespace {
 #if ZORVIA_FUZZ_XLS
 void read_xls(const std::string& path, const std::uint8_t* data, std::size_t size) {
   (void)sheet::detail::xls_container_check(path);
+  (void)sheet::detail::xls_largest_sheet_span(path);
 
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> names;

@@ -38,7 +38,8 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& par
   return sink.bytes;
 }
 
-std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes) {
+std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes,
+                      std::size_t slide_prolog_bytes) {
   const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
   const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
   const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -63,7 +64,8 @@ std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_
             "Target=\"slides/slide" + n + ".xml\"/>";
     parts.emplace_back(
         "ppt/slides/slide" + n + ".xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><p:sld xmlns:a=\"" + a + "\" xmlns:r=\"" + r +
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>" + std::string(slide_prolog_bytes, '0') +
+            "<p:sld xmlns:a=\"" + a + "\" xmlns:r=\"" + r +
             "\" xmlns:p=\"" + p + "\"" +
             (slide_attribute_bytes > 0 ? " note=\"" + std::string(slide_attribute_bytes, 'x') + "\"" : std::string()) +
             "><p:cSld><p:spTree>"

@@ -9,8 +9,10 @@
 namespace zorvia_test {
 
 // slide_attribute_bytes: when not 0, each slide's root element carries an
-// attribute of that many bytes.
-std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes = 0);
+// attribute of that many bytes; slide_prolog_bytes: when not 0, that many
+// "0" characters stand between each slide's XML declaration and its root.
+std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_attribute_bytes = 0,
+                      std::size_t slide_prolog_bytes = 0);
 
 // The bytes of a package with these parts (name, content), for odd packages.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts);

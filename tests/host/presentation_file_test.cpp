@@ -57,11 +57,11 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"truncated", good.substr(0, good.size() / 2), "not a valid package"},
-      {"empty", "", "not a valid package"},
-      {"text", "just some text, not a package", "not a valid package"},
-      {"other package", zorvia_test::make_zip({{"word/document.xml", "<w:document/>"}}), "not a presentation"},
-      {"bad xml", zorvia_test::make_zip({{"ppt/presentation.xml", "<p:presentation"}}), "is damaged"},
+      {"truncated", good.substr(0, good.size() / 2), "不是有效的压缩包"},
+      {"empty", "", "不是有效的压缩包"},
+      {"text", "just some text, not a package", "不是有效的压缩包"},
+      {"other package", zorvia_test::make_zip({{"word/document.xml", "<w:document/>"}}), "不是演示文稿"},
+      {"bad xml", zorvia_test::make_zip({{"ppt/presentation.xml", "<p:presentation"}}), "已损坏"},
       {"slide missing",
        zorvia_test::make_zip({{"ppt/presentation.xml",
                                "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
@@ -70,11 +70,15 @@ TEST(Pptx, DamagedOrForeignFilesGiveTheirReason) {
                               {"ppt/_rels/presentation.xml.rels",
                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                "<Relationship Id=\"x\" Target=\"slides/slide9.xml\"/></Relationships>"}}),
-       "slide 1 (ppt/slides/slide9.xml) cannot be read"},
-      {"flipped byte", flipped, "is damaged"},
+       "无法读取第 1 张幻灯片（ppt/slides/slide9.xml）"},
+      {"flipped byte", flipped, "已损坏"},
       // A few KB whose slide holds one attribute of 16 MiB: refused before
       // the XML reader spends time growing with its square.
-      {"one attribute of 16 MiB", zorvia_test::make_pptx({"One"}, 16u << 20), "slide 1 (ppt/slides/slide1.xml) is not valid XML"},
+      {"one attribute of 16 MiB", zorvia_test::make_pptx({"One"}, 16u << 20), "第 1 张幻灯片（ppt/slides/slide1.xml）不是有效的 XML"},
+      // The same for a run of characters between the declaration and the
+      // slide's root element, which the XML reader scans as a token.
+      {"a run of 33 MiB before a slide's root", zorvia_test::make_pptx({"One"}, 0, 33u << 20),
+       "第 1 张幻灯片（ppt/slides/slide1.xml）不是有效的 XML"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,12 +109,12 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
       {"a 15 MB title", "long.pptx", zorvia_test::make_pptx({"First", fifteen_mb}), {"First", shown}, ""},
       {"a 15 MB line", "long.txt", "First\n" + fifteen_mb + "\r\n", {"First", shown}, ""},
       {"a 60 MiB title", "big.pptx", zorvia_test::make_pptx({"First", std::string(60u << 20, 'x'), "Third"}), {},
-       "slide 2"},
-      {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "line 2"},
-      {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "slide 3"},
-      {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "line 3"},
+       "第 2 张幻灯片"},
+      {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "第 2 行"},
+      {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "第 3 张幻灯片"},
+      {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "第 3 行"},
       // A line's end counts too: blank lines would be millions of slides.
-      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "line 16777217"},
+      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "第 16777217 行"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,7 +122,7 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
       const auto r = read_presentation(c.name, c.bytes);
       why = r.content ? "read" : r.error;
       if (*c.says == '\0') return r.content && r.content->titles == c.titles;
-      return !r.content && r.error.find("too large") != std::string::npos && r.error.find(c.says) != std::string::npos;
+      return !r.content && r.error.find("太大") != std::string::npos && r.error.find(c.says) != std::string::npos;
     });
     ASSERT_TRUE(m.ran);
     EXPECT_TRUE(m.result) << m.note;
@@ -160,7 +164,7 @@ TEST(Pptx, OnePartNamedByManySlidesIsReadWithinABudget) {
   });
   const auto r = read_presentation("many.pptx", bytes);
   EXPECT_FALSE(r.content);
-  EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("太大"), std::string::npos) << r.error;
 }
 
 TEST(Outline, OneTitlePerLine) {
@@ -184,7 +188,7 @@ TEST(Outline, OneTitlePerLine) {
 TEST(Presentation, OtherKindsOfFileAreRefused) {
   const auto r = read_presentation("old.ppt", "whatever");
   EXPECT_FALSE(r.content);
-  EXPECT_NE(r.error.find("(.pptx or .txt)"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("（.pptx 或 .txt）"), std::string::npos) << r.error;
 }
 
 }  // namespace

@@ -689,9 +689,9 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
     const char* file;
     const char* says;
   } cases[] = {
-      {"long.csv", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
-      {"many.csv", "5 - the list holds more than 1048576 names(可能你打开的是空表)"},
-      {"long.xlsx", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
+      {"long.csv", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
+      {"many.csv", "5 - 名单超过 1048576 个姓名(可能你打开的是空表)"},
+      {"long.xlsx", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
   };
   for (const auto& c : cases) {
     talk_list_two& p = page();

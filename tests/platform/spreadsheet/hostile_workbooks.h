@@ -52,21 +52,22 @@ inline std::vector<HostileWorkbook> hostile_workbooks() {
   const std::string ws = "<worksheet xmlns=\"" + main + "\"><sheetData>";
   const std::string two_names = ws + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                                      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
-  // An internal entity of 1 MB referenced 3,000 times, after enough blanks
+  // An internal entity of 1 MB referenced 3,000 times, after enough comments
   // that the text expanded stays within expat's own ratio of amplification.
-  const std::string laughs = "<?xml version=\"1.0\"?>" + std::string(56u << 20, ' ') + "<!DOCTYPE worksheet [<!ENTITY e \"" +
+  const std::string laughs = "<?xml version=\"1.0\"?>" + repeated("<!--" + std::string(65000, ' ') + "-->", 900) +
+                             "<!DOCTYPE worksheet [<!ENTITY e \"" +
                              std::string(1u << 20, 'x') + "\">]>" + ws + "<row><c t=\"inlineStr\"><is><t>" +
                              repeated("&e;", 3000) + "</t></is></c></row></sheetData></worksheet>";
   std::vector<HostileWorkbook> out;
   out.push_back({"sound", workbook_package(sst + "<si><t>姓名</t></si><si><t>张三</t></si></sst>", two_names), ""});
   out.push_back({"empty-shared-strings", workbook_package(sst + repeated("<si/>", 13'400'000) + "</sst>", two_names),
-                 "shared strings hold more than 64 MiB"});
+                 "共享字符串的文字超过 64 MiB"});
   out.push_back({"one-letter-shared-strings",
                  workbook_package(sst + repeated("<si><t>a</t></si>", 3'900'000) + "</sst>", two_names),
-                 "shared strings hold more than 64 MiB"});
+                 "共享字符串的文字超过 64 MiB"});
   out.push_back({"nested-elements", workbook_package(sst + "</sst>", ws + repeated("<x>", 9'600'000)),
-                 "worksheet part is not well-formed"});
-  out.push_back({"entity-expansion", workbook_package(sst + "</sst>", laughs), "worksheet part is not well-formed"});
+                 "工作表部件格式不正确"});
+  out.push_back({"entity-expansion", workbook_package(sst + "</sst>", laughs), "工作表部件格式不正确"});
   return out;
 }
 
@@ -116,6 +117,15 @@ inline std::vector<HostileList> hostile_lists() {
                            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>";
   std::vector<std::string> listed;
   for (int i = 1; i <= 300000; ++i) listed.push_back("名字" + std::to_string(i));
+  std::vector<std::string> unique;
+  for (std::size_t i = 1; i < kMaxNames; ++i) unique.push_back("n" + std::to_string(i));
+  const std::vector<std::string> unique_600000(unique.begin(), unique.begin() + 600000);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  const std::string sound_sheet = ws + rows + "</sheetData></worksheet>";
+  // A run of characters between the declaration and the root element.
+  const auto run_before = [&](std::size_t mib, const std::string& part) {
+    return declaration + std::string(mib << 20, '0') + part;
+  };
   std::string sheets;
   for (int i = 1; i <= 10001; ++i) {
     sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
@@ -124,33 +134,50 @@ inline std::vector<HostileList> hostile_lists() {
   out.push_back({"mixed-line-ends", "mixed.csv", "姓名\na\r\nb\nc\r\n", "", 3, "a", "c"});
   out.push_back({"name-of-1000", "long.csv", "姓名\r\na\r\n" + repeated("名", 1000) + "\r\n", "", 2, "a", repeated("名", 1000)});
   out.push_back({"name-of-1001", "long.csv", "姓名\r\na\r\n" + repeated("名", 1001) + "\r\n",
-                 "row 3 holds a name longer than 1000 characters", 0, {}, {}});
+                 "第 3 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"name-of-16-MiB", "long.csv", "姓名\r\n" + std::string(16u << 20, 'x') + "\r\n",
-                 "row 2 holds a name longer than 1000 characters", 0, {}, {}});
+                 "第 2 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"1048576-names", "many.csv", numbered_csv(1048576), "", 1048576, "n1", "n1048576"});
-  out.push_back({"1048577-names", "many.csv", numbered_csv(1048577), "the list holds more than 1048576 names", 0, {}, {}});
+  out.push_back({"1048577-names", "many.csv", numbered_csv(1048577), "名单超过 1048576 个姓名", 0, {}, {}});
   out.push_back({"workbook-name-of-1001", "long.xlsx", names_workbook({"a", repeated("名", 1001)}, false),
-                 "row 3 holds a name longer than 1000 characters", 0, {}, {}});
+                 "第 3 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"workbook-name-of-60-MiB", "long.xlsx", names_workbook({std::string(60u << 20, 'x')}, false),
-                 "row 2 holds a name longer than 1000 characters", 0, {}, {}});
+                 "第 2 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"workbook-note-of-200000-beside-a-name", "note.xlsx",
                  workbook_package(sst, ws + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\" "
                                            "t=\"s\"><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>" +
                                            std::string(200000, 'x') + "</t></is></c></row></sheetData></worksheet>"),
-                 "row 2 holds a cell longer than 32767 characters", 0, {}, {}});
+                 "第 2 行的单元格超过 32767 个字符", 0, {}, {}});
   out.push_back({"two-columns-300000-rows", "two.xlsx", names_workbook(listed, true), "", 300000, "名字1", "名字300000"});
   out.push_back({"10001-sheets", "sheets.xlsx", workbook_package(sst, ws + rows + "</sheetData></worksheet>", sheets),
-                 "the workbook lists more than 10000 worksheets", 0, {}, {}});
+                 "工作簿的工作表超过 10000 个", 0, {}, {}});
   out.push_back({"attribute-of-16-MiB", "token.xlsx",
                  workbook_package(sst, ws + "<row r=\"1\" x=\"" + std::string(16u << 20, 'x') + "\"/>" + rows +
                                            "</sheetData></worksheet>"),
-                 "worksheet part is not well-formed", 0, {}, {}});
+                 "工作表部件格式不正确", 0, {}, {}});
   out.push_back({"comment-of-16-MiB", "token.xlsx",
                  workbook_package(sst, ws + "<!--" + std::string(16u << 20, 'x') + "-->" + rows + "</sheetData></worksheet>"),
-                 "worksheet part is not well-formed", 0, {}, {}});
+                 "工作表部件格式不正确", 0, {}, {}});
   out.push_back({"7800000-attributes", "token.xlsx",
                  workbook_package(sst, ws + "<row" + repeated(" a=\"\"", 7'800'000) + "/>" + rows + "</sheetData></worksheet>"),
-                 "worksheet part is not well-formed", 0, {}, {}});
+                 "工作表部件格式不正确", 0, {}, {}});
+  out.push_back({"prolog-run-of-8-MiB-in-sheet", "prolog.xlsx", workbook_package(sst, run_before(8, sound_sheet)),
+                 "工作表部件格式不正确", 0, {}, {}});
+  out.push_back({"prolog-run-of-33-MiB-in-sheet", "prolog.xlsx", workbook_package(sst, run_before(33, sound_sheet)),
+                 "工作表部件格式不正确", 0, {}, {}});
+  out.push_back({"prolog-run-of-8-MiB-in-shared-strings", "prolog.xlsx",
+                 workbook_package(run_before(8, sst), sound_sheet), "共享字符串部件无法读取", 0, {}, {}});
+  out.push_back({"prolog-run-of-33-MiB-in-shared-strings", "prolog.xlsx",
+                 workbook_package(run_before(33, sst), sound_sheet), "共享字符串部件无法读取", 0, {}, {}});
+  out.push_back({"600000-unique-names", "unique.xlsx", names_workbook(unique_600000, false), "", 600000, "n1", "n600000"});
+  // A sheet's rows hold the header and one name fewer than a list may hold.
+  out.push_back({"1048575-unique-names", "unique.xlsx", names_workbook(unique, false), "", kMaxNames - 1, "n1", "n1048575"});
+  out.push_back({"worksheet-part-over-64-MiB", "big.xlsx",
+                 workbook_package(sst, ws + std::string(65u << 20, ' ') + rows + "</sheetData></worksheet>"),
+                 "工作表部件大于 64 MiB", 0, {}, {}});
+  out.push_back({"shared-strings-part-over-64-MiB", "big.xlsx",
+                 workbook_package(sst.substr(0, sst.size() - 6) + std::string(65u << 20, ' ') + "</sst>", sound_sheet),
+                 "共享字符串部件大于 64 MiB", 0, {}, {}});
   return out;
 }
 

@@ -182,6 +182,97 @@ TEST(XlsImport, ADirectoryEntryClaimingALongNameIsRefusedBeforeFreexlReadsIt) {
   EXPECT_NE(r.description.find(".xls"), std::string::npos) << r.description;
 }
 
+// freexl lays out every cell a worksheet's dimensions span as it opens the
+// workbook, however few hold something: a workbook whose sheet spans more
+// than a sheet may hold is refused from its records before freexl opens
+// it, whichever sheet is asked for, in bounded memory.
+TEST(XlsImport, AWorkbookSpanningMoreCellsThanASheetHoldsIsRefusedBeforeItIsOpened) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<FixtureSheet> sheets;
+    bool read;
+  };
+  const auto names = [](std::vector<FixtureCell> more) {
+    std::vector<FixtureCell> cells{{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}};
+    cells.insert(cells.end(), more.begin(), more.end());
+    return cells;
+  };
+  const Case cases[] = {
+      {"65536 rows by 32 columns", {{"名单", names({{65535, 31, 1.5}})}}, true},
+      {"65536 rows by 33 columns", {{"名单", names({{65535, 32, 1.5}})}}, false},
+      {"65536 rows by 256 columns", {{"名单", names({{65535, 255, 1.5}})}}, false},
+      {"a second sheet of 65536 rows by 201 columns", {{"名单", names({})}, {"big", {{65535, 200, 1.5}}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = dir.path() / "span.xls";
+    make_workbook(p, c.sheets);
+    ASSERT_LT(fs::file_size(p), 64u * 1024);
+    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+      SheetCells cells;
+      const ReadResult r = read_sheet(p, "名单", cells);
+      why = r ? "read" : r.description;
+      if (c.read) return r && sheet_names_column(cells) == Names{"张三"};
+      Names sheets;
+      const ReadResult listed = read_sheet_names(p, sheets);
+      return !r && r.description.find("工作表超过 2097152 个单元格") != std::string::npos && !listed &&
+             listed.description == r.description;
+    });
+    ASSERT_TRUE(m.ran);
+    EXPECT_TRUE(m.result) << m.note;
+    EXPECT_GE(m.peak_mib, 0);
+    EXPECT_LT(m.peak_mib, 200);
+  }
+}
+
+// A number cell reads as its number format shows it: a date or a time as
+// such, the same in either kind of workbook; other numbers as plain
+// digits. The formats are ones the writer spells out and ones every
+// program knows by number.
+TEST_P(WorkbookImport, NumbersReadAsTheirFormatShowsThem) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* reads;
+  };
+  const Case cases[] = {
+      {45352, "yyyy-mm-dd", "2024-03-01"},
+      {45352.5208449, "yyyy-mm-dd", "2024-03-01"},
+      {45352.5208449, "yyyy-mm-dd hh:mm:ss", "2024-03-01 12:30:01"},
+      {45352.5208449, "hh:mm:ss", "12:30:01"},
+      {0.25, "hh:mm:ss", "06:00:00"},
+      {45352.5208449, "d-mmm-yy", "2024-03-01"},
+      {45352.5208449, "yyyy\"年\"m\"月\"d\"日\"", "2024-03-01"},
+      {45352.5208449, "[h]:mm:ss", "12:30:01"},
+      {45352.5208449, "mm:ss", "12:30:01"},
+      {45352.5208449, "mm-dd-yy", "2024-03-01"},
+      {45352.5208449, "m/d/yy h:mm", "2024-03-01 12:30:01"},
+      {45352.5208449, "h:mm AM/PM", "12:30:01"},
+      {45352.5208449, "[$-F800]dddd, mmmm dd, yyyy", "2024-03-01"},
+      {1, "yyyy-mm-dd", "1900-01-01"},
+      {59, "yyyy-mm-dd", "1900-02-28"},
+      {61, "yyyy-mm-dd", "1900-03-01"},
+      {45352.5208449, "0.00", "45352.5208449"},
+      {45352.5208449, "0.0%", "45352.5208449"},
+      {45352, "General", "45352"},
+      {1001, "\"No.\"0", "1001"},
+  };
+  std::vector<FixtureCell> cells{{0, 0, std::string("姓名")}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    cells.push_back({static_cast<int>(i) + 1, 0, cases[i].value, cases[i].format});
+  }
+  const fs::path p = dir.path() / (std::string("formats") + GetParam());
+  make_workbook(p, {{"名单", cells}});
+  SheetCells read;
+  ASSERT_TRUE(read_sheet(p, "名单", read));
+  const Names names = sheet_names_column(read);
+  ASSERT_EQ(names.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(names[i], cases[i].reads) << cases[i].value << " as " << cases[i].format;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkbookImport, ::testing::Values(".xlsx", ".xls"),
                          [](const auto& param_info) { return std::string(param_info.param + 1); });
 

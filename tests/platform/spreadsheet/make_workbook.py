@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Makes a test workbook with Debian's own libraries: .xlsx with openpyxl,
 .xls with xlwt. Reads a JSON description from standard input:
-{"path": ..., "sheets": [{"name": ..., "cells": [[row, column, value], ...],
+{"path": ..., "sheets": [{"name": ..., "cells": [[row, column, value(, format)], ...],
                            "fill": [count, length]}]}
-with rows and columns from 0 and values texts or numbers; "fill" (optional)
+with rows and columns from 0, values texts or numbers, and a number format
+for the cell when a fourth item gives one; "fill" (optional)
 puts one text of `length` letters in the first `count` cells of column A,
-stored once and shown by every one of them."""
+stored once and shown by every one of them; "grid" (optional, .xls only):
+[rows, columns] fills that many rows from the second on with numbers in
+every column."""
 import json
 import sys
 
@@ -46,8 +49,10 @@ elif path.lower().endswith(".xlsx"):
     wb.remove(wb.active)
     for s in spec["sheets"]:
         ws = wb.create_sheet(s["name"])
-        for r, c, v in s["cells"]:
-            ws.cell(row=r + 1, column=c + 1, value=v)
+        for r, c, v, *fmt in s["cells"]:
+            cell = ws.cell(row=r + 1, column=c + 1, value=v)
+            if fmt:
+                cell.number_format = fmt[0]
         if "fill" in s:
             count, length = s["fill"]
             text = "x" * length
@@ -60,13 +65,24 @@ elif path.lower().endswith(".xls"):
     wb = xlwt.Workbook(encoding="utf-8")
     for s in spec["sheets"]:
         ws = wb.add_sheet(s["name"])
-        for r, c, v in s["cells"]:
-            ws.write(r, c, v)
+        for r, c, v, *fmt in s["cells"]:
+            if fmt:
+                ws.write(r, c, v, xlwt.easyxf(num_format_str=fmt[0]))
+            else:
+                ws.write(r, c, v)
         if "fill" in s:
             count, length = s["fill"]
             text = "x" * length
             for r in range(count):
                 ws.write(r, 0, text)
+        if "grid" in s:
+            rows, columns = s["grid"]
+            for r in range(1, rows + 1):
+                row = ws.row(r)
+                for c in range(columns):
+                    row.set_cell_number(c, r * 1000 + c + 0.5)
+                if r % 1000 == 0:
+                    ws.flush_row_data()
     wb.save(path)
 else:
     sys.exit("unknown workbook type: " + path)

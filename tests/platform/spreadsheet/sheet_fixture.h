@@ -55,11 +55,13 @@ inline fs::path source_folder() { return fs::path(ZORVIA_SHEET_TEST_DIR); }
 
 inline std::string python() { return ZORVIA_PYTHON; }
 
-// A cell of a fixture workbook: row and column from 0, a text or a number.
+// A cell of a fixture workbook: row and column from 0, a text or a number,
+// and the number format it is shown with (none: the default).
 struct FixtureCell {
   int row;
   int column;
   std::variant<std::string, double> value;
+  std::string format = {};
 };
 struct FixtureSheet {
   std::string name;
@@ -102,6 +104,7 @@ inline void make_workbook(const fs::path& path, const std::vector<FixtureSheet>&
       } else {
         json += json_string(std::get<std::string>(c.value));
       }
+      if (!c.format.empty()) json += ", " + json_string(c.format);
       json += "]";
     }
     json += "]";

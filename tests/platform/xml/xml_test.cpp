@@ -20,6 +20,18 @@ struct Recorder {
   void on_text(std::string_view s) { text.append(s); }
 };
 
+// Feeds `rest` in 64 KiB pieces, as a package's parts are inflated, until
+// the parser refuses one; `rest` is left at what was not fed.
+bool feed_in_pieces(Parser<Recorder>& parser, std::string_view& rest) {
+  while (!rest.empty()) {
+    const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
+    const bool fed = parser.feed(rest.substr(0, n), false);
+    rest.remove_prefix(n);
+    if (!fed) return false;
+  }
+  return true;
+}
+
 std::string nested(int depth) {
   std::string s;
   for (int i = 0; i < depth; ++i) s += "<a>";
@@ -85,17 +97,52 @@ TEST(XmlParse, ATokenOverOneMiBIsRefusedLongTextIsRead) {
        }) {
     Recorder r;
     Parser<Recorder> parser(r);
-    bool fed = true;
     std::string_view rest = c.part;
-    while (fed && !rest.empty()) {
-      const std::size_t n = std::min<std::size_t>(rest.size(), 1u << 16);
-      fed = parser.feed(rest.substr(0, n), false);
-      rest.remove_prefix(n);
-    }
+    const bool fed = feed_in_pieces(parser, rest);
     EXPECT_EQ(fed && parser.feed({}, true), c.parsed) << c.what;
     // A part refused whole is refused as one piece too.
     Recorder whole;
     EXPECT_EQ(parse(c.part, whole), c.parsed) << c.what;
+  }
+}
+
+// Expat scans the characters before the root element and after it as
+// tokens, so a long run of them is refused as a long token is: while the
+// part is still being fed, before expat has scanned it again and again.
+// Blanks there are legal, and read, up to the same length.
+TEST(XmlParse, ARunOutsideTheRootOverOneMiBIsRefusedAsItIsFed) {
+  struct Case {
+    const char* what;
+    std::string part;
+    bool parsed;
+  };
+  const std::string declaration = "<?xml version=\"1.0\"?>";
+  const std::string run(2 * kMaxToken, '0');
+  const std::string blanks(kMaxToken, ' ');
+  const std::string root = "<r a=\"1\"><c/><d></d></r>";
+  for (const auto& c : std::vector<Case>{
+           {"a run between the declaration and the root", declaration + run + root, false},
+           {"a run before the root without a declaration", run + root, false},
+           {"a run after the root", declaration + root + run, false},
+           {"a run after an empty root", "<r/>" + run, false},
+           {"a run between two comments before the root", "<!--a-->" + run + "<!--b-->" + root, false},
+           {"blanks past it before the root", declaration + blanks + "\n" + blanks + root, false},
+           {"blanks just within, before and after the root", declaration + blanks + root + blanks, true},
+           {"blanks just within on both sides of a comment", blanks + "<!--c-->" + blanks + root, true},
+           {"text of 2 MiB inside the root", "<r>" + run + "</r>" + blanks, true},
+           {"text of 2 MiB inside an element after empty ones", "<r><e/><e a='/'/><e a='/'>" + run + "</e></r>", true},
+       }) {
+    Recorder r;
+    Parser<Recorder> parser(r);
+    std::string_view rest = c.part;
+    const bool fed = feed_in_pieces(parser, rest);
+    if (c.parsed) {
+      EXPECT_TRUE(fed && parser.feed({}, true)) << c.what;
+    } else {
+      EXPECT_FALSE(fed) << c.what;
+      // Refused about where the run passed the limit, not at the part's end.
+      EXPECT_GE(rest.size(), kMaxToken / 2) << c.what;
+    }
   }
 }
 
