@@ -3,13 +3,10 @@ them (in the key's order) and formats each row's fields and text in the
 page's forms; prints the processor time of the reading and formatting in
 milliseconds. The statistics benchmark runs it beside the page on the same
 file: python3 bench/stats_python.py testData.db [table]"""
-import re
+import gc
 import sqlite3
 import sys
 import time
-
-TIME = re.compile(r"^(\d{1,2}):(\d\d):(\d\d)$")
-
 
 def number_field(v):
     if isinstance(v, (int, float)):
@@ -20,18 +17,25 @@ def number_field(v):
 
 def time_field(v, two_digit_hours):
     s = "" if v is None else str(v)
-    m = TIME.match(s)
-    if not m or int(m.group(1)) >= 24 or int(m.group(2)) >= 60 or int(m.group(3)) >= 60:
+    n = len(s)
+    # "h:mm:ss" or "hh:mm:ss" below 24 hours; anything else shows as stored
+    if (n != 7 and n != 8) or s[n - 3] != ":" or s[n - 6] != ":":
+        return s
+    h, m, sec = s[:n - 6], s[n - 5:n - 3], s[n - 2:]
+    if not (h.isdigit() and m.isdigit() and sec.isdigit()) or int(h) >= 24 or m >= "60" or sec >= "60":
         return s
     if two_digit_hours:
-        return s if len(s) == 8 else "0" + s
-    return s[1:] if len(s) == 8 and s[0] == "0" else s
+        return s if n == 8 else "0" + s
+    return s[1:] if n == 8 and s[0] == "0" else s
 
 
 def main():
     path = sys.argv[1]
     table = sys.argv[2] if len(sys.argv) > 2 else "timesum"
     gap = "  "
+    # A million rows kept alive would have the cycle collector walk them
+    # again and again: off, as a bulk load in Python is written.
+    gc.disable()
     start = time.process_time()
     db = sqlite3.connect(path)
     rows = []
