@@ -18,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -144,6 +145,20 @@ class PaintSeen : public QObject {
   QWidget* w_;
 };
 
+// The processor time bench/stats_python.py takes to read and format the
+// runs of `file` (it prints it); nothing when it cannot run or lists
+// another number of rows.
+std::optional<double> python_reading_ms(const std::filesystem::path& file, int runs) {
+  const std::string command = "/usr/bin/python3 '" ZORVIA_STATS_PYTHON "' '" + file.string() + "'";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  double ms = 0;
+  int rows = 0;
+  const bool read = std::fscanf(p, "%lf %d", &ms, &rows) == 2;
+  if (::pclose(p) != 0 || !read || rows != runs || ms <= 0) return std::nullopt;
+  return ms;
+}
+
 // The click on the panel's entry "计时统计" until the page's list has been
 // painted, and then the rest of the list filled step by step. On a real or
 // virtual display (QT_QPA_PLATFORM=xcb) the paint reaches the X server.
@@ -195,6 +210,12 @@ void open_page_benchmark(benchmark::State& state, int runs) {
   state.counters["filled_ms"] = filled_ms;
   state.counters["filled_cpu_ms"] = filled_cpu_ms;
   state.counters["filled_page_faults"] = filled_page_faults;
+  // Python's sqlite3 reading the same file and formatting the same rows, in
+  // the same minutes: the page's processor time against it.
+  if (const auto python_ms = python_reading_ms(s.install_file("testData.db"), runs)) {
+    state.counters["python_cpu_ms"] = *python_ms;
+    state.counters["cpu_to_python"] = filled_cpu_ms / *python_ms;
+  }
 }
 
 void BM_StatisticsPageOpens100000Runs(benchmark::State& state) { open_page_benchmark(state, 100000); }

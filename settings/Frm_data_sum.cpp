@@ -13,6 +13,7 @@
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
 #include "settings/list_export.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kTitle = "Zorvia";
 constexpr const char* kLiteSystem = "操作系统是精简版本，不支持本功能";
+constexpr const char* kUseNewest = "请使用最新版本的程序";
 constexpr const char* kTables[2] = {"timesum", "pagesum"};
 constexpr const char* kSwitches[2] = {"Time_Record", "Page_Record"};
 constexpr const char* kBoxCaptions[2] = {"整体计时统计", "单页计时统计"};
@@ -100,9 +102,13 @@ platform::forms::Picture header_strip() {
 
 // Deletes the records whose ID_auto is in `keys` from `table` in one
 // transaction, a batch of keys to a statement; false, with every record
-// kept, when any part fails.
-bool delete_records(platform::database::Connection& db, const char* table, const platform::database::Params& keys) {
-  if (!db.execute("begin")) return false;
+// kept and the cause in `failure`, when any part fails.
+bool delete_records(platform::database::Connection& db, const char* table, const platform::database::Params& keys,
+                    platform::database::Error& failure) {
+  if (auto begun = db.execute("begin"); !begun) {
+    failure = begun.error();
+    return false;
+  }
   constexpr std::size_t kBatch = 500;
   platform::database::Params batch;
   bool done = true;
@@ -112,9 +118,15 @@ bool delete_records(platform::database::Connection& db, const char* table, const
     std::string sql = std::string("delete from ") + table + " where ID_auto in (?";
     for (std::size_t k = 1; k < batch.size(); ++k) sql += ",?";
     sql += ")";
-    done = static_cast<bool>(db.execute(sql, batch));
+    auto deleted = db.execute(sql, batch);
+    if (!deleted) failure = deleted.error();
+    done = static_cast<bool>(deleted);
   }
-  if (done) done = static_cast<bool>(db.execute("commit"));
+  if (done) {
+    auto committed = db.execute("commit");
+    if (!committed) failure = committed.error();
+    done = static_cast<bool>(committed);
+  }
   if (!done) (void)db.execute("rollback");
   return done;
 }
@@ -424,13 +436,15 @@ void Frm_data_sum::Command3_Click() {
     keys.push_back(std::move(key));
   }
   bool failed = false;
+  platform::database::Error failure;
   {
     forms::BusyCursor busy;
     // The table is worked on beside the window, which paints meanwhile; the
     // fill waits, so the chosen rows stay where they were taken.
     fill_timer.set_enabled(false);
     auto db = s_.open_database(common::db_connection_text(s_));
-    failed = !db || !busy.paint_while([&] { return delete_records(*db, kTables[tab], keys); });
+    if (!db) failure = db.error();
+    failed = !db || !busy.paint_while([&] { return delete_records(*db, kTables[tab], keys, failure); });
     if (!failed) {
       List1.remove_items(chosen);
       busy.paint_pending();  // before the row in their place is selected and shown
@@ -438,7 +452,7 @@ void Frm_data_sum::Command3_Click() {
     if (fill_) fill_timer.set_enabled(true);
   }
   if (failed) {
-    boxes.timed_message("请使用最新版本的程序", kTitle, 800);
+    if (!report_store_refusal(s_, failure, "statistics delete", kUseNewest)) boxes.timed_message(kUseNewest, kTitle, 800);
     return;
   }
   const int n = static_cast<int>(chosen.size());

@@ -24,13 +24,12 @@ void report_write_failure(platform::Services& s, const sheet::WriteResult& w) {
 
 void show_exported_file(platform::Services& s, const std::filesystem::path& path, std::string_view mime) {
   if (s.desktop().available()) {
-    bool known = false;
-    {
-      // The desktop's answer may take its time: the windows paint meanwhile.
-      platform::forms::BusyCursor busy;
-      known = s.launcher().has_application_for(mime, [&busy] { busy.paint_pending(); });
-    }
-    if (known && s.launcher().open_with_desktop(path.string())) return;
+    // Started is not shown: a desktop without an application for the file,
+    // or an opener that ends with an error, leaves the file to be named.
+    // The opener may take its time: meanwhile the windows paint and answer.
+    const auto shown = s.launcher().show_with_desktop(path.string(), mime, [&s] { s.toolkit().do_events(); });
+    if (shown) return;
+    s.log().warning("exported file " + path.string() + " not shown by the desktop: " + shown.message);
   }
   s.toolkit().message_boxes().timed_message("已导出：" + path.string(), kTitle, 3000);
 }

@@ -31,7 +31,8 @@ void export_to_excel(platform::Services& s, std::string_view name, const ExportS
 bool ListviewToCSV(platform::Services& s, const ExportSheet& table, const std::filesystem::path& path);
 
 // Opens a written file with the desktop's application for `mime`; without
-// one (or without a desktop) a self-closing message names the file.
+// one, without a desktop or when the opener ends with an error, a
+// self-closing message names the file.
 void show_exported_file(platform::Services& s, const std::filesystem::path& path, std::string_view mime);
 
 }  // namespace settings

@@ -21,9 +21,11 @@ namespace {
 
 
 constexpr std::string_view kList1Query =
-    "select ID,clockname,setdate,remark from clocksetting order by ID ASC, rowid ASC";
-constexpr std::string_view kList2Query = "select * from file_list order by ID ASC, rowid ASC";
-constexpr std::string_view kList3Query = "select * from twoclock order by filename ASC, ID ASC";
+    "select ID,clockname,setdate,remark,rowid from clocksetting order by ID ASC, rowid ASC";
+constexpr std::string_view kList2Query =
+    "select ID,fliename,clockname,remark,rowid from file_list order by ID ASC, rowid ASC";
+constexpr std::string_view kList3Query =
+    "select ID,filename,clockname,remark,rowid from twoclock order by filename ASC, ID ASC";
 
 std::string cut(std::string text) { return trim_line_end(text); }
 
@@ -97,11 +99,10 @@ LibraryList* PresetLibrary::list_named(std::string_view name) {
 
 // ---- loading ---------------------------------------------------------------
 
-// A list row from its table row (ID, name, second field, remark). The
-// loaded lists number their rows 1 to n; List3 and search results show the
+// The loaded lists number their rows 1 to n; List3 and search results show the
 // stored ID.
 LibraryRow PresetLibrary::make_row(const LibraryList& list, const db::Row& r, double number) const {
-  LibraryRow row{number, r[1].text(), r[2].text(), r[3].text(), {}};
+  LibraryRow row{number, r[1].text(), r[2].text(), r[3].text(), {}, r[4].integer().value_or(0)};
   if (&list == &List1) row.second = date_text(row.second);
   if (&list == &List2) row.name = cut(row.name);
   row.text = library_row_text(row.number, id_pad_, row.name, row.second, row.third);
@@ -208,14 +209,20 @@ void PresetLibrary::Text4_Change(std::string text) {
   const std::string pattern = db::like_contains(Text4);
   db::Result<db::Rows> rows = db::Error{};
   if (list == &List1) {
-    rows = c->query("select ID,clockname,setdate,remark from clocksetting where clockname like ? order by ID ASC",
-                    {pattern});
+    rows = c->query(
+        "select ID,clockname,setdate,remark,rowid from clocksetting where clockname like ? order by ID ASC",
+        {pattern});
   } else if (list == &List2) {
-    rows = c->query("select * from file_list where fliename like ? order by ID ASC", {pattern});
+    rows = c->query("select ID,fliename,clockname,remark,rowid from file_list where fliename like ? order by ID ASC",
+                    {pattern});
   } else if (Text4 == " ") {
-    rows = c->query("select * from twoclock where length(filename) = 0 order by filename ASC, ID ASC");
+    rows = c->query(
+        "select ID,filename,clockname,remark,rowid from twoclock where length(filename) = 0"
+        " order by filename ASC, ID ASC");
   } else {
-    rows = c->query("select * from twoclock where filename like ? order by filename ASC, ID ASC", {pattern});
+    rows = c->query(
+        "select ID,filename,clockname,remark,rowid from twoclock where filename like ? order by filename ASC, ID ASC",
+        {pattern});
   }
   list->clear();
   if (!rows) return;
@@ -288,13 +295,10 @@ PresetLibrary::Renumbered PresetLibrary::store_numbers(std::string_view list, co
 PresetLibrary::Renumbered PresetLibrary::number_rows(db::Connection& c, std::string_view list,
                                                      const std::vector<const LibraryRow*>& rows,
                                                      db::Error* failure) {
-  const bool presets = list == "List1";
-  const std::string table = presets ? "clocksetting" : "file_list";
-  const std::string name_column = presets ? "clockname" : "fliename";
-  const std::string sql = "update " + table + " set ID = ? where rowid = (select rowid from " + table +
-                          " where " + name_column + " = ? order by rowid limit 1)";
+  const std::string table = list == "List1" ? "clocksetting" : "file_list";
+  const std::string sql = "update " + table + " set ID = ? where rowid = ?";
   for (const LibraryRow* r : rows) {
-    auto changed = c.execute(sql, {static_cast<long long>(r->number), r->name});
+    auto changed = c.execute(sql, {static_cast<long long>(r->number), static_cast<long long>(r->key)});
     if (!changed) {
       if (failure) *failure = changed.error();
       return Renumbered::failed;
@@ -305,12 +309,7 @@ PresetLibrary::Renumbered PresetLibrary::number_rows(db::Connection& c, std::str
 }
 
 void PresetLibrary::store_refused(const db::Error& e, std::string_view step, const char* otherwise, int ms) {
-  if (e.kind == db::ErrorKind::read_only) {
-    report_unwritable(s_, s_.install_file("testData.db"), step, e.message);
-    return;
-  }
-  s_.log().error(std::string(step) + " not stored in testData.db: " + e.message);
-  timed(otherwise, ms);
+  if (!report_store_refusal(s_, e, step)) timed(otherwise, ms);
 }
 
 void PresetLibrary::announce(std::optional<ReloadAnnouncement>& flag, bool presets) {

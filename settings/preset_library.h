@@ -30,6 +30,11 @@ struct LibraryRow {
   std::string second;  // setdate, or the preset's name
   std::string third;   // remark
   std::string text;    // "007" + id_pad + name + TAB + second + TAB + third
+  // The table row shown (its rowid). Deletes, moves and loads address the
+  // row by it: the ID column is what the moves rewrite and what 录入 may
+  // repeat, and the names compare without letter case, so neither tells two
+  // rows apart.
+  std::int64_t key = 0;
 };
 
 // A list box's content as the library sees it: rows, the selection and the
@@ -144,7 +149,7 @@ class PresetLibrary {
   void getTimeData(std::string_view mode, std::string& list);
   ListTable Listdata(std::string_view name) const;
   // clocksetting and file_list take the numbers the list shows, all in one
-  // transaction. False when a name was not found ("找不到该记录", nothing
+  // transaction. False when a row was not found ("找不到该记录", nothing
   // changed) or the database failed (nothing changed either).
   bool clockrenumber();
   bool filerenumber();
@@ -162,6 +167,7 @@ class PresetLibrary {
  private:
   LibraryList* list_named(std::string_view name);
   platform::database::Result<platform::database::Connection> connect() const;
+  // A list row from its table row (ID, name, second field, remark, rowid).
   LibraryRow make_row(const LibraryList& list, const platform::database::Row& r, double number) const;
   // Stores IDs 1 to n in the table's order where they are not so; a store
   // that refuses is logged, and the list is shown all the same.
@@ -172,13 +178,13 @@ class PresetLibrary {
   std::string today() const;
   enum class Renumbered { done, not_found, failed, no_database };
   Renumbered renumber(std::string_view list);
-  // Writes the numbers of `rows` of the list into the table rows of their
-  // names, all in one transaction (the reload flag raised for presets).
+  // Writes the numbers of `rows` of the list into the table rows they show,
+  // all in one transaction (the reload flag raised for presets).
   // `failure` receives the cause of a failed one.
   Renumbered store_numbers(std::string_view list, const std::vector<const LibraryRow*>& rows,
                            platform::database::Error* failure = nullptr);
   // The same writes on `c`, inside the caller's transaction; not_found at
-  // the first name without a table row (the caller says "找不到该记录").
+  // the first row no longer stored (the caller says "找不到该记录").
   Renumbered number_rows(platform::database::Connection& c, std::string_view list,
                          const std::vector<const LibraryRow*>& rows, platform::database::Error* failure);
   // A change of testData.db that failed: a file that cannot be written is

@@ -96,7 +96,7 @@ void PresetLibrary::Cmd_save_Click(const PageCapture& capture) {
   }
   c->close();
   LibraryRow row{std::trunc(platform::convert::leading_number(Text1[0])), cut(name), date_text(Text1[2]),
-                 Text1[3], {}};
+                 Text1[3], {}, *added};
   row.text = library_row_text(row.number, id_pad(), row.name, row.second, row.third);
   List1.add(std::move(row));
   Text1[0] = std::to_string(List1.size() + 1);
@@ -123,7 +123,7 @@ std::optional<db::Row> PresetLibrary::Cmd_load_Click(int tab) {
   const LibraryRow& row = List1.rows[static_cast<std::size_t>(chosen - List1.selected.begin())];
   std::optional<db::Row> preset;
   if (auto c = connect()) {
-    auto rows = c->query("select * from clocksetting where clockname = ? order by rowid", {row.name});
+    auto rows = c->query("select * from clocksetting where rowid = ?", {static_cast<long long>(row.key)});
     if (rows && !rows->empty()) preset = (*rows)[0];
   }
   if (tab == 1) {
@@ -212,7 +212,7 @@ void PresetLibrary::Command1_Click(int index) {
     store_refused(added.error(), "second timing", kRestricted, 2000);
     return;
   }
-  LibraryRow row{static_cast<double>(slide), file, Text5[2], Text5[3], {}};
+  LibraryRow row{static_cast<double>(slide), file, Text5[2], Text5[3], {}, *added};
   row.text = library_row_text(row.number, id_pad(), row.name, row.second, row.third);
   List3.add(std::move(row));
   Text5[2].clear();
@@ -246,7 +246,7 @@ void PresetLibrary::savetodatabase(std::string_view files, std::string_view cloc
       store_refused(added.error(), "special-timing file", "受账户权限限制只能调用，保存数据需管理员权限", 2000);
       return;
     }
-    LibraryRow row{static_cast<double>(id), cut(name), std::string(clockname), Text2[3], {}};
+    LibraryRow row{static_cast<double>(id), cut(name), std::string(clockname), Text2[3], {}, *added};
     row.text = library_row_text(row.number, id_pad(), row.name, row.second, row.third);
     List2.add(std::move(row));
   }
@@ -368,12 +368,9 @@ void PresetLibrary::Cmd_del_Click() {
     return;
   }
   for (const std::size_t i : gone) {
-    const LibraryRow& row = list->rows[i];
+    const std::string table = presets ? "clocksetting" : list == &List2 ? "file_list" : "twoclock";
     const db::Result<std::int64_t> done =
-        presets         ? c->execute("delete from clocksetting where clockname = ?", {row.name})
-        : list == &List2 ? c->execute("delete from file_list where fliename = ?", {row.name})
-                         : c->execute("delete from twoclock where ID = ? and filename = ?",
-                                      {static_cast<long long>(row.number), row.name});
+        c->execute("delete from " + table + " where rowid = ?", {static_cast<long long>(list->rows[i].key)});
     if (!done) {
       store_refused(done.error(), "delete", kUseNewest, 800);
       return;
@@ -384,13 +381,13 @@ void PresetLibrary::Cmd_del_Click() {
   std::vector<LibraryRow> numbered;
   if (list != &List3) {
     if (Check1) {
-      auto rest = c->query(presets ? "select clockname from clocksetting order by ID ASC"
-                                   : "select fliename from file_list order by ID ASC");
+      auto rest = c->query(presets ? "select clockname, rowid from clocksetting order by ID ASC, rowid ASC"
+                                   : "select fliename, rowid from file_list order by ID ASC, rowid ASC");
       if (!rest) {
         store_refused(rest.error(), "delete", kUseNewest, 800);
         return;
       }
-      for (const db::Row& r : *rest) numbered.push_back({0, r[0].text(), {}, {}, {}});
+      for (const db::Row& r : *rest) numbered.push_back({0, r[0].text(), {}, {}, {}, r[1].integer().value_or(0)});
     } else {
       for (std::size_t i = 0; i < list->size(); ++i) {
         if (std::find(gone.begin(), gone.end(), i) == gone.end()) numbered.push_back(list->rows[i]);
@@ -410,7 +407,7 @@ void PresetLibrary::Cmd_del_Click() {
     store_refused(failure, "delete", kUseNewest, 800);
     return;
   }
-  // A name without a table row ends the renumbering there; what was done
+  // A row no longer stored ends the renumbering there; what was done
   // up to it is kept.
   if (auto committed = t->commit(); !committed) {
     store_refused(committed.error(), "delete", kUseNewest, 800);

@@ -85,10 +85,23 @@ bool ReloadAnnouncement::made() {
 }
 
 void report_unwritable(platform::Services& s, const std::filesystem::path& file, std::string_view step,
-                       std::string_view cause) {
+                       std::string_view cause, std::string_view lead) {
   s.log().error(std::string(step) + " not stored: " + file.string() + " cannot be written (" + std::string(cause) +
                 ")");
-  page_message(s, "文件不能写入，本次修改没有保存：\r\r" + file.string(), forms::kExclamation);
+  std::string text(lead);
+  if (!text.empty()) text += "\r\r";
+  page_message(s, text + "文件不能写入，本次修改没有保存：\r\r" + file.string(), forms::kExclamation);
+}
+
+bool report_store_refusal(platform::Services& s, const platform::database::Error& e, std::string_view step,
+                          std::string_view lead) {
+  const std::filesystem::path file = s.install_file("testData.db");
+  if (e.kind == platform::database::ErrorKind::read_only) {
+    report_unwritable(s, file, step, e.message, lead);
+    return true;
+  }
+  s.log().error(std::string(step) + " not stored in " + file.string() + ": " + e.message);
+  return false;
 }
 
 void page_message(platform::Services& s, std::string_view text, int flags) {

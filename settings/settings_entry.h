@@ -42,7 +42,14 @@ bool write_setting_now(platform::Services& s, std::string_view name, const platf
 // a folder nobody may write): the user is told which file and that nothing
 // of the change was kept; the log gets one line with the step and the cause.
 void report_unwritable(platform::Services& s, const std::filesystem::path& file, std::string_view step,
-                       std::string_view cause);
+                       std::string_view cause, std::string_view lead = {});
+// A change of testData.db that the store did not take, logged in one line
+// with the step and the cause. When the file cannot be written the user is
+// told so and which file (after `lead`, a page's own message for the
+// failure) and true is returned; any other failure is left to the caller's
+// message.
+bool report_store_refusal(platform::Services& s, const platform::database::Error& e, std::string_view step,
+                          std::string_view lead = {});
 
 // A reload flag of the settings key ("True") raised ahead of the change it
 // announces, so that a program stopped between the two leaves the flag with

@@ -10,6 +10,7 @@
 #include "platform/forms/dialogs.h"
 #include "settings/fun_ml.h"
 #include "settings/library_text.h"
+#include "settings/settings_entry.h"
 
 namespace settings {
 
@@ -54,6 +55,10 @@ void SlideTimingEditor::timed(const std::string& text, int ms) {
 
 int SlideTimingEditor::modal(const std::string& text, int flags, const std::string& title) {
   return s_.toolkit().message_boxes().show(text, flags, title);
+}
+
+void SlideTimingEditor::refused(const db::Error& e, std::string_view step) {
+  if (!report_store_refusal(s_, e, step, kFailed)) modal(kFailed);
 }
 
 std::string SlideTimingEditor::row_text(const SlideRow& r) const {
@@ -102,7 +107,7 @@ void SlideTimingEditor::clearlistview() {
   List1.clear();
   selected.clear();
   if (!rows) {
-    modal(kFailed);
+    refused(rows.error(), "slide timing list");
     return;
   }
   try {
@@ -120,20 +125,20 @@ bool SlideTimingEditor::pagenotexist(std::string_view pagename, int pageno) {
   return r->empty();
 }
 
-void SlideTimingEditor::savepagedata(int pageno) {
+bool SlideTimingEditor::savepagedata(int pageno) {
   if (!database_exists()) {
     modal("文件丢失，请保存程序的完整性");
-    return;
+    return true;
   }
   try {
     if (!pagenotexist(Text2[0], pageno)) {
       timed(Text2[0] + "第" + std::to_string(pageno) + "页已录入，修改请先删除再录入", 1500);
       slide_box_focus = true;
-      return;
+      return true;
     }
   } catch (const std::runtime_error&) {
     modal(kFailed);
-    return;
+    return true;
   }
   std::string alltime = "00:" + two_digits(Text2[2]) + ":" + two_digits(Text2[3]);
   if (Combo2 == 3) {
@@ -160,8 +165,8 @@ void SlideTimingEditor::savepagedata(int pageno) {
                                       {"pageendevent", Combo2}})
                  : db::Result<std::int64_t>(c.error());
   if (!added) {
-    modal(kFailed);
-    return;
+    refused(added.error(), "slide timing");
+    return false;
   }
   SlideRow row;
   row.pagename = Text2[0];
@@ -173,6 +178,7 @@ void SlideTimingEditor::savepagedata(int pageno) {
   row.text = row_text(row);
   List1.push_back(std::move(row));
   selected.push_back(false);
+  return true;
 }
 
 void SlideTimingEditor::slide_box_lost_focus() {
@@ -236,7 +242,9 @@ void SlideTimingEditor::Command1_Click() {
     modal(kFailed);
     return;
   }
-  for (int slide = *a; slide <= *b; ++slide) savepagedata(slide);
+  for (int slide = *a; slide <= *b; ++slide) {
+    if (!savepagedata(slide)) return;
+  }
 }
 
 void SlideTimingEditor::List1_DblClick() {
@@ -306,7 +314,7 @@ SlideTimingEditor::Deletion SlideTimingEditor::Cmd_del_Click() {
   }
   auto c = s_.open_database(common::db_connection_text(s_));
   if (!c) {
-    modal(kFailed);
+    refused(c.error(), "slide timing delete");
     return Deletion::none;
   }
   int deleted = 0;
@@ -315,8 +323,8 @@ SlideTimingEditor::Deletion SlideTimingEditor::Cmd_del_Click() {
     const SlideRow& row = List1[static_cast<std::size_t>(i)];
     std::string name = row.pagename;
     trim_line_end(name);
-    if (!c->execute("delete from page where pagename = ? and pageno = ?", {name, row.pageno})) {
-      modal(kFailed);
+    if (auto done = c->execute("delete from page where pagename = ? and pageno = ?", {name, row.pageno}); !done) {
+      refused(done.error(), "slide timing delete");
       return Deletion::none;
     }
     List1.erase(List1.begin() + i);

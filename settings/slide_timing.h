@@ -57,7 +57,9 @@ class SlideTimingEditor {
   // order), then the checks, then one savepagedata per slide.
   void Command1_Click();
   // A slide refused as already entered sends the focus to the slide box.
-  void savepagedata(int pageno);
+  // False when the store refused the row (the message was shown): the rest
+  // of a range is not tried.
+  bool savepagedata(int pageno);
   bool slide_box_focus = false;
   bool pagenotexist(std::string_view pagename, int pageno);
   // The slide box's LostFocus rule: "8-3" -> "3-8", "1-3-5" -> "1-3" (with
@@ -77,6 +79,9 @@ class SlideTimingEditor {
   void add_row_from_table(const platform::database::Row& r);
   void timed(const std::string& text, int ms);
   int modal(const std::string& text, int flags = 0, const std::string& title = "Zorvia");
+  // A failed read or change of the table: logged, and the file named when
+  // it cannot be written.
+  void refused(const platform::database::Error& e, std::string_view step);
 
   platform::Services& s_;
   std::string column_gap_;

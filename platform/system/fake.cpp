@@ -127,17 +127,19 @@ StartResult RecordingLauncher::start_program(const fs::path& program, const std:
 Status RecordingLauncher::open_with_desktop(std::string_view target) {
   if (target.empty()) return Status::failure("nothing to open");
   if (target.front() == '-') return Status::failure("refused to open a name starting with \"-\"");
-  if (fail_opens) return Status::failure("the opener failed");
-  opens.emplace_back(target);
+  // The opener is started and left to run: how it ends is never known here.
+  if (!fail_opens) opens.emplace_back(target);
   return Status::success();
 }
 
 Status RecordingLauncher::show_with_desktop(std::string_view target, std::string_view mime_type,
                                             const WaitStep& while_waiting) {
   if (!has_application_for(mime_type)) return Status::failure("no application for " + std::string(mime_type));
+  if (target.empty() || target.front() == '-') return open_with_desktop(target);
   opener_running_ = true;
   for (int i = 0; i < opener_waits && while_waiting; ++i) while_waiting();
   opener_running_ = false;
+  if (fail_opens) return Status::failure("the opener ended with an error");
   return open_with_desktop(target);
 }
 

@@ -88,6 +88,8 @@ class RecordingLauncher final : public Launcher {
   std::vector<StartRecord> starts;   // successful starts, in order
   std::vector<StartOptions> start_options;  // what each of them got besides its arguments
   std::vector<std::string> opens;    // successful opens, in order
+  // The opener ends with an error: open_with_desktop, which does not wait
+  // for it, still succeeds (and opens nothing); show_with_desktop fails.
   bool fail_opens = false;
   // The MIME types the desktop has an application for.
   std::set<std::string> applications;

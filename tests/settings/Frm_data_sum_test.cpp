@@ -481,6 +481,32 @@ TEST_F(StatsTest, DeleteAsksAndExplainsFirst) {
   EXPECT_EQ(rows("timesum"), 3);
 }
 
+// A testData.db made read-only by its owner (the tests run as root, whom the
+// system would let write): the delete is refused with the page's message
+// and the file named, one line goes to the log, and every row stays.
+TEST_F(StatsTest, ADeleteFromAReadOnlyDatabaseNamesTheFile) {
+  add_runs("timesum", 3);
+  start();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  const std::filesystem::path file = s.install_file("testData.db");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  s.fake_message_boxes().clear();
+  s.fake_log().clear();
+  p.List1.set_selected(1, true);
+  s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+  p.Command3.press();
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{
+                                 "确定删除数据吗？",
+                                 "请使用最新版本的程序\r\r文件不能写入，本次修改没有保存：\r\r" + file.string()}));
+  EXPECT_EQ(s.fake_log().lines().size(), 1u);
+  EXPECT_TRUE(s.fake_log().contains(file.string()));
+  EXPECT_EQ(rows("timesum"), 3);
+  EXPECT_EQ(p.List1.list_count(), 3);
+}
+
 TEST_F(StatsTest, ExportsEveryRowAsANewWorkbook) {
   add_run("timesum", 1, "00:05:30", "00:04:00", "00:00:00", "00:00:00", "name" + std::string(60, ' ') + "with blanks.pptx");
   add_run("timesum", 2, "00:10:00", "00:09:00", "00:00:00", "00:00:00", "b.pptx");

@@ -52,10 +52,24 @@ TEST_F(ListExportTest, WritesANewWorkbookEachTimeAndOpensIt) {
   EXPECT_TRUE(s.fake_message_boxes().calls().empty());
 }
 
-TEST_F(ListExportTest, WithoutAnApplicationOrADisplayTheFileIsNamed) {
-  for (bool display : {true, false}) {
-    s.fake_desktop().set_available(display);
-    if (!display) s.fake_launcher().applications.insert(std::string(kWorkbookMime));
+// Whatever keeps the file from being shown, the user is told where it is.
+TEST_F(ListExportTest, AFileNothingShowsIsNamed) {
+  const struct Case {
+    const char* what;
+    bool display;
+    bool application;
+    bool opener_fails;
+  } cases[] = {
+      {"no application", true, false, false},
+      {"no display", false, true, false},
+      {"the opener ends with an error", true, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    s.fake_desktop().set_available(k.display);
+    s.fake_launcher().applications.clear();
+    if (k.application) s.fake_launcher().applications.insert(std::string(kWorkbookMime));
+    s.fake_launcher().fail_opens = k.opener_fails;
     s.fake_message_boxes().clear();
     export_to_excel(s, "sheet1", table);
     ASSERT_EQ(s.fake_message_boxes().calls().size(), 1u);

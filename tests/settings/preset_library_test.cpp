@@ -261,15 +261,77 @@ TEST_F(PresetLibraryTest, StoredIdsWithGapsAreClosedUpSoNewRowsAndMovesKeepTheOr
 
 TEST_F(PresetLibraryTest, RenumberingIsAllOrNothing) {
   for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(store_preset(n));
-  exec("update clocksetting set clockname = 'gone' where clockname = 'b'");
+  // Another program removes the row the window still shows as b.
+  exec("delete from clocksetting where clockname = 'b'");
   (void)s.registry().shell_delete("HKCU\\Velmora\\oftentime_change");
   select(lib.List1, {2}, "List1");
-  lib.Cmd_up_Click();  // the list now shows a, c, b
+  lib.Cmd_up_Click();  // c would take 2 and b 3
   EXPECT_THAT(messages(), ElementsAre("找不到该记录"));
   EXPECT_THAT(stored("clocksetting", "clockname"),
-              ElementsAre(std::pair<std::string, long long>{"a", 1}, std::pair{std::string("gone"), 2LL},
-                          std::pair{std::string("c"), 3LL}));
+              ElementsAre(std::pair<std::string, long long>{"a", 1}, std::pair{std::string("c"), 3LL}));
   EXPECT_EQ(velmora("oftentime_change"), "<missing>");
+}
+
+// Names that differ only in letter case (another program or a hand edit
+// stored them; the name columns compare without case): each row is its own
+// preset, so deleting, moving or applying one never touches the other.
+TEST_F(PresetLibraryTest, NamesDifferingOnlyInCaseAreSeparatePresets) {
+  using Ids = std::vector<std::pair<std::string, long long>>;
+  const auto fresh = [&] {
+    exec("delete from clocksetting");
+    exec("insert into clocksetting (ID, clockname, remark) values (1, 'Talk', 'r1'), (2, 'Other', 'r2'),"
+         " (3, 'talk', 'r3')");
+    lib.Form_Load();
+    s.fake_message_boxes().clear();
+  };
+  enum class Step { del, up, down };
+  struct Case {
+    Step step;
+    int row;
+    Ids after;
+  };
+  const Case cases[] = {
+      {Step::del, 0, {{"Other", 1}, {"talk", 2}}},
+      {Step::del, 1, {{"Talk", 1}, {"talk", 2}}},
+      {Step::del, 2, {{"Talk", 1}, {"Other", 2}}},
+      {Step::up, 1, {{"Other", 1}, {"Talk", 2}, {"talk", 3}}},
+      {Step::up, 2, {{"Talk", 1}, {"talk", 2}, {"Other", 3}}},
+      {Step::down, 0, {{"Other", 1}, {"Talk", 2}, {"talk", 3}}},
+      {Step::down, 1, {{"Talk", 1}, {"talk", 2}, {"Other", 3}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.step)) + " of row " + std::to_string(k.row));
+    fresh();
+    select(lib.List1, {k.row}, "List1");
+    if (k.step == Step::del) {
+      s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+      lib.Cmd_del_Click();
+      EXPECT_THAT(messages(), ElementsAre("确定删除数据吗？"));
+    } else {
+      k.step == Step::up ? lib.Cmd_up_Click() : lib.Cmd_down_Click();
+      EXPECT_THAT(messages(), ElementsAre());
+    }
+    EXPECT_EQ(stored("clocksetting", "clockname"), k.after);
+    EXPECT_EQ(shown(lib.List1), k.after);
+    PresetLibrary reopened(s, "   ");
+    reopened.Form_Load();
+    EXPECT_EQ(shown(reopened.List1), k.after);
+    // Every row still carries its own settings.
+    for (std::size_t i = 0; i < reopened.List1.size(); ++i) {
+      reopened.List1.select_only(static_cast<int>(i));
+      const auto row = reopened.Cmd_load_Click(0);
+      ASSERT_TRUE(row) << i;
+      EXPECT_EQ((*row)[1].text(), reopened.List1.rows[i].name);
+      EXPECT_EQ((*row)[3].text(), std::string("r") + (reopened.List1.rows[i].name == "Talk"    ? "1"
+                                                     : reopened.List1.rows[i].name == "Other" ? "2"
+                                                                                               : "3"));
+    }
+  }
+
+  // 录入 still refuses a name stored in any case.
+  fresh();
+  EXPECT_FALSE(store_preset("TALK"));
+  EXPECT_THAT(messages(), ElementsAre("名称TALK已录入，时钟名称不能重复"));
 }
 
 TEST_F(PresetLibraryTest, PresetInUseIsKeptAndItsFirstUserNamed) {

@@ -1,5 +1,9 @@
 #include "settings/slide_timing.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -115,6 +119,50 @@ TEST_F(SlideTimingTest, RowsLoadBackAndDelete) {
   editor.Cmd_del_Click();
   EXPECT_EQ(stored(), (Slides{{"x.pptx", 2}, {"x.pptx", 5}, {"x.pptx", 7}}));
   EXPECT_THAT(editor.selected, ElementsAre(false, true, false));
+}
+
+// A testData.db made read-only by its owner (the tests run as root, whom the
+// system would let write): each change is refused once, with the page's own
+// message, the file named and one line in the log; the table and the list
+// stay as they were.
+TEST_F(SlideTimingTest, AReadOnlyDatabaseIsNamedAtEachRefusal) {
+  enter("x.pptx", "1-2");
+  const Slides before = stored();
+  const std::filesystem::path file = s.install_file("testData.db");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"录入 of a slide", [&] { enter("y.pptx", "3"); }},
+      {"录入 of a range", [&] { enter("y.pptx", "4-9"); }},
+      {"删除",
+       [&] {
+         editor.selected.assign(editor.List1.size(), false);
+         editor.selected[1] = true;
+         s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+         editor.Cmd_del_Click();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    s.fake_message_boxes().clear();
+    s.fake_log().clear();
+    step.run();
+    const std::vector<std::string> shown = messages();
+    const std::string refusal =
+        "操作系统是精简版本，不支持本功能\r\r文件不能写入，本次修改没有保存：\r\r" + file.string();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), refusal);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), refusal), 1);
+    EXPECT_EQ(s.fake_log().lines().size(), 1u);
+    EXPECT_TRUE(s.fake_log().contains(file.string()));
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(editor.List1.size(), before.size());
+  }
 }
 
 TEST_F(SlideTimingTest, SearchFiltersByFileNameWithoutLetterCase) {
