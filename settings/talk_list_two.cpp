@@ -379,7 +379,7 @@ namespace {
 constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{64} << 20;
 
 sheet::ReadResult too_large_file() {
-  return {false, sheet::kListRefused, "文件大于" + std::to_string(kMaxListFileBytes >> 20) + " MiB，不能导入"};
+  return {false, sheet::kListRefused, "文件大于 " + std::to_string(kMaxListFileBytes >> 20) + " MiB，不能导入"};
 }
 
 // A name ends at a line break: a carriage return inside a line or a cell

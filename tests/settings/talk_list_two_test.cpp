@@ -730,13 +730,6 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
   for (int i = 0; i <= 1048576; ++i) many += "n\r\n";
   put(file("many.csv"), many);
   workbook(file("long.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {2, 0, long_name}}}});
-  // Files over 64 MiB, refused before they are read: read, the list would
-  // give two names, and the .xls would be no workbook.
-  std::string big(std::size_t{65} << 20, ' ');
-  const std::string two = "姓名\r\n张三\r\n李四\r\n";
-  big.replace(0, two.size(), two);
-  put(file("big.csv"), big);
-  put(file("big.xls"), big);
   const struct {
     const char* file;
     const char* says;
@@ -744,8 +737,6 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
       {"long.csv", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
       {"many.csv", "5 - the list holds more than 1048576 names(可能你打开的是空表)"},
       {"long.xlsx", "5 - row 3 holds a name longer than 1000 characters(可能你打开的是空表)"},
-      {"big.csv", "5 - 文件大于64 MiB，不能导入(可能你打开的是空表)"},
-      {"big.xls", "5 - 文件大于64 MiB，不能导入(可能你打开的是空表)"},
   };
   for (const auto& c : cases) {
     talk_list_two& p = page();
@@ -795,6 +786,31 @@ TEST_F(ListDraw, ANameEndsAtALineBreakInEveryFormat) {
     EXPECT_EQ(drawn, want) << c.file;
   }
   EXPECT_TRUE(message_texts().empty());
+}
+
+// A list file or an .xls workbook over 64 MiB is refused before it is
+// read, naming the limit, and the list loaded before stays. Read, the list
+// would give two names, and the .xls would be no workbook.
+TEST_F(ListDraw, AFileOverTheSizeOfAListIsRefusedUnread) {
+  start();
+  put(file("names.csv"), "姓名\r\n甲\r\n乙\r\n丙\r\n");
+  std::string big(std::size_t{65} << 20, ' ');
+  const std::string two = "姓名\r\n张三\r\n李四\r\n";
+  big.replace(0, two.size(), two);
+  for (const char* name : {"big.csv", "big.xls"}) {
+    put(file(name), big);
+    talk_list_two& p = page();
+    choose(file("names.csv"));
+    p.Com_select.press();
+    s.fake_message_boxes().clear();
+    choose(file(name));
+    p.Com_select.press();
+    EXPECT_EQ(message_texts(), (Names{"5 - 文件大于 64 MiB，不能导入(可能你打开的是空表)"})) << name;
+    EXPECT_EQ(names(p.List1), (Names{"甲", "乙", "丙"})) << name;
+    EXPECT_EQ(p.Text_path.caption(), file("names.csv").string()) << name;
+    EXPECT_TRUE(p.Comm_chouqian.enabled()) << name;
+    std::filesystem::remove(file(name));
+  }
 }
 
 // A list of one name is its whole result at once: shown, listed with
