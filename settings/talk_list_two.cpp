@@ -1,6 +1,7 @@
 #include "settings/talk_list_two.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/convert/convert.h"
 #include "platform/forms/busy_cursor.h"
@@ -185,6 +186,14 @@ void talk_list_two::set_buttons() {
   // A new import only before the first draw or once the round is over, and
   // the results written back only then: a list whose names are still being
   // drawn is never replaced.
+  if (reading_) {
+    for (forms::CommandButton* b : {&Com_select, &Comm_chouqian, &Com_next, &output_excel, &Cmd_exit}) {
+      b->set_enabled(false);
+    }
+    Combo1.set_enabled(false);
+    return;
+  }
+  Combo1.set_enabled(true);
   const Round now = round();
   const bool rolling = now == Round::rolling;
   Com_select.set_enabled(now == Round::empty || now == Round::names_loaded || now == Round::over);
@@ -362,6 +371,58 @@ void talk_list_two::Cmd_exit_Click() {
 
 // ---- import -----------------------------------------------------------------
 
+namespace {
+
+// The largest CSV list or .xls workbook that is read: a list of the most
+// names a list may hold fits with room to spare, and nothing larger is
+// held in memory.
+constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{64} << 20;
+
+sheet::ReadResult too_large_file() {
+  return {false, sheet::kListRefused, "文件大于 " + std::to_string(kMaxListFileBytes >> 20) + " MiB，不能导入"};
+}
+
+// A name ends at a line break: a carriage return inside a line or a cell
+// ends it as a line feed does. Names that are blank then are dropped.
+void end_names_at_line_breaks(std::vector<std::string>& names) {
+  for (std::string& name : names) name.resize(std::min(name.find_first_of("\r\n"), name.size()));
+  std::erase_if(names, [](const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; });
+}
+
+}  // namespace
+
+// What reading a chosen file gave. Made beside the window: it holds no
+// window's state.
+struct talk_list_two::ListRead {
+  enum class Outcome {
+    names,     // the names read, maybe none
+    no_text,   // a CSV file that is no text list
+    no_list,   // not readable as a list: the import's fallback
+    refused,   // beyond a limit, or a sheet that cannot be read: `read` says why
+  };
+  Outcome outcome = Outcome::names;
+  sheet::ReadResult read;
+  std::vector<std::string> names;
+  std::vector<std::string> sheets;  // a workbook's, in tab order
+  bool lone_cr = false;             // a text whose lines end in CR alone
+};
+
+template <class Work>
+auto talk_list_two::read_beside(Work work) {
+  // The window answers meanwhile; the buttons that would change the lists
+  // stay off until the read is done.
+  struct Reading {
+    talk_list_two& page;
+    explicit Reading(talk_list_two& p) : page(p) {
+      page.reading_ = true;
+      page.set_buttons();
+    }
+    ~Reading() { page.reading_ = false; }
+  } reading(*this);
+  forms::BusyCursor busy(forms::BusyCursor::Kind::working);
+  return busy.answer_while(std::move(work));
+}
+
 void talk_list_two::Com_select_Click() {
   edit_.commit();
   import_list();
@@ -379,8 +440,9 @@ void talk_list_two::begin_new_list(const std::string& path) {
 }
 
 void talk_list_two::import_list() {
-  // Nothing on the page changes until a file has been read: a cancelled or
-  // failed import keeps the names, the results and the path.
+  // Nothing on the page changes until a file has been read and gave names:
+  // a cancelled, failed or empty import keeps the names, the results, the
+  // path and the buttons.
   // Our readers stand in for a spreadsheet program of version 16.
   const bool wps = wps_version(s_);
   forms::FileRequest request;
@@ -402,77 +464,130 @@ void talk_list_two::import_list() {
     boxes.show("WPS只能导入扩展名为.csv，.xls文件中数据", forms::kOkOnly, "导入错误提示");
     return;
   }
-  if (is_csv_list(path)) {
-    const auto bytes = s_.files().read_file(path);
-    // A long list is decoded and split beside the window, which paints
-    // meanwhile; the work touches nothing but the file's bytes.
-    struct Decoded {
-      bool text = false;
-      sheet::ReadResult read;
-      std::vector<std::string> names;
-    };
-    Decoded decoded;
-    if (bytes) {
-      forms::BusyCursor busy;
-      decoded = busy.paint_while([&bytes] {
-        Decoded d;
-        const auto text = sheet::decode_csv_text(*bytes);
-        d.text = text.has_value();
-        if (text) d.read = sheet::read_csv_names(*text, d.names);
-        return d;
-      });
+  if (!is_csv_list(path)) {
+    if (!list_workbook(path)) import_fallback(path);
+    return;
+  }
+  platform::system::FileSystem& files = s_.files();
+  ListRead got = read_beside([&files, &path] {
+    ListRead r;
+    const auto size = files.file_size(path);
+    if (size && *size > kMaxListFileBytes) {
+      r.outcome = ListRead::Outcome::refused;
+      r.read = too_large_file();
+      return r;
     }
-    if (bytes && !decoded.text) {
+    auto bytes = files.read_file(path);
+    if (!bytes) {
+      r.outcome = ListRead::Outcome::no_list;
+      return r;
+    }
+    if (bytes->size() > kMaxListFileBytes) {  // it grew since
+      r.outcome = ListRead::Outcome::refused;
+      r.read = too_large_file();
+      return r;
+    }
+    auto text = sheet::decode_csv_text(*bytes);
+    bytes.reset();  // the list is held once at a time
+    if (!text) {
+      r.outcome = ListRead::Outcome::no_text;
+      return r;
+    }
+    r.read = sheet::read_csv_names(*text, r.names);
+    if (!r.read) {
+      r.outcome = ListRead::Outcome::refused;
+      return r;
+    }
+    r.lone_cr = text->find('\n') == std::string::npos && text->find('\r') != std::string::npos;
+    text.reset();
+    end_names_at_line_breaks(r.names);
+    return r;
+  });
+  if (!loaded()) return;
+  switch (got.outcome) {
+    case ListRead::Outcome::no_text:
       // No text list (a picture, a program): refused, so it is never
       // taken for a list whose results would be written over it.
       boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
       return;
-    }
-    if (decoded.text && !decoded.read) {
-      show_refusal(decoded.read);
+    case ListRead::Outcome::refused:
+      show_refusal(got.read);
       return;
-    }
-    std::vector<std::string> names = std::move(decoded.names);
-    if (!names.empty()) {
-      begin_new_list(path);
-      fill_names(std::move(names));
-      after_import();
+    case ListRead::Outcome::no_list:
+      import_fallback(path);
       return;
+    case ListRead::Outcome::names:
+      break;
+  }
+  if (got.names.empty()) {
+    // Lines ended by CR alone make one line, no list.
+    if (got.lone_cr) {
+      import_fallback(path);
+    } else {
+      show_empty();
     }
-  } else if (list_workbook(path)) {
     return;
   }
-  import_fallback(path);
+  begin_new_list(path);
+  fill_names(std::move(got.names));
+  after_import();
 }
 
 bool talk_list_two::list_workbook(const std::string& path) {
-  std::vector<std::string> sheets;
-  const sheet::ReadResult listed = sheet::read_sheet_names(path, sheets);
-  if (!listed) {
-    // A workbook beyond the limits says so; any other failure is the
-    // caller's "no list" road.
-    if (listed.code != sheet::kListRefused) return false;
-    show_refusal(listed);
-    return true;
+  // The sheet names and the first sheet are read before anything on the
+  // page changes: a workbook found damaged once its sheet names were read,
+  // or one that gives no names, keeps the names, the results, the path and
+  // the buttons as they were.
+  const bool xlsx_refused = wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx;
+  platform::system::FileSystem& files = s_.files();
+  ListRead got = read_beside([&files, &path, xlsx_refused] {
+    ListRead r;
+    if (sheet::workbook_kind(path) == sheet::WorkbookKind::xls) {
+      const auto size = files.file_size(path);
+      if (size && *size > kMaxListFileBytes) {
+        r.outcome = ListRead::Outcome::refused;
+        r.read = too_large_file();
+        return r;
+      }
+    }
+    r.read = sheet::read_sheet_names(path, r.sheets);
+    if (!r.read) {
+      // Beyond the limits it says so; any other failure is no list.
+      r.outcome = r.read.code == sheet::kListRefused ? ListRead::Outcome::refused : ListRead::Outcome::no_list;
+      return r;
+    }
+    if (r.sheets.empty() || xlsx_refused) return r;
+    sheet::SheetCells cells;
+    r.read = sheet::read_sheet(path, r.sheets.front(), cells);
+    if (!r.read) {
+      r.outcome = ListRead::Outcome::refused;
+      return r;
+    }
+    r.names = sheet::sheet_names_column(cells);
+    end_names_at_line_breaks(r.names);
+    return r;
+  });
+  if (!loaded()) return true;
+  switch (got.outcome) {
+    case ListRead::Outcome::no_list:
+    case ListRead::Outcome::no_text:
+      return false;
+    case ListRead::Outcome::refused:
+      show_refusal(got.read);
+      return true;
+    case ListRead::Outcome::names:
+      break;
   }
-  // The first sheet is read before anything on the page changes: a
-  // workbook found damaged once its sheet names were read keeps the names,
-  // the results, the path and the buttons as they were.
-  std::vector<std::string> names;
-  if (!sheets.empty()) {
-    auto first = loadsheet(path, sheets.front());
-    if (!first) return true;
-    names = std::move(*first);
+  if (xlsx_refused) return true;
+  if (got.names.empty()) {
+    show_empty();
+    return true;
   }
   begin_new_list(path);
-  for (const std::string& name : sheets) Combo1.add_item(name);
-  if (sheets.empty()) {
-    fill_names({});
-    return true;
-  }
+  for (const std::string& name : got.sheets) Combo1.add_item(name);
   loaded_sheet_ = 0;
   Combo1.set_list_index(0);  // the sheet already read: nothing is read again
-  show_sheet(names);
+  show_sheet(std::move(got.names));
   return true;
 }
 
@@ -496,15 +611,18 @@ void talk_list_two::import_fallback(const std::string& path) {
 
 void talk_list_two::Combo1_Click() {
   if (Combo1.list_index() == loaded_sheet_) return;
-  const auto names = loadsheet(Text_path.caption(), Combo1.text());
-  if (!names) {
-    // A sheet that cannot be read leaves the names of the sheet before,
-    // and the list names that sheet again.
+  auto names = loadsheet(Text_path.caption(), Combo1.text());
+  if (!loaded()) return;
+  if (names && names->empty()) show_empty();
+  if (!names || names->empty()) {
+    // A sheet that cannot be read or holds no names leaves the names of
+    // the sheet before, and the list names that sheet again.
     Combo1.set_list_index(loaded_sheet_);
+    set_buttons();
     return;
   }
   loaded_sheet_ = Combo1.list_index();
-  show_sheet(*names);
+  show_sheet(std::move(*names));
 }
 
 std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::string& path,
@@ -515,13 +633,21 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
     return std::nullopt;
   }
   if (wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) return std::nullopt;
-  sheet::SheetCells cells;
-  const sheet::ReadResult read = sheet::read_sheet(path, sheet_name, cells);
-  if (!read) {
-    show_refusal(read);
+  ListRead got = read_beside([&path, &sheet_name] {
+    ListRead r;
+    sheet::SheetCells cells;
+    r.read = sheet::read_sheet(path, sheet_name, cells);
+    if (r.read) {
+      r.names = sheet::sheet_names_column(cells);
+      end_names_at_line_breaks(r.names);
+    }
+    return r;
+  });
+  if (!got.read) {
+    if (loaded()) show_refusal(got.read);
     return std::nullopt;
   }
-  return sheet::sheet_names_column(cells);
+  return std::move(got.names);
 }
 
 void talk_list_two::show_refusal(const sheet::ReadResult& read) {
@@ -529,9 +655,12 @@ void talk_list_two::show_refusal(const sheet::ReadResult& read) {
                                     forms::kOkOnly, "提示");
 }
 
-void talk_list_two::show_sheet(const std::vector<std::string>& names) {
-  fill_names(names);
-  if (names.empty()) s_.toolkit().message_boxes().show("0 - (可能你打开的是空表)", forms::kOkOnly, "提示");
+void talk_list_two::show_empty() {
+  s_.toolkit().message_boxes().show("0 - (可能你打开的是空表)", forms::kOkOnly, "提示");
+}
+
+void talk_list_two::show_sheet(std::vector<std::string> names) {
+  fill_names(std::move(names));
   after_import();
 }
 

@@ -88,13 +88,22 @@ class talk_list_two : public platform::forms::Form {
   // The names in the first column of a sheet, read before the page
   // changes; nothing, with the reason shown, when the sheet cannot be read.
   std::optional<std::vector<std::string>> loadsheet(const std::string& path, const std::string& sheet_name);
-  // Puts a sheet's names on the page in place of the lists; an empty sheet
-  // says so.
-  void show_sheet(const std::vector<std::string>& names);
+  // Puts a sheet's names on the page in place of the lists.
+  void show_sheet(std::vector<std::string> names);
   void import_fallback(const std::string& path);
+  // Lists a workbook's sheets and loads the first; false when the file is
+  // no workbook (the import's fallback follows).
   bool list_workbook(const std::string& path);
   // A list the reader refused: its number and reason.
   void show_refusal(const platform::spreadsheet::ReadResult& read);
+  // A file or sheet that gave no names.
+  void show_empty();
+  // Runs `work` (a read of a file that touches no window) beside the
+  // window, which answers meanwhile with the buttons that change the lists
+  // off. The page may have been closed when it returns.
+  struct ListRead;
+  template <class Work>
+  auto read_beside(Work work);
   // The page as a new import leaves it before its names are added.
   void begin_new_list(const std::string& path);
   // Export (导回excel).
@@ -127,6 +136,7 @@ class talk_list_two : public platform::forms::Form {
   bool sorted_ = false;          // List2 sorted since the last "抽签"
   int shown_index_ = 0;          // the row of List1 whose name is shown
   int loaded_sheet_ = -1;        // the entry of Combo1 whose names were read
+  bool reading_ = false;         // a chosen file is being read
 };
 
 // Lists of more names than this are added in parts of this many names under

@@ -21,10 +21,10 @@ void BusyCursor::WorkEnd::set() {
   if (events_) events_->wakeUp();
 }
 
-void BusyCursor::WorkEnd::paint_until_set() {
-  if (!events_) return;  // no event loop here: nothing to paint
+void BusyCursor::WorkEnd::serve_until_set(QEventLoop::ProcessEventsFlags served) {
+  if (!events_) return;  // no event loop here: nothing to serve
   while (!set_.load(std::memory_order_acquire)) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(served | QEventLoop::WaitForMoreEvents);
   }
 }
 

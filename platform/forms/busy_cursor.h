@@ -4,7 +4,8 @@
 // ends. Scopes nest. Work that goes on in steps while the windows answer
 // shows the working cursor (the arrow with the wait sign) instead. Long
 // work keeps the windows painted between its parts (paint_pending) or runs
-// on a thread beside them (paint_while).
+// on a thread beside them, the windows painted (paint_while) or answering
+// as well (answer_while, under the working cursor).
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -41,6 +42,21 @@ class BusyCursor {
   // `work` must touch no window, nor anything those events may change.
   template <class Work>
   std::invoke_result_t<Work&> paint_while(Work work) {
+    return beside(std::move(work), QEventLoop::ExcludeUserInputEvents);
+  }
+
+  // As paint_while, and the user's clicks and keys are served meanwhile
+  // too: the windows answer while the work runs. The caller keeps the
+  // controls that would start what the work's result changes off until it
+  // is done, and finds out afterwards whether its window is still loaded.
+  template <class Work>
+  std::invoke_result_t<Work&> answer_while(Work work) {
+    return beside(std::move(work), QEventLoop::AllEvents);
+  }
+
+ private:
+  template <class Work>
+  std::invoke_result_t<Work&> beside(Work work, QEventLoop::ProcessEventsFlags served) {
     using Result = std::invoke_result_t<Work&>;
     std::packaged_task<Result()> task(std::move(work));
     std::future<Result> result = task.get_future();
@@ -55,18 +71,18 @@ class BusyCursor {
         std::thread& t;
         ~Join() { t.join(); }
       } join{worker};
-      end.paint_until_set();
+      end.serve_until_set(served);
     }
     return result.get();
   }
 
- private:
   // The end of work on another thread, which wakes this thread's events.
   class WorkEnd {
    public:
     WorkEnd();
     void set();
-    void paint_until_set();
+    // Handles this thread's events of the kinds `served` until set.
+    void serve_until_set(QEventLoop::ProcessEventsFlags served);
 
    private:
     std::atomic<bool> set_{false};

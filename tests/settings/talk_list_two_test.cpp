@@ -48,23 +48,27 @@ class ListDraw : public PagesTest {
     sheet::test::make_workbook(p, sheets);
   }
   // A copy of a workbook whose worksheet part (the first sheet's unless
-  // named) is cut off halfway or left out, as a copy broken off leaves it.
-  enum class Damage { cut, missing };
+  // named) is cut off halfway or left out, as a copy broken off leaves it;
+  // or whose workbook part lists no worksheets.
+  enum class Damage { cut, missing, no_sheets };
   void damage(const std::filesystem::path& from, const std::filesystem::path& to, Damage how,
               const std::string& part = "xl/worksheets/sheet1.xml") {
     const char* script =
-        "import sys, zipfile\n"
+        "import re, sys, zipfile\n"
         "src, dst, how, part = sys.argv[1:]\n"
         "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, \"w\") as b:\n"
         "    for i in a.infolist():\n"
         "        data = a.read(i)\n"
-        "        if i.filename == part:\n"
+        "        if how == \"no_sheets\" and i.filename == \"xl/workbook.xml\":\n"
+        "            data = re.sub(rb\"<sheets>.*</sheets>\", b\"<sheets></sheets>\", data, flags=re.S)\n"
+        "        elif i.filename == part:\n"
         "            if how == \"missing\":\n"
         "                continue\n"
         "            data = data[: len(data) // 2]\n"
         "        b.writestr(i, data)\n";
+    const char* how_name = how == Damage::cut ? " cut " : how == Damage::missing ? " missing " : " no_sheets ";
     sheet::test::run(sheet::test::python() + " -c '" + script + "' " + sheet::test::quoted(from) + " " +
-                     sheet::test::quoted(to) + (how == Damage::cut ? " cut " : " missing ") + part);
+                     sheet::test::quoted(to) + how_name + part);
   }
   // Draws until the round ends, one tick per pick, with the fixed-seed
   // random sequence.
@@ -127,12 +131,14 @@ TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
     EXPECT_TRUE(p.Comm_chouqian.enabled());
     p.Combo1.set_list_index(1);
     EXPECT_EQ(names(p.List1), (Names{"孙八", "周九"})) << name;
-    // An empty sheet says so and leaves drawing off.
+    // An empty sheet says so and leaves the names of the sheet before, and
+    // the list names that sheet again.
     s.fake_message_boxes().clear();
     p.Combo1.set_list_index(2);
-    EXPECT_TRUE(p.List1.list_count() == 0);
+    EXPECT_EQ(names(p.List1), (Names{"孙八", "周九"})) << name;
+    EXPECT_EQ(p.Combo1.text(), "一班") << name;
     EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"}));
-    EXPECT_FALSE(p.Comm_chouqian.enabled());
+    EXPECT_TRUE(p.Comm_chouqian.enabled());
     s.fake_message_boxes().clear();
   }
 }
@@ -145,15 +151,23 @@ TEST_F(ListDraw, TruncatedOrForeignFilesImportNothing) {
   put(file("text.xls"), "not a workbook");
   put(file("names.txt"), "姓名\n张三\n");
   put(file("header-only.csv"), "姓名\r\n");
+  put(file("empty.csv"), "");
   put(file("cr-only.csv"), "姓名\r张三\r李四\r");
-  for (const char* name : {"cut.xlsx", "text.xls", "names.txt", "header-only.csv", "cr-only.csv"}) {
+  const std::string no_list = "程序只能导入扩展名为.csv中数据";
+  const std::string empty = "0 - (可能你打开的是空表)";
+  const struct {
+    const char* name;
+    const std::string& says;
+  } cases[] = {{"cut.xlsx", no_list},       {"text.xls", no_list}, {"names.txt", no_list},
+               {"header-only.csv", empty}, {"empty.csv", empty},  {"cr-only.csv", no_list}};
+  for (const auto& c : cases) {
     s.fake_message_boxes().clear();
     talk_list_two& p = page();
-    choose(file(name));
+    choose(file(c.name));
     p.Com_select.press();
-    EXPECT_EQ(p.List1.list_count(), 0) << name;
-    EXPECT_FALSE(p.Comm_chouqian.enabled()) << name;
-    EXPECT_EQ(message_texts(), (Names{"程序只能导入扩展名为.csv中数据"})) << name;
+    EXPECT_EQ(p.List1.list_count(), 0) << c.name;
+    EXPECT_FALSE(p.Comm_chouqian.enabled()) << c.name;
+    EXPECT_EQ(message_texts(), (Names{c.says})) << c.name;
   }
   // The files are left as they were.
   EXPECT_EQ(sheet::test::slurp(file("cut.xlsx")), good.substr(0, good.size() / 2));
@@ -427,10 +441,18 @@ TEST_F(ListDraw, ResultsGoToANewWorkbookBesideTheImportedOne) {
 
 // The walk through the page: what a user can click, and the buttons that
 // the state of the round gives.
-enum class Step { good, cancelled, foreign, damaged, draw, next, output };
-constexpr const char* kStepIds[] = {"good", "cancelled", "foreign", "damaged", "draw", "next", "output"};
-constexpr const char* kStepNames[] = {"import the list", "cancel the import", "import a picture named .csv",
-                                      "import a workbook whose sheet is cut off", "抽签", "下一个", "导回excel"};
+enum class Step { good, cancelled, foreign, damaged, no_sheets, header_only, draw, next, output };
+constexpr const char* kStepIds[] = {"good",        "cancelled", "foreign", "damaged", "nosheets",
+                                    "headeronly", "draw",      "next",    "output"};
+constexpr const char* kStepNames[] = {"import the list",
+                                      "cancel the import",
+                                      "import a picture named .csv",
+                                      "import a workbook whose sheet is cut off",
+                                      "import a workbook that lists no worksheets",
+                                      "import a workbook of a header only",
+                                      "抽签",
+                                      "下一个",
+                                      "导回excel"};
 
 enum class Round { empty, names_loaded, rolling, stopped, over };
 struct Buttons {
@@ -487,7 +509,8 @@ void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::ve
     seq.pop_back();
     ++left[kind];
   };
-  for (Step step : {Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw, Step::next, Step::output}) {
+  for (Step step : {Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::no_sheets, Step::header_only,
+                    Step::draw, Step::next, Step::output}) {
     go(step, kind_of(step));
   }
 }
@@ -495,8 +518,8 @@ void orders(std::vector<Step>& seq, std::array<int, 4> left, std::vector<std::ve
 // After every step the buttons are as the state table says, nothing drawn
 // or listed is lost, and the list file on disk stays as it was until its
 // round is over and the results are written back; the picture and the
-// damaged workbook are never written, and importing either changes nothing
-// on the page. One case per first two steps (a walk of its own on each
+// workbooks that give no names (damaged, without worksheets, a header only)
+// are never written, and importing any of them changes nothing on the page. One case per first two steps (a walk of its own on each
 // shard).
 struct FirstSteps {
   Step first, second;
@@ -509,7 +532,11 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
   const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF\x61", 33);
   workbook(file("book.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}}}});
   damage(file("book.xlsx"), file("damaged.xlsx"), Damage::cut);
+  damage(file("book.xlsx"), file("no-sheets.xlsx"), Damage::no_sheets);
+  workbook(file("header-only.xlsx"), {{"名单", {{0, 0, std::string("姓名")}}}});
   const std::string damaged = sheet::test::slurp(file("damaged.xlsx"));
+  const std::string no_sheets = sheet::test::slurp(file("no-sheets.xlsx"));
+  const std::string header_only = sheet::test::slurp(file("header-only.xlsx"));
   const FirstSteps steps = GetParam();
   std::vector<Step> seq{steps.first, steps.second};
   std::array<int, 4> counts{2, 2, 2, 1};
@@ -533,8 +560,15 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
         case Step::cancelled:
         case Step::foreign:
         case Step::damaged:
+        case Step::no_sheets:
+        case Step::header_only:
           if (allowed.select && step != Step::cancelled) {
-            choose(file(step == Step::good ? "list.csv" : step == Step::foreign ? "x.csv" : "damaged.xlsx"));
+            const char* chosen = step == Step::good        ? "list.csv"
+                                 : step == Step::foreign   ? "x.csv"
+                                 : step == Step::damaged   ? "damaged.xlsx"
+                                 : step == Step::no_sheets ? "no-sheets.xlsx"
+                                                           : "header-only.xlsx";
+            choose(file(chosen));
           }
           p.Com_select.press();
           if (allowed.select && step == Step::good) want = {3, 0, false, file("list.csv").string()};
@@ -572,6 +606,8 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
       ASSERT_EQ(sheet::test::slurp(file("list.csv")), on_disk) << done;
       ASSERT_EQ(sheet::test::slurp(file("x.csv")), png) << done;
       ASSERT_EQ(sheet::test::slurp(file("damaged.xlsx")), damaged) << done;
+      ASSERT_EQ(sheet::test::slurp(file("no-sheets.xlsx")), no_sheets) << done;
+      ASSERT_EQ(sheet::test::slurp(file("header-only.xlsx")), header_only) << done;
     }
     if (p.Timer1.running()) p.Com_next.press();
     p.Cmd_exit.press();  // "抽签没有完成": yes, close
@@ -581,7 +617,8 @@ TEST_P(ListDrawOrders, ButtonsFollowTheRoundAndTheListFileIsWrittenOnlyOnceTheRo
 
 // Every first two steps the walk can take: all but 导回excel twice.
 std::vector<FirstSteps> first_steps() {
-  const Step all[] = {Step::good, Step::cancelled, Step::foreign, Step::damaged, Step::draw, Step::next, Step::output};
+  const Step all[] = {Step::good,        Step::cancelled, Step::foreign, Step::damaged, Step::no_sheets,
+                      Step::header_only, Step::draw,      Step::next,    Step::output};
   std::vector<FirstSteps> out;
   for (Step first : all) {
     for (Step second : all) {
@@ -609,11 +646,12 @@ std::ostream& operator<<(std::ostream& out, const PageState& p) {
   return out;
 }
 
-// A workbook found damaged once its sheet names were read changes nothing:
-// not a finished round that was not written out yet, nor a loaded list,
-// nor the names of a sheet when another sheet of the workbook is chosen.
-// The reason is shown.
-TEST_F(ListDraw, ADamagedWorkbookChangesNothing) {
+// A workbook found damaged once its sheet names were read, and a file that
+// gives no names (a workbook that lists no worksheets, a header-only
+// workbook or list), change nothing: not a finished round that was not
+// written out yet, nor a loaded list, nor the names of a sheet when another
+// sheet of the workbook is chosen. The reason is shown.
+TEST_F(ListDraw, ADamagedWorkbookOrAnEmptyListChangesNothing) {
   start();
   auto state = [this](talk_list_two& p) {
     return PageState{names(p.List1), names(p.List2), p.Text_path.caption(), p.Combo1.text(), p.Lab_name.caption(),
@@ -631,12 +669,15 @@ TEST_F(ListDraw, ADamagedWorkbookChangesNothing) {
   damage(file("book.xlsx"), file("cut.xlsx"), Damage::cut);
   damage(file("book.xlsx"), file("missing.xlsx"), Damage::missing);
   damage(file("book.xlsx"), file("second-cut.xlsx"), Damage::cut, "xl/worksheets/sheet2.xml");
+  damage(file("book.xlsx"), file("no-sheets.xlsx"), Damage::no_sheets);
+  workbook(file("header-only.xlsx"), {{"一班", {{0, 0, std::string("姓名")}}}});
+  put(file("header-only.csv"), "姓名\r\n");
   const struct {
     const char* list;
     bool draw;
   } befores[] = {{"names.csv", true}, {"names.csv", false}, {"second-cut.xlsx", true}, {"second-cut.xlsx", false}};
   for (const auto& before : befores) {
-    for (const char* damaged : {"cut.xlsx", "missing.xlsx"}) {
+    for (const char* damaged : {"cut.xlsx", "missing.xlsx", "no-sheets.xlsx", "header-only.xlsx", "header-only.csv"}) {
       const std::string what = std::string(before.list) + (before.draw ? " drawn" : " loaded") + ", then " + damaged;
       talk_list_two& p = page();
       choose(file(before.list));
@@ -650,8 +691,12 @@ TEST_F(ListDraw, ADamagedWorkbookChangesNothing) {
       EXPECT_EQ(state(p), kept) << what;
       const Names said = message_texts();
       ASSERT_EQ(said.size(), 1u) << what;
-      EXPECT_TRUE(said[0].starts_with("1 - ")) << said[0];
-      EXPECT_TRUE(said[0].ends_with("(可能你打开的是空表)")) << said[0];
+      if (std::string(damaged).find("cut") != std::string::npos || std::string(damaged).starts_with("missing")) {
+        EXPECT_TRUE(said[0].starts_with("1 - ")) << said[0];
+        EXPECT_TRUE(said[0].ends_with("(可能你打开的是空表)")) << said[0];
+      } else {
+        EXPECT_EQ(said[0], "0 - (可能你打开的是空表)") << what;
+      }
       p.Cmd_exit.press();  // "抽签没有完成": yes, close
     }
   }
@@ -706,6 +751,65 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
     EXPECT_EQ(p.List1.list_count(), 10) << c.file;
     EXPECT_EQ(p.Text_path.caption(), path) << c.file;
     EXPECT_TRUE(p.Comm_chouqian.enabled()) << c.file;
+  }
+}
+
+// A name ends at a line break, in every format: a carriage return inside a
+// line of a list, or in a cell, ends it as a line feed does, so the name
+// listed is the name drawn and recorded. A name that is blank then is
+// skipped.
+TEST_F(ListDraw, ANameEndsAtALineBreakInEveryFormat) {
+  start();
+  put(file("cr.csv"), "姓名\r\n张三\r(主讲),销售\r\n\r李四\r\n王五\r\n");
+  workbook(file("breaks.xlsx"), {{"一班",
+                                  {{0, 0, std::string("姓名")},
+                                   {1, 0, std::string("张三\r(主讲)")},
+                                   {2, 0, std::string("\n李四")},
+                                   {3, 0, std::string("王五\n赵六")}}}});
+  const struct {
+    const char* file;
+    Names listed;
+  } cases[] = {{"cr.csv", {"张三", "王五"}}, {"breaks.xlsx", {"张三", "王五"}}};
+  for (const auto& c : cases) {
+    talk_list_two& p = page();
+    choose(file(c.file));
+    p.Com_select.press();
+    EXPECT_EQ(names(p.List1), c.listed) << c.file;
+    draw_all(p);
+    const auto results = p.Listdata();
+    ASSERT_TRUE(results.has_value()) << c.file;
+    Names drawn;
+    for (const DrawResult& r : *results) drawn.push_back(r.name);
+    std::sort(drawn.begin(), drawn.end());
+    Names want = c.listed;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(drawn, want) << c.file;
+  }
+  EXPECT_TRUE(message_texts().empty());
+}
+
+// A list file or an .xls workbook over 64 MiB is refused before it is
+// read, naming the limit, and the list loaded before stays. Read, the list
+// would give two names, and the .xls would be no workbook.
+TEST_F(ListDraw, AFileOverTheSizeOfAListIsRefusedUnread) {
+  start();
+  put(file("names.csv"), "姓名\r\n甲\r\n乙\r\n丙\r\n");
+  std::string big(std::size_t{65} << 20, ' ');
+  const std::string two = "姓名\r\n张三\r\n李四\r\n";
+  big.replace(0, two.size(), two);
+  for (const char* name : {"big.csv", "big.xls"}) {
+    put(file(name), big);
+    talk_list_two& p = page();
+    choose(file("names.csv"));
+    p.Com_select.press();
+    s.fake_message_boxes().clear();
+    choose(file(name));
+    p.Com_select.press();
+    EXPECT_EQ(message_texts(), (Names{"5 - 文件大于 64 MiB，不能导入(可能你打开的是空表)"})) << name;
+    EXPECT_EQ(names(p.List1), (Names{"甲", "乙", "丙"})) << name;
+    EXPECT_EQ(p.Text_path.caption(), file("names.csv").string()) << name;
+    EXPECT_TRUE(p.Comm_chouqian.enabled()) << name;
+    std::filesystem::remove(file(name));
   }
 }
 

@@ -1,6 +1,7 @@
 // On a real X server: the user's keys wait while long work runs beside the
 // user-interface thread, and reach the window once it is done, without
-// waiting for a further event.
+// waiting for a further event; or, when the windows are to answer, reach it
+// while the work runs.
 #include "platform/forms/busy_cursor.h"
 
 #include <QCoreApplication>
@@ -49,19 +50,24 @@ bool wait_until(const std::function<bool()>& done) {
   return done();
 }
 
-TEST(BusyCursorPaintWhileOnScreen, TheUsersKeysWaitUntilTheWorkEnds) {
+// A window with the keyboard's focus that has seen one key.
+void show_with_focus(KeyWindow& window, zorvia_test::XTestKeyboard& keyboard) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  KeyWindow window;
   window.setFocusPolicy(Qt::StrongFocus);
   window.setGeometry(100, 100, 300, 200);
   window.show();
   window.activateWindow();
   ASSERT_TRUE(pump_until([&] { return window.isActiveWindow(); }));
-  zorvia_test::XTestKeyboard keyboard;
   ASSERT_TRUE(keyboard.ok());
   // With nothing running, a key reaches the window.
   keyboard.press({}, XK_a);
   ASSERT_TRUE(pump_until([&] { return window.keys == 1; }));
+}
+
+TEST(BusyCursorPaintWhileOnScreen, TheUsersKeysWaitUntilTheWorkEnds) {
+  KeyWindow window;
+  zorvia_test::XTestKeyboard keyboard;
+  ASSERT_NO_FATAL_FAILURE(show_with_focus(window, keyboard));
 
   xcb_connection_t* x = xcb_connect(nullptr, nullptr);
   ASSERT_EQ(xcb_connection_has_error(x), 0);
@@ -87,6 +93,22 @@ TEST(BusyCursorPaintWhileOnScreen, TheUsersKeysWaitUntilTheWorkEnds) {
   xcb_disconnect(x);
   EXPECT_EQ(keys_during, 1) << "-1: the window never saw the resize";
   EXPECT_TRUE(pump_until([&] { return window.keys == 2; }));
+}
+
+TEST(BusyCursorAnswerWhileOnScreen, TheUsersKeysReachTheWindowWhileTheWorkRuns) {
+  KeyWindow window;
+  zorvia_test::XTestKeyboard keyboard;
+  ASSERT_NO_FATAL_FAILURE(show_with_focus(window, keyboard));
+  bool seen_during = false;
+  {
+    BusyCursor busy(BusyCursor::Kind::working);
+    seen_during = busy.answer_while([&] {
+      keyboard.press({}, XK_b);
+      return wait_until([&] { return window.keys == 2; });
+    });
+  }
+  EXPECT_TRUE(seen_during) << "the key came in after the work";
+  EXPECT_EQ(window.keys, 2);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The list-drawing page of the settings program on a real X server reads a
+# workbook of 300,000 names beside its window: while it is read the window
+# answers. A click on "设置" opens the sentence edit, keys typed go into its
+# word and a second click stores the sentence; all of that is done while the
+# names list is still empty. Then the names come.
+#   list_draw_workbook_test.sh BIN_DIR [OUTPUT_DIR]
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-list-draw-workbook
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
+
+settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
+
+lists=$WORK/lists
+mkdir -p "$lists"
+/usr/bin/python3 - "$lists/big.xlsx" <<'PY' || { fail "the workbook was made"; settings_test_end; exit 1; }
+import sys, openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("名单")
+ws.append(["姓名", "部门"])
+for i in range(300000):
+    ws.append([f"P{i}", f"D{i % 50}"])
+wb.save(sys.argv[1])
+PY
+
+settings_up "$OUT/Mernoc.log"
+sleep 0.5
+open_entry 1 || fail "the list-drawing page opens"
+# Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip
+# steps, 6500 twips down, 1050 x 450 twips.
+button() { xdotool mousemove "$(page_x $(( 200 + $1 * 1130 + 525 )))" "$(page_y 6725)" click 1; }
+# The names list, inside its frame, in the main window's shots: 245 twips
+# from the page's left and 965 down (under its title picture), 1900 x 4700.
+names_area="$(( 1900 / 15 - 10 ))x$(( 4700 / 15 - 10 ))+$(( (1313 + 245) / 15 + 5 ))+$(( 965 / 15 + 5 ))"
+names_changed() {  # names_changed SHOT: pixels of the names list that differ from empty.png
+  compare -metric AE -extract "$names_area" "$OUT/empty.png" "$OUT/$1" null: 2>&1 | awk '{ printf "%d", $1 }'
+}
+shot empty.png
+
+button 1
+if ! wait_for 10 has_window '导入文件名称'; then
+  fail "选择 brings the file dialog"; settings_test_end; exit 1
+fi
+sleep 0.5
+xdotool windowfocus --sync "$(window_of '导入文件名称')"
+xdotool type --delay 20 "$lists/big.xlsx"
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '导入文件名称' >/dev/null 2>&1" ||
+  fail "the file dialog went"
+
+# While the workbook is read: the sentence edit by a click, a word by the
+# keyboard, the sentence stored by a second click.
+button 0
+xdotool windowfocus --sync "$WID" 2>/dev/null
+xdotool type --delay 20 abc
+button 0
+stored() { grep -aq '^list=.*abc' "$home/TimeData.db" 2>/dev/null; }
+if wait_for 120 stored; then
+  shot answered.png
+  during=$(names_changed answered.png)
+  if [ "${during:-0}" -lt 200 ]; then
+    pass "the window answered a click and keys while the workbook was read"
+  else
+    fail "the keys were handled only once the names were listed ($during pixels of the list changed)"
+  fi
+else
+  fail "the sentence typed while the workbook was read was never stored"
+  shot not-answered.png
+fi
+
+# The names come: the list fills and drawing is on.
+names_listed() { shot listed.png; [ "$(names_changed listed.png)" -gt 2000 ]; }
+wait_for 180 names_listed && pass "the 300,000 names are listed" || fail "the names never came"
+settings_test_end
