@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/registry/storage.h"
@@ -489,8 +490,16 @@ class SqliteStorage final : public Storage {
     std::lock_guard lock(ck_mutex_);
     last_commit_ = Clock::now();
     if (frames < kCheckpointFrames || ck_due_ || ck_stop_) return;
+    if (!ck_thread_.joinable()) {
+      // Called from inside SQLite: nothing may be thrown through it. Without
+      // a thread the log goes on growing until a later commit starts one.
+      try {
+        ck_thread_ = std::thread([this] { checkpoint_loop(); });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
     ck_due_ = true;
-    if (!ck_thread_.joinable()) ck_thread_ = std::thread([this] { checkpoint_loop(); });
     ck_wake_.notify_all();
   }
 
