@@ -7,10 +7,12 @@
 // controller skips every step that would touch it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/ClockWindows.h"
+#include "common/fun_ml_clock.h"
 #include "common/mod_Setting.h"
 #include "common/setting_flags.h"
 #include "platform/forms/colors.h"
@@ -23,6 +25,21 @@ namespace tavrel {
 // the first one on for a countdown.
 inline int drawn_second_at(const common::ClockSettings& settings) {
   return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
+}
+
+// A reminder's blink flips this long after each place where the drawn
+// second changes (and every step between): a second that changes while the
+// digits are dark shows when they light again, no later than this. Each
+// blink tick re-arms its timer to keep that place, as the count's tick does.
+// On a count of whole seconds (time base 2) the blink keeps its plain step.
+// The first flip (`starting`) comes no sooner than half a step, so the lit
+// face the reminder brought out shows before it goes dark.
+inline constexpr int kBlinkLeadMs = 50;
+inline int blink_interval(std::optional<std::int64_t> count_ms, std::int16_t time_source, int step,
+                          const common::ClockSettings& settings, bool starting) {
+  if (!count_ms || time_source < 0 || time_source > 1) return step;
+  const int next = common::count_tick_interval(*count_ms, step, drawn_second_at(settings) + kBlinkLeadMs);
+  return starting && next < step / 2 ? next + step : next;
 }
 
 // The states of a face's place timer: it brings the face home or parks it,

@@ -150,7 +150,14 @@ void GlassFace::paint_background() {
   Picture1.set_auto_redraw(false);
 }
 
+void GlassFace::rearm_blink(bool starting) {
+  if (!ctl_) return;
+  blink_timer.set_interval(blink_interval(count_reading(ctl_->run.count_base_ms), ctl_->run.time_source,
+                                          kBlinkStepMs, ctl_->current_settings, starting));
+}
+
 void GlassFace::blink_tick() {
+  rearm_blink(false);
   if (blink_flag) {
     // The phase is read from the outer layer, which only the blink hides:
     // the count's redraw shows the text layer on every tick and would turn
@@ -228,6 +235,7 @@ bool GlassFace::shared_place_step(PlaceState state) {
     s_.toolkit().do_events();
     tick_timer.set_enabled(true);
     place_timer.set_enabled(false);
+    rearm_blink(true);
     blink_timer.set_enabled(true);
     // The blink lasts the reminder's show time (stage 3 with keep reminding:
     // Time_three) at 5 ticks a second; a length that does not fit the 16-bit

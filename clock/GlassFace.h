@@ -126,7 +126,8 @@ class GlassFace : public ClockFace, public TextFace {
   platform::forms::PictureBox Picture3{&Picture1, "Picture3"};  // picture holder, hidden
   platform::forms::Timer tick_timer{&form, "Timer1", 1000};
   platform::forms::Timer place_timer{&form, "Timer2", 8};
-  platform::forms::Timer blink_timer{&form, "Timer3", 200};
+  static constexpr int kBlinkStepMs = 200;
+  platform::forms::Timer blink_timer{&form, "Timer3", kBlinkStepMs};
   platform::forms::Timer overtime_timer{&form, "Timer4", 1000};
   platform::forms::Timer setup_timer{&form, "Timer5", 20};
   platform::forms::ControlArray<platform::forms::Label> Label1{&form, "Label1", {1, 2}};  // count, time of day
@@ -218,6 +219,8 @@ class GlassFace : public ClockFace, public TextFace {
   void prepare_fonts(int size, platform::forms::Color color);
   void layout(bool width_first);
   void blink_tick();
+  // Puts the blink's next flip in its place on the count (blink_interval).
+  void rearm_blink(bool starting);
   // Puts the window above all others unless the user's handling holds it off.
   void keep_face_on_top();
 

@@ -4,6 +4,17 @@
 // connection per store object with prepared statements keeps a read in the
 // microseconds; the cache above it (caching_storage.cpp) spares even that
 // while nothing changes.
+//
+// A commit never waits for the disk. With synchronous=NORMAL a commit only
+// appends to the log; the syncs belong to checkpoints (log, then database)
+// and to the first commit after the log starts over (its header). SQLite
+// would run both inside the commit that fills the log, on the caller's
+// thread, which for the clock is the window thread that must show the next
+// second. Here a checkpointer of the store's own, with connections of its
+// own on a thread of its own, does both at a moment the caller has gone
+// quiet. A process crash loses nothing either way; a power cut can lose the
+// commits since the last checkpoint (at most about a log's worth,
+// kCheckpointFrames pages), never the consistency of the file.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -11,8 +22,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/registry/storage.h"
 #include "platform/system/system.h"
@@ -21,6 +36,18 @@ namespace platform::registry::detail {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Log pages after which a checkpoint is due (SQLite's own default).
+constexpr int kCheckpointFrames = 1000;
+// How long the store's user must have made no commit before the log starts
+// over: the clock publishes on the ticks of every other second, so it goes
+// quiet for most of a second in between.
+constexpr std::chrono::milliseconds kQuiet{250};
+// A user that never goes quiet for that long still gets its log started
+// over after this long (its next commit may then wait for the header's sync).
+constexpr std::chrono::seconds kQuietLimit{10};
+// Between tries to take the write lock from another process.
+constexpr std::chrono::milliseconds kRetry{50};
 
 // Keys are rows named by their folded path; the root key of each root is the
 // row with the empty path. Values belong to a key by its folded path.
@@ -106,6 +133,14 @@ class Statement {
 class SqliteStorage final : public Storage {
  public:
   ~SqliteStorage() override {
+    {
+      std::lock_guard lock(ck_mutex_);
+      ck_stop_ = true;
+    }
+    ck_wake_.notify_all();
+    if (ck_thread_.joinable()) ck_thread_.join();
+    sqlite3_close_v2(pin_);
+    sqlite3_close_v2(ckpt_);
     for (auto* st : statements_) st->reset();
     sqlite3_close_v2(db_);
   }
@@ -136,6 +171,9 @@ class SqliteStorage final : public Storage {
       return false;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Replaces SQLite's own checkpoint at commit (wal_autocheckpoint) with
+    // the checkpointer's.
+    sqlite3_wal_hook(db_, &SqliteStorage::on_commit, this);
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
         !exec("BEGIN IMMEDIATE")) {
       error = fail_text("cannot use", file);
@@ -289,16 +327,24 @@ class SqliteStorage final : public Storage {
   // commit whose writes someone has noticed visible to what follows.
   std::optional<std::int64_t> settled_version() override {
     std::lock_guard lock(mutex_);
+    // While the checkpointer starts the log over it holds the write lock
+    // through the header's sync: no other commit can be half done then, and
+    // its own changes nothing, so the version stands without waiting.
+    const bool locked_by_checkpointer = restarting_;
     // Prepared once: this runs after every change of the store's files.
     // None of the three has parameters, and every use ends reset.
-    const int begun = begin_write_->step();
-    begin_write_->done();
-    if (begun != SQLITE_DONE) return std::nullopt;
+    if (!locked_by_checkpointer) {
+      const int begun = begin_write_->step();
+      begin_write_->done();
+      if (begun != SQLITE_DONE) return std::nullopt;
+    }
     std::optional<std::int64_t> version;
     if (data_version_->step() == SQLITE_ROW) version = data_version_->int64(0);
     data_version_->done();
-    rollback_->step();
-    rollback_->done();
+    if (!locked_by_checkpointer) {
+      rollback_->step();
+      rollback_->done();
+    }
     return version;
   }
 
@@ -433,6 +479,140 @@ class SqliteStorage final : public Storage {
     return s;
   }
 
+  // The checkpointer. SQLite calls on_commit on the committing thread after
+  // every commit of db_ (under mutex_), with the pages the log now holds.
+  using Clock = std::chrono::steady_clock;
+  static int on_commit(void* self, sqlite3*, const char*, int frames) {
+    static_cast<SqliteStorage*>(self)->note_commit(frames);
+    return SQLITE_OK;
+  }
+  void note_commit(int frames) {
+    std::lock_guard lock(ck_mutex_);
+    last_commit_ = Clock::now();
+    if (frames < kCheckpointFrames || ck_due_ || ck_stop_) return;
+    if (!ck_thread_.joinable()) {
+      // Called from inside SQLite: nothing may be thrown through it. Without
+      // a thread the log goes on growing until a later commit starts one.
+      try {
+        ck_thread_ = std::thread([this] { checkpoint_loop(); });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
+    ck_due_ = true;
+    ck_wake_.notify_all();
+  }
+
+  void checkpoint_loop() {
+    std::unique_lock lock(ck_mutex_);
+    for (;;) {
+      ck_wake_.wait(lock, [this] { return ck_due_ || ck_stop_; });
+      if (ck_stop_) return;
+      ck_due_ = false;
+      lock.unlock();
+      const bool restarted = checkpoint_cycle();
+      lock.lock();
+      // Commits while the log was still long asked for a cycle that the
+      // restart has made needless.
+      if (restarted) ck_due_ = false;
+    }
+  }
+
+  // Waits until the store's user has made no commit for kQuiet, or until
+  // `give_up`. False when the store closes.
+  bool wait_quiet(Clock::time_point give_up) {
+    std::unique_lock lock(ck_mutex_);
+    for (;;) {
+      if (ck_stop_) return false;
+      const Clock::time_point quiet_at = last_commit_ + kQuiet;
+      const Clock::time_point now = Clock::now();
+      if (now >= quiet_at || now >= give_up) return true;
+      ck_wake_.wait_until(lock, std::min(quiet_at, give_up));
+    }
+  }
+  // False when the store closes.
+  bool pause(std::chrono::milliseconds how_long) {
+    std::unique_lock lock(ck_mutex_);
+    return !ck_wake_.wait_for(lock, how_long, [this] { return ck_stop_; });
+  }
+
+  bool open_checkpointer() {
+    if (ckpt_) return true;
+    for (sqlite3** conn : {&pin_, &ckpt_}) {
+      if (sqlite3_open_v2(file_.c_str(), conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+          SQLITE_OK) {
+        sqlite3_close_v2(pin_);
+        sqlite3_close_v2(ckpt_);
+        pin_ = ckpt_ = nullptr;
+        return false;
+      }
+    }
+    sqlite3_busy_timeout(pin_, kBusyTimeoutMs);
+    // ckpt_ takes the write lock only when it is free (no busy timeout) and
+    // never checkpoints at its commit; the hook tells whether its commit
+    // started the log over (one page in it afterwards).
+    sqlite3_wal_hook(
+        ckpt_,
+        [](void* frames, sqlite3*, const char*, int n) {
+          *static_cast<int*>(frames) = n;
+          return SQLITE_OK;
+        },
+        &ckpt_frames_);
+    return true;
+  }
+
+  static bool exec_on(sqlite3* conn, const char* sql) {
+    return sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+  // One checkpoint, then the log started over by a commit of ckpt_. The log
+  // starts over at the first commit after a checkpoint has copied all of it,
+  // and that commit syncs the log's new header; a reader held by pin_ from
+  // before the checkpoint until ckpt_ holds the write lock keeps any other
+  // commit of this process from being that one. True when the log was
+  // started over.
+  bool checkpoint_cycle() {
+    if (!open_checkpointer()) return false;
+    const Clock::time_point give_up = Clock::now() + kQuietLimit;
+    if (!wait_quiet(give_up)) return false;
+    if (!exec_on(pin_, "BEGIN") || !exec_on(pin_, "SELECT 1 FROM keys LIMIT 1")) {
+      exec_on(pin_, "ROLLBACK");
+      return false;
+    }
+    int log = -1;
+    int copied = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(ckpt_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    bool began = false;
+    for (;;) {
+      {
+        std::lock_guard store(mutex_);
+        // A log not copied whole does not start over at anyone's commit.
+        if (rc == SQLITE_OK && log == copied) began = exec_on(ckpt_, "BEGIN IMMEDIATE");
+        restarting_ = began;
+        if (began || rc != SQLITE_OK || log != copied || Clock::now() >= give_up) {
+          exec_on(pin_, "ROLLBACK");
+          break;
+        }
+      }
+      // Another process writes; ours must not start the log over meanwhile.
+      if (!pause(kRetry)) {
+        exec_on(pin_, "ROLLBACK");
+        return false;
+      }
+    }
+    if (!began) return false;
+    ckpt_frames_ = -1;
+    // A change of nothing that still writes a page: the root key's own name.
+    const bool done = exec_on(ckpt_, "UPDATE keys SET name=name WHERE root=2147483648 AND path=''") &&
+                      exec_on(ckpt_, "COMMIT");
+    if (!done) exec_on(ckpt_, "ROLLBACK");
+    {
+      std::lock_guard store(mutex_);
+      restarting_ = false;
+    }
+    return done && ckpt_frames_ == 1;
+  }
+
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
@@ -441,6 +621,19 @@ class SqliteStorage final : public Storage {
       delete_value_, delete_key_values_, delete_key_, list_subkeys_, subkey_at_, list_values_,
       data_version_, begin_write_, rollback_;
   std::vector<std::unique_ptr<Statement>*> statements_;
+  bool restarting_ = false;  // under mutex_
+
+  // Used by the checkpointer's thread alone.
+  sqlite3* pin_ = nullptr;
+  sqlite3* ckpt_ = nullptr;
+  int ckpt_frames_ = -1;
+  // Under ck_mutex_.
+  std::mutex ck_mutex_;
+  std::condition_variable ck_wake_;
+  std::thread ck_thread_;
+  bool ck_due_ = false;
+  bool ck_stop_ = false;
+  Clock::time_point last_commit_{};
 };
 
 }  // namespace

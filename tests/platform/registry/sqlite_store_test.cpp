@@ -10,13 +10,16 @@
 #include <iostream>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/registry/registry.h"
+#include "tests/platform/registry/sync_counting_vfs.h"
 #include "tests/platform/registry/test_support.h"
 
 namespace reg = platform::registry;
@@ -131,6 +134,59 @@ TEST(SqliteStore, ValuesOutliveTheConnectionAndReachEveryOtherConnectionAtOnce) 
   auto c = open(file);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->shell_read("HKCU\\Velmora\\back"), Value(2));
+}
+
+// The checkpoint sequence number in the log's header, which moves on each
+// time the log starts over.
+std::optional<std::uint32_t> log_generation(const std::filesystem::path& file) {
+  std::ifstream in(file.string() + "-wal", std::ios::binary);
+  unsigned char header[16] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+  return (std::uint32_t{header[12]} << 24) | (std::uint32_t{header[13]} << 16) |
+         (std::uint32_t{header[14]} << 8) | std::uint32_t{header[15]};
+}
+
+// The clock publishes its remaining time from its window thread on the ticks
+// of every other second and reads the store on every tick: none of that may
+// wait for the disk, and the log must still start over instead of growing
+// for as long as the clock runs.
+TEST(SqliteStore, TheWritingThreadNeverSyncsAndTheLogStillStartsOver) {
+  registry_test::SyncCountingVfs vfs;
+  ASSERT_TRUE(vfs.installed());
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  auto clock = open(file);
+  ASSERT_TRUE(clock);
+  ASSERT_EQ(clock->create_key(reg::kCurrentUser, "Velmora"), 0);
+  const auto here = std::this_thread::get_id();
+  const int syncs_at_open = vfs.syncs_on(here);
+  constexpr int kCommits = 1500;  // more than a log's worth each round
+  std::optional<std::uint32_t> generation = log_generation(file);
+  std::uintmax_t longest_log = 0;
+  std::string last;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < kCommits; ++i) {
+      last = std::to_string(round * 100000 + i);
+      ASSERT_EQ(clock->set_value(reg::kCurrentUser, "Velmora", "time", reg::kRegSz, last), 0);
+      Value read;
+      ASSERT_EQ(clock->query_value(reg::kCurrentUser, "Velmora", "time", read), 0);
+      ASSERT_EQ(read, Value(last));
+    }
+    longest_log = std::max(longest_log, std::filesystem::file_size(file.string() + "-wal"));
+    // The quiet between two published seconds: the log starts over now.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (log_generation(file) == generation && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(log_generation(file), generation) << "the log never started over in round " << round;
+    generation = log_generation(file);
+  }
+  EXPECT_EQ(vfs.syncs_on(here) - syncs_at_open, 0);
+  EXPECT_GT(vfs.syncs_elsewhere(here), 0);
+  EXPECT_LT(longest_log, std::uintmax_t{2} * kCommits * (4096 + 24));
+  auto other = open(file);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->shell_read("HKCU\\Velmora\\time"), Value(last));
 }
 
 // A store as the first release wrote it: schema version 0, the subkey
