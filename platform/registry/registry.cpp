@@ -77,6 +77,7 @@ std::int32_t to_status(StoreStatus s) {
     case StoreStatus::has_subkeys: return kAccessDenied;
     case StoreStatus::no_more_items: return kNoMoreItems;
     case StoreStatus::io_error: return kIoFailed;
+    case StoreStatus::value_changed: return kValueChanged;
   }
   return kIoFailed;
 }
@@ -220,10 +221,7 @@ class RegistryImpl final : public Registry {
     RawValue raw;
     auto s = storage_->get_value(root, KeyPath::from(path), detail::fold(name), raw);
     if (s != StoreStatus::ok) return to_status(s);
-    Value decoded;
-    const std::int32_t status = decode(raw, decoded);
-    if (status == kSuccess) value = std::move(decoded);
-    return status;
+    return decode_value(raw, value);
   }
 
   std::int32_t delete_value(Root root, std::string_view path, std::string_view name) override {
@@ -277,6 +275,27 @@ class RegistryImpl final : public Registry {
     const KeyPath key = KeyPath::from(path);
     const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->put_values(root, key, *raws, false);
     note_batch(root, key, values, s);
+    return to_status(s);
+  }
+
+  std::int32_t change_values_if(Root root, std::string_view path, const std::vector<SeenValue>& seen,
+                                const std::vector<ValueWrite>& writes,
+                                const std::vector<std::string>& deletes) override {
+    if (!known_root(root)) return kInvalidHandle;
+    auto raws = encode_all(writes);
+    if (!raws) return kInvalidData;
+    std::vector<detail::SeenValue> seen_folded;
+    seen_folded.reserve(seen.size());
+    for (const SeenValue& v : seen) seen_folded.push_back({detail::fold(v.name), v.stored});
+    std::vector<std::string> deletes_folded;
+    deletes_folded.reserve(deletes.size());
+    for (const std::string& name : deletes) deletes_folded.push_back(detail::fold(name));
+    const KeyPath key = KeyPath::from(path);
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error
+                                          : storage_->change_values_if(root, key, seen_folded, *raws, deletes_folded);
+    std::vector<ValueWrite> changed = writes;
+    for (const std::string& name : deletes) changed.push_back({name, kRegSz, {}});
+    note_batch(root, key, changed, s);
     return to_status(s);
   }
 
@@ -446,6 +465,13 @@ class RegistryImpl final : public Registry {
 };
 
 }  // namespace
+
+std::int32_t decode_value(const RawValue& raw, Value& value) {
+  Value decoded;
+  const std::int32_t status = decode(raw, decoded);
+  if (status == kSuccess) value = std::move(decoded);
+  return status;
+}
 
 std::optional<Root> root_from_name(std::string_view name) {
   const std::string folded = detail::fold(name);
