@@ -293,9 +293,13 @@ class RegistryImpl final : public Registry {
     const KeyPath key = KeyPath::from(path);
     const StoreStatus s = writes_failing_ ? StoreStatus::io_error
                                           : storage_->change_values_if(root, key, seen_folded, *raws, deletes_folded);
-    std::vector<ValueWrite> changed = writes;
-    for (const std::string& name : deletes) changed.push_back({name, kRegSz, {}});
-    note_batch(root, key, changed, s);
+    if (writes.empty() && deletes.size() == 1) {
+      note_change(Change::delete_value, root, key, deletes.front(), s);
+    } else {
+      std::vector<ValueWrite> changed = writes;
+      for (const std::string& name : deletes) changed.push_back({name, kRegSz, {}});
+      note_batch(root, key, changed, s, "registry change failed: ");
+    }
     return to_status(s);
   }
 
@@ -425,7 +429,8 @@ class RegistryImpl final : public Registry {
 
   // A batch stands or falls whole: one line for its values, told again once
   // any of them was written since.
-  void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s) {
+  void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s,
+                  std::string_view what = "registry write failed: ") {
     if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
     std::lock_guard lock(failing_mutex_);
     bool any_new = false;
@@ -440,7 +445,7 @@ class RegistryImpl final : public Registry {
       }
     }
     if (s == StoreStatus::ok || !failure_log_ || !any_new) return;
-    tell("registry write failed: " + shown_path(root, key) + " (" + names + ")");
+    tell(std::string(what) + shown_path(root, key) + " (" + names + ")");
   }
 
   static std::string shown_path(Root root, const KeyPath& key) {
