@@ -104,11 +104,15 @@ void TimerForm::countdown_tick() {
   }
   Module& m = module_;
   load_addin_setting(m);
+  const bool first_of_show = first_countdown_of_show;
+  first_countdown_of_show = false;
   if (setting_flags().on(common::Check::time_limit)) {
     total_s = m.settings.Time_all < 0 || m.settings.Time_all > 86399 ? 0 : m.settings.Time_all;
     remain_ms = total_s * 1000;
     countdown_total = std::to_string(total_s);
-    common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "EndEventclose"); });
+    if (first_of_show) {
+      common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "EndEventclose"); });
+    }
     end_box_shown = false;
     Timer2.set_enabled(true);
     Timer6.set_enabled(true);

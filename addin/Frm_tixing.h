@@ -53,6 +53,17 @@ class TimerForm final : public platform::forms::Form {
   std::int32_t total_s = 150;
   std::int32_t remain_ms = 150000;
   bool end_box_shown = false;
+  // Set by a show's begin: the next countdown started is that show's first,
+  // and takes away an end signal that an earlier show left for the clock.
+  // A later clock's countdown of the same show leaves the signal to the
+  // clock, which may take a while to act on it.
+  bool first_countdown_of_show = false;
+  // The presentation whose show this form times (the name it published as
+  // pptname); empty before its first timed show.
+  std::string published_show;
+  // Another program's show has published its values since this form's show
+  // began.
+  bool show_values_taken = false;
 
   // Frm_tixing_V8's own reference to the running WPS 8 application.
   office::Application* host_app_v8 = nullptr;
@@ -86,6 +97,9 @@ class TimerForm final : public platform::forms::Form {
     std::string name;
   };
   SlideSnapshot slide_snapshot() const;
+  // The slide-show window of `app` that shows the presentation `name`;
+  // nullptr when none does (or the name is empty).
+  office::SlideShowWindow* show_of(office::Application* app, const std::string& name) const;
   void publish_slide(const SlideSnapshot& snap);
   // A plain modal box with OK only.
   void show_box(const std::string& text, const std::string& title);

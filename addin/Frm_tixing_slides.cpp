@@ -29,17 +29,46 @@ void write_ini(Module& m, std::string_view key, std::string_view value) {
 
 }  // namespace
 
+office::SlideShowWindow* TimerForm::show_of(office::Application* app, const std::string& name) const {
+  office::SlideShowWindow* found = nullptr;
+  if (name.empty()) return found;
+  int n = 0;
+  guarded(module_.services.log(), [&] { n = app_of(app).SlideShowWindows().Count(); });
+  for (int i = 1; i <= n && !found; ++i) {
+    guarded(module_.services.log(), [&] {
+      auto& window = app_of(app).SlideShowWindows().Item(i);
+      if (window.Presentation().Name() == name) found = &window;
+    });
+  }
+  return found;
+}
+
 TimerForm::SlideSnapshot TimerForm::slide_snapshot() const {
   SlideSnapshot snap;
   office::Application* app = host();
-  guarded(module_.services.log(), [&] { snap.count = as_int16(app_of(app).ActivePresentation().SlidesCount()); });
+  // While a show runs, its presentation is the one reported, whichever
+  // window the presenter has made active (another file opened meanwhile):
+  // the show this form times, else the first one running.
+  office::Presentation* shown = nullptr;
+  if (office::SlideShowWindow* own = show_of(app, published_show)) {
+    guarded(module_.services.log(), [&] { shown = &own->Presentation(); });
+  }
+  if (!shown) {
+    guarded(module_.services.log(), [&] {
+      if (app_of(app).SlideShowWindows().Count() >= 1) shown = &app_of(app).SlideShowWindows().Item(1).Presentation();
+    });
+  }
+  const auto presentation = [&]() -> office::Presentation& {
+    return shown ? *shown : app_of(app).ActivePresentation();
+  };
+  guarded(module_.services.log(), [&] { snap.count = as_int16(presentation().SlidesCount()); });
   guarded(module_.services.log(), [&] {
-    auto& view = app_of(app).ActivePresentation().SlideShowWindow().View();
+    auto& view = presentation().SlideShowWindow().View();
     // PowerPoint gives the position in the show; both WPS models, the index
     // of the slide shown.
     snap.position = as_int16(kind_ == FormKind::tixing ? view.CurrentShowPosition() : view.Slide().SlideIndex());
   });
-  guarded(module_.services.log(), [&] { snap.name = app_of(app).ActivePresentation().Name(); });
+  guarded(module_.services.log(), [&] { snap.name = presentation().Name(); });
   return snap;
 }
 

@@ -56,8 +56,17 @@ void TimerForm::timeout_watch() {
   });
   s.Time_three = time_three;
 
-  // The show has ended: the countdown counts as run out.
-  if (exitpptpd == 0) {
+  // The show values are shared by every presentation program: another
+  // program's show begun since this one's names its own presentation there.
+  std::string handname;
+  common::regfallback(m.services, [&](RegOps& ops) { ops.read_text(kVelmora, "handname", handname); });
+  common::trim_line_end(handname);
+  if (common::text_length(handname) > 3 && handname != published_show) show_values_taken = true;
+
+  // The show has ended: the countdown counts as run out. After another
+  // program's show has taken the values, an end while this host still shows
+  // its presentation was that other show's.
+  if (exitpptpd == 0 && !(show_values_taken && show_of(host(), published_show))) {
     Timer1.set_enabled(false);
     Timer2.set_enabled(false);
     total_s = 150;

@@ -135,6 +135,9 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   if (!check_version(m)) return;
   write_pptname(m, active);
   form.countdown_total.clear();
+  form.first_countdown_of_show = true;
+  form.published_show = active;
+  form.show_values_taken = false;
   form.seen_page = "0";
   form.Timer1.set_enabled(true);
   form.Timer2.set_enabled(false);

@@ -212,6 +212,9 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void reset_run_counts();
   void load_reminder_picture();
   void start_face_and_watches(RunVariant variant);
+  // Deletes the reported show name this run was started for, and nothing
+  // written after it.
+  void take_up_begin();
   void pause_save_tick();
   void set_face_timers(bool counting, bool with_twin);
   void second_clock_tick();

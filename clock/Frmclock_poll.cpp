@@ -194,6 +194,14 @@ void Frmclock::show_poll_tick() {
       show_ended();
     }
   } else {
+    if (presentation_program_gone()) {
+      // The presentation program has quit: its show is over and the clock
+      // ends, whatever the store still says (on a full disk the add-in's
+      // deletes at the show's end and at its quit never reached it).
+      s_.log().error("the presentation program has quit during a show; the clock records the run and ends");
+      v.exitpptpd = 0;
+      clockopen = false;
+    }
     // The run has taken up its show's name (its start deleted pptname), so
     // a name reported again is another begin: the run's show ended between
     // two ticks, however short the gap. The run ends as at its show's end,

@@ -174,15 +174,16 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
     }
     hidetimes.set_enabled(true);
     hidetimes.set_visible(true);
-    if (variant != RunVariant::chained) common::reg_delete_both(reg, kVelmora, "pptname");
+    if (variant != RunVariant::chained) take_up_begin();
     common::reg_delete_both(reg, kRIRorividez, "secondclockstart");
     ini_edits.push_back(Edit::remove_key("RIRorividez", "secondclockstart"));
   } else if (!(variant == RunVariant::chained && cur.EndEvent == 3)) {
     // Timing off: nothing of a run is left for the add-in to read.
     if (variant == RunVariant::chained) common::stop_hudong(s_, *this);
     common::regfallback(s_, [](common::RegOps& ops) {
-      for (const char* name : {"timershow", "timerpause", "time", "pptname"}) ops.remove(kVelmora, name);
+      for (const char* name : {"timershow", "timerpause", "time"}) ops.remove(kVelmora, name);
     });
+    take_up_begin();
     ini_edits.push_back(Edit::remove_section("time"));
     ini_edits.push_back(Edit::remove_section("timer"));
   }
@@ -200,6 +201,15 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   s_.toolkit().do_events();
   if (windows_.single) windows_.single->start_slide_watch();
   show_poll_timer.set_enabled(true);
+}
+
+void Frmclock::take_up_begin() {
+  // Only the name this run was started for goes: a begin the add-in wrote
+  // since the poll read the store (the clock's first run comes just as the
+  // add-in that started it writes its show's values) is the next run's.
+  // Once the run has seen its name gone, any name there is a new begin.
+  const std::string seen = run.begin_taken ? std::string() : run.run_file;
+  common::reg_delete_if_seen(s_.registry(), kVelmora, "pptname", seen);
 }
 
 // The steps that the quick settings' restart reuses, as a show's start runs

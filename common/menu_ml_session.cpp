@@ -44,22 +44,32 @@ void clear_session(platform::Services& s, const ClockRunState& state) {
   // under way: the add-in names the presentation in handname first and
   // writes "1" there at every end. The show's own values went with it;
   // what is there now is the next show's, which its run has to take up.
+  // The decision and the deletes are one store step, so a begin written
+  // while the run ends is never deleted with the ended show's values.
+  const bool look_for_next = !state.next_show_waiting && no_show_named && read_handmode(s) == 0;
   bool next_show = state.next_show_waiting;
-  if (!next_show && no_show_named && read_handmode(s) == 0) {
+  const bool changed = reg_change_as_read(
+      s.registry(), kVelmora, {"handname", "pptname", "exitpptpd", "exitpagepd"}, [&](const SeenValues& seen) {
+        next_show = state.next_show_waiting || (look_for_next && text_length(seen_text(seen, "handname")) > 3);
+        RegChanges changes;
+        changes.deletes = {"timershow", "timerpause", "time"};
+        if (next_show) return changes;
+        changes.deletes.insert(changes.deletes.end(), {"pptname", "exitpptpd"});
+        if (state.meeting_mode == 0) changes.deletes.emplace_back("exitpagepd");
+        changes.writes.push_back({"handname", REG_SZ, std::string("1")});
+        return changes;
+      });
+  if (changed && !next_show && no_show_named) {
+    // A begin that came right after that step has named its presentation
+    // already; its slide values stay.
     std::string handname;
     regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "handname", handname); });
-    next_show = text_length(handname) > 3;
-  }
-  regfallback(s, [&](RegOps& ops) {
-    for (const char* name : {"timershow", "timerpause", "time"}) ops.remove(kVelmora, name);
-    if (next_show) return;
-    for (const char* name : {"pptname", "exitpptpd"}) ops.remove(kVelmora, name);
-    if (state.meeting_mode == 0) ops.remove(kVelmora, "exitpagepd");
-    if (no_show_named) {
-      for (const char* name : {"currentppt", "currentpage", "currentcount"}) ops.remove(kRIRorividez, name);
+    if (text_length(handname) <= 3) {
+      regfallback(s, [&](RegOps& ops) {
+        for (const char* name : {"currentppt", "currentpage", "currentcount"}) ops.remove(kRIRorividez, name);
+      });
     }
-    ops.write(kVelmora, "handname", std::string("1"), REG_SZ);
-  });
+  }
   ini_access(s, "delall", kTimeData, "time", "", "");
   ini_access(s, "delall", kTimeData, "timer", "", "");
   if (read_handmode(s) == 1) end_slideshow(s);

@@ -191,4 +191,51 @@ void reg_delete_both(Registry& r, std::string_view key, std::string_view name) {
   run_api_path(r, [&](RegOps& ops) { ops.remove(key, name); });
 }
 
+std::string seen_text(const SeenValues& seen, std::string_view name) {
+  for (const platform::registry::SeenValue& v : seen) {
+    if (v.name != name || !v.stored) continue;
+    Value value;
+    if (platform::registry::decode_value(*v.stored, value) != platform::registry::kSuccess) return {};
+    std::string text = value_text(value);
+    return trim_line_end(text);
+  }
+  return {};
+}
+
+bool reg_change_as_read(Registry& reg, std::string_view key, const std::vector<std::string>& names,
+                        const std::function<RegChanges(const SeenValues&)>& decide) {
+  // Another program writes a few values at a show's begin or end; a handful
+  // of new looks always gets past that.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    SeenValues seen;
+    for (const std::string& name : names) {
+      platform::registry::RawValue raw;
+      const std::int32_t rc = reg.query_raw_value(kHkcu, key, name, raw);
+      if (rc == platform::registry::kSuccess) {
+        seen.push_back({name, raw});
+      } else if (rc == platform::registry::kNotFound) {
+        seen.push_back({name, std::nullopt});
+      } else {
+        return false;
+      }
+    }
+    const RegChanges changes = decide(seen);
+    if (changes.writes.empty() && changes.deletes.empty()) return true;
+    const std::int32_t rc = reg.change_values_if(kHkcu, key, seen, changes.writes, changes.deletes);
+    if (rc != platform::registry::kValueChanged) return rc == platform::registry::kSuccess;
+  }
+  return false;
+}
+
+void reg_delete_if_seen(Registry& reg, std::string_view key, std::string_view name, std::string_view seen) {
+  const std::string value_name(name);
+  reg_change_as_read(reg, key, {value_name}, [&](const SeenValues& now) {
+    RegChanges changes;
+    const bool present = now.front().stored.has_value();
+    if (present && seen_text(now, value_name) == seen) changes.deletes.push_back(value_name);
+    return changes;
+  });
+}
+
 }  // namespace common

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -101,5 +102,33 @@ void reg_fallback_write(platform::Services& s, std::string_view key, std::string
 // Deletes through the scripting host and then through the API whatever the
 // first delete did.
 void reg_delete_both(Registry& reg, std::string_view key, std::string_view name);
+
+// ---- read, decide, change --------------------------------------------------------
+// Values that the add-in and the clock both change are changed in one store
+// step with the reading that decided the change, so nothing another program
+// wrote in between is overwritten or deleted unseen.
+
+// What a read saw of values under one key, by name as asked.
+using SeenValues = std::vector<platform::registry::SeenValue>;
+// The text a reader takes from a seen value: a REG_SZ text up to its first
+// line end, a REG_DWORD number in decimal; empty when it was missing.
+std::string seen_text(const SeenValues& seen, std::string_view name);
+
+struct RegChanges {
+  std::vector<platform::registry::ValueWrite> writes;
+  std::vector<std::string> deletes;
+};
+
+// Reads `names` under HKEY_CURRENT_USER\`key`, asks `decide` what to change
+// from what it saw, and makes those changes in one store step while every
+// value read is still as seen; a value another program changed meanwhile
+// makes it read and decide again. False when the store refused the change
+// (or the values never stood still).
+bool reg_change_as_read(Registry& reg, std::string_view key, const std::vector<std::string>& names,
+                        const std::function<RegChanges(const SeenValues&)>& decide);
+
+// Deletes the value only while its text is still `seen` (empty: a value that
+// was missing or empty): a value written since it was read stays.
+void reg_delete_if_seen(Registry& reg, std::string_view key, std::string_view name, std::string_view seen);
 
 }  // namespace common

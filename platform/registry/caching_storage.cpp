@@ -101,6 +101,18 @@ class CachingStorage final : public Storage {
     return s;
   }
 
+  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
+    std::lock_guard lock(mutex_);
+    const StoreStatus s = inner_->change_values_if(root, key, seen, writes, deletes);
+    // Whatever the answer, the values looked at are read anew: a change
+    // found means the cache held an old one.
+    for (const SeenValue& v : seen) values_.erase(ValueName{root, key.folded, v.folded_name});
+    for (const RawValue& value : writes) values_.erase(ValueName{root, key.folded, fold(value.name)});
+    for (const std::string& name : deletes) values_.erase(ValueName{root, key.folded, name});
+    return s;
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     const StoreStatus s = inner_->delete_value(root, key, folded_name);

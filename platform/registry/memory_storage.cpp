@@ -71,6 +71,30 @@ class MemoryStorage final : public Storage {
     return StoreStatus::ok;
   }
 
+  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
+    std::lock_guard lock(mutex_);
+    Key* k = find(root, key);
+    if (!k) return StoreStatus::key_missing;
+    for (const SeenValue& v : seen) {
+      const auto it = k->values.find(v.folded_name);
+      const bool present = it != k->values.end();
+      if (present != v.stored.has_value()) return StoreStatus::value_changed;
+      if (present && (it->second.type != v.stored->type || it->second.data != v.stored->data)) {
+        return StoreStatus::value_changed;
+      }
+    }
+    for (const RawValue& value : writes) {
+      auto [it, inserted] = k->values.try_emplace(fold(value.name), value);
+      if (!inserted) {
+        it->second.type = value.type;
+        it->second.data = value.data;
+      }
+    }
+    for (const std::string& name : deletes) k->values.erase(name);
+    return StoreStatus::ok;
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     Key* k = find(root, key);

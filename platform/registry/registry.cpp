@@ -77,6 +77,7 @@ std::int32_t to_status(StoreStatus s) {
     case StoreStatus::has_subkeys: return kAccessDenied;
     case StoreStatus::no_more_items: return kNoMoreItems;
     case StoreStatus::io_error: return kIoFailed;
+    case StoreStatus::value_changed: return kValueChanged;
   }
   return kIoFailed;
 }
@@ -220,10 +221,7 @@ class RegistryImpl final : public Registry {
     RawValue raw;
     auto s = storage_->get_value(root, KeyPath::from(path), detail::fold(name), raw);
     if (s != StoreStatus::ok) return to_status(s);
-    Value decoded;
-    const std::int32_t status = decode(raw, decoded);
-    if (status == kSuccess) value = std::move(decoded);
-    return status;
+    return decode_value(raw, value);
   }
 
   std::int32_t delete_value(Root root, std::string_view path, std::string_view name) override {
@@ -277,6 +275,31 @@ class RegistryImpl final : public Registry {
     const KeyPath key = KeyPath::from(path);
     const StoreStatus s = writes_failing_ ? StoreStatus::io_error : storage_->put_values(root, key, *raws, false);
     note_batch(root, key, values, s);
+    return to_status(s);
+  }
+
+  std::int32_t change_values_if(Root root, std::string_view path, const std::vector<SeenValue>& seen,
+                                const std::vector<ValueWrite>& writes,
+                                const std::vector<std::string>& deletes) override {
+    if (!known_root(root)) return kInvalidHandle;
+    auto raws = encode_all(writes);
+    if (!raws) return kInvalidData;
+    std::vector<detail::SeenValue> seen_folded;
+    seen_folded.reserve(seen.size());
+    for (const SeenValue& v : seen) seen_folded.push_back({detail::fold(v.name), v.stored});
+    std::vector<std::string> deletes_folded;
+    deletes_folded.reserve(deletes.size());
+    for (const std::string& name : deletes) deletes_folded.push_back(detail::fold(name));
+    const KeyPath key = KeyPath::from(path);
+    const StoreStatus s = writes_failing_ ? StoreStatus::io_error
+                                          : storage_->change_values_if(root, key, seen_folded, *raws, deletes_folded);
+    if (writes.empty() && deletes.size() == 1) {
+      note_change(Change::delete_value, root, key, deletes.front(), s);
+    } else {
+      std::vector<ValueWrite> changed = writes;
+      for (const std::string& name : deletes) changed.push_back({name, kRegSz, {}});
+      note_batch(root, key, changed, s, "registry change failed: ");
+    }
     return to_status(s);
   }
 
@@ -406,7 +429,8 @@ class RegistryImpl final : public Registry {
 
   // A batch stands or falls whole: one line for its values, told again once
   // any of them was written since.
-  void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s) {
+  void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s,
+                  std::string_view what = "registry write failed: ") {
     if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
     std::lock_guard lock(failing_mutex_);
     bool any_new = false;
@@ -421,7 +445,7 @@ class RegistryImpl final : public Registry {
       }
     }
     if (s == StoreStatus::ok || !failure_log_ || !any_new) return;
-    tell("registry write failed: " + shown_path(root, key) + " (" + names + ")");
+    tell(std::string(what) + shown_path(root, key) + " (" + names + ")");
   }
 
   static std::string shown_path(Root root, const KeyPath& key) {
@@ -446,6 +470,13 @@ class RegistryImpl final : public Registry {
 };
 
 }  // namespace
+
+std::int32_t decode_value(const RawValue& raw, Value& value) {
+  Value decoded;
+  const std::int32_t status = decode(raw, decoded);
+  if (status == kSuccess) value = std::move(decoded);
+  return status;
+}
 
 std::optional<Root> root_from_name(std::string_view name) {
   const std::string folded = detail::fold(name);

@@ -47,6 +47,7 @@ inline constexpr std::int32_t kMoreData = 234;       // stored DWORD longer than
 inline constexpr std::int32_t kNoMoreItems = 259;    // no subkey at that index
 inline constexpr std::int32_t kIoFailed = 1016;      // the store could not be read or written
 inline constexpr std::int32_t kUnsupportedType = -1; // stored type other than REG_SZ/REG_DWORD
+inline constexpr std::int32_t kValueChanged = -2;    // a conditional change found a value changed
 
 // A caller's value: nothing (empty), a text, a whole number, a truth value.
 using Value = std::variant<std::monostate, std::string, std::int32_t, bool>;
@@ -68,11 +69,22 @@ struct ValueWrite {
   Value value;
 };
 
+// A value as its reader saw it: its stored form (query_raw_value), or
+// nothing when it was missing.
+struct SeenValue {
+  std::string name;
+  std::optional<RawValue> stored;
+};
+
 // A key named by its root and its path below the root ("Software\RIRorividez").
 struct KeyRef {
   Root root = kCurrentUser;
   std::string path;
 };
+
+// The value of a stored form as query_value gives it (0), or the status
+// query_value would return for it; `value` is left as it was then.
+std::int32_t decode_value(const RawValue& raw, Value& value);
 
 // "HKEY_CURRENT_USER" / "HKCU" (any letter case) and the other two roots.
 std::optional<Root> root_from_name(std::string_view name);
@@ -128,6 +140,15 @@ class Registry {
   // the key is missing, kIoFailed when the store refuses; nothing is written
   // then. Type codes other than kRegSz/kRegDword are refused as kInvalidData.
   virtual std::int32_t set_values(Root root, std::string_view path, const std::vector<ValueWrite>& values) = 0;
+  // The read-decide-write of values that another process changes too: under
+  // an existing key, in one store transaction, writes `writes` and deletes
+  // the values named in `deletes` only while every value of `seen` is still
+  // stored as seen (type and bytes; a value seen missing must still be
+  // missing). kValueChanged, changing nothing, when one is not: the caller
+  // reads again and decides anew. Otherwise as set_values.
+  virtual std::int32_t change_values_if(Root root, std::string_view path, const std::vector<SeenValue>& seen,
+                                        const std::vector<ValueWrite>& writes,
+                                        const std::vector<std::string>& deletes) = 0;
   // The stored form of one value, whatever its type.
   virtual std::int32_t query_raw_value(Root root, std::string_view path, std::string_view name,
                                        RawValue& value) = 0;

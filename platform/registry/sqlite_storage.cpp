@@ -261,6 +261,44 @@ class SqliteStorage final : public Storage {
     return commit();
   }
 
+  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
+    std::lock_guard lock(mutex_);
+    // The write lock is taken before the values are compared, so nobody
+    // can change one between the comparison and the changes.
+    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+    const StoreStatus exists = exists_locked(root, key.folded);
+    if (exists != StoreStatus::ok) {
+      exec("ROLLBACK");
+      return exists;
+    }
+    for (const SeenValue& v : seen) {
+      Statement& q = *get_value_;
+      q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
+      const int rc = q.step();
+      const bool present = rc == SQLITE_ROW;
+      const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)
+                                : !v.stored;
+      q.done();
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback();
+      if (!same) {
+        exec("ROLLBACK");
+        return StoreStatus::value_changed;
+      }
+    }
+    for (const RawValue& value : writes) {
+      if (upsert_locked(root, key, fold(value.name), value) != 1) return rollback();
+    }
+    for (const std::string& name : deletes) {
+      Statement& d = *delete_value_;
+      d.bind(root, std::string_view(key.folded), std::string_view(name));
+      const int rc = d.step();
+      d.done();
+      if (rc != SQLITE_DONE) return rollback();
+    }
+    return commit();
+  }
+
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
     Statement& d = *delete_value_;

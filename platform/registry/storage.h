@@ -31,7 +31,15 @@ struct KeyPath {
   KeyPath prefix(std::size_t n) const;
 };
 
-enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, no_more_items, io_error };
+// value_changed: a conditional change found a value other than its caller saw.
+enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, no_more_items, io_error, value_changed };
+
+// A value as its caller last saw it: by folded name, its stored form, or
+// nullopt when it was missing.
+struct SeenValue {
+  std::string folded_name;
+  std::optional<RawValue> stored;
+};
 
 class Storage {
  public:
@@ -51,6 +59,13 @@ class Storage {
                                  bool create_keys) = 0;
   virtual StoreStatus delete_value(Root root, const KeyPath& key,
                                    std::string_view folded_name) = 0;
+  // Under an existing key, in one transaction: while every value of `seen`
+  // is stored as seen (type and bytes), writes `writes` (keyed by their
+  // folded names) and deletes the values named in `deletes` (folded);
+  // value_changed, with nothing changed, when one is not.
+  virtual StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                                       const std::vector<RawValue>& writes,
+                                       const std::vector<std::string>& deletes) = 0;
   // Deletes a key that has no subkeys, with its values. Never the root key.
   virtual StoreStatus delete_key(Root root, const KeyPath& key) = 0;
   // Ordered by folded name. Both backends keep the subkeys of each key in an

@@ -72,6 +72,16 @@ class RecordingRegistry final : public reg::Registry {
     }
     return rc;
   }
+  std::int32_t change_values_if(reg::Root r, std::string_view p, const std::vector<reg::SeenValue>& seen,
+                                const std::vector<reg::ValueWrite>& w, const std::vector<std::string>& d) override {
+    if (full_) return reg::kIoFailed;
+    const auto rc = inner_->change_values_if(r, p, seen, w, d);
+    if (rc == reg::kSuccess) {
+      for (const auto& v : w) note_set(v.name, v.value);
+      for (const auto& n : d) log.push_back("del " + n);
+    }
+    return rc;
+  }
   std::int32_t query_raw_value(reg::Root r, std::string_view p, std::string_view n, reg::RawValue& v) override {
     return inner_->query_raw_value(r, p, n, v);
   }

@@ -321,11 +321,90 @@ TEST_P(TimerForms, ChainedClockNextStageHandsOverAfterTheBox) {
   ASSERT_NE(written, log().end());
   EXPECT_TRUE(form().end_box_shown);
   EXPECT_EQ(app().shows().size(), 1u);
-  // The next stage's countdown starts at the next tick, and its start takes
-  // the signal away again.
+  // The next stage's countdown starts at the next tick; the signal stays for
+  // the clock, however long that takes to look.
+  const auto written_at = written - log().begin();
   s.advance(600);
   EXPECT_EQ(form().countdown_total, "10");
-  EXPECT_NE(std::find(written, log().end(), "del EndEventclose"), log().end());
+  s.advance(5000);
+  EXPECT_EQ(std::find(log().begin() + written_at, log().end(), "del EndEventclose"), log().end());
+  EXPECT_EQ(text("EndEventclose"), "True");
+}
+
+// The show reaches the next clock's slide and the user closes the box: the
+// signal stays while the add-in's countdown starts again, for the clock to
+// take; a later show's first countdown takes away one the clock never took.
+TEST_P(TimerForms, TheEndSignalWaitsForTheClockThroughTheNextCountdown) {
+  set("second_Record", 0);
+  copy(600, 3, kDefaultFlags, 5, 3);
+  auto& doc = open("talk.pptx", 5);
+  doc.Run();
+  s.advance(1000);
+  app().go_to(*doc.show(), 3);
+  s.advance(600);
+  ASSERT_EQ(boxes().size(), 1u);
+  ASSERT_EQ(text("EndEventclose"), "True");
+  // The presenter moves on and the add-in's countdown starts again; the
+  // clock is slow to look.
+  app().go_to(*doc.show(), 4);
+  s.advance(4000);
+  ASSERT_NE(form().countdown_total, "");
+  EXPECT_EQ(text("EndEventclose"), "True");
+  EXPECT_EQ(boxes().size(), 1u);
+
+  // Left behind by a show whose clock never took it: the next show's
+  // countdown starts without it.
+  app().end_show(*doc.show());
+  s.advance(1000);
+  set("EndEventclose", std::string("True"));
+  copy(600, 1);
+  doc.Run();
+  s.advance(1000);
+  ASSERT_NE(form().countdown_total, "");
+  EXPECT_FALSE(text("EndEventclose"));
+}
+
+// Another presentation program's show begins and ends while this one's
+// runs: its add-in names its own presentation in the shared values and takes
+// them away at its end. This show goes on, timed, without an end box.
+TEST_P(TimerForms, AnotherProgramsShowEndLeavesThisShowRunning) {
+  copy(600, 1, kDefaultFlags, 0);
+  auto& doc = start();
+  s.advance(3000);
+  set("handname", std::string("B.pptx"));
+  set("pptname", std::string("B.pptx"));
+  s.advance(1000);
+  set("handname", std::string("1"));
+  s.registry().delete_value(reg::kCurrentUser, "Velmora", "exitpptpd");
+  s.registry().delete_value(reg::kCurrentUser, "Velmora", "pptname");
+  s.advance(2000);
+  EXPECT_TRUE(boxes().empty());
+  ASSERT_EQ(app().shows().size(), 1u);
+  EXPECT_EQ(form().countdown_total, "600");
+  // Its own end still ends its timing.
+  app().end_show(*doc.show());
+  s.advance(1000);
+  EXPECT_FALSE(form().Timer2.enabled());
+}
+
+// A second presentation opened during a show becomes the active one; the
+// slide reported stays the show's.
+TEST_P(TimerForms, TheShowsSlideIsReportedWhicheverPresentationIsActive) {
+  copy(600, 1);
+  auto& doc = start();
+  s.advance(1000);
+  app().go_to(*doc.show(), 2);
+  s.advance(600);
+  ASSERT_EQ(text("currentppt", kRir), "talk.pptx");
+  open("other.pptx", 7);
+  s.advance(1000);
+  EXPECT_EQ(text("currentppt", kRir), "talk.pptx");
+  EXPECT_EQ(number("currentpage", kRir), 2);
+  EXPECT_EQ(number("currentcount", kRir), 5);
+  app().go_to(*doc.show(), 3);
+  s.advance(600);
+  EXPECT_EQ(text("currentppt", kRir), "talk.pptx");
+  EXPECT_EQ(number("currentpage", kRir), 3);
 }
 
 TEST_P(TimerForms, ShowNoLongerReportedActsAtOnceUnlessTheClockIsGone) {

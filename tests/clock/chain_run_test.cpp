@@ -16,6 +16,7 @@
 #include "tests/clock/face_end_cases.h"
 #include "tests/clock/preset_rows.h"
 #include "tests/clock/time_glass_fixture.h"
+#include "tests/support/interleaved_store.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using common::kVelmora;
 
 class ChainRunTest : public ::testing::Test {
  protected:
-  platform::FakeServices s;
+  zorvia::test::InterleavedServices s;
   tavrel::time_glass glass{s};
   tavrel::time_crystal crystal{s};
   tavrel::Frm_process banner{s};
@@ -42,7 +43,11 @@ class ChainRunTest : public ::testing::Test {
     clock_test::add_preset(s, 2, "B", "00:00:40", "11110000011011101111111110", "020080");
     clock_test::exec(s, "insert into twoclock values (1, 'deck.pptx', 'A', '')");
     clock_test::exec(s, "insert into twoclock values (3, 'deck.pptx', 'B', '')");
+    start_clock();
+    s.advance(750);  // the settings-loading run, and back to waiting
+  }
 
+  void start_clock() {
     tavrel::ClockWindowSet windows;
     windows.glass = &glass;
     windows.crystal = &crystal;
@@ -52,7 +57,6 @@ class ChainRunTest : public ::testing::Test {
     crystal.attach(*frm);
     banner.attach(*frm);
     frm->show();
-    s.advance(750);  // the settings-loading run, and back to waiting
   }
 
   void set(std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
@@ -61,13 +65,22 @@ class ChainRunTest : public ::testing::Test {
 
   // The add-in's begin values, in its order: pptname last.
   void begin_show() {
-    set(kVelmora, "handname", std::string("deck.pptx"), common::REG_SZ);
-    set(kRIRorividez, "currentppt", std::string("deck.pptx"), common::REG_SZ);
-    set(kRIRorividez, "currentpage", 1, common::REG_DWORD);
-    set(kRIRorividez, "currentcount", 10, common::REG_DWORD);
-    set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
-    set(kVelmora, "exitpagepd", 1, common::REG_DWORD);
-    set(kVelmora, "pptname", std::string("deck.pptx"), common::REG_SZ);
+    begin_show_but_pptname(s.registry());
+    write_pptname(s.registry());
+  }
+  static void begin_show_but_pptname(platform::registry::Registry& r) {
+    const auto put = [&r](std::string_view key, std::string_view name, const common::Value& v, std::int32_t type) {
+      common::reg_write(r, common::kHkcu, key, name, v, type);
+    };
+    put(kVelmora, "handname", std::string("deck.pptx"), common::REG_SZ);
+    put(kRIRorividez, "currentppt", std::string("deck.pptx"), common::REG_SZ);
+    put(kRIRorividez, "currentpage", 1, common::REG_DWORD);
+    put(kRIRorividez, "currentcount", 10, common::REG_DWORD);
+    put(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+    put(kVelmora, "exitpagepd", 1, common::REG_DWORD);
+  }
+  static void write_pptname(platform::registry::Registry& r) {
+    common::reg_write(r, common::kHkcu, kVelmora, "pptname", std::string("deck.pptx"), common::REG_SZ);
   }
 
   // The add-in's end of the last show, in its order.
@@ -171,6 +184,79 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainTest, ::testing::Values(0, 50, 200, 400));
+
+// The add-in names the presentation last, after it has started the clock:
+// on a busy machine that comes while the clock's first run (the one that
+// loads the settings) is under way, after its poll saw no show. The show
+// is timed all the same.
+TEST_F(ChainRunTest, APresentationNamedDuringTheClocksFirstRunIsTimed) {
+  frm.reset();
+  begin_show_but_pptname(s.registry());
+  start_clock();
+  // The first run reads the last run's sound name right after the poll.
+  s.store().after_read("musicname", [](platform::registry::Registry& r) { write_pptname(r); });
+  s.advance(3000);
+  ASSERT_EQ(s.store().fired(), 1) << "the first run never read the sound name";
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
+  EXPECT_EQ(frm->run.run_set_time, "00:00:20");
+  end_show();
+  s.advance(1000);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].substr(0, 8), "00:00:20");
+}
+
+// The next show begins while the run of the last one ends: its begin values
+// reach the store between the run end's look at them and its deletes.
+TEST_F(ChainRunTest, AShowBegunWhileTheLastRunEndsIsTimed) {
+  begin_show();
+  s.advance(1000);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  s.advance(4000);
+  end_show();
+  s.store().before_delete("pptname", [](platform::registry::Registry& r) {
+    begin_show_but_pptname(r);
+    write_pptname(r);
+  });
+  s.advance(2000);
+  ASSERT_EQ(s.store().fired(), 1) << "the run's end deleted no show name";
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, kVelmora, "handname")), "deck.pptx");
+  s.advance(3000);
+  end_show();
+  s.advance(1000);
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].substr(0, 8), "00:00:20");
+}
+
+// The store is full when the show ends, so nothing of the add-in's end and
+// quit reaches it: the show still looks reported. Once the presentation
+// program has quit, the clock records the run and ends.
+TEST_F(ChainRunTest, AClockWhoseStoreKeepsTheShowEndsWithItsPresentationProgram) {
+  begin_show();
+  s.advance(1000);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  s.advance(4000);
+  s.registry().set_writes_failing(true);
+  s.advance(1000);
+  // A window replaced for a moment is no quit.
+  const auto window = s.fake_desktop().windows().front();
+  s.fake_desktop().remove_window(window.id);
+  s.advance(500);
+  s.fake_desktop().add_window(window);
+  s.advance(2000);
+  ASSERT_FALSE(frm->ended());
+
+  s.fake_desktop().remove_window(s.fake_desktop().windows().front().id);
+  for (int waited = 0; waited < 5000 && !frm->ended(); waited += 100) s.advance(100);
+  EXPECT_TRUE(frm->ended());
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, kVelmora, "exitpptpd")), "1");
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].substr(0, 8), "00:00:20");
+}
 
 // The reminder banner of the first clock's last seconds is out when the
 // show reaches the next clock's slide, and the end of the first clock puts

@@ -124,6 +124,58 @@ TEST_F(RegistryRuleTest, ApiWriteOfUnconvertibleDwordFailsTheGroup) {
 // A write that neither path could store leaves a line naming the value, the
 // store and the cause; the group's reads that find nothing do not. A value
 // that keeps failing is told once, until a write of it succeeds again.
+// A value is deleted only while it still holds what its reader saw; the
+// text compared is the one a read gives (a line end cut, a number in decimal).
+TEST_F(RegistryRuleTest, DeleteIfSeenTakesOnlyTheValueItsReaderSaw) {
+  struct Case {
+    const char* what;
+    Value stored;  // nothing: missing
+    std::int32_t type;
+    const char* seen;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"the name seen", std::string("deck.pptx"), REG_SZ, "deck.pptx", true},
+      {"a name written since", std::string("next.pptx"), REG_SZ, "deck.pptx", false},
+      {"a name written where none was seen", std::string("next.pptx"), REG_SZ, "", false},
+      {"a text with its line end", std::string("deck.pptx\r\n"), REG_SZ, "deck.pptx", true},
+      {"a number", std::int32_t{1}, REG_DWORD, "1", true},
+      {"nothing there", Value{}, REG_SZ, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg_delete(*r, kHkcu, kVelmora, "pptname");
+    if (!std::holds_alternative<std::monostate>(c.stored)) {
+      ASSERT_EQ(reg_write(*r, kHkcu, kVelmora, "pptname", c.stored, c.type), 0);
+    }
+    reg_delete_if_seen(*r, kVelmora, "pptname", c.seen);
+    reg::RawValue raw;
+    const bool there = r->query_raw_value(kHkcu, kVelmora, "pptname", raw) == reg::kSuccess;
+    EXPECT_EQ(there, !c.deleted && !std::holds_alternative<std::monostate>(c.stored));
+  }
+}
+
+// The decision is made again on what is there now when another program
+// changed a value between the read and the change.
+TEST_F(RegistryRuleTest, ChangeAsReadDecidesAgainOnAValueChangedMeanwhile) {
+  ASSERT_EQ(reg_write(*r, kHkcu, kVelmora, "handname", std::string("1"), REG_SZ), 0);
+  ASSERT_EQ(reg_write(*r, kHkcu, kVelmora, "pptname", std::string("deck.pptx"), REG_SZ), 0);
+  std::vector<std::string> handnames;
+  const bool ok = reg_change_as_read(*r, kVelmora, {"handname"}, [&](const SeenValues& seen) {
+    handnames.push_back(seen_text(seen, "handname"));
+    // The first decision is overtaken by another program's begin.
+    if (handnames.size() == 1) {
+      EXPECT_EQ(reg_write(*r, kHkcu, kVelmora, "handname", std::string("next.pptx"), REG_SZ), 0);
+    }
+    RegChanges changes;
+    if (text_length(seen_text(seen, "handname")) <= 3) changes.deletes.push_back("pptname");
+    return changes;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(handnames, (std::vector<std::string>{"1", "next.pptx"}));
+  EXPECT_EQ(value_text(reg_read(*r, kHkcu, kVelmora, "pptname")), "deck.pptx");
+}
+
 TEST(RegistryLog, WritesThatDoNotTakeAreLoggedOncePerValue) {
   platform::FakeServices s(false);
   s.registry().create_key(kHkcu, kVelmora);

@@ -48,6 +48,10 @@ class CountingStorage final : public detail::Storage {
     return inner_->put_values(r, k, v, c);
   }
   S delete_value(reg::Root r, const K& k, std::string_view n) override { return inner_->delete_value(r, k, n); }
+  S change_values_if(reg::Root r, const K& k, const std::vector<detail::SeenValue>& seen,
+                     const std::vector<reg::RawValue>& w, const std::vector<std::string>& d) override {
+    return inner_->change_values_if(r, k, seen, w, d);
+  }
   S delete_key(reg::Root r, const K& k) override { return inner_->delete_key(r, k); }
   S list_subkeys(reg::Root r, const K& k, std::vector<std::string>& names) override {
     ++calls_.reads;

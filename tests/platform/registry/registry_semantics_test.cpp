@@ -214,6 +214,68 @@ TYPED_TEST(RegistrySemantics, ABatchWriteStoresEveryValueOrNone) {
   EXPECT_EQ(this->api_read("Velmora", "pichigh"), std::make_pair(reg::kSuccess, Value(3)));
 }
 
+TYPED_TEST(RegistrySemantics, AConditionalChangeHappensOnlyOverTheValuesItSaw) {
+  auto& r = this->r();
+  const auto text = [](std::string t) { return reg::RawValue{"", reg::kRegSz, std::move(t)}; };
+  const auto dword_one = reg::RawValue{"", reg::kRegDword, std::string("\x01\0\0\0", 4)};
+  struct Case {
+    const char* what;
+    std::optional<std::string> handname_seen;  // nullopt: seen missing
+    std::optional<std::string> handname_now;   // what another program left
+    bool exitpptpd_now;                        // its DWORD 1 is stored, as seen
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"everything as seen", std::string("1"), std::string("1"), true, reg::kSuccess},
+      {"a name written since", std::string("1"), std::string("deck.pptx"), true, reg::kValueChanged},
+      {"a value seen missing that came since", std::nullopt, std::string("1"), true, reg::kValueChanged},
+      {"a value seen missing and still missing", std::nullopt, std::nullopt, true, reg::kSuccess},
+      {"a value seen that went since", std::string("1"), std::nullopt, true, reg::kValueChanged},
+      {"a second value that went since", std::string("1"), std::string("1"), false, reg::kValueChanged},
+      {"the same text as another type", std::string("1"), std::nullopt, true, reg::kValueChanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz, std::string("talk.pptx")), 0);
+    ASSERT_EQ(r.delete_value(reg::kCurrentUser, "Velmora", "handname"), 0);
+    if (c.handname_now) {
+      ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "HandName", reg::kRegSz, *c.handname_now), 0);
+    } else if (std::string_view(c.what) == "the same text as another type") {
+      ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "handname", reg::kRegDword, 1), 0);
+    }
+    ASSERT_EQ(r.delete_value(reg::kCurrentUser, "Velmora", "exitpptpd"), 0);
+    if (c.exitpptpd_now) {
+      ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "exitpptpd", reg::kRegDword, 1), 0);
+    }
+
+    std::vector<reg::SeenValue> seen{{"handname", std::nullopt}, {"EXITPPTPD", dword_one}};
+    if (c.handname_seen) seen[0].stored = text(*c.handname_seen);
+    const auto before_name = this->api_read("Velmora", "handname");
+    EXPECT_EQ(r.change_values_if(reg::kCurrentUser, "Velmora", seen, {{"handname", reg::kRegSz, std::string("2")}},
+                                 {"pptname", "exitpptpd", "never_there"}),
+              c.status);
+    const bool done = c.status == reg::kSuccess;
+    EXPECT_EQ(this->value_exists(reg::kCurrentUser, "Velmora", "pptname"), !done);
+    EXPECT_EQ(this->value_exists(reg::kCurrentUser, "Velmora", "exitpptpd"), !done && c.exitpptpd_now);
+    if (done) {
+      EXPECT_EQ(this->api_read("Velmora", "handname"), std::make_pair(reg::kSuccess, Value(std::string("2"))));
+    } else {
+      EXPECT_EQ(this->api_read("Velmora", "handname"), before_name);
+    }
+  }
+
+  // A missing key, a value that does not convert and a full store change nothing.
+  ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz, std::string("talk.pptx")), 0);
+  EXPECT_EQ(r.change_values_if(reg::kCurrentUser, "Velmora\\Gone", {}, {}, {"pptname"}), reg::kNotFound);
+  EXPECT_EQ(r.change_values_if(reg::kCurrentUser, "Velmora", {}, {{"x", reg::kRegDword, std::string("x")}},
+                               {"pptname"}),
+            reg::kInvalidData);
+  r.set_writes_failing(true);
+  EXPECT_EQ(r.change_values_if(reg::kCurrentUser, "Velmora", {}, {}, {"pptname"}), reg::kIoFailed);
+  r.set_writes_failing(false);
+  EXPECT_TRUE(this->value_exists(reg::kCurrentUser, "Velmora", "pptname"));
+}
+
 TYPED_TEST(RegistrySemantics, CreateKeyMakesParentsAndKeepsAnExistingKey) {
   auto& r = this->r();
   ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("True")), 0);

@@ -234,6 +234,33 @@ std::pair<int, std::vector<std::string>> schema_of(const std::filesystem::path& 
   return out;
 }
 
+TEST(SqliteStore, AConditionalChangeSeesWhatAnotherConnectionWroteSinceItsRead) {
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  auto a = open(file);
+  auto b = open(file);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->create_key(reg::kCurrentUser, "Velmora"), 0);
+  ASSERT_EQ(a->set_value(reg::kCurrentUser, "Velmora", "handname", reg::kRegSz, std::string("1")), 0);
+  // a reads (and its cache keeps what it read), then b writes a begin.
+  reg::RawValue seen;
+  ASSERT_EQ(a->query_raw_value(reg::kCurrentUser, "Velmora", "handname", seen), 0);
+  ASSERT_EQ(b->set_value(reg::kCurrentUser, "Velmora", "handname", reg::kRegSz, std::string("deck.pptx")), 0);
+  ASSERT_EQ(b->set_value(reg::kCurrentUser, "Velmora", "pptname", reg::kRegSz, std::string("deck.pptx")), 0);
+  EXPECT_EQ(a->change_values_if(reg::kCurrentUser, "Velmora", {{"handname", seen}},
+                                {{"handname", reg::kRegSz, std::string("1")}}, {"pptname"}),
+            reg::kValueChanged);
+  EXPECT_EQ(b->shell_read("HKCU\\Velmora\\pptname"), Value(std::string("deck.pptx")));
+  EXPECT_EQ(a->shell_read("HKCU\\Velmora\\handname"), Value(std::string("deck.pptx")));
+  // Read again, the change goes through and b sees it at once.
+  ASSERT_EQ(a->query_raw_value(reg::kCurrentUser, "Velmora", "handname", seen), 0);
+  EXPECT_EQ(a->change_values_if(reg::kCurrentUser, "Velmora", {{"handname", seen}},
+                                {{"handname", reg::kRegSz, std::string("1")}}, {"pptname"}),
+            reg::kSuccess);
+  EXPECT_EQ(b->shell_read("HKCU\\Velmora\\pptname"), std::nullopt);
+  EXPECT_EQ(b->shell_read("HKCU\\Velmora\\handname"), Value(std::string("1")));
+}
+
 TEST(SqliteStore, AStoreOfTheFirstSchemaGetsTheParentIndexAndKeepsEveryValue) {
   TempDir dir;
   const auto file = dir.path() / "registry.db";
