@@ -20,12 +20,12 @@
 // only those the clock publishes); a second that came out of the dark half
 // of a blink is marked and left out of the worst.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "first_look_ms F", "second S late_ms L [after_dark]" for each
+//     prints "first_look_ms F second S0", "second S late_ms L [after_dark]" for each
 //     second (S left), "looks N covered C" (looks taken, and those with a
 //     window over the face), then "late_ms worst W earliest E seconds N
 //     worst_second S after_dark A" after "face_ms"
 // With --seconds it writes nothing and times the seconds of a face that
-// counts from ZERO_US (CLOCK_MONOTONIC microseconds), showing TOTAL first:
+// counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
 //   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS
 //     prints the same lines as above, without "face_ms"
 //
@@ -498,8 +498,8 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
 // shows R = TOTAL + 900 ms - elapsed in whole seconds, so second n is due
 // once TOTAL + 900 ms - (n + 1) s have passed. Every change of the face to
 // a look it has not shown before is the next second (a blink's lit half
-// shows the same look again); the first look seen is the full count, TOTAL
-// (the watch begins before the count first moves on). A
+// shows the same look again); the first look seen is taken for the second
+// due at that moment. A
 // second whose look came out of the dark half of a blink is printed but
 // left out of the worst: the blink, not the count, kept it from the eye.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
@@ -531,8 +531,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     looks.push_back(text);
     const double elapsed_ms = static_cast<double>(seen_us - zero_us) / 1000.0;
     if (!second) {
-      second = total_s;
-      std::printf("first_look_ms %.1f\n", elapsed_ms);
+      // The first look: the second whose span holds this moment (the face
+      // is not a whole second late, and the watch may begin after the
+      // count has moved on).
+      second = total_s - static_cast<std::int64_t>((elapsed_ms + 100.0) / 1000.0);
+      std::printf("first_look_ms %.1f second %lld\n", elapsed_ms, static_cast<long long>(*second));
       return false;
     }
     --*second;
