@@ -533,8 +533,8 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     if (!second) {
       // The first look: the second whose span holds this moment (the face
       // is not a whole second late, and the watch may begin after the
-      // count has moved on).
-      second = total_s - static_cast<std::int64_t>((elapsed_ms + 100.0) / 1000.0);
+      // count has moved on, or before it has begun).
+      second = elapsed_ms < 900.0 ? total_s : total_s - static_cast<std::int64_t>((elapsed_ms + 100.0) / 1000.0);
       std::printf("first_look_ms %.1f second %lld\n", elapsed_ms, static_cast<long long>(*second));
       return false;
     }
