@@ -498,12 +498,14 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
 // shows R = TOTAL + 900 ms - elapsed in whole seconds, so second n is due
 // once TOTAL + 900 ms - (n + 1) s have passed. Every change of the face to
 // a look it has not shown before is the next second (a blink's lit half
-// shows the same look again); the first look seen is taken for the second
-// due at that moment. A
+// shows the same look again), unless it came more than 500 ms before that
+// second was due (a blink or a move of the face within one second); the
+// first look seen is taken for the second due at that moment. A
 // second whose look came out of the dark half of a blink is printed but
 // left out of the worst: the blink, not the count, kept it from the eye.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
                   std::int64_t total_s) {
+  constexpr double kEarlyLookMs = 500;
   struct Shown {
     std::int64_t second;
     double late_ms;
@@ -538,8 +540,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
       std::printf("first_look_ms %.1f second %lld\n", elapsed_ms, static_cast<long long>(*second));
       return false;
     }
+    // A new look well before the next second is due is the face's own
+    // change within a second (a reminder's blink or placing), not the count.
+    const double due_ms = static_cast<double>(total_s * 1000 + 900 - *second * 1000);
+    if (elapsed_ms < due_ms - kEarlyLookMs) return false;
     --*second;
-    const double due_ms = static_cast<double>(total_s * 1000 + 900 - (*second + 1) * 1000);
     shown.push_back({*second, elapsed_ms - due_ms, dark_before});
     return false;
   });
