@@ -174,6 +174,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // Since when the idle poll has found no presentation program while the
   // add-in's `clockopen` stayed (-1: one was found at the last look).
   std::int64_t presentation_missing_since_ = -1;
+  std::int64_t presentation_looked_at_ = -1;
   bool presentation_program_gone();
   void stop_store_watch();
 

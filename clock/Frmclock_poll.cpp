@@ -71,7 +71,10 @@ void Frmclock::idle_poll_tick() {
   }
 
   const std::int16_t mode = common::read_handmode(s_);
-  if (mode == 0 && text_length(run.show_name) < 3 && presentation_program_gone()) {
+  // A show the add-in reports now has its program: its run starts without
+  // the look for the program's windows.
+  const bool show_to_take_up = text_length(v.pptname) > 3 && v.exitpptpd == 1;
+  if (mode == 0 && text_length(run.show_name) < 3 && !show_to_take_up && presentation_program_gone()) {
     // The add-in's delete of `clockopen` at its program's quit did not reach
     // the store (a full disk refuses it): the clock ends all the same. In
     // emergency mode the clock waits without a presentation program, also
@@ -157,15 +160,27 @@ bool Frmclock::presentation_program_gone() {
   // A window that is replaced (a document closed as another opens) is not a
   // quit: it must stay missing for a second of looks.
   constexpr std::int64_t kMissingFor = 1000;
+  // The look lists every window of the desktop, a question to the X server
+  // for each, which a busy machine answers slowly; the polls come every
+  // 200 ms and on every change of the store, so the clock looks at most
+  // this often, and a show's begin does not wait behind a look.
+  constexpr std::int64_t kLookEvery = 500;
   std::int16_t handmode = 0;
   common::regfallback(s_, [&](common::RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); });
-  if (handmode == 1 || common::is_presentation_open(s_)) {
+  if (handmode == 1) {
     presentation_missing_since_ = -1;
     return false;
   }
   const std::int64_t now = s_.clock().monotonic_ms();
-  if (presentation_missing_since_ < 0) presentation_missing_since_ = now;
-  return now - presentation_missing_since_ >= kMissingFor;
+  if (presentation_looked_at_ < 0 || now - presentation_looked_at_ >= kLookEvery) {
+    presentation_looked_at_ = now;
+    if (common::is_presentation_open(s_)) {
+      presentation_missing_since_ = -1;
+    } else if (presentation_missing_since_ < 0) {
+      presentation_missing_since_ = now;
+    }
+  }
+  return presentation_missing_since_ >= 0 && now - presentation_missing_since_ >= kMissingFor;
 }
 
 void Frmclock::show_ended() {

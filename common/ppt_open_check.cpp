@@ -52,9 +52,20 @@ bool find_app_window(platform::Services& s, std::string_view app, bool activate)
 
 bool is_presentation_open(platform::Services& s) {
   switch (read_handmode(s)) {
-    case 0:
-      if (find_app_window(s, "powerpoint03", false) || find_app_window(s, "powerpoint07", false) ||
-          find_app_window(s, "powerpoint10", false)) {
+    case 0: {
+      // One list of the desktop's windows serves the three PowerPoint
+      // classes: a list asks the X server about every window, which a busy
+      // machine answers slowly.
+      auto& desktop = s.desktop();
+      const auto windows = desktop.windows();
+      for (std::string_view key : {"powerpoint03", "powerpoint07", "powerpoint10"}) {
+        const auto row = std::find_if(AppClassTable.begin(), AppClassTable.end(),
+                                      [&](const AppClass& a) { return a.key == key; });
+        const auto window = std::find_if(windows.begin(), windows.end(),
+                                         [&](const auto& w) { return w.class_name == row->class_name; });
+        if (window == windows.end()) continue;
+        // As find_app_window does: a minimised window is shown normally.
+        if (window->minimised) (void)desktop.restore(window->id);
         return true;
       }
       if (find_app_window(s, "wpp", false)) {
@@ -64,6 +75,7 @@ bool is_presentation_open(platform::Services& s) {
         return has_documents && wps_runs;
       }
       return false;
+    }
     case 1:
       return is_slideshow_open(s) == 1;
     default:

@@ -88,6 +88,7 @@ Screens FakeDesktop::screens() const {
 }
 
 std::vector<WindowInfo> FakeDesktop::windows() const {
+  ++window_lists_;
   std::vector<WindowInfo> out;
   if (!available_) return out;
   out.reserve(windows_.size());

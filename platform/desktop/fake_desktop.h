@@ -69,6 +69,8 @@ class FakeDesktop final : public Desktop {
   bool available() const override { return available_; }
   Screens screens() const override;
   std::vector<WindowInfo> windows() const override;
+  // How often the windows were listed (on X, a question per window).
+  int window_lists() const { return window_lists_; }
   Status restore(WindowId id) override;
   Status activate(WindowId id) override;
   Status send_escape(WindowId id) override;
@@ -92,6 +94,7 @@ class FakeDesktop final : public Desktop {
   Status show_normal(WindowId id, std::vector<WindowId>& record);
 
   bool available_ = true;
+  mutable int window_lists_ = 0;
   std::vector<Entry> windows_;  // topmost first
   WindowId next_id_ = 0x1000;
   Screens screens_;

@@ -18,6 +18,7 @@
 #include "clock/Frmclock.h"
 #include "clock/start_timer.h"
 #include "common/iniset.h"
+#include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
 #include "tests/clock/preset_rows.h"
@@ -443,6 +444,32 @@ TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
 
   frm->unload();
   EXPECT_FALSE(s.fake_file_watch().watching());
+}
+
+// The look for the presentation program lists the desktop's windows (on
+// X a question for each one, which a busy machine answers slowly): a show
+// the add-in reports is taken up without that look, and while the clock
+// waits it looks at most twice a second, not at each of its polls.
+TEST_F(FrmclockTest, ShowsAreTakenUpWithoutWaitingForALookAtTheDesktop) {
+  waiting_with_deck_preset();
+  int lists = s.fake_desktop().window_lists();
+  ASSERT_TRUE(common::is_presentation_open(s));
+  const int per_look = s.fake_desktop().window_lists() - lists;
+  ASSERT_GT(per_look, 0);
+
+  lists = s.fake_desktop().window_lists();
+  s.advance(2000);
+  EXPECT_LE(s.fake_desktop().window_lists() - lists, 4 * per_look) << "polls every 200 ms";
+  EXPECT_GT(s.fake_desktop().window_lists() - lists, 0);
+
+  s.advance(450);
+  begin_show("deck.pptx");
+  lists = s.fake_desktop().window_lists();
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  s.advance(10);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(glass.setups, 1);
+  EXPECT_EQ(s.fake_desktop().window_lists(), lists);
 }
 
 // With AImode 1 the same presentation goes on with the time it has left

@@ -32,11 +32,18 @@ constexpr std::uint32_t kText = 0xFF0000;  // red digits
 constexpr std::uint32_t kKey = 0xFA0032;   // the key of red digits
 constexpr int kFrameMs = 50;
 constexpr std::int64_t kFaceWaitMs = 10'000;
-// Dark frames closer than this belong to one blink. The show's reminders lie
-// 8 s apart and a blink lasts some 3 s, so the faces stay lit some 5 s
-// between blinks, while a blink's lit phases last a fraction of a second:
-// only a stall of seconds inside a blink would split it.
-constexpr std::int64_t kBlinkGapMs = 2'000;
+// Blinks are told apart by what the face did between its dark frames, not
+// by how long the sampler took to look (a busy machine samples a few frames
+// a second and stalls for seconds). Within a blink the face goes dark every
+// fraction of a second, so it never stays lit while its count moves on
+// twice; between the show's reminders, 8 s apart, it stays lit for some 5
+// count changes. A dark frame begins a new blink when the face stayed lit
+// through kLitChanges changes of its count since the last dark frame, and
+// its count has moved on by kBlinkChanges since the blink's first dark
+// frame (a blink slowed by the machine lasts longer, and its lit phases
+// still come between dark ones).
+constexpr int kLitChanges = 2;
+constexpr int kBlinkChanges = 4;
 
 struct Frame {
   std::int64_t ms = 0;
@@ -124,13 +131,27 @@ FaceRun face_run(const std::vector<Frame>& frames, std::size_t s) {
   run.last = frames.size();
   while (run.first < frames.size() && frames[run.first].shape[s] == 0) ++run.first;
   while (run.last > run.first && frames[run.last - 1].shape[s] == 0) --run.last;
+  // Changes of the count seen in lit frames: since the last dark frame, and
+  // since the current blink's first dark frame.
+  int lit_changes = 0, blink_changes = 0;
+  std::uint64_t shown = 0;
   for (std::size_t i = run.first; i < run.last; ++i) {
-    if (frames[i].shape[s] != 0) continue;
-    if (!run.blinks.empty() && frames[i].ms - frames[run.blinks.back().second - 1].ms < kBlinkGapMs) {
+    const std::uint64_t sh = frames[i].shape[s];
+    if (sh != 0) {
+      if (shown != 0 && sh != shown) {
+        ++lit_changes;
+        ++blink_changes;
+      }
+      shown = sh;
+      continue;
+    }
+    if (!run.blinks.empty() && (lit_changes < kLitChanges || blink_changes < kBlinkChanges)) {
       run.blinks.back().second = i + 1;
     } else {
       run.blinks.emplace_back(i, i + 1);
+      blink_changes = 0;
     }
+    lit_changes = 0;
   }
   return run;
 }

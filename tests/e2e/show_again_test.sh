@@ -28,7 +28,12 @@ GAPS=(0 50 200)
   echo "open $WORK/deck.txt"
   for gap in "${GAPS[@]}"; do
     echo "await $WORK/pair-$gap"
-    echo "show"; echo "wait 3000"; echo "end"
+    echo "show"
+    # The first begin starts the clock, which a busy machine may take
+    # seconds to bring up: the first show lasts its 3 s from then on, so
+    # that the clock has seen it before it ends.
+    [ "$gap" = "${GAPS[0]}" ] && echo "await $WORK/clock-up"
+    echo "wait 3000"; echo "end"
     [ "$gap" -gt 0 ] && echo "wait $gap"
     echo "show"; echo "wait 4000"; echo "end"
   done
@@ -51,9 +56,14 @@ within() { [ -n "$1" ] && [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
 # add-in starts before that ends at once, having nothing to time.
 wait_for 60 deck_open || { fail "the host opened the presentation"; exit 1; }
 
+clock_up() { [ "$(reg_get "$VELMORA" clockopen)" = "True" ]; }
 rows=0
 for gap in "${GAPS[@]}"; do
   : >"$WORK/pair-$gap"
+  if [ "$gap" = "${GAPS[0]}" ]; then
+    wait_for 60 clock_up || fail "the add-in started tavrel"
+    : >"$WORK/clock-up"
+  fi
   # Both runs recorded: the second one once its show has ended.
   if ! wait_for 60 rows_at_least $((rows + 2)); then
     fail "two timesum rows for the show begun again ${gap} ms after the end (rows: $(( $(show_records) - rows )))"

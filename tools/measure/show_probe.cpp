@@ -12,31 +12,41 @@
 //   show-probe PID NAME [TIMEOUT_MS]       prints "face_ms N", exit 0
 //                                          (exit 1: no face within the time)
 // With WATCH_SECONDS and TOTAL_SECONDS (the run's set time) it then watches
-// the remaining time the clock publishes ([time] time of TimeData.db in
-// $ZORVIA_HOME) for WATCH_SECONDS and prints how late each displayed second
-// began against the wall clock: the clock counts R = TOTAL + 900 ms -
-// elapsed and shows its whole seconds, so second n is due once
-// TOTAL + 900 ms - (n + 1) s have passed since time zero. Every even
-// second's first tick is published, so each of those is timed by the
-// moment the file holding it appeared (inotify).
+// the face on the screen for WATCH_SECONDS and prints how late each
+// displayed second began against the wall clock: the clock counts
+// R = TOTAL + 900 ms - elapsed and shows its whole seconds, so second n is
+// due once TOTAL + 900 ms - (n + 1) s have passed since time zero. Each
+// change of the face to a look not shown before is timed (every second, not
+// only those the clock publishes); a second that came out of the dark half
+// of a blink is marked and left out of the worst.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "second S late_ms L" for each timed second (S left), then
-//     "late_ms worst W earliest E seconds N worst_second S" after "face_ms"
+//     prints "first_look_ms F second S0", "second S late_ms L [after_dark]" for each
+//     second (S left), "looks N covered C" (looks taken, and those with a
+//     window over the face), then "late_ms worst W earliest E seconds N
+//     worst_second S after_dark A" after "face_ms"
+// With --seconds it writes nothing and times the seconds of a face that
+// counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
+//   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS
+//     prints the same lines as above, without "face_ms"
 //
 // With --watch it writes nothing: another process (the add-in) begins the
 // show; a PID of 0 stands for the clock of $ZORVIA_HOME, whichever process
 // that turns out to be. It looks at the store every 2 ms for the begin value `exitpptpd`
 // (HKCU\Velmora), which must be absent when it starts; time zero is the
 // moment it is first seen, printed as wall-clock milliseconds since the
-// epoch, then the face is timed as above. A face already drawn then is the
-// last show's (the next show may begin at once): the new face is timed once
-// that one has left the screen, at least for a moment.
+// epoch, then the face is timed as above. A face drawn before the begin is
+// the last show's (the next show may begin at once) for as long as it stays
+// drawn; this show's face is any other: one first drawn after the begin, or
+// one that has left the screen since, at least for a moment, and come back.
+// So a look that sees the begin late still takes this show's face, already
+// up, for its own.
 //   show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]
 //     prints "watching" once it looks, then "begin_at_ms T" (or
 //     "begin_at_ms none", exit 1, when no show begins within
-//     BEGIN_TIMEOUT_MS, default 20000), then "last_face_gone_ms G" when the
-//     last show's face was still drawn, then "face_ms N" ("face_ms none",
-//     exit 1, when the last face stayed for TIMEOUT_MS or no face came)
+//     BEGIN_TIMEOUT_MS, default 20000), "begin_look_gap_ms G" (the begin
+//     came within G ms before time zero), then "last_face_gone_ms L" when
+//     the last show's face was still drawn and has gone, then "face_ms N"
+//     ("face_ms none", exit 1, when no face of this show came)
 //
 // Windows that close while it looks are passed over; without its X server
 // it prints "face_ms none" and says why (exit 2).
@@ -60,8 +70,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <sys/inotify.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,8 +78,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +85,6 @@
 #include <vector>
 
 #include "common/zhucebiao.h"
-#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -339,13 +344,15 @@ bool every_2ms(std::int64_t start_us, std::int64_t timeout_ms, Done done) {
   }
 }
 
-// Times the face from zero_us and prints "face_ms N" (or "face_ms none").
-bool time_face(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t timeout_ms) {
+// Times the face from zero_us and prints "face_ms N" (or "face_ms none"):
+// drawn() tells whether it is up.
+template <typename Drawn>
+bool time_face(std::int64_t zero_us, std::int64_t timeout_ms, Drawn drawn) {
   std::int64_t seen_us = 0;
   const bool seen = every_2ms(zero_us, timeout_ms, [&] {
-    const bool drawn = face_drawn(d, pid, screen_w, screen_h);
+    const bool up = drawn();
     seen_us = now_us();
-    return drawn;
+    return up;
   });
   if (seen) {
     std::printf("face_ms %.1f\n", static_cast<double>(seen_us - zero_us) / 1000.0);
@@ -356,88 +363,214 @@ bool time_face(Display* d, long pid, int screen_w, int screen_h, std::int64_t ze
   return seen;
 }
 
-// Waits until each of `windows` (the last show's face) has left the primary
-// screen, been unmapped or closed, at least for a moment: the X server tells
-// every such change of a child of the root (SubstructureNotify, selected
-// before the windows were listed), so a face put away and brought back
-// between two looks is not missed. False when one stayed for timeout_ms.
-bool wait_gone(Display* d, std::vector<Window> windows, int screen_w, int screen_h, std::int64_t zero_us,
-               std::int64_t timeout_ms) {
+// Drops from `windows` each one the X server reports as unmapped, closed or
+// moved off the primary screen since the last call (SubstructureNotify on
+// the root, selected before the windows were listed), so a face put away
+// and brought back between two looks is not missed.
+void drop_left(Display* d, std::vector<Window>& windows, int screen_w, int screen_h) {
   const auto forget = [&](Window w) { windows.erase(std::remove(windows.begin(), windows.end(), w), windows.end()); };
-  return every_2ms(zero_us, timeout_ms, [&] {
-    while (XPending(d) > 0) {
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == UnmapNotify) forget(e.xunmap.window);
-      if (e.type == DestroyNotify) forget(e.xdestroywindow.window);
-      if (e.type == ConfigureNotify &&
-          !on_primary(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height, screen_w, screen_h)) {
-        forget(e.xconfigure.window);
-      }
+  while (XPending(d) > 0) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == UnmapNotify) forget(e.xunmap.window);
+    if (e.type == DestroyNotify) forget(e.xdestroywindow.window);
+    if (e.type == ConfigureNotify &&
+        !on_primary(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height, screen_w, screen_h)) {
+      forget(e.xconfigure.window);
     }
-    return windows.empty();
-  });
+  }
 }
+
+// The faces of a show that another process begins. What was drawn before
+// the begin is the last show's face; a face drawn without a break since
+// then stays the last show's, and any other is this show's: one that was
+// not drawn before the begin, or one that left the screen since and came
+// back. So a look that sees the begin late (a busy machine) still knows
+// this show's face, already up, for its own.
+class ShowFaces {
+ public:
+  ShowFaces(Display* d, long pid, int screen_w, int screen_h) : d_(d), pid_(pid), w_(screen_w), h_(screen_h) {
+    XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+    XSync(d_, False);
+  }
+
+  // Before the begin: the faces drawn now. `commit(faces)` once a later
+  // look at the store still saw no begin, so they came before it.
+  std::vector<Window> look() {
+    drop_left(d_, last_, w_, h_);
+    return drawn_faces(d_, pid_, w_, h_, true);
+  }
+  void commit(const std::vector<Window>& faces) {
+    for (Window w : faces) {
+      if (std::find(last_.begin(), last_.end(), w) == last_.end()) last_.push_back(w);
+    }
+  }
+  bool last_drawn() const { return !last_.empty(); }
+
+  // After the begin: whether a face of this show is drawn.
+  bool this_show_drawn() {
+    drop_left(d_, last_, w_, h_);
+    for (Window w : drawn_faces(d_, pid_, w_, h_, true)) {
+      if (std::find(last_.begin(), last_.end(), w) == last_.end()) return true;
+    }
+    return false;
+  }
+
+ private:
+  Display* d_;
+  long pid_;
+  int w_, h_;
+  std::vector<Window> last_;
+};
 
 bool begun(platform::registry::Registry& reg) {
   return !std::holds_alternative<std::monostate>(common::reg_read(reg, common::kHkcu, common::kVelmora, "exitpptpd"));
 }
 
-// Watches the published remaining time for watch_s seconds; time zero is
-// zero_us and the count began at total_s. Prints the worst and the
-// earliest start of a displayed second against the wall clock.
-int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t total_s) {
-  const char* home = std::getenv("ZORVIA_HOME");
-  if (home == nullptr) {
-    std::fprintf(stderr, "show-probe: ZORVIA_HOME is not set\n");
-    return 2;
+// What the face of pid shows on the primary screen, as a hash of its
+// pixels: the first window of pid wholly on the primary screen and off its
+// middle third (where a reminder banner stands), not covered
+// by a window above it, with drawn pixels that are not mostly the blink's
+// red. 0 when there is none (no face, the dark half of a blink, the face
+// sliding in or out); `covered` tells when a face was there but another
+// window (a reminder banner) lay over it.
+std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* covered) {
+  *covered = false;
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom == None) return 0;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n)) return 0;
+  // Children come bottom first: the viewable ones, for the cover test.
+  std::vector<XWindowAttributes> attrs(n);
+  std::vector<bool> viewable(n, false);
+  for (unsigned int i = 0; i < n; ++i) {
+    viewable[i] = XGetWindowAttributes(d, children[i], &attrs[i]) && attrs[i].map_state == IsViewable;
   }
-  const std::filesystem::path file = std::filesystem::path(home) / "TimeData.db";
-  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  // Every change replaces the file by a rename into the folder.
-  if (fd < 0 || inotify_add_watch(fd, home, IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-    std::fprintf(stderr, "show-probe: cannot watch %s\n", home);
-    return 2;
-  }
-  const platform::profile::Profile profile;
-  std::map<std::int64_t, double> first_seen_late;  // displayed second -> ms late
-  const std::int64_t end_us = now_us() + watch_s * 1'000'000;
-  std::int64_t last = -1;
-  while (now_us() < end_us) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    const std::int64_t seen_us = now_us();
-    char buffer[4096];
-    while (read(fd, buffer, sizeof buffer) > 0) {
+  std::uint64_t text = 0;
+  for (unsigned int i = 0; i < n && text == 0; ++i) {
+    const XWindowAttributes& a = attrs[i];
+    if (!viewable[i] || a.width < 2 || a.height < 2) continue;
+    if (a.x < 0 || a.y < 0 || a.x + a.width > screen_w || a.y + a.height > screen_h) continue;
+    // The faces stand in a corner; a reminder banner of the same program,
+    // centred on the screen, is no face.
+    const int centre = a.x + a.width / 2;
+    if (centre > screen_w / 3 && centre < screen_w * 2 / 3) continue;
+    if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
+    bool over = false;
+    for (unsigned int j = i + 1; j < n && !over; ++j) {
+      const XWindowAttributes& b = attrs[j];
+      over = viewable[j] && b.x < a.x + a.width && a.x < b.x + b.width && b.y < a.y + a.height && a.y < b.y + b.height;
     }
-    const std::string text = profile.read(file, "time", "time");
-    if (text.empty()) continue;
-    const std::int64_t remaining = std::strtoll(text.c_str(), nullptr, 10);
-    if (remaining <= 0 || remaining == last) continue;
-    last = remaining;
-    const std::int64_t second = remaining / 1000;
-    const double due_ms = static_cast<double>(total_s * 1000 + 900 - (second + 1) * 1000);
-    // The first second shows with the face, which the start time measures.
-    if (due_ms < 1000 || first_seen_late.count(second) != 0) continue;
-    first_seen_late[second] = static_cast<double>(seen_us - zero_us) / 1000.0 - due_ms;
+    if (over) {
+      *covered = true;
+      continue;
+    }
+    XImage* img = XGetImage(d, DefaultRootWindow(d), a.x, a.y, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (img == nullptr) continue;
+    long drawn = 0, red = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&](std::uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+    mix(static_cast<std::uint64_t>(a.width));
+    mix(static_cast<std::uint64_t>(a.height));
+    for (int y = 0; y < img->height; ++y) {
+      for (int x = 0; x < img->width; ++x) {
+        const unsigned long px = XGetPixel(img, x, y) & 0xFFFFFF;
+        drawn += px != 0;
+        red += px == kBlinkRed;
+        mix(px);
+      }
+    }
+    XDestroyImage(img);
+    const long all = static_cast<long>(a.width) * a.height;
+    if (drawn == 0 || red * 10 >= all * 6) continue;
+    text = hash ? hash : 1;
   }
-  close(fd);
-  if (first_seen_late.empty()) {
+  if (children != nullptr) XFree(children);
+  return text;
+}
+
+// Watches the face of pid on the screen for watch_s seconds, looking every
+// 2 ms, and prints how late each displayed second began against the wall
+// clock. Time zero is zero_us and the count began at total_s: the count
+// shows R = TOTAL + 900 ms - elapsed in whole seconds, so second n is due
+// once TOTAL + 900 ms - (n + 1) s have passed. Every change of the face to
+// a look it has not shown before is the next second (a blink's lit half
+// shows the same look again), unless it came more than 500 ms before that
+// second was due (a blink or a move of the face within one second); the
+// first look seen is taken for the second due at that moment. A
+// second whose look came out of the dark half of a blink is printed but
+// left out of the worst: the blink, not the count, kept it from the eye.
+int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
+                  std::int64_t total_s) {
+  constexpr double kEarlyLookMs = 500;
+  struct Shown {
+    std::int64_t second;
+    double late_ms;
+    bool after_dark;
+  };
+  std::vector<Shown> shown;
+  std::vector<std::uint64_t> looks;
+  std::optional<std::int64_t> second;
+  bool was_dark = false;
+  long covered_looks = 0, looks_taken = 0;
+  const std::int64_t start_us = now_us();
+  every_2ms(start_us, watch_s * 1000, [&] {
+    bool covered = false;
+    const std::uint64_t text = face_text(d, pid, screen_w, screen_h, &covered);
+    const std::int64_t seen_us = now_us();
+    ++looks_taken;
+    covered_looks += covered;
+    if (text == 0) {
+      was_dark = was_dark || !covered;
+      return false;
+    }
+    const bool dark_before = was_dark;
+    was_dark = false;
+    if (std::find(looks.begin(), looks.end(), text) != looks.end()) return false;
+    looks.push_back(text);
+    const double elapsed_ms = static_cast<double>(seen_us - zero_us) / 1000.0;
+    if (!second) {
+      // The first look: the second whose span holds this moment (the face
+      // is not a whole second late, and the watch may begin after the
+      // count has moved on, or before it has begun).
+      second = elapsed_ms < 900.0 ? total_s : total_s - static_cast<std::int64_t>((elapsed_ms + 100.0) / 1000.0);
+      std::printf("first_look_ms %.1f second %lld\n", elapsed_ms, static_cast<long long>(*second));
+      return false;
+    }
+    // A new look well before the next second is due is the face's own
+    // change within a second (a reminder's blink or placing), not the count.
+    const double due_ms = static_cast<double>(total_s * 1000 + 900 - *second * 1000);
+    if (elapsed_ms < due_ms - kEarlyLookMs) return false;
+    --*second;
+    shown.push_back({*second, elapsed_ms - due_ms, dark_before});
+    return false;
+  });
+  std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
+  if (shown.empty()) {
     std::printf("late_ms none\n");
     return 1;
   }
   double worst = -1e18, earliest = 1e18;
   std::int64_t worst_second = 0;
-  for (const auto& [second, late] : first_seen_late) {
-    std::printf("second %lld late_ms %.1f\n", static_cast<long long>(second), late);
-    if (late > worst) {
-      worst = late;
-      worst_second = second;
+  int after_dark = 0;
+  for (const Shown& one : shown) {
+    std::printf("second %lld late_ms %.1f%s\n", static_cast<long long>(one.second), one.late_ms,
+                one.after_dark ? " after_dark" : "");
+    earliest = std::min(earliest, one.late_ms);
+    if (one.after_dark) {
+      ++after_dark;
+      continue;
     }
-    earliest = late < earliest ? late : earliest;
+    if (one.late_ms > worst) {
+      worst = one.late_ms;
+      worst_second = one.second;
+    }
   }
-  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld\n", worst, earliest,
-              first_seen_late.size(), static_cast<long long>(worst_second));
+  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld after_dark %d\n", worst, earliest,
+              shown.size(), static_cast<long long>(worst_second), after_dark);
   return 0;
 }
 
@@ -459,13 +592,27 @@ int main(int argc, char** argv) {
     }
     return shot(display.get(), std::strtol(argv[2], nullptr, 10), argv[3], lit_shot ? std::atoi(argv[4]) : 0, area);
   }
+  if (argc == 6 && std::strcmp(argv[1], "--seconds") == 0) {
+    const auto display = open_display();
+    if (!display) {
+      std::fprintf(stderr, "show-probe: no X display\n");
+      return 2;
+    }
+    Display* d = display.get();
+    const int screen_w = std::getenv("PROBE_SCREEN_W") ? std::atoi(std::getenv("PROBE_SCREEN_W"))
+                                                       : DisplayWidth(d, DefaultScreen(d));
+    return watch_seconds(d, std::strtol(argv[2], nullptr, 10), screen_w, DisplayHeight(d, DefaultScreen(d)),
+                         std::strtoll(argv[3], nullptr, 10), std::strtoll(argv[4], nullptr, 10),
+                         std::strtoll(argv[5], nullptr, 10));
+  }
   // Both modes take the face's timeout as the third argument.
   const bool watch = argc > 1 && std::string(argv[1]) == "--watch";
   if (argc < 3) {
     std::fprintf(stderr, "usage: show-probe PID NAME [TIMEOUT_MS]\n"
                          "       show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]\n"
                          "       show-probe --shot PID FILE X,Y,W,H\n"
-                         "       show-probe --lit-shot PID FILE SECONDS X,Y,W,H\n");
+                         "       show-probe --lit-shot PID FILE SECONDS X,Y,W,H\n"
+                         "       show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS\n");
     return 2;
   }
   const long pid = std::strtol(argv[watch ? 2 : 1], nullptr, 10);
@@ -493,19 +640,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::int64_t zero = 0;
+  std::optional<ShowFaces> faces;
   if (watch) {
     if (begun(*reg)) {
       std::fprintf(stderr, "show-probe: exitpptpd is set before the watch began\n");
       return 2;
     }
+    faces.emplace(d, pid, screen_w, screen_h);
+    faces->commit(faces->look());
     // Whoever begins the show may do so from now on.
     std::printf("watching\n");
     std::fflush(stdout);
     const std::int64_t begin_timeout_ms = argc > 4 ? std::strtoll(argv[4], nullptr, 10) : 20000;
-    // Time zero is the start of the read that first saw the value.
+    // Time zero is the start of the read that first saw the value. Faces
+    // drawn before a read that still saw no begin are the last show's.
+    std::int64_t last_absent_us = now_us();
     if (!every_2ms(now_us(), begin_timeout_ms, [&] {
+          const std::vector<Window> drawn = faces->look();
           zero = now_us();
-          return begun(*reg);
+          if (begun(*reg)) return true;
+          faces->commit(drawn);
+          last_absent_us = zero;
+          return false;
         })) {
       std::printf("begin_at_ms none\n");
       return 1;
@@ -513,22 +669,10 @@ int main(int argc, char** argv) {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     std::printf("begin_at_ms %lld\n", static_cast<long long>(wall.tv_sec * 1000LL + wall.tv_nsec / 1'000'000));
-    // The clock takes the show up only after this value: a face drawn now
-    // is the last show's, which the clock puts away once it has seen that
-    // show end, however soon this one began. The face is timed once that
-    // one has gone.
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, False);
-    const std::vector<Window> last = drawn_faces(d, pid, screen_w, screen_h, true);
-    if (!last.empty()) {
-      if (!wait_gone(d, last, screen_w, screen_h, zero, timeout_ms)) {
-        std::printf("face_ms none\n");
-        std::fprintf(stderr, "show-probe: the last show's face stayed on screen for %lld ms after this show began\n",
-                     static_cast<long long>(timeout_ms));
-        return 1;
-      }
-      std::printf("last_face_gone_ms %.1f\n", static_cast<double>(now_us() - zero) / 1000.0);
-    }
+    // The begin came within this span before time zero: on a busy machine
+    // the look may come late, and a face timed from it seems early.
+    std::printf("begin_look_gap_ms %.1f\n", static_cast<double>(zero - last_absent_us) / 1000.0);
+    std::fflush(stdout);
   } else {
     using common::kRIRorividez;
     using common::kVelmora;
@@ -542,9 +686,30 @@ int main(int argc, char** argv) {
     common::reg_write(*reg, common::kHkcu, kVelmora, "pptname", name, common::REG_SZ);
     zero = now_us();
   }
-  if (!time_face(d, pid, screen_w, screen_h, zero, timeout_ms)) return 1;
+  if (faces) {
+    // The clock takes the show up only after the begin: a face drawn before
+    // it is the last show's, which the clock puts away once it has seen that
+    // show end, however soon this one began.
+    const bool last_up = faces->last_drawn();
+    bool last_gone_told = !last_up;
+    const bool seen = time_face(zero, timeout_ms, [&] {
+      const bool up = faces->this_show_drawn();
+      if (!last_gone_told && !faces->last_drawn()) {
+        std::printf("last_face_gone_ms %.1f\n", static_cast<double>(now_us() - zero) / 1000.0);
+        last_gone_told = true;
+      }
+      return up;
+    });
+    if (!seen && faces->last_drawn()) {
+      std::fprintf(stderr, "show-probe: the last show's face stayed on screen for %lld ms after this show began\n",
+                   static_cast<long long>(timeout_ms));
+    }
+    return seen ? 0 : 1;
+  }
+  if (!time_face(zero, timeout_ms, [&] { return face_drawn(d, pid, screen_w, screen_h); })) return 1;
   if (!watch && argc > 5) {
-    return watch_lateness(zero, std::strtoll(argv[4], nullptr, 10), std::strtoll(argv[5], nullptr, 10));
+    return watch_seconds(d, pid, screen_w, screen_h, zero, std::strtoll(argv[4], nullptr, 10),
+                         std::strtoll(argv[5], nullptr, 10));
   }
   return 0;
 }
