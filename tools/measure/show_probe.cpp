@@ -81,6 +81,7 @@
 #include "common/zhucebiao.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/system/system.h"
 
 namespace {
 
@@ -444,6 +445,7 @@ int watch_lateness(std::int64_t zero_us, std::int64_t watch_s, std::int64_t tota
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::system::settle_standard_streams();
   const bool lit_shot = argc == 6 && std::strcmp(argv[1], "--lit-shot") == 0;
   if (lit_shot || (argc == 5 && std::strcmp(argv[1], "--shot") == 0)) {
     Area area;
