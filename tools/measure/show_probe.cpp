@@ -57,6 +57,9 @@
 //   show-probe --lit-shot PID FILE SECONDS X,Y,W,H
 
 #include <X11/Xatom.h>
+// Before Xlib, whose Status macro would rename the type of the same name.
+#include "platform/system/system.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -81,7 +84,6 @@
 #include "common/zhucebiao.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
-#include "platform/system/system.h"
 
 namespace {
 
