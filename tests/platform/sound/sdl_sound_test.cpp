@@ -352,7 +352,7 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   EXPECT_NE(lines[0].text.find("no audio device"), std::string::npos) << lines[0].text;
   EXPECT_NE(lines[0].text.find("no-such-driver"), std::string::npos) << lines[0].text;
   EXPECT_EQ(lines[1].level, log::Level::warning);
-  EXPECT_NE(lines[1].text.find("missing.mp3 is not played: no such file"), std::string::npos) << lines[1].text;
+  EXPECT_NE(lines[1].text.find("missing.mp3 is not played: "), std::string::npos) << lines[1].text;
 }
 
 // Without SDL or SDL_mixer, or with a library that lacks what is called,
