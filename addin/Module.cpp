@@ -43,11 +43,13 @@ office::Application& app_of(office::Application* app) {
   return *app;
 }
 
-bool is_wps(office::Application* app) {
+bool is_wps(platform::log::Log& log, office::Application* app) {
   if (!app) return false;
   try {
     return app->Path().find("WPS") != std::string::npos;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Taken for PowerPoint, as an application without a path would be.
+    platform::log::report_swallowed(log, {__FILE__, __LINE__}, e.what());
     return false;
   }
 }

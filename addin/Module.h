@@ -94,7 +94,8 @@ using platform::log::guarded;
 // The host object behind a kept reference; Error when it is not set.
 office::Application& app_of(office::Application* app);
 
-// Whether an application's Path contains "WPS" (letter case counts).
-bool is_wps(office::Application* app);
+// Whether an application's Path contains "WPS" (letter case counts); a Path
+// the host refuses counts as not, with a line in `log`.
+bool is_wps(platform::log::Log& log, office::Application* app);
 
 }  // namespace quorin

@@ -86,7 +86,7 @@ void Quorin32::AddinInstance_OnConnection(office::Application& Application) {
   const Quorin64State q = read_quorin64(m);
   auto& boxes = m.services.toolkit().message_boxes();
 
-  if (is_wps(m.host_app)) {
+  if (is_wps(m.services.log(), m.host_app)) {
     guarded(m.services.log(), [&] { m.wpsv9 = std::make_unique<WPSV9>(m); });
     guarded(m.services.log(), [&] { m.Frm_tixing_V9(); });
     if (ribbon_version(version_of(m.services.log(), m.host_app))) {
@@ -115,7 +115,7 @@ void Quorin32::AddinInstance_OnConnection(office::Application& Application) {
 void Quorin32::AddinInstance_OnDisconnection() {
   Module& m = *m_;
   const Quorin64State q = read_quorin64(m);
-  if (is_wps(m.host_app)) {
+  if (is_wps(m.services.log(), m.host_app)) {
     if (ribbon_version(version_of(m.services.log(), m.host_app))) showbutton_del_v9(m);
     button_right_.release();
     m.unload_form(FormKind::tixing_v9);
@@ -184,7 +184,7 @@ std::string ribbonxml_wps(Module& m) {
 std::string Quorin32::GetCustomUI(std::string_view) {
   Module& m = *m_;
   const Quorin64State q = read_quorin64(m);
-  if (is_wps(m.host_app)) return ribbonxml_wps(m);
+  if (is_wps(m.services.log(), m.host_app)) return ribbonxml_wps(m);
   // The 64-bit edition owns the host (its version is not asked here).
   if (!q.Manifest.empty() && q.LoadBehavior == 3) return {};
   return ribbonxml_ppt(m);

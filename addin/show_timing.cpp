@@ -61,7 +61,7 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   const bool wps9 = copy == ShowCopy::wps9_event || copy == ShowCopy::wps9_poll;
   if (copy == ShowCopy::wps9_event) {
     form.Timer8.set_enabled(false);
-    if (!is_wps(app)) return;
+    if (!is_wps(m.services.log(), app)) return;
   }
 
   // The facts of the show.
@@ -152,8 +152,8 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
 void show_end_timing(Module& m, ShowCopy copy, office::Application* app, TimerForm& form) {
   if (copy == ShowCopy::wps9_event) {
     form.Timer8.set_enabled(false);
-    if (!is_wps(app)) return;
-  } else if (copy == ShowCopy::wps9_poll && !is_wps(app)) {
+    if (!is_wps(m.services.log(), app)) return;
+  } else if (copy == ShowCopy::wps9_poll && !is_wps(m.services.log(), app)) {
     form.Timer8.set_enabled(false);
     return;
   }

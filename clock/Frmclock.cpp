@@ -151,8 +151,13 @@ void Frmclock::Form_Load() {
   // A second instance changes nothing and ends.
   auto lock = s_.locks().try_acquire(kProgramName);
   if (lock.state == platform::system::LockState::held_elsewhere) {
+    s_.log().info("ends: another clock is running");
     end_program();
     return;
+  }
+  if (lock.state == platform::system::LockState::failed) {
+    s_.log().warning("the clock's instance lock cannot be made (" + lock.message +
+                     "); it goes on without knowing of other clocks");
   }
   instance_lock_ = std::move(lock.lock);
 
@@ -160,6 +165,7 @@ void Frmclock::Form_Load() {
 
   if (!common::is_presentation_open(s_) && common::read_handmode(s_) == 0) {
     // Nothing to time.
+    s_.log().info("ends: no presentation is open and emergency mode is off");
     const bool ok = common::run_shell_path(s_.registry(), [](common::RegOps& ops) {
       ops.remove(common::kVelmora, "pptname");
       ops.remove(common::kVelmora, "exitpptpd");

@@ -56,6 +56,8 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // Set by Main: runs once when the program is to end.
   std::function<void()> on_end_program;
   bool ended() const { return ended_; }
+  // Ends the program from outside (the session ends it) as it ends itself.
+  void end_now() { end_program(); }
 
   // ---- timers (role name, control name) -----------------------------------
   platform::forms::Timer popup_slide_timer{this, "Timer1", 500};

@@ -53,7 +53,8 @@ void Frmclock::load_hd_presets() {
       const bool shown = !flags.empty() && flags[0] >= '1' && flags[0] <= '9';
       entries[n - 1] = {shown, *caption};
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    platform::log::report_swallowed(s_.log(), {__FILE__, __LINE__}, e.what());
     ok = false;
   }
 

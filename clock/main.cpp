@@ -17,6 +17,7 @@
 #include "clock/time_glasstwo.h"
 #include "clock/time_Progress.h"
 #include "clock/time_crystal.h"
+#include "platform/notify/termination.h"
 #include "platform/services/services.h"
 
 int main(int argc, char** argv) {
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
   frm.on_end_program = [&] {
     if (ended_in_loop) QApplication::exit(0);
   };
+  // A logout or a kill ends the clock as its own end does: a run record
+  // that is still kept is tried once more, or given up in the log.
+  const platform::notify::TerminationWatch session_end([&] {
+    services->log().info("asked to end (SIGTERM or SIGHUP): the clock ends");
+    frm.end_now();
+  });
   frm.show();
   if (frm.ended()) return 0;
   ended_in_loop = true;

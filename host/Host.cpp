@@ -188,12 +188,12 @@ int Host::run() {
   if (options_.script) {
     const auto text = services_.files().read_file(*options_.script);
     if (!text) {
-      std::fprintf(stderr, "zorvia-host: the script %s cannot be read\n", options_.script->c_str());
+      services_.log().error("ends: the script " + options_.script->string() + " cannot be read");
       return 2;
     }
     auto parsed = parse_script(*text);
     if (!parsed.error.empty()) {
-      std::fprintf(stderr, "zorvia-host: script %s, %s\n", options_.script->c_str(), parsed.error.c_str());
+      services_.log().error("ends: script " + options_.script->string() + ", " + parsed.error);
       return 2;
     }
     script_ = std::move(parsed.commands);
@@ -498,7 +498,7 @@ void Host::request_quit() {
 // ---- the script --------------------------------------------------------------------------
 
 void Host::script_failed(int line, const std::string& why) {
-  std::fprintf(stderr, "zorvia-host: script %s, line %d: %s\n", options_.script->c_str(), line, why.c_str());
+  services_.log().error("script " + options_.script->string() + ", line " + std::to_string(line) + ": " + why);
   exit_status_ = 2;
   script_next_ = script_.size();
   finish();

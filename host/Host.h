@@ -80,6 +80,7 @@ class Host final : public platform::office::HostView {
   int run();
 
   platform::office::HostModel& model() { return *model_; }
+  platform::Services& services() { return services_; }
   const HostLook& look() const { return look_; }
   const std::vector<RibbonTabView>& ribbon() const { return ribbon_; }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "host/Host.h"
+#include "platform/log/log.h"
 #include "host/slide_painter.h"
 
 namespace zorvia_host {
@@ -52,7 +53,9 @@ void ShowScreen::contextMenuEvent(QContextMenuEvent* event) {
   office::BarControls* controls = nullptr;
   try {
     controls = &static_cast<office::Bar&>(host_.model().CommandBars().Item("Slide Show")).controls();
-  } catch (const office::Error&) {
+  } catch (const office::Error& e) {
+    // No bar, no menu: the show goes on without one.
+    platform::log::report_swallowed(host_.services().log(), {__FILE__, __LINE__}, e.what());
     return;
   }
   // Not exec(): the show may end while the menu is open (a script, an

@@ -18,17 +18,19 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The log comes before everything else, the options and the toolkit
+  // included, so a host that cannot start says why.
+  auto log = platform::Services::start_log("zorvia-host");
   std::string error;
   auto options = zorvia_host::parse_arguments(args, error);
   if (!options) {
-    std::fprintf(stderr, "zorvia-host: %s\n%s", error.c_str(), zorvia_host::kUsage);
+    log->error("not started: " + error);
+    std::fputs(zorvia_host::kUsage, stderr);
     return 1;
   }
   const auto look = zorvia_host::host_look(options->path, options->version);
   // Other programs find the host by this name in the process list.
   const auto named = platform::system::set_process_name(look.process_name);
-  // The log comes before the toolkit, so a host that cannot start says why.
-  auto log = platform::Services::start_log("zorvia-host");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   auto services = platform::Services::native(std::move(log));

@@ -56,11 +56,21 @@ bool check_version(platform::Services& s) {
 
 StartOutcome Main(platform::Services& s, Program& program) {
   auto lock = s.locks().try_acquire(kProgramName);
-  if (lock.state == platform::system::LockState::held_elsewhere) return StartOutcome::another_instance;
+  if (lock.state == platform::system::LockState::held_elsewhere) {
+    s.log().info("ends: another settings program is running");
+    return StartOutcome::another_instance;
+  }
+  if (lock.state == platform::system::LockState::failed) {
+    s.log().warning("the settings program's instance lock cannot be made (" + lock.message +
+                    "); it goes on without knowing of other instances");
+  }
   program.lock = std::move(lock.lock);
 
   write_velmora_text(s, "pathget", s.install_folder().string());
-  if (!check_version(s)) return StartOutcome::version_refused;
+  if (!check_version(s)) {
+    s.log().info("ends: the stored settings are of a newer version");
+    return StartOutcome::version_refused;
+  }
 
   program.window = std::make_unique<Frm_set_center>(s);
   program.window->show();

@@ -97,6 +97,7 @@ void uninstall(reg::Registry& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::system::settle_standard_streams();
   const bool removing = argc == 2 && std::string_view(argv[1]) == kUninstallArgument;
   if (argc > 2 || (argc == 2 && !removing)) {
     std::fprintf(stderr, "usage: Prandel [/uninstall]\n");

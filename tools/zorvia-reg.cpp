@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/system/system.h"
 #include "tools/registry_export.h"
 #include "tools/zorvia_reg_args.h"
 
@@ -224,5 +225,6 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::system::settle_standard_streams();
   return run(std::vector<std::string>(argv + 1, argv + argc));
 }

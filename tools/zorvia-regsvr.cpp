@@ -53,6 +53,7 @@ void report(int argc, char** argv, const std::string& text, bool failed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::system::settle_standard_streams();
   bool unregister = false;
   bool silent = false;
   std::vector<std::string> files;

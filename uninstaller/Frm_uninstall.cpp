@@ -32,6 +32,10 @@ void Frm_uninstall::Form_Load() {
     end_program();
     return;
   }
+  if (lock.state == platform::system::LockState::failed) {
+    s_.log().warning("Drosk: its instance lock cannot be made (" + lock.message +
+                     "); it goes on without knowing of other instances");
+  }
   instance_lock_ = std::move(lock.lock);
   Timer1_ = s_.scheduler().start_single_shot(kTimer1Interval, [this] { Timer1_Timer(); });
 }

@@ -41,6 +41,8 @@ class Frm_uninstall {
   std::unique_ptr<platform::system::InstanceLock> take_instance_lock() { return std::move(instance_lock_); }
   // Called once when the program ends (the program's main quits its loop).
   std::function<void()> on_end_program;
+  // Ends the program from outside (the session ends it) as it ends itself.
+  void end_now() { end_program(); }
 
  private:
   void end_program();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/notify/termination.h"
 #include "platform/services/services.h"
 #include "uninstaller/Frm_uninstall.h"
 #include "uninstaller/un_install.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
   frm.on_end_program = [&] {
     if (in_loop) QCoreApplication::exit(0);
   };
+  // A logout or a kill ends it as its own end does, between two steps of
+  // its work.
+  const platform::notify::TerminationWatch session_end([&] {
+    services->log().info("asked to end (SIGTERM or SIGHUP): Drosk ends");
+    frm.end_now();
+  });
   frm.Form_Load();
   if (frm.ended()) return 0;
   in_loop = true;

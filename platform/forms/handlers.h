@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <typeinfo>
 #include <utility>
 
 namespace platform::forms {
@@ -25,7 +26,20 @@ using MouseHandler = std::function<void(int button, int shift, double x, double 
 
 namespace detail {
 
-void report_handler_exception(const char* what) noexcept;
+// `handler` is the type of the handler's code (for a lambda it names the
+// function that set it): the place the log line names, once per place and
+// cause, so a timer's handler that throws at every tick leaves a line and a
+// count when the program ends, not a line a tick.
+void report_handler_exception(const std::type_info& handler, const char* what) noexcept;
+
+template <class F>
+const std::type_info& handler_type(const F& handler) {
+  if constexpr (requires { handler.target_type(); }) {
+    return handler.target_type();
+  } else {
+    return typeid(F);
+  }
+}
 
 // Calls a handler if one is set; an exception it throws is reported and
 // dropped.
@@ -35,9 +49,9 @@ void invoke(const F& handler, A&&... args) noexcept {
   try {
     handler(std::forward<A>(args)...);
   } catch (const std::exception& e) {
-    report_handler_exception(e.what());
+    report_handler_exception(handler_type(handler), e.what());
   } catch (...) {
-    report_handler_exception("unknown exception");
+    report_handler_exception(handler_type(handler), "unknown exception");
   }
 }
 

@@ -6,23 +6,48 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/forms/form.h"
 #include "platform/forms/menus.h"
 
 namespace platform::forms {
 
+namespace {
+
+std::atomic<log::Log*> qt_log{nullptr};
+
+std::string readable_type(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                         &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
 namespace detail {
-void report_handler_exception(const char* what) noexcept {
-  qWarning("forms: an event handler failed: %s", what ? what : "");
+void report_handler_exception(const std::type_info& handler, const char* what) noexcept {
+  try {
+    const std::string cause = what ? what : "";
+    const std::string place = "an event handler of " + readable_type(handler);
+    if (log::Log* const log = qt_log.load()) {
+      log->once(log::Level::warning, place, cause, "forms: " + place + " failed: " + cause);
+    } else {
+      qWarning("forms: %s failed: %s", place.c_str(), cause.c_str());
+    }
+  } catch (...) {
+    // Out of memory while telling of a failure: the handler's end stands.
+  }
 }
 }  // namespace detail
 
 namespace {
-
-std::atomic<log::Log*> qt_log{nullptr};
 
 void qt_message_to_log(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   log::Log* const log = qt_log.load();

@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <set>
-#include <tuple>
 #include <system_error>
 
 #include "platform/system/system.h"
@@ -123,8 +121,11 @@ class FileLog final : public Log {
     line += '\n';
 
     std::lock_guard lock(mutex_);
-    if (options_.to_stderr) system::write_all(STDERR_FILENO, line);
+    // The file first: standard error may be a pipe whose reader has gone,
+    // or a terminal that blocks, and the line must reach the file anyway.
     append(line);
+    // A failed write (no reader left) is dropped: the file has the line.
+    if (options_.to_stderr) (void)system::write_all(STDERR_FILENO, line);
   }
 
  private:
@@ -133,9 +134,19 @@ class FileLog final : public Log {
     if (path_.empty()) return false;
     // The lines may name the user's files: readable by the user alone, and
     // so are the folders made for them.
-    (void)system::make_private_folders(path_.parent_path());  // a folder that cannot be made fails the open below
+    const system::Status folder = system::make_private_folders(path_.parent_path());
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) tell_unwritable(folder.ok ? std::error_code(errno, std::generic_category()).message() : folder.message);
     return fd_ >= 0;
+  }
+
+  // A log that cannot be kept says so where it still can, once: the lines
+  // go on to standard error alone.
+  void tell_unwritable(const std::string& why) {
+    if (told_unwritable_) return;
+    told_unwritable_ = true;
+    (void)system::write_all(STDERR_FILENO, options_.program + ": the log file " + path_.string() +
+                                               " cannot be written (" + why + "); lines go to standard error only\n");
   }
 
   void append(const std::string& line) {
@@ -174,24 +185,53 @@ class FileLog final : public Log {
   fs::path path_;
   std::mutex mutex_;
   int fd_ = -1;
+  bool told_unwritable_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Log> make_file_log(FileLogOptions options) { return std::make_unique<FileLog>(std::move(options)); }
 
-void report_swallowed(Log& log, const SourcePlace& where, std::string_view what) {
-  const std::string file = fs::path(where.file).filename().string();
+void Log::once(Level level, std::string_view place, std::string_view cause, std::string_view text) {
   {
-    // One line a place: the places are few, and a loop that skips an index
-    // beyond the host's bars on every turn is told once.
-    static std::mutex mutex;
-    static std::set<std::tuple<const Log*, std::string, unsigned>> told;
-    const std::lock_guard lock(mutex);
-    if (!told.emplace(&log, file, where.line).second) return;
+    const std::lock_guard lock(repeats_mutex_);
+    auto [it, first] = repeats_.try_emplace({std::string(place), std::string(cause)}, 0);
+    if (!first) {
+      ++it->second;
+      return;
+    }
   }
-  log.warning("a statement at " + file + ":" + std::to_string(where.line) + " failed and was skipped: " +
-              std::string(what));
+  write(level, text);
+}
+
+void Log::write_repeats() {
+  std::vector<std::pair<std::pair<std::string, std::string>, std::uint64_t>> due;
+  {
+    const std::lock_guard lock(repeats_mutex_);
+    for (auto& [key, count] : repeats_) {
+      if (count == 0) continue;
+      due.emplace_back(key, count);
+      count = 0;
+    }
+  }
+  for (const auto& [key, count] : due) {
+    write(Level::warning, key.first + " failed " + std::to_string(count) + " more time" + (count == 1 ? "" : "s") +
+                              " after its first line: " + key.second);
+  }
+}
+
+std::string place_text(const SourcePlace& where) {
+  const fs::path file(where.file);
+  std::string text = file.filename().string();
+  if (file.has_parent_path() && file.parent_path().has_filename()) {
+    text = file.parent_path().filename().string() + "/" + text;
+  }
+  return text + ":" + std::to_string(where.line);
+}
+
+void report_swallowed(Log& log, const SourcePlace& where, std::string_view what) {
+  const std::string place = "a statement at " + place_text(where);
+  log.once(Level::warning, place, what, place + " failed and was skipped: " + std::string(what));
 }
 
 }  // namespace platform::log

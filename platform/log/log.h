@@ -6,12 +6,14 @@
 // is missing" can be answered from the file.
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::system {
@@ -32,6 +34,21 @@ class Log {
   void info(std::string_view text) { write(Level::info, text); }
   void warning(std::string_view text) { write(Level::warning, text); }
   void error(std::string_view text) { write(Level::error, text); }
+
+  // A failure that may come again at every turn of a loop or tick of a
+  // timer: the first time `place` fails with `cause` writes `text`; later
+  // ones are only counted, and write_repeats tells each count in one line,
+  // so a failure at any rate costs two lines, not the log's cap.
+  void once(Level level, std::string_view place, std::string_view cause, std::string_view text);
+  // One line for each place and cause that failed again since its first
+  // line (or since the last call), with how often; called when the program
+  // ends.
+  void write_repeats();
+
+ private:
+  std::mutex repeats_mutex_;
+  // (place, cause) -> repeats not yet told.
+  std::map<std::pair<std::string, std::string>, std::uint64_t> repeats_;
 };
 
 // Keeps the lines in memory: the log of the test bundle.
@@ -79,15 +96,19 @@ std::filesystem::path default_log_folder(const system::Environment& env);
 // The file a program's lines go to in `folder`.
 std::filesystem::path log_file(const std::filesystem::path& folder, std::string_view program);
 
-// Tells `log` of an exception a guarded statement swallowed at `where`, the
-// first time that place fails, so a statement that fails on every tick of a
-// timer leaves one line, not one a tick.
 // The place of a statement in the source: the file and line where the call
 // that names it stands.
 struct SourcePlace {
   const char* file = "";
   unsigned line = 0;
 };
+
+// "folder/file.cpp:line": enough to tell common/x.cpp from addin/x.cpp.
+std::string place_text(const SourcePlace& where);
+
+// Tells `log` of an exception a guarded statement swallowed at `where`, once
+// per place and cause (Log::once), so a statement that fails on every tick
+// of a timer leaves one line and a count, not one a tick.
 
 void report_swallowed(Log& log, const SourcePlace& where, std::string_view what);
 

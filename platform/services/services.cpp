@@ -9,6 +9,8 @@
 namespace platform {
 
 Services::~Services() {
+  // Failures that came again after their first line: their counts.
+  if (log_) log_->write_repeats();
   // Qt's messages outlive no log.
   if (log_ && forms::qt_message_log() == log_.get()) forms::route_qt_messages(nullptr);
 }
@@ -47,6 +49,7 @@ std::filesystem::path native_install_folder(const system::Environment& env) {
 }  // namespace
 
 std::unique_ptr<log::Log> Services::start_log(std::string_view program) {
+  system::settle_standard_streams();
   const auto env = system::make_system_environment();
   auto log = make_native_log(*env, program);
   forms::route_qt_messages(log.get());
@@ -56,6 +59,7 @@ std::unique_ptr<log::Log> Services::start_log(std::string_view program) {
 }
 
 std::unique_ptr<Services> Services::native(std::string* error, std::filesystem::path install_folder) {
+  system::settle_standard_streams();
   auto s = std::make_unique<Services>();
   s->environment_ = system::make_system_environment();
   s->log_ = make_native_log(*s->environment_, program_invocation_short_name);

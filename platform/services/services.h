@@ -71,7 +71,8 @@ class Services {
   database::Options& database_options() { return database_options_; }
 
   // The log of the program `program`, made before anything else of it, the
-  // toolkit included, so that a program that cannot start says why: Qt's
+  // toolkit included, so that a program that cannot start says why (first
+  // of all the standard descriptors are settled: settle_standard_streams): Qt's
   // messages reach it from here on. Its file is <program>.log whatever name
   // the binary was started by, and its first line names the version, the
   // install folder and the registry store.

@@ -287,13 +287,25 @@ struct SdlSound::Impl {
     libs.reset();
   }
 
+  // A sound that cannot be loaded or played: one line a file and cause.
+  void tell_unplayed(const std::filesystem::path& file, const std::string& why) {
+    if (log == nullptr) return;
+    const std::string place = "sound " + file.string();
+    log->once(log::Level::warning, place, why, "sound: " + file.string() + " is not played: " + why);
+  }
+
   Mix_Chunk* load(const std::filesystem::path& file) {
     // Only plain files: opening a pipe or a device could hang the worker.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      tell_unplayed(file, ec ? ec.message() : std::filesystem::exists(file, ec) ? "not a plain file" : "no such file");
+      return nullptr;
+    }
     // Mix_LoadWAV opens the file by name and reads what is in it; nothing
     // is interpreted from the name.
-    return api->Mix_LoadWAV(file.c_str());
+    Mix_Chunk* chunk = api->Mix_LoadWAV(file.c_str());
+    if (chunk == nullptr) tell_unplayed(file, api->SDL_GetError());
+    return chunk;
   }
 
   void start_wav(const std::filesystem::path& file, bool looping) {
@@ -303,6 +315,7 @@ struct SdlSound::Impl {
     Mix_Chunk* chunk = load(file);
     if (chunk == nullptr) return;
     if (api->Mix_PlayChannel(kWavChannel, chunk, looping ? -1 : 0) < 0) {
+      tell_unplayed(file, api->SDL_GetError());
       api->Mix_FreeChunk(chunk);
       return;
     }
@@ -324,6 +337,7 @@ struct SdlSound::Impl {
     if (chunk == nullptr) return;
     const int channel = api->Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {
+      tell_unplayed(file, api->SDL_GetError());
       api->Mix_FreeChunk(chunk);
       return;
     }

@@ -235,4 +235,11 @@ namespace platform::system {
 // for. Call it from the main thread.
 Status set_process_name(std::string_view name);
 
+// What every program does before anything else: a standard descriptor (0, 1
+// or 2) that was closed is opened onto /dev/null, so no file opened later
+// takes its number (a log file on descriptor 2 would get each line twice);
+// and SIGPIPE is ignored, so a write to a pipe whose reader has gone fails
+// and is dropped instead of ending the program.
+void settle_standard_streams();
+
 }  // namespace platform::system

@@ -150,7 +150,7 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
   // The show ends right after a tick of the show poll, which next looks
   // 300 ms later.
   bool polled = false;
-  frm->show_poll_timer.on_timer = [this, &polled, poll = frm->show_poll_timer.on_timer] {
+  frm->show_poll_timer.on_timer = [&polled, poll = frm->show_poll_timer.on_timer] {
     poll();
     polled = true;
   };

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the #include lines of the source tree keep to its layers.
 
-  check_layering.py ROOT [--targets FILE] [--compiler CXX]
+  check_layering.py ROOT [--targets FILE] [--build BUILD_DIR ...] [--ninja NINJA]
 
 platform/ stands in for the operating system and includes nothing above it;
 common/ builds on platform/ alone; each program (clock/, addin/, settings/,
@@ -15,12 +15,14 @@ by the file it names once "." and ".." are resolved, so
 "common/../clock/x.h" counts as clock/. Build trees (a folder holding
 CMakeCache.txt) and hidden folders are not read.
 
-The lines are read as written, and each file is also preprocessed by the
-compiler (CXX, or c++), so what it includes is judged as the compiler finds
-it: an include named by a macro, continued onto the next line, behind a
-string holding "/*", or through a symlinked folder counts as the real file
-it opens. Only our own tree is read there: the system's and Qt's headers
-are taken as given (-nostdinc -MG), which keeps each file to milliseconds.
+The lines are read as written, and with --build, each build tree named is
+judged by what its compiler opened: the dependency records of its real build
+(`ninja -t deps`, or the .d files a Makefile build leaves). An include named
+by a macro, under a condition of that build type (#ifdef NDEBUG), continued
+onto the next line, behind a string holding "/*", through a file of any
+suffix (a .inc file) or a symlinked folder counts as the real file the
+compiler opened for the source file being built. A build tree with no such
+records (not built yet) is reported, so the check never passes unseen.
 
 Above platform/, Qt's painting classes are reached through platform/forms
 (Canvas, Picture), not used directly. host/ is a Qt program in its own right
@@ -36,7 +38,6 @@ Prints each crossing as FILE:LINE and exits 1 when there is one.
 """
 
 import argparse
-import concurrent.futures
 import os
 import posixpath
 import re
@@ -52,7 +53,7 @@ for program in PROGRAMS:
 FREE = ("tests", "bench")
 KNOWN = set(ALLOWED) | set(FREE)
 
-SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl")
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl", ".inc", ".tcc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Qt's painting classes, as headers (<QPainter>, <QtGui/QImage>, <QtGui>).
 PAINTING = re.compile(
@@ -179,42 +180,79 @@ def layered_files(root):
                     yield layer, os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
-def compiled_includes(root, relative, compiler):
-    """The files the compiler opens for the includes of one file, as real
-    paths, or the compiler's complaint when it cannot read the file."""
-    command = [compiler, "-std=c++20", "-x", "c++", "-nostdinc", "-nostdinc++", "-I", root,
-               "-M", "-MG", "-H", "-o", os.devnull, os.path.join(root, relative)]
-    done = subprocess.run(command, capture_output=True, text=True, errors="replace")
+def ninja_deps(build, ninja="ninja"):
+    """{source file: [files its compile opened]} from ninja's records, as
+    real paths. The first file of an object's record is its source."""
+    done = subprocess.run([ninja, "-C", build, "-t", "deps"], capture_output=True, text=True, errors="replace")
     if done.returncode != 0:
-        return None, done.stderr.strip()
-    opened = []
-    # -H prints every file it opens, nested by dots: one dot is the file's own include.
-    for line in done.stderr.splitlines():
-        if line.startswith(". "):
-            opened.append(os.path.realpath(os.path.join(root, line[2:])))
-    return opened, ""
+        return None, done.stderr.strip() or done.stdout.strip()
+    records, current = {}, None
+    for line in done.stdout.splitlines():
+        if not line.strip():
+            current = None
+        elif not line.startswith((" ", "\t")):
+            current = []
+            records[line.split(": #deps", 1)[0]] = current
+        elif current is not None:
+            current.append(os.path.realpath(os.path.join(build, line.strip())))
+    return {opened[0]: opened[1:] for opened in records.values() if opened}, ""
 
 
-def check_compiled(root, compiler="c++"):
-    """Crossings of the includes the compiler makes, whatever their spelling."""
+def make_deps(build):
+    """The same from the .d files a Makefile build leaves beside its objects."""
+    found = {}
+    for folder, _, files in os.walk(build):
+        for name in files:
+            if not name.endswith(".o.d"):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                text = f.read().replace("\\\n", " ")
+            for rule in text.split("\n"):
+                if ":" not in rule:
+                    continue
+                paths = [os.path.realpath(os.path.join(build, p)) for p in rule.split(":", 1)[1].split()]
+                if paths:
+                    found.setdefault(paths[0], paths[1:])
+    return found, ""
+
+
+def built_includes(build, ninja="ninja"):
+    if os.path.isfile(os.path.join(build, "build.ninja")):
+        return ninja_deps(build, ninja)
+    return make_deps(build)
+
+
+def check_built(root, build, ninja="ninja"):
+    """Crossings in what the compiler opened for each source file of the
+    build in `build`, whatever the spelling or the condition."""
     root = os.path.realpath(root)
-    files = list(layered_files(root))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        results = list(pool.map(lambda item: compiled_includes(root, item[1], compiler), files))
-    crossings = []
-    for (layer, relative), (opened, complaint) in zip(files, results):
-        if opened is None:
-            crossings.append(f"{relative}: the compiler cannot read its includes: {complaint}")
+    build = os.path.realpath(build)
+    deps, complaint = built_includes(build, ninja)
+    if deps is None:
+        return [f"{build}: its dependency records cannot be read: {complaint}"]
+    crossings, judged = [], 0
+    for source, opened in sorted(deps.items()):
+        if not source.startswith(root + os.sep) or source.startswith(build + os.sep):
             continue
+        relative = os.path.relpath(source, root)
+        layer = top_folder(relative)
+        if layer not in ALLOWED:
+            continue
+        judged += 1
         for path in opened:
-            if not path.startswith(root + os.sep):
+            # The system's and Qt's headers, and what a build tree makes, are
+            # no layer's.
+            if not path.startswith(root + os.sep) or path.startswith(build + os.sep):
                 continue
             target = os.path.relpath(path, root)
-            if top_folder(target) not in ALLOWED[layer]:
+            folder = top_folder(target)
+            if folder in KNOWN and folder not in ALLOWED[layer]:
                 crossings.append(
-                    f"{relative}: {layer}/ includes {target} as the compiler finds it "
+                    f"{relative}: {layer}/ opens {target} in the build {os.path.basename(build)} "
                     f"(it may include from {', '.join(sorted(ALLOWED[layer]))})"
                 )
+    if judged == 0:
+        crossings.append(f"{build}: no source file of the tree was built there (build it before the check)")
     return crossings
 
 
@@ -299,9 +337,12 @@ def main(argv):
     parser = argparse.ArgumentParser(usage=__doc__.strip().splitlines()[2].strip())
     parser.add_argument("root")
     parser.add_argument("--targets")
-    parser.add_argument("--compiler", default=os.environ.get("CXX", "c++"))
+    parser.add_argument("--build", action="append", default=[])
+    parser.add_argument("--ninja", default="ninja")
     args = parser.parse_args(argv[1:])
-    crossings = check_tree(args.root) + check_compiled(args.root, args.compiler)
+    crossings = check_tree(args.root)
+    for build in args.build:
+        crossings += check_built(args.root, build, args.ninja)
     if args.targets:
         crossings += check_links(args.root, read_targets(args.targets))
     for c in crossings:

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The layering check against small trees: each crossing it must report, and
 the includes it must let pass; and a target including a header of a library
-it does not link."""
+it does not link. Each tree is built for real, once as a debug build and
+once as a release build (NDEBUG), and the check judges the dependency
+records of both."""
 
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -14,8 +18,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
 COMPILER = os.environ.get("CXX", "c++")
+NINJA = os.environ.get("NINJA", shutil.which("ninja") or "ninja")
+# The flags of the two build types the small trees are built as.
+BUILD_TYPES = {"debug": "-O0 -g", "release": "-O2 -DNDEBUG"}
 
-# (file, its text, whether the check reports it)
+# (file, its text, whether the check reports it[, other files of the tree])
 CASES = [
     ("platform/forms/form.cpp", '#include "platform/clock/clock.h"\n', False),
     ("platform/forms/form.cpp", '#include "common/fun_ml.h"\n', True),
@@ -63,26 +70,80 @@ CASES = [
     ("common/iniset.cpp", 'const char* kAll = "/*";\n#include "clock/time_glass.h"\n/* the end */\n', True),
     ("common/iniset.cpp", '#include "common/clk/time_glass.h"\n', True),
     ("clock/Frmclock.cpp", '#include "common/clk/time_glass.h"\n', False),
+    # An include that only a release build makes, through a macro.
+    ("common/iniset.cpp", '#ifdef NDEBUG\n#define FACE "clock/time_glass.h"\n#include FACE\n#endif\n', True),
+    ("clock/Frmclock.cpp", '#ifdef NDEBUG\n#define FACE "clock/time_glass.h"\n#include FACE\n#endif\n', False),
+    # Through a file of common/ that is no header by its suffix, or has none.
+    ("common/iniset.cpp", '#include "common/glass_parts.inc"\n', True,
+     {"common/glass_parts.inc": '#include "clock/time_glass.h"\n'}),
+    ("common/iniset.cpp", '#include "common/glass_parts"\n', True,
+     {"common/glass_parts": '#define FACE "clock/time_glass.h"\n#include FACE\n'}),
+    ("clock/Frmclock.cpp", '#include "clock/glass_parts.inc"\n', False,
+     {"clock/glass_parts.inc": '#include "clock/time_glass.h"\n#include "common/fun_ml.h"\n'}),
 ]
+
+
+def build_small_tree(root, out, flags):
+    """Builds every source file of the tree's layers with ninja, the compiler
+    writing its dependency records as in the real build; a file that does
+    not compile (Qt is not there) leaves none."""
+    os.makedirs(out, exist_ok=True)
+    lines = [
+        "rule cxx",
+        f"  command = {COMPILER} -std=c++20 {flags} -I {root} -fsyntax-only -MD -MF $out.d $in && touch $out",
+        "  depfile = $out.d",
+        "  deps = gcc",
+    ]
+    sources = [relative for _, relative in check_layering.layered_files(root) if relative.endswith(".cpp")]
+    for n, relative in enumerate(sources):
+        lines.append(f"build o{n}: cxx {os.path.join(root, relative)}")
+    with open(os.path.join(out, "build.ninja"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run([NINJA, "-C", out, "-k", "0"], capture_output=True)
+
+
+def check_built_both(root, builds):
+    found = []
+    for build_type, flags in BUILD_TYPES.items():
+        out = os.path.join(builds, build_type)
+        build_small_tree(root, out, flags)
+        found += check_layering.check_built(root, out, NINJA)
+    return found
 
 
 class LayeringCheck(unittest.TestCase):
     def test_cases(self):
-        for path, text, crossing in CASES:
-            with self.subTest(path=path, text=text), tempfile.TemporaryDirectory() as root:
-                for header in ("common/fun_ml.h", "clock/time_glass.h"):
-                    os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
-                    open(os.path.join(root, header), "w").close()
+        for path, text, crossing, *more in CASES:
+            others = more[0] if more else {}
+            with self.subTest(path=path, text=text, others=others), tempfile.TemporaryDirectory() as root, \
+                    tempfile.TemporaryDirectory() as builds:
+                files = {"common/fun_ml.h": "", "clock/time_glass.h": "",
+                         # Every tree has a source file of a layer to build.
+                         "platform/base.cpp": "int base;\n", path: text}
+                files.update(others)
+                for name, content in files.items():
+                    full = os.path.join(root, name)
+                    os.makedirs(os.path.dirname(full), exist_ok=True)
+                    with open(full, "w") as f:
+                        f.write(content)
                 # A folder of common/ that is clock/ under another name.
                 os.symlink("../clock", os.path.join(root, "common", "clk"))
-                full = os.path.join(root, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w") as f:
-                    f.write(text)
-                found = check_layering.check_tree(root) + check_layering.check_compiled(root, COMPILER)
+                found = check_layering.check_tree(root) + check_built_both(root, builds)
                 self.assertEqual(bool(found), crossing, found)
+                named = tuple(name + ":" for name in [path, *others]) + (path.split("/")[0] + "/:",)
                 for line in found:
-                    self.assertTrue(line.startswith((path + ":", path.split("/")[0] + "/:")), line)
+                    self.assertTrue(line.startswith(named), line)
+
+    def test_an_unbuilt_tree_is_reported(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as out:
+            os.makedirs(os.path.join(root, "common"))
+            with open(os.path.join(root, "common", "iniset.cpp"), "w") as f:
+                f.write("int x;\n")
+            with open(os.path.join(out, "build.ninja"), "w") as f:
+                f.write("rule cxx\n  command = true\n")
+            found = check_layering.check_built(root, out, NINJA)
+            self.assertEqual(len(found), 1, found)
+            self.assertIn("no source file of the tree was built there", found[0])
 
     def test_build_trees_and_hidden_folders_are_not_read(self):
         with tempfile.TemporaryDirectory() as root:
@@ -92,7 +153,11 @@ class LayeringCheck(unittest.TestCase):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(root, path), "w") as f:
                     f.write(text)
-            self.assertEqual(check_layering.check_tree(root) + check_layering.check_compiled(root, COMPILER), [])
+            with tempfile.TemporaryDirectory() as builds:
+                os.makedirs(os.path.join(root, "platform"))
+                with open(os.path.join(root, "platform", "base.cpp"), "w") as f:
+                    f.write("int base;\n")
+                self.assertEqual(check_layering.check_tree(root) + check_built_both(root, builds), [])
 
     def test_links(self):
         # (how settings/Main.h includes common/mod_Setting.h, what settings_shell links, whether it is reported)

@@ -67,6 +67,9 @@
 //   show-probe --lit-shot PID FILE SECONDS X,Y,W,H
 
 #include <X11/Xatom.h>
+// Before Xlib, whose Status macro would rename the type of the same name.
+#include "platform/system/system.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -577,6 +580,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::system::settle_standard_streams();
   const bool lit_shot = argc == 6 && std::strcmp(argv[1], "--lit-shot") == 0;
   if (lit_shot || (argc == 5 && std::strcmp(argv[1], "--shot") == 0)) {
     Area area;

@@ -271,7 +271,7 @@ TEST_F(FormsTest, HandlerExceptionsAndQtWarningsReachTheLog) {
   route_qt_messages(nullptr);
   qWarning("after the log is gone");
   // Qt may add warnings of its own about the offscreen platform.
-  EXPECT_TRUE(log.contains("Qt: forms: an event handler failed: the slide show is gone", log::Level::warning));
+  EXPECT_TRUE(log.contains("failed: the slide show is gone", log::Level::warning));
   EXPECT_TRUE(log.contains("Qt: a warning of Qt's own", log::Level::warning));
   EXPECT_TRUE(log.contains("Qt qt.qpa.zorvia: could not connect to display :99", log::Level::warning));
   EXPECT_FALSE(log.contains("after the log is gone"));

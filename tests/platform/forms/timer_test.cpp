@@ -1,4 +1,5 @@
 // Timer rules on virtual time.
+#include <stdexcept>
 #include <vector>
 
 #include "tests/platform/forms/forms_fixture.h"
@@ -39,6 +40,27 @@ TEST_F(TimerTest, RunsOnlyWhileEnabledAndItsFormIsLoaded) {
   // Loading again starts the timers that are still switched on.
   form.load();
   EXPECT_TRUE(form.Timer2.running());
+}
+
+// A handler that fails at every tick leaves one line naming where it was
+// set, and one line with the count of the rest when the program ends.
+TEST_F(TimerTest, AHandlerFailingAtEveryTickLeavesTwoLines) {
+  log::MemoryLog log;
+  route_qt_messages(&log);
+  form.Timer1.on_timer = [] { throw std::runtime_error("the slide show is gone"); };
+  form.Timer1.set_enabled(true);
+  scheduler.advance(60'000);
+  log.write_repeats();
+  route_qt_messages(nullptr);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? std::string() : lines.front().text);
+  EXPECT_EQ(lines[0].level, log::Level::warning);
+  EXPECT_NE(lines[0].text.find("TimerTest"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("failed: the slide show is gone"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[1].text.find("TimerTest"), std::string::npos) << lines[1].text;
+  EXPECT_NE(lines[1].text.find("failed 599 more times after its first line: the slide show is gone"),
+            std::string::npos)
+      << lines[1].text;
 }
 
 TEST_F(TimerTest, DesignEnabledTimerStartsAtLoad) {

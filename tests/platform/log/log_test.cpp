@@ -223,7 +223,7 @@ TEST(LogFolderOfUser, FollowsTheStateHomeThenHome) {
   }
 }
 
-TEST(Guarded, SkipsAFailedStatementAndTellsEachPlaceOnce) {
+TEST(Guarded, SkipsAFailedStatementAndTellsEachPlaceAndCauseOnceThenItsCount) {
   MemoryLog log;
   int after = 0;
   int failing_line = 0;
@@ -236,13 +236,48 @@ TEST(Guarded, SkipsAFailedStatementAndTellsEachPlaceOnce) {
   guarded(log, [] { throw std::invalid_argument("no control"); });
   guarded(log, [&] { ++after; });
   EXPECT_EQ(after, 4);
-  const auto lines = log.lines();
+  const std::string place = "a statement at log/log_test.cpp:";
+  auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, Level::warning);
-  EXPECT_EQ(lines[0].text, "a statement at log_test.cpp:" + std::to_string(failing_line) +
-                               " failed and was skipped: the slide show has ended");
-  EXPECT_EQ(lines[1].text,
-            "a statement at log_test.cpp:" + std::to_string(other_line) + " failed and was skipped: no control");
+  EXPECT_EQ(lines[0].text,
+            place + std::to_string(failing_line) + " failed and was skipped: the slide show has ended");
+  EXPECT_EQ(lines[1].text, place + std::to_string(other_line) + " failed and was skipped: no control");
+  // The count of the repeats, once; nothing more until the place fails again.
+  log.write_repeats();
+  log.write_repeats();
+  lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].text, place + std::to_string(failing_line) +
+                               " failed 2 more times after its first line: the slide show has ended");
+}
+
+TEST(Guarded, TellsEachPlaceAndCauseApart) {
+  // Places in files of one name in two folders, and one place with two
+  // causes: each pair has its own line.
+  struct Case {
+    SourcePlace where;
+    const char* cause;
+    bool told;
+  };
+  const Case cases[] = {
+      {{"/src/common/fun_ml.cpp", 84}, "the store is full", true},
+      {{"/src/addin/fun_ml.cpp", 84}, "the store is full", true},
+      {{"/src/common/fun_ml.cpp", 84}, "the store is read-only", true},
+      {{"/src/common/fun_ml.cpp", 84}, "the store is full", false},
+      {{"/src/common/fun_ml.cpp", 85}, "the store is full", true},
+  };
+  MemoryLog log;
+  for (const auto& c : cases) {
+    const std::size_t before = log.lines().size();
+    report_swallowed(log, c.where, c.cause);
+    const auto lines = log.lines();
+    EXPECT_EQ(lines.size(), before + (c.told ? 1 : 0)) << c.where.file << ":" << c.where.line << " " << c.cause;
+    if (c.told && lines.size() == before + 1) {
+      EXPECT_EQ(lines.back().text, "a statement at " + place_text(c.where) + " failed and was skipped: " + c.cause);
+    }
+  }
+  EXPECT_EQ(place_text({"/src/addin/fun_ml.cpp", 84}), "addin/fun_ml.cpp:84");
 }
 
 TEST(MemoryLogTest, FindsAFragmentAtOrAboveALevel) {

@@ -2,11 +2,14 @@
 // is told, changes of other files are not, and a stopped watch is silent.
 
 #include "platform/notify/notify.h"
+#include "platform/notify/termination.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <cstdio>
 #include <fstream>
@@ -97,6 +100,27 @@ TEST_F(NotifyTest, ARegistryWriteIsTold) {
 
 TEST_F(NotifyTest, AFolderThatCannotBeWatchedIsRefused) {
   EXPECT_FALSE(watch_->watch({dir_ / "missing" / "store.db"}, [this] { ++calls_; }));
+}
+
+// SIGTERM and SIGHUP (a logout, a kill) reach the program on its event
+// loop, not inside the signal; once the watch is gone the signal's default
+// action is back.
+TEST(TerminationWatchTest, TheSessionsSignalsAreToldOnTheEventLoop) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    int told = 0;
+    {
+      const TerminationWatch watch([&] { ++told; });
+      ASSERT_EQ(::raise(sig), 0);
+      EXPECT_EQ(told, 0) << sig;
+      QElapsedTimer t;
+      t.start();
+      while (told == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_EQ(told, 1) << sig;
+    }
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
 }
 
 }  // namespace

@@ -344,11 +344,15 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
     for (int i = 0; i < 3000 && !s.driver().empty(); ++i) sleep_ms(10);
     EXPECT_EQ(s.driver(), "");
   }
+  // One line for the device, and one for the missing file, however often
+  // it was asked for.
   const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, log::Level::warning);
   EXPECT_NE(lines[0].text.find("no audio device"), std::string::npos) << lines[0].text;
   EXPECT_NE(lines[0].text.find("no-such-driver"), std::string::npos) << lines[0].text;
+  EXPECT_EQ(lines[1].level, log::Level::warning);
+  EXPECT_NE(lines[1].text.find("missing.mp3 is not played: "), std::string::npos) << lines[1].text;
 }
 
 // Without SDL or SDL_mixer, or with a library that lacks what is called,

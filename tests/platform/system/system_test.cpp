@@ -1,6 +1,7 @@
 #include "platform/system/system.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -93,6 +94,33 @@ TEST(EnvironmentTest, ReadsTheProcessEnvironment) {
   EXPECT_EQ(env->get("ZORVIA_SYSTEM_TEST_VAR"), "a b;c");
   ::unsetenv("ZORVIA_SYSTEM_TEST_VAR");
   EXPECT_EQ(env->get("ZORVIA_SYSTEM_TEST_VAR"), std::nullopt);
+}
+
+// A program started with closed standard descriptors, or with its standard
+// error a pipe whose reader has gone: no file it opens takes number 2, and a
+// write to the pipe fails instead of ending it. (In a child: the test
+// program's own descriptors stay.)
+TEST(SettleStandardStreamsTest, ClosedDescriptorsGoToDevNullAndAGoneReaderEndsNothing) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(STDIN_FILENO);
+    ::close(STDERR_FILENO);
+    settle_standard_streams();
+    for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
+      if (::fcntl(fd, F_GETFD) == -1) ::_exit(10);
+    }
+    if (::open("/dev/null", O_RDONLY) <= STDERR_FILENO) ::_exit(11);
+    int p[2];
+    if (::pipe(p) != 0) ::_exit(12);
+    ::close(p[0]);
+    if (::write(p[1], "x", 1) != -1 || errno != EPIPE) ::_exit(13);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: a descriptor left closed, 11: a file took number 0-2, 13: no EPIPE";
 }
 
 TEST(InstallFolderTest, FollowsZorviaHomeElseTheFolderOfTheCode) {
