@@ -192,12 +192,32 @@ class FileLog final : public Log {
 
 std::unique_ptr<Log> make_file_log(FileLogOptions options) { return std::make_unique<FileLog>(std::move(options)); }
 
+namespace {
+
+// A cause with its numbers left out: a statement that fails at every turn of
+// a loop ("index 7 is beyond the 3 items", "index 8 ...") fails for one cause.
+std::string cause_kind(std::string_view cause) {
+  std::string kind;
+  kind.reserve(cause.size());
+  for (std::size_t i = 0; i < cause.size(); ++i) {
+    const bool digit = cause[i] >= '0' && cause[i] <= '9';
+    if (!digit) {
+      kind += cause[i];
+    } else if (i == 0 || cause[i - 1] < '0' || cause[i - 1] > '9') {
+      kind += '#';
+    }
+  }
+  return kind;
+}
+
+}  // namespace
+
 void Log::once(Level level, std::string_view place, std::string_view cause, std::string_view text) {
   {
     const std::lock_guard lock(repeats_mutex_);
-    auto [it, first] = repeats_.try_emplace({std::string(place), std::string(cause)}, 0);
+    auto [it, first] = repeats_.try_emplace({std::string(place), cause_kind(cause)}, Repeats{std::string(cause), 0});
     if (!first) {
-      ++it->second;
+      ++it->second.count;
       return;
     }
   }
@@ -205,19 +225,17 @@ void Log::once(Level level, std::string_view place, std::string_view cause, std:
 }
 
 void Log::write_repeats() {
-  std::vector<std::pair<std::pair<std::string, std::string>, std::uint64_t>> due;
+  std::vector<std::string> due;
   {
     const std::lock_guard lock(repeats_mutex_);
-    for (auto& [key, count] : repeats_) {
-      if (count == 0) continue;
-      due.emplace_back(key, count);
-      count = 0;
+    for (auto& [key, repeats] : repeats_) {
+      if (repeats.count == 0) continue;
+      due.push_back(key.first + " failed " + std::to_string(repeats.count) + " more time" +
+                    (repeats.count == 1 ? "" : "s") + " after its first line: " + repeats.first_cause);
+      repeats.count = 0;
     }
   }
-  for (const auto& [key, count] : due) {
-    write(Level::warning, key.first + " failed " + std::to_string(count) + " more time" + (count == 1 ? "" : "s") +
-                              " after its first line: " + key.second);
-  }
+  for (const auto& text : due) write(Level::warning, text);
 }
 
 std::string place_text(const SourcePlace& where) {

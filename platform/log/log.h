@@ -37,7 +37,8 @@ class Log {
 
   // A failure that may come again at every turn of a loop or tick of a
   // timer: the first time `place` fails with `cause` writes `text`; later
-  // ones are only counted, and write_repeats tells each count in one line,
+  // ones, with that cause or one that differs from it only in its numbers,
+  // are only counted, and write_repeats tells each count in one line,
   // so a failure at any rate costs two lines, not the log's cap.
   void once(Level level, std::string_view place, std::string_view cause, std::string_view text);
   // One line for each place and cause that failed again since its first
@@ -47,8 +48,12 @@ class Log {
 
  private:
   std::mutex repeats_mutex_;
-  // (place, cause) -> repeats not yet told.
-  std::map<std::pair<std::string, std::string>, std::uint64_t> repeats_;
+  struct Repeats {
+    std::string first_cause;  // as its first line told it
+    std::uint64_t count = 0;  // repeats not yet told
+  };
+  // (place, cause without its numbers) -> its repeats.
+  std::map<std::pair<std::string, std::string>, Repeats> repeats_;
 };
 
 // Keeps the lines in memory: the log of the test bundle.

@@ -266,6 +266,11 @@ TEST(Guarded, TellsEachPlaceAndCauseApart) {
       {{"/src/common/fun_ml.cpp", 84}, "the store is read-only", true},
       {{"/src/common/fun_ml.cpp", 84}, "the store is full", false},
       {{"/src/common/fun_ml.cpp", 85}, "the store is full", true},
+      // A loop over indexes fails once for each: one cause, its numbers aside.
+      {{"/src/addin/cbEvents.cpp", 20}, "index 7 is beyond the 3 items", true},
+      {{"/src/addin/cbEvents.cpp", 20}, "index 70 is beyond the 3 items", false},
+      {{"/src/addin/cbEvents.cpp", 20}, "index 8 is beyond the 4 items", false},
+      {{"/src/addin/cbEvents.cpp", 20}, "index 9 is beyond the items", true},
   };
   MemoryLog log;
   for (const auto& c : cases) {
@@ -278,6 +283,14 @@ TEST(Guarded, TellsEachPlaceAndCauseApart) {
     }
   }
   EXPECT_EQ(place_text({"/src/addin/fun_ml.cpp", 84}), "addin/fun_ml.cpp:84");
+  // The count of a cause told once names the cause as its first line did.
+  const std::size_t before = log.lines().size();
+  log.write_repeats();
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), before + 2);  // the loop's count and the full store's
+  EXPECT_EQ(lines[before].text,
+            "a statement at addin/cbEvents.cpp:20 failed 2 more times after its first line: "
+            "index 7 is beyond the 3 items");
 }
 
 TEST(MemoryLogTest, FindsAFragmentAtOrAboveALevel) {
