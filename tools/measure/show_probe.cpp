@@ -18,7 +18,7 @@
 // due once TOTAL + 900 ms - (n + 1) s have passed since time zero. Each
 // change of the face to a look not shown before is timed (every second, not
 // only those the clock publishes); a second that came out of the dark half
-// of a blink is marked and left out of the worst.
+// of a blink is marked and counts towards the worst.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
 //     prints "first_look_ms F second S0", "second S late_ms L [after_dark]" for each
 //     second (S left), "looks N covered C" (looks taken, and those with a
@@ -504,8 +504,8 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
 // shows the same look again), unless it came more than 500 ms before that
 // second was due (a blink or a move of the face within one second); the
 // first look seen is taken for the second due at that moment. A
-// second whose look came out of the dark half of a blink is printed but
-// left out of the worst: the blink, not the count, kept it from the eye.
+// second whose look came out of the dark half of a blink is marked: the
+// blink kept it from the eye, and the eye is what the worst is about.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
                   std::int64_t total_s) {
   constexpr double kEarlyLookMs = 500;
@@ -563,10 +563,9 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     std::printf("second %lld late_ms %.1f%s\n", static_cast<long long>(one.second), one.late_ms,
                 one.after_dark ? " after_dark" : "");
     earliest = std::min(earliest, one.late_ms);
-    if (one.after_dark) {
-      ++after_dark;
-      continue;
-    }
+    // A second shown late because the face was dark when it changed is
+    // late all the same: it counts towards the worst.
+    if (one.after_dark) ++after_dark;
     if (one.late_ms > worst) {
       worst = one.late_ms;
       worst_second = one.second;
