@@ -20,7 +20,7 @@
 // only those the clock publishes); a second that came out of the dark half
 // of a blink is marked and counts towards the worst.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "first_look_ms F second S0", "second S late_ms L [after_dark]" for each
+//     prints "first_look_ms F second FIRST", "second S late_ms L [after_dark]" for each
 //     second (S left), "looks N covered C" (looks taken, and those with a
 //     window over the face), then "late_ms worst W earliest E seconds N
 //     worst_second S after_dark A" after "face_ms"
