@@ -1,5 +1,7 @@
 #include "addin/Frm_tixing.h"
 
+#include <algorithm>
+
 #include "addin/addin_setting.h"
 #include "addin/show_timing.h"
 #include "common/fun_ml.h"
@@ -139,7 +141,8 @@ void TimerForm::countdown_step() {
     Timer1.set_enabled(false);
     return;
   }
-  remain_ms -= 500;
+  constexpr std::int32_t kStepMs = 500;
+  remain_ms -= kStepMs;
   Timer2.set_enabled(true);
 
   // What the clock program has left, as it publishes it.
@@ -170,7 +173,16 @@ void TimerForm::countdown_step() {
     std::string left;
     read_published(left);
     stale_time_ = !published.empty() && left == published ? published : std::string();
-    if (stale_time_.empty()) held_steps_ = 0;
+    if (stale_time_.empty()) {
+      held_steps_ = 0;
+    } else if (t > 1000 && held_steps_ > 0) {
+      // The value stayed because the store takes no change, not because the
+      // clock paused: the count goes on from where it would be had it run on
+      // its own since the value first came, so the time-out is not late.
+      remain_ms = std::max<std::int32_t>(t - kStepMs * held_steps_, 0);
+      held_steps_ = 0;
+      return;
+    }
   }
   if (t < 500) {
     const auto& profile = module_.services.profile();

@@ -256,6 +256,30 @@ TEST_P(TimerForms, AFullStoreStillEndsTheShowAtTimeOut) {
   EXPECT_EQ(boxes().size(), 1u);
 }
 
+// The clock publishes what it has left until the disk fills; its last value
+// then stays in the store, as a paused clock's would. Once the add-in has
+// found that the store takes no change, its count goes on as if it had run
+// on its own since that value came: the end box comes when the show's time
+// is up, not the seconds later that the value was held for.
+TEST_P(TimerForms, AFullStoreDoesNotHoldTheEndBoxBack) {
+  copy(8, 1);
+  start();
+  s.advance(1000);
+  ASSERT_EQ(form().countdown_total, "8");
+  const std::int64_t begin = s.clock().monotonic_ms();
+  const std::int64_t ends = begin + 8000;
+  const auto clock = s.scheduler().start_repeating(100, [&] {
+    set("time", std::to_string(std::max<std::int64_t>(0, ends - s.clock().monotonic_ms())));
+  });
+  s.advance(4000);
+  s.recorder().set_full(true);
+  while (boxes().empty() && s.clock().monotonic_ms() < ends + 10000) s.advance(100);
+  s.scheduler().stop(clock);
+  ASSERT_EQ(boxes().size(), 1u);
+  // A step of the add-in's count and a tick of its watch after the end.
+  EXPECT_LE(s.clock().monotonic_ms(), ends + 800);
+}
+
 // A paused clock publishes the same time again every 300 ms, to the store
 // and to the INI copy: the countdown holds however long the pause lasts.
 TEST_P(TimerForms, APausedClockHoldsTheCountdown) {
