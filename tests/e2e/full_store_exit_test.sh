@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A disk that fills during a show: the install folder and the registry store
-# lie on a 3 MB tmpfs, which filler files keep full from early in an 8 s show
+# lie on a 3 MB tmpfs, which filler files keep full from early in a 15 s show
 # (the add-in in zorvia-host, the end of the show at time-out). The end box is
 # closed while the disk is full, so neither the add-in's deletes at the show's
 # end and at its quit nor the clock's run record reach the disk.
@@ -92,6 +92,12 @@ space_returns() {
   rm -f "$DISK"/filler-*
 }
 disk_full() { [ "$(free_blocks)" = 0 ]; }
+# Lines of the clock's log that keep a run record the disk refused.
+kept_lines() {
+  local n
+  n=$(grep -c "run record of \"deck.txt\" not written at the end of its run" "$LOG" 2>/dev/null)
+  echo "${n:-0}"
+}
 # Lines of the clock's log that give a run record of the deck up.
 given_up_lines() {
   local n
@@ -190,7 +196,7 @@ not_lost() {
   if [ "$rows" = $(($2 + 1)) ] && [ "$given" = "$3" ]; then
     pass "$1: the run is recorded once"
   elif [ "$rows" = "$2" ] && [ "$given" = $(($3 + 1)) ] &&
-    grep "given up" "$LOG" | tail -1 | grep -q "timesum row ID=.* use_time=00:00:0[0-9] .*filename=deck.txt"; then
+    grep "given up" "$LOG" | tail -1 | grep -q "timesum row ID=.* use_time=00:00:1[0-9] .*filename=deck.txt"; then
     pass "$1: the log gave the run record up once, with its values"
   else
     fail "$1: the run recorded once or given up once (rows $2 -> $rows, lines given up $3 -> $given)"
@@ -204,6 +210,9 @@ full_show() {
   keep_full && pass "$1: the disk is full during the show" || fail "$1: the disk is full during the show"
   close_end_box "$1"
   show_state >"$OUT/$1-ended.txt"
+  # What follows is only about a run whose end met the full disk.
+  [ "$(kept_lines)" -gt "$KEPT_BEFORE" ] && pass "$1: the run's end met the full disk" ||
+    fail "$1: the run's end met the full disk (the clock's log keeps no record)"
 }
 
 # end_of_phase: whatever is still running of a phase goes.
@@ -213,12 +222,14 @@ end_of_phase() {
   [ -n "${TAVREL_PID:-}" ] && { kill "$TAVREL_PID" 2>/dev/null; wait_for 240 tavrel_ended; TAVREL_PID=; }
 }
 
-show_write_settings 8 4 3 2 1
+# Long enough that the disk is full before the time-out on a busy machine.
+show_write_settings 15 4 3 2 1
 reg_dword "$VELMORA" handmode 0
 
 # ---- the host quits on the full disk -------------------------------------------
 rows_before=$(show_records)
 given_before=$(given_up_lines)
+KEPT_BEFORE=$(kept_lines)
 if full_show full; then
   [ "$(reg_get "$VELMORA" exitpptpd)" = 0x1 ] && echo "full: the show's end never reached the store (exitpptpd 1)"
   quit_host full
@@ -238,6 +249,7 @@ end_of_phase
 # ---- a logout on the full disk ---------------------------------------------------
 rows_before=$(show_records)
 given_before=$(given_up_lines)
+KEPT_BEFORE=$(kept_lines)
 if full_show logout; then
   kill -TERM "$TAVREL_PID"
   clock_gone logout "when asked to (SIGTERM), on the full disk"
