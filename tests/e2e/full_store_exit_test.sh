@@ -193,6 +193,7 @@ not_lost() {
   sleep 1
   rows=$(show_records)
   given=$(given_up_lines)
+  sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$OUT/$1-timesum.txt" 2>&1
   if [ "$rows" = $(($2 + 1)) ] && [ "$given" = "$3" ]; then
     pass "$1: the run is recorded once"
   elif [ "$rows" = "$2" ] && [ "$given" = $(($3 + 1)) ] &&
