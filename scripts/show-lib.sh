@@ -176,6 +176,15 @@ show_write_slides() {
   sqlite3 "$db" "$sql"
 }
 
+# The stand-in host (HOST_PID) and the clock (TAVREL_PID) of a show through
+# the add-in: the host's visible window titled by the pattern, and whether
+# either process has ended.
+host_window() { xdotool search --all --onlyvisible --pid "$HOST_PID" --name "$1" 2>/dev/null | head -1; }
+has_host_window() { [ -n "$(host_window "$1")" ]; }
+no_host_window() { [ -z "$(host_window "$1")" ]; }
+host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
+tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
+
 # show_records: how many runs the install folder's testData.db records (0
 # while it cannot be read).
 show_records() { sqlite3 "$ZORVIA_HOME/testData.db" "select count(*) from timesum" 2>/dev/null || echo 0; }

@@ -18,11 +18,6 @@ failures=0
 show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-host_window() { xdotool search --all --onlyvisible --pid "$HOST_PID" --name "$1" 2>/dev/null | head -1; }
-has_host_window() { [ -n "$(host_window "$1")" ]; }
-no_host_window() { [ -z "$(host_window "$1")" ]; }
-host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
-tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
 show_published() { [ -n "$(reg_get "$VELMORA" exitpptpd)" ]; }
 run_values_gone() { [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && [ -z "$(reg_get "$VELMORA" pptname)" ]; }
 one_run_recorded() { [ "$(show_records)" = 1 ]; }

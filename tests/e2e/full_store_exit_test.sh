@@ -58,11 +58,6 @@ ln -s "$BIN/tavrel" "$ZORVIA_HOME/tavrel"
 printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
 show_start_xvfb || exit 1
 
-host_window() { xdotool search --all --onlyvisible --pid "$HOST_PID" --name "$1" 2>/dev/null | head -1; }
-has_host_window() { [ -n "$(host_window "$1")" ]; }
-no_host_window() { [ -z "$(host_window "$1")" ]; }
-host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
-tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
 show_published() { [ -n "$(reg_get "$VELMORA" exitpptpd)" ]; }
 # The clock has taken the show up: its run start deletes pptname.
 run_started() { [ -z "$(reg_get "$VELMORA" pptname)" ]; }
