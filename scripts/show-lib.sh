@@ -184,6 +184,16 @@ has_host_window() { [ -n "$(host_window "$1")" ]; }
 no_host_window() { [ -z "$(host_window "$1")" ]; }
 host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
 tavrel_ended() { ! kill -0 "$TAVREL_PID" 2>/dev/null; }
+# close_host_box TITLE: presses Enter in the host's box titled TITLE (a
+# pattern) until it has gone, at most 20 times.
+close_host_box() {
+  local _
+  for _ in $(seq 20); do
+    has_host_window "$1" || break
+    show_press_return "$(host_window "$1")"
+    sleep 0.5
+  done
+}
 
 # show_records: how many runs the install folder's testData.db records (0
 # while it cannot be read).

@@ -52,12 +52,7 @@ start_run() {
 close_end_box() {
   if wait_for 60 has_host_window '^Zorvia$'; then
     show_shot "$OUT/$1-end-box.png"
-    local _
-    for _ in $(seq 20); do
-      has_host_window '^Zorvia$' || break
-      show_press_return "$(host_window '^Zorvia$')"
-      sleep 0.5
-    done
+    close_host_box '^Zorvia$'
     pass "$1: the end box in the host at time-out"
   else
     fail "$1: the end box in the host at time-out"

@@ -136,12 +136,7 @@ close_end_box() {
     show_state >"$OUT/$1-no-end-box.txt"
     return 1
   fi
-  local _
-  for _ in $(seq 20); do
-    has_host_window '^Zorvia$' || break
-    show_press_return "$(host_window '^Zorvia$')"
-    sleep 0.5
-  done
+  close_host_box '^Zorvia$'
   pass "$1: the end box at time-out"
   wait_for 30 no_host_window "$SHOW_TITLE" && pass "$1: the show window closed" || fail "$1: the show window closed"
 }
