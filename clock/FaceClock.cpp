@@ -53,7 +53,8 @@ FaceClock::FaceClock(platform::Services& s, std::string_view name, int blink_ms,
     : form(s.toolkit(), name),
       blink_timer(&form, "Timer3", blink_ms),
       overtime_timer(&form, "Timer4", overtime_ms),
-      s_(s) {
+      s_(s),
+      blink_step_ms_(blink_ms) {
   form.set_border_style(platform::forms::BorderStyle::None);
   form.set_control_box(false);
   form.set_caption("");
@@ -164,6 +165,7 @@ void FaceClock::blink_start() {
   s_.toolkit().do_events();
   tick_timer.set_enabled(true);
   place_timer.set_enabled(false);
+  rearm_blink(true);
   blink_timer.set_enabled(true);
   blink_dark = false;
   const common::ClockSettings& cur = ctl_->current_settings;
@@ -176,8 +178,15 @@ void FaceClock::blink_start() {
   }
 }
 
+void FaceClock::rearm_blink(bool starting) {
+  if (!ctl_) return;
+  blink_timer.set_interval(blink_interval(count_reading(ctl_->run.count_base_ms), ctl_->run.time_source,
+                                          blink_step_ms_, ctl_->current_settings, starting));
+}
+
 void FaceClock::blink_timer_Timer() {
   if (!ctl_) return;
+  rearm_blink(false);
   if (blink_flag) {
     if (!blink_dark) {
       blink_hide();

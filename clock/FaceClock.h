@@ -165,6 +165,8 @@ class FaceClock : public ClockFace {
   void keep_face_on_top();
   void park_at(std::int32_t a, std::int32_t b);
   void blink_start();
+  // Puts the blink's next flip in its place on the count (blink_interval).
+  void rearm_blink(bool starting);
   SavedPosition read_saved_position();
   // A sound of the install folder's sounds folder by its index in face_sounds.
   std::string face_sound(std::size_t i) const { return i < face_sounds.size() ? face_sounds[i] : std::string(); }
@@ -182,6 +184,8 @@ class FaceClock : public ClockFace {
   ReminderStages reminder_stages_;
 
  private:
+  // The blink's step, as the face's blink timer was made.
+  const int blink_step_ms_;
   void stage_actions(const StageReminder& stage);
   void timeout_actions();
   void publish_remaining(std::int64_t rest);

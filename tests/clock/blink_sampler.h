@@ -3,7 +3,6 @@
 // (both layers shown) every 50 ms, while its count goes on ticking.
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "clock/GlassFace.h"
@@ -40,17 +39,6 @@ inline BlinkWatch watch_blink(platform::FakeServices& s, tavrel::GlassFace& face
   }
   w.lit_at_end = was_lit;
   return w;
-}
-
-// Advances 5 ms at a time for up to `ms` and says after how long the face
-// was first lit (both layers shown) with `count` as its count text; -1 when
-// it was not within `ms`.
-inline int ms_until_shown(platform::FakeServices& s, tavrel::GlassFace& face, const std::string& count, int ms) {
-  for (int t = 0; t <= ms; t += 5) {
-    if (face.Picture1.visible() && face.Picture2.visible() && face.Label1[1].caption() == count) return t;
-    s.advance(5);
-  }
-  return -1;
 }
 
 }  // namespace glass_test

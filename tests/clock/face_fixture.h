@@ -1,6 +1,7 @@
 #pragma once
 // The crystal and the progress face attached to a real controller on fake
-// services and virtual time, with a recording banner and time's-up message.
+// services and virtual time, with a recording banner and time's-up message;
+// the primary glass face beside them, for what every face must do alike.
 // The crystal face's pictures are drawn here, each in a colour of its own,
 // so a test can tell from the window's pixels which picture is shown.
 
@@ -16,6 +17,7 @@
 #include "clock/Frmclock.h"
 #include "clock/time_Progress.h"
 #include "clock/time_crystal.h"
+#include "clock/time_glass.h"
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
 #include "tests/clock/time_glass_fixture.h"
@@ -41,6 +43,7 @@ class FaceFixture : public ::testing::Test {
   platform::FakeServices s;
   tavrel::time_crystal crystal{s};
   tavrel::time_Progress progress{s};
+  tavrel::time_glass glass{s};
   RecordingBanner banner;
   RecordingTimesUp times_up;
   std::unique_ptr<tavrel::Frmclock> frm;
@@ -50,12 +53,15 @@ class FaceFixture : public ::testing::Test {
     tavrel::ClockWindowSet set;
     set.crystal = &crystal;
     set.progress = &progress;
+    set.glass = &glass;
     set.process = &banner;
     frm = std::make_unique<tavrel::Frmclock>(s, set);
     crystal.attach(*frm);
     progress.attach(*frm);
+    glass.attach(*frm);
     crystal.set_times_up(&times_up);
     progress.set_times_up(&times_up);
+    glass.set_times_up(&times_up);
     frm->run.full_screen_width = kScreenW;
     frm->run.full_screen_height = kScreenH;
     frm->run.show_name = "deck.pptx";
@@ -114,6 +120,15 @@ class FaceFixture : public ::testing::Test {
     frm->run.active_face = f == Face::crystal ? common::FaceCode::crystal : common::FaceCode::progress;
     frm->run.run_set_time = platform::convert::time_text(cur.Time_all);
     face(f).start_setup();
+    s.advance(20);
+  }
+
+  // Starts the glass face (transparent, top right) as the run start does.
+  void start_glass() {
+    glass.load_window();
+    frm->current_settings.Fontselect = "110081";
+    frm->run.active_face = common::FaceCode::glass;
+    glass.start_setup();
     s.advance(20);
   }
 };

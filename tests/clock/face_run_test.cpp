@@ -141,15 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
       return face_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param).name;
     });
 
-// The blink alternates lit and dark for its whole length, while the count
-// ticks (and redraws) five times as often in between.
+// The blink alternates lit and dark at the face's own rate (the crystal's
+// 200 ms, the progress bar's 250 ms) for its whole length, while the count
+// ticks (and redraws) in between.
 TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
   frm->current_settings.checkvalue = "11110000011011101111111110";
   frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
   start(GetParam());
-  s.advance(30 * 1000 + 150);
+  s.advance(29 * 1000);  // the first reminder comes at 60 s left
+  ASSERT_FALSE(f().blink_timer.enabled());
   while (!f().blink_timer.enabled()) s.advance(1);
-  const int period = f().blink_timer.interval();
+  const int period = GetParam() == Face::crystal ? 200 : 250;
   std::vector<std::pair<bool, int>> runs;  // (lit, length in ms)
   const std::string count_at_start = f().count_text;
   int guard = 0;
@@ -161,9 +163,10 @@ TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
     ++runs.back().second;
   }
   // tellShowtime 3: 5 x 3 + 2 ticks, the last of which restores.
-  // Lit before the first tick, then dark and lit in turn; the last tick
-  // darkens and restores at once.
+  // Lit from the start for at least half a tick, then dark and lit in turn;
+  // the last tick darkens and restores at once.
   ASSERT_EQ(runs.size(), 17u);
+  EXPECT_GE(runs.front().second, period / 2);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].first, i % 2 == 0) << "phase " << i;
     if (i > 0 && i + 1 < runs.size()) {
@@ -314,6 +317,104 @@ TEST_P(FaceRunTest, HiddenFaceComesOutForTheReminderOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, FaceRunTest, ::testing::Values(Face::crystal, Face::progress),
                          [](const auto& param_info) { return face_name(param_info.param); });
+
+// Every face a reminder blinks.
+enum class Blinking { glass, crystal, progress };
+
+std::string blinking_name(Blinking b) {
+  switch (b) {
+    case Blinking::glass:
+      return "glass";
+    case Blinking::crystal:
+      return "crystal";
+    case Blinking::progress:
+      return "progress";
+  }
+  return "";
+}
+
+class BlinkSecondsTest : public FaceFixture, public ::testing::WithParamInterface<Blinking> {
+ protected:
+  void start_face() {
+    switch (GetParam()) {
+      case Blinking::glass:
+        start_glass();
+        break;
+      case Blinking::crystal:
+        start(Face::crystal);
+        break;
+      case Blinking::progress:
+        start(Face::progress);
+        break;
+    }
+  }
+  bool blinking() {
+    return GetParam() == Blinking::glass ? glass.blink_timer.enabled()
+                                         : face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress)
+                                               .blink_timer.enabled();
+  }
+  // The face shows `count` to the eye: its count is that, and it is lit
+  // (the digits, or the bar drawn for that count, not in a dark half).
+  bool shows(const std::string& count) {
+    switch (GetParam()) {
+      case Blinking::glass:
+        return glass.Picture1.visible() && glass.Picture2.visible() && glass.Label1[1].caption() == count;
+      case Blinking::crystal:
+        return crystal.Image2[0].visible() && crystal.count_text == count;
+      case Blinking::progress:
+        return progress.timeShowPercent.visible() && progress.count_text == count;
+    }
+    return false;
+  }
+  // After how many ms (looked at every 5 ms) the face shows `count`; -1
+  // when not within `ms`.
+  int ms_until_shown(const std::string& count, int ms) {
+    for (int t = 0; t <= ms; t += 5) {
+      if (shows(count)) return t;
+      s.advance(5);
+    }
+    return -1;
+  }
+};
+
+// While a reminder blinks, half of its phases are dark: a second whose
+// count changes in one is only seen when the face lights again. The flips
+// keep their place beside the changes, so that every second of the blink is
+// seen within a tenth of a second of its change, on each stage.
+TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
+  auto& cur = frm->current_settings;
+  set_reg("second_screen", 1);  // the stages show in the banner
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(90);
+  cur.checkvalue = "11110000011011101111111110";
+  cur.tellShowtime = 3;
+  cur.EndEvent = 0;
+  start_face();
+  ASSERT_EQ(frm->run.time_source, 0);
+  const std::int64_t count_start = frm->run.segment_start - frm->run.count_base_ms;
+  const auto advance_to = [&](std::int64_t count_ms) { s.advance(count_start + count_ms - s.vclock().monotonic_ms()); };
+  // Each stage's tick comes when the count reaches its second (60, 30 and
+  // 5 s left); its blink runs about three seconds from there.
+  struct Stage {
+    std::int64_t reached_ms;
+    int seconds_left;
+  };
+  for (const Stage& stage : {Stage{30'000, 60}, Stage{60'000, 30}, Stage{85'000, 5}}) {
+    for (int k = 0; k < 4; ++k) {
+      const int shown = stage.seconds_left - 1 - k;
+      SCOPED_TRACE(shown);
+      // Where the drawn second changes: 900 ms past a whole second.
+      advance_to(stage.reached_ms + 900 + k * 1000);
+      EXPECT_NE(ms_until_shown(hms(shown), 100), -1) << "not seen within 100 ms of its change";
+      if (k == 1) {
+        EXPECT_TRUE(blinking()) << "the blink is over too soon to tell";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BlinkSecondsTest,
+                         ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
+                         [](const auto& param_info) { return blinking_name(param_info.param); });
 
 class FaceEndTest : public FaceFixture, public ::testing::WithParamInterface<std::tuple<Face, EndCase>> {};
 

@@ -177,41 +177,6 @@ TEST_F(GlassRunTest, TheSecondAfterEachReminderIsDrawnOnTime) {
   EXPECT_EQ(banner.stages, (std::vector<std::string>{"1", "2", "3"}));
 }
 
-// While a reminder blinks, half of its phases are dark: a second whose
-// count changes in one is only seen when the digits light again. The flips
-// keep their place beside the changes, so that every second of the blink is
-// seen within a tenth of a second of its change, on each stage.
-TEST_F(GlassRunTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
-  auto& cur = frm->current_settings;
-  set_reg("second_screen", 1);
-  cur.Time_all = *platform::convert::TimeValue::from_seconds(90);
-  cur.checkvalue = "11110000011011101111111110";
-  cur.tellShowtime = 3;
-  cur.EndEvent = 0;
-  start();
-  const std::int64_t count_start = s.vclock().monotonic_ms() - 20;
-  const auto advance_to = [&](std::int64_t count_ms) { s.advance(count_start + count_ms - s.vclock().monotonic_ms()); };
-  // Each stage's tick comes when the count reaches its second (60, 30 and
-  // 5 s left); its blink runs about three seconds from there.
-  struct Stage {
-    std::int64_t reached_ms;
-    int seconds_left;
-  };
-  for (const Stage& stage : {Stage{30'000, 60}, Stage{60'000, 30}, Stage{85'000, 5}}) {
-    for (int k = 0; k < 4; ++k) {
-      const int shown = stage.seconds_left - 1 - k;
-      SCOPED_TRACE(shown);
-      // Where the drawn second changes: 900 ms past a whole second.
-      advance_to(stage.reached_ms + 900 + k * 1000);
-      const int after = ms_until_shown(s, glass, hms(shown), 100);
-      EXPECT_NE(after, -1) << "not seen within 100 ms of its change";
-      if (k == 1) {
-        EXPECT_TRUE(glass.blink_timer.enabled()) << "the blink is over too soon to tell";
-      }
-    }
-  }
-}
-
 // The face and its extended-screen twin on a SQLite store that another
 // program shares: every tick asks whether the twin is on, and between the
 // store's changes that costs no store query; a value the other program
