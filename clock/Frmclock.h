@@ -177,6 +177,7 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // add-in's `clockopen` stayed (-1: one was found at the last look).
   std::int64_t presentation_missing_since_ = -1;
   std::int64_t presentation_looked_at_ = -1;
+  bool begin_seen_ = false;  // the last idle poll read exitpptpd 1
   bool presentation_program_gone();
   void stop_store_watch();
 

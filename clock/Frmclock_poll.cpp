@@ -74,7 +74,13 @@ void Frmclock::idle_poll_tick() {
   // A show the add-in reports now has its program: its run starts without
   // the look for the program's windows.
   const bool show_to_take_up = text_length(v.pptname) > 3 && v.exitpptpd == 1;
-  if (mode == 0 && text_length(run.show_name) < 3 && !show_to_take_up && presentation_program_gone()) {
+  // A begin value that has just come is a show beginning: its name follows
+  // at once, and its run must not wait behind a look. A value that stays
+  // is looked at from the next poll on, as before.
+  const bool begin_under_way = v.exitpptpd == 1 && !begin_seen_;
+  begin_seen_ = v.exitpptpd == 1;
+  if (mode == 0 && text_length(run.show_name) < 3 && !show_to_take_up && !begin_under_way &&
+      presentation_program_gone()) {
     // The add-in's delete of `clockopen` at its program's quit did not reach
     // the store (a full disk refuses it): the clock ends all the same. In
     // emergency mode the clock waits without a presentation program, also

@@ -159,6 +159,7 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   using platform::profile::Durability;
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
+  ClockFace* started = nullptr;
   if (timing_on) {
     // Timing on: bring up the face of the settings.
     run.topmost_holdoff = 0;
@@ -166,6 +167,7 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
     ClockFace* f = face_of_kind(kind);
     if (f) {
       f->start_setup();
+      started = f;
       run.active_face = common::face_code_for_kind(kind);
       showtime.set_visible(kind == 2);
     } else {
@@ -199,6 +201,9 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
 
   // Let the face come up, then watch the slides and the show.
   s_.toolkit().do_events();
+  // The face comes up within this last pumping of the start, not a setup
+  // interval after it: the speaker waits for it.
+  if (started && started->timer_on(5)) started->tick_now(5);
   if (windows_.single) windows_.single->start_slide_watch();
   show_poll_timer.set_enabled(true);
 }

@@ -542,29 +542,55 @@ class X11Desktop final : public Desktop {
     return std::find(v.begin(), v.end(), atom) != v.end();
   }
 
-  std::vector<xcb_window_t> children_of(xcb_window_t w) const {
-    Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
-    if (!r) return {};
-    const xcb_window_t* c = xcb_query_tree_children(r.get());
-    std::vector<xcb_window_t> out(c, c + xcb_query_tree_children_length(r.get()));
-    std::reverse(out.begin(), out.end());  // the server lists bottom first
+  // The children of each window, topmost first; the questions go out
+  // together, so the list costs one wait for the server, not one a window.
+  std::vector<std::vector<xcb_window_t>> children_of_each(const std::vector<xcb_window_t>& ids) const {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(ids.size());
+    for (xcb_window_t w : ids) cookies.push_back(xcb_query_tree(conn_, w));
+    std::vector<std::vector<xcb_window_t>> out(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(conn_, cookies[i], nullptr));
+      if (!r) continue;
+      const xcb_window_t* c = xcb_query_tree_children(r.get());
+      out[i].assign(c, c + xcb_query_tree_children_length(r.get()));
+      std::reverse(out[i].begin(), out[i].end());  // the server lists bottom first
+    }
     return out;
   }
 
-  std::vector<xcb_window_t> root_children() const { return children_of(root_); }
+  std::vector<xcb_window_t> root_children() const { return children_of_each({root_}).front(); }
 
-  // Client windows (those carrying WM_STATE) at or below these windows, in
-  // order, looking at most depth levels down.
-  std::vector<xcb_window_t> clients_in(const std::vector<xcb_window_t>& ids, int depth) const {
+  // For each window, the client windows (those carrying WM_STATE) at or
+  // below it, in order, looking at most depth levels down. A whole level is
+  // asked at once: a busy server answers each wait slowly, and a desktop has
+  // many windows.
+  std::vector<std::vector<xcb_window_t>> clients_in_each(const std::vector<xcb_window_t>& ids, int depth) const {
     std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(ids.size());
     for (xcb_window_t w : ids) cookies.push_back(ask(w, atoms_[A_WM_STATE], 2));
-    std::vector<xcb_window_t> out;
+    std::vector<std::vector<xcb_window_t>> out(ids.size());
+    std::vector<std::size_t> deeper;  // the windows that are no clients
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (take(cookies[i])) {
-        out.push_back(ids[i]);
+        out[i].push_back(ids[i]);
       } else if (depth > 0) {
-        auto below = clients_in(children_of(ids[i]), depth - 1);
-        out.insert(out.end(), below.begin(), below.end());
+        deeper.push_back(i);
+      }
+    }
+    if (deeper.empty()) return out;
+    std::vector<xcb_window_t> parents;
+    parents.reserve(deeper.size());
+    for (std::size_t i : deeper) parents.push_back(ids[i]);
+    const std::vector<std::vector<xcb_window_t>> children = children_of_each(parents);
+    std::vector<xcb_window_t> level;
+    for (const auto& c : children) level.insert(level.end(), c.begin(), c.end());
+    const std::vector<std::vector<xcb_window_t>> below = clients_in_each(level, depth - 1);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < deeper.size(); ++k) {
+      std::vector<xcb_window_t>& found = out[deeper[k]];
+      for (std::size_t j = 0; j < children[k].size(); ++j, ++next) {
+        found.insert(found.end(), below[next].begin(), below[next].end());
       }
     }
     return out;
@@ -582,13 +608,14 @@ class X11Desktop final : public Desktop {
     }
     // No list from a window manager: the root's children, or the client
     // windows inside a reparenting manager's frames.
+    const std::vector<xcb_window_t> top = root_children();
+    const std::vector<std::vector<xcb_window_t>> clients = clients_in_each(top, 2);
     std::vector<xcb_window_t> out;
-    for (xcb_window_t child : root_children()) {
-      auto clients = clients_in({child}, 2);
-      if (clients.empty())
-        out.push_back(child);
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      if (clients[i].empty())
+        out.push_back(top[i]);
       else
-        out.insert(out.end(), clients.begin(), clients.end());
+        out.insert(out.end(), clients[i].begin(), clients[i].end());
     }
     return out;
   }

@@ -472,6 +472,31 @@ TEST_F(FrmclockTest, ShowsAreTakenUpWithoutWaitingForALookAtTheDesktop) {
   EXPECT_EQ(s.fake_desktop().window_lists(), lists);
 }
 
+// The add-in writes a show's begin value a moment before its name: a poll
+// that sees the value alone, when a look is due, leaves the look for later
+// so the show that follows is not held up; a value that stays is looked at.
+TEST_F(FrmclockTest, ABeginValueJustWrittenDoesNotWaitForALook) {
+  waiting_with_deck_preset();
+  int lists = s.fake_desktop().window_lists();
+  for (int ms = 0; ms < 2000 && s.fake_desktop().window_lists() == lists; ++ms) s.advance(1);
+  ASSERT_GT(s.fake_desktop().window_lists(), lists) << "the waiting clock looks";
+  // Half a second after that look the next is due.
+  s.advance(500);
+  lists = s.fake_desktop().window_lists();
+  set(kVelmora, "exitpptpd", 1, common::REG_DWORD);
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  s.advance(10);
+  EXPECT_EQ(s.fake_desktop().window_lists(), lists);
+  s.advance(190);
+  EXPECT_GT(s.fake_desktop().window_lists(), lists) << "the value stayed";
+
+  set(kVelmora, "pptname", std::string("deck.pptx"), common::REG_SZ);
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  s.advance(10);
+  EXPECT_EQ(frm->run.show_name, "deck.pptx");
+  EXPECT_EQ(glass.setups, 1);
+}
+
 // With AImode 1 the same presentation goes on with the time it has left
 // of the last run ([clocksite] of TimeData.db); no use_time means no time
 // used yet.

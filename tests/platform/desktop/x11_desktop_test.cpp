@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -64,11 +65,12 @@ class OtherClient {
     return r ? r->atom : XCB_NONE;
   }
 
-  xcb_window_t create_window(bool map, std::uint32_t event_mask = 0) {
+  // A window under parent (default: the root), above its siblings.
+  xcb_window_t create_window(bool map, std::uint32_t event_mask = 0, xcb_window_t parent = XCB_NONE) {
     const xcb_window_t w = xcb_generate_id(c_);
     const std::uint32_t values[] = {event_mask};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 10, 10, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent == XCB_NONE ? root_ : parent, 10, 10, 100, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
     if (map) xcb_map_window(c_, w);
     sync();
     return w;
@@ -251,6 +253,30 @@ TEST_F(X11DesktopTest, TitlesAndClassesFromEachKindOfProperty) {
     other.destroy(w);
     EXPECT_FALSE(info_of(w).has_value());
   }
+}
+
+TEST_F(X11DesktopTest, WithoutAWindowManagerTheClientsInsideFramesAreListedTopmostFirst) {
+  // A reparenting manager that publishes no list: its frames stand under
+  // the root, the clients (with WM_STATE) one or two levels inside them.
+  const xcb_atom_t wm_state = other.atom("WM_STATE");
+  const xcb_window_t plain = other.create_window(true);
+  const xcb_window_t frame = other.create_window(true);
+  const xcb_window_t client = other.create_window(true, 0, frame);
+  const xcb_window_t nested_frame = other.create_window(true);
+  const xcb_window_t inner = other.create_window(true, 0, nested_frame);
+  const xcb_window_t deep_client = other.create_window(true, 0, inner);
+  const xcb_window_t upper_client = other.create_window(true, 0, nested_frame);
+  for (xcb_window_t w : {client, deep_client, upper_client}) other.set_values(w, wm_state, wm_state, {1, 0});
+
+  const std::vector<xcb_window_t> ours = {plain, frame, client, nested_frame, inner, deep_client, upper_client};
+  std::vector<xcb_window_t> listed;
+  for (const WindowInfo& w : desktop->windows()) {
+    const auto id = static_cast<xcb_window_t>(w.id);
+    if (std::find(ours.begin(), ours.end(), id) != ours.end()) listed.push_back(id);
+  }
+  // A window without clients inside stands for itself.
+  EXPECT_EQ(listed, (std::vector<xcb_window_t>{upper_client, deep_client, client, plain}));
+  for (xcb_window_t w : {nested_frame, frame, plain}) other.destroy(w);
 }
 
 TEST_F(X11DesktopTest, EscapeReachesTheChosenWindowOnly) {
