@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "clock/Frm_process.h"
@@ -184,6 +185,83 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainTest, ::testing::Values(0, 50, 200, 400));
+
+// The same on a busy machine: the clock is slow somewhere between the new
+// show's begin and the start of its run (the store answers one read late).
+// Each run is still recorded with the time its show ran: the first one up
+// to its end, the second one from its begin.
+struct SlowRestart {
+  const char* where;
+  int gap_ms;             // from the end of the first show to the next begin
+  const char* slow_read;  // the value whose read the store answers late
+  bool after_begin;       // its first read after the begin, else after the end
+};
+
+void PrintTo(const SlowRestart& c, std::ostream* os) { *os << c.where; }
+
+class ShowBegunAgainOnABusyMachineTest : public ChainRunTest, public ::testing::WithParamInterface<SlowRestart> {};
+
+TEST_P(ShowBegunAgainOnABusyMachineTest, RecordsEachRunWithItsWholeTime) {
+  constexpr std::int64_t kLateMs = 1500;
+  const SlowRestart c = GetParam();
+  begin_show();
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  s.advance(5000);
+  bool polled = false;
+  frm->show_poll_timer.on_timer = [&polled, poll = frm->show_poll_timer.on_timer] {
+    poll();
+    polled = true;
+  };
+  while (!polled) s.advance(1);
+  end_show();
+  const std::int64_t begin_at = s.vclock().monotonic_ms() + c.gap_ms;
+  bool begun = false;
+  // The store's late answer; the add-in's begin lands while the clock waits
+  // for it when it falls due then.
+  const auto answer_late = [&](platform::registry::Registry& r) {
+    const std::int64_t answer_at = s.vclock().monotonic_ms() + kLateMs;
+    if (!begun && begin_at < answer_at) {
+      s.vclock().move(std::max<std::int64_t>(0, begin_at - s.vclock().monotonic_ms()));
+      begin_show_but_pptname(r);
+      write_pptname(r);
+      begun = true;
+    }
+    s.vclock().move(answer_at - s.vclock().monotonic_ms());
+  };
+  if (!c.after_begin) s.store().after_read(c.slow_read, answer_late);
+  while (!begun && s.vclock().monotonic_ms() < begin_at) s.advance(1);
+  if (!begun) {
+    begin_show();
+    begun = true;
+  }
+  const std::int64_t second_from = begin_at;
+  if (c.after_begin) s.store().after_read(c.slow_read, answer_late);
+  while (s.vclock().monotonic_ms() < second_from + 10000) s.advance(1);
+  ASSERT_EQ(s.store().fired(), 1) << "the store never answered late";
+  ASSERT_EQ(frm->run.show_name, "deck.pptx") << "the new show is not timed";
+  end_show();
+  s.advance(1000);
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  // What each run used, in whole seconds: the polls' cadence may add to it,
+  // never take from it.
+  const auto used = [](const std::string& row) { return std::stoi(row.substr(row.size() - 2)); };
+  EXPECT_GE(used(r[0]), 5) << r[0];
+  EXPECT_LE(used(r[0]), 6) << r[0];
+  EXPECT_GE(used(r[1]), 10) << r[1];
+  EXPECT_LE(used(r[1]), 11) << r[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowPlaces, ShowBegunAgainOnABusyMachineTest,
+    ::testing::Values(SlowRestart{"RecordOfTheFirstRunGap0", 0, "Time_Record", false},
+                      SlowRestart{"RecordOfTheFirstRunGap200", 200, "Time_Record", false},
+                      SlowRestart{"PollThatSeesTheBeginGap0", 0, "hd_change", true},
+                      SlowRestart{"PollThatSeesTheBeginGap400", 400, "hd_change", true},
+                      SlowRestart{"RunStartGap0", 0, "musicname", true},
+                      SlowRestart{"RunStartGap400", 400, "musicname", true}),
+    [](const ::testing::TestParamInfo<SlowRestart>& i) { return std::string(i.param.where); });
 
 // The add-in names the presentation last, after it has started the clock:
 // on a busy machine that comes while the clock's first run (the one that
