@@ -179,6 +179,14 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   std::int64_t presentation_looked_at_ = -1;
   bool begin_seen_ = false;  // the last idle poll read exitpptpd 1
   bool presentation_program_gone();
+  // The monotonic reading of the poll's look at the store that first found
+  // the show now waiting for its run: its count starts there, not when the
+  // clock, slowed by ending the last run or by a busy machine, gets to
+  // start the run.
+  std::optional<std::int64_t> begin_seen_at_;
+  void note_begin_seen(std::int64_t looked_at) {
+    if (!begin_seen_at_) begin_seen_at_ = looked_at;
+  }
   void stop_store_watch();
 
   class ControllerPark;

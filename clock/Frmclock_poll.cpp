@@ -62,6 +62,7 @@ void Frmclock::idle_poll_tick() {
   // is taken up; reached from inside that run's own tick, this tick waits.
   if (text_length(run.show_name) < 3 && !end_count_of_ended_show()) return;
 
+  const std::int64_t looked_at = s_.clock().monotonic_ms();
   ShowValues v = read_show_values(s_);
   run.meeting_mode = v.meeting;
 
@@ -152,6 +153,11 @@ void Frmclock::idle_poll_tick() {
   park_banners_while_idle();
 
   const bool show_reported = text_length(v.pptname) > 3 && v.exitpptpd == 1;
+  if (show_reported) {
+    note_begin_seen(looked_at);
+  } else {
+    begin_seen_at_.reset();
+  }
   if (show_reported && !run.settings_loaded) {
     // The clock was started for a show that is already reported: load the
     // stored settings as the first run would, then time that show now
@@ -197,6 +203,7 @@ void Frmclock::show_ended() {
 }
 
 void Frmclock::show_poll_tick() {
+  const std::int64_t looked_at = s_.clock().monotonic_ms();
   ShowValues v = read_show_values(s_);
   bool clockopen = v.clockopen;
 
@@ -232,6 +239,7 @@ void Frmclock::show_poll_tick() {
       run.begin_taken = true;
     } else if (run.begin_taken && !idle_poll_timer.enabled() && text_length(v.pptname) > 3 && v.exitpptpd == 1) {
       run.next_show_waiting = true;
+      note_begin_seen(looked_at);
       run.show_name.clear();
       idle_poll_timer.set_enabled(true);
       show_ended();

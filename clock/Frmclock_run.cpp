@@ -56,6 +56,10 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     run.count_phase = common::CountPhase::countdown;
     run.time_source = common::read_clockmode(s_);
     run.show_reported_at = clock_now();
+    // The count starts where a poll first saw the show, in this run's time
+    // base.
+    if (begin_seen_at_ && run.show_reported_at) *run.show_reported_at -= s_.clock().monotonic_ms() - *begin_seen_at_;
+    begin_seen_at_.reset();
     idle_poll_timer.set_enabled(false);
     show_poll_timer.set_enabled(true);
     std::string musicname;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "clock/Frm_process.h"
@@ -99,6 +100,25 @@ class ChainRunTest : public ::testing::Test {
   }
   void close_box() { set(kVelmora, "EndEventclose", std::string("True"), common::REG_SZ); }
 
+  // A show of about 5 s on the glass face that ends right after a tick of
+  // the show poll, which next looks 300 ms later.
+  void show_ending_after_a_show_poll() {
+    begin_show();
+    s.advance(200);
+    ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+    s.advance(5000);
+    auto polled = std::make_shared<bool>(false);
+    frm->show_poll_timer.on_timer = [polled, poll = frm->show_poll_timer.on_timer] {
+      poll();
+      *polled = true;
+    };
+    while (!*polled) s.advance(1);
+    end_show();
+  }
+
+  // The used time of a row of rows(), in whole seconds.
+  static int used_seconds(const std::string& row) { return std::stoi(row.substr(row.size() - 2)); }
+
   // The set and used times of each timesum row, in order.
   std::vector<std::string> rows() {
     auto db = s.open_database(s.connection_text());
@@ -143,19 +163,7 @@ TEST_F(ChainRunTest, TheBoxLeftOpenPastTheFirstClocksLengthRecordsEachClockOnce)
 class ShowBegunAgainTest : public ChainRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
-  begin_show();
-  s.advance(200);
-  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
-  s.advance(5000);
-  // The show ends right after a tick of the show poll, which next looks
-  // 300 ms later.
-  bool polled = false;
-  frm->show_poll_timer.on_timer = [&polled, poll = frm->show_poll_timer.on_timer] {
-    poll();
-    polled = true;
-  };
-  while (!polled) s.advance(1);
-  end_show();
+  ASSERT_NO_FATAL_FAILURE(show_ending_after_a_show_poll());
   s.advance(GetParam());
   begin_show();
   s.advance(1000);
@@ -174,16 +182,61 @@ TEST_P(ShowBegunAgainTest, IsARunOfItsOwn) {
   const std::vector<std::string> r = rows();
   ASSERT_EQ(r.size(), 2u);
   // What each run used, in whole seconds: the polls' cadence may add to it.
-  const auto used = [](const std::string& row) { return std::stoi(row.substr(row.size() - 2)); };
   EXPECT_EQ(r[0].substr(0, 8), "00:00:20");
-  EXPECT_GE(used(r[0]), 5);
-  EXPECT_LE(used(r[0]), 6);
+  EXPECT_GE(used_seconds(r[0]), 5);
+  EXPECT_LE(used_seconds(r[0]), 6);
   EXPECT_EQ(r[1].substr(0, 8), "00:00:20");
-  EXPECT_GE(used(r[1]), 10);
-  EXPECT_LE(used(r[1]), 11);
+  EXPECT_GE(used_seconds(r[1]), 10);
+  EXPECT_LE(used_seconds(r[1]), 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainTest, ::testing::Values(0, 50, 200, 400));
+
+// The same on a busy machine: the clock is slow somewhere between the new
+// show's begin and the start of its run (the store answers one read 1.5 s
+// late: in the first run's record, in the poll that takes up the begin, or
+// in the run start). Each run is still recorded with the time its show ran:
+// the first one up to its end, the second one from its begin.
+struct SlowRestart {
+  const char* where;
+  int gap_ms;             // from the end of the first show to the next begin
+  const char* slow_read;  // the value whose first read after the begin is late
+};
+
+void PrintTo(const SlowRestart& c, std::ostream* os) { *os << c.where; }
+
+class ShowBegunAgainOnABusyMachineTest : public ChainRunTest, public ::testing::WithParamInterface<SlowRestart> {};
+
+TEST_P(ShowBegunAgainOnABusyMachineTest, RecordsEachRunWithItsWholeTime) {
+  const SlowRestart c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(show_ending_after_a_show_poll());
+  s.advance(c.gap_ms);
+  begin_show();
+  const std::int64_t begun_at = s.vclock().monotonic_ms();
+  s.store().after_read(c.slow_read, [this](platform::registry::Registry&) { s.vclock().move(1500); });
+  while (s.vclock().monotonic_ms() < begun_at + 10000) s.advance(1);
+  ASSERT_EQ(s.store().fired(), 1) << "the store never answered late";
+  ASSERT_EQ(frm->run.show_name, "deck.pptx") << "the new show is not timed";
+  end_show();
+  s.advance(1000);
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  // What each run used, in whole seconds: the polls' cadence may add to it,
+  // never take from it.
+  EXPECT_GE(used_seconds(r[0]), 5) << r[0];
+  EXPECT_LE(used_seconds(r[0]), 6) << r[0];
+  EXPECT_GE(used_seconds(r[1]), 10) << r[1];
+  EXPECT_LE(used_seconds(r[1]), 11) << r[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowPlaces, ShowBegunAgainOnABusyMachineTest,
+                         ::testing::Values(SlowRestart{"RecordOfTheFirstRunGap0", 0, "Time_Record"},
+                                           SlowRestart{"RecordOfTheFirstRunGap200", 200, "Time_Record"},
+                                           SlowRestart{"PollThatSeesTheBeginGap0", 0, "hd_change"},
+                                           SlowRestart{"PollThatSeesTheBeginGap400", 400, "hd_change"},
+                                           SlowRestart{"RunStartGap0", 0, "musicname"},
+                                           SlowRestart{"RunStartGap400", 400, "musicname"}),
+                         [](const ::testing::TestParamInfo<SlowRestart>& i) { return std::string(i.param.where); });
 
 // The add-in names the presentation last, after it has started the clock:
 // on a busy machine that comes while the clock's first run (the one that
