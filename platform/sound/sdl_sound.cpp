@@ -80,10 +80,26 @@ struct Loaded {
   Api api;
 };
 
-// Loads the library `name` and binds what `bind_all` names; nothing, with
-// `error` set, when the library or one of the functions is missing.
-template <class Api, class BindAll>
-std::optional<Loaded<Api>> load_library(const std::string& name, BindAll bind_all, std::string& error) {
+// Binds every function of the API from lib; false, with why in error, at
+// the first one missing.
+bool bind_all(const dynlib::Library& lib, SdlApi& api, std::string& error) {
+  bool ok = true;
+#define ZORVIA_BIND(fn) ok = ok && lib.bind(#fn, api.fn, error);
+  ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND)
+  return ok;
+}
+
+bool bind_all(const dynlib::Library& lib, Mp3Api& api, std::string& error) {
+  bool ok = true;
+  ZORVIA_MP3_FUNCTIONS(ZORVIA_BIND)
+#undef ZORVIA_BIND
+  return ok;
+}
+
+// Loads the library `name` with the functions of Api bound from it;
+// nothing, with `error` set, when the library or one of them is missing.
+template <class Api>
+std::optional<Loaded<Api>> load_library(const std::string& name, std::string& error) {
   auto library = dynlib::Library::open(name, error);
   if (!library) return std::nullopt;
   Api api;
@@ -92,32 +108,6 @@ std::optional<Loaded<Api>> load_library(const std::string& name, BindAll bind_al
     return std::nullopt;
   }
   return Loaded<Api>{*library, api};
-}
-
-std::optional<Loaded<SdlApi>> load_sdl(const std::string& name, std::string& error) {
-  return load_library<SdlApi>(
-      name,
-      [](const dynlib::Library& lib, SdlApi& api, std::string& why) {
-        bool ok = true;
-#define ZORVIA_BIND(fn) ok = ok && lib.bind(#fn, api.fn, why);
-        ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND)
-#undef ZORVIA_BIND
-        return ok;
-      },
-      error);
-}
-
-std::optional<Loaded<Mp3Api>> load_mp3(const std::string& name, std::string& error) {
-  return load_library<Mp3Api>(
-      name,
-      [](const dynlib::Library& lib, Mp3Api& api, std::string& why) {
-        bool ok = true;
-#define ZORVIA_BIND(fn) ok = ok && lib.bind(#fn, api.fn, why);
-        ZORVIA_MP3_FUNCTIONS(ZORVIA_BIND)
-#undef ZORVIA_BIND
-        return ok;
-      },
-      error);
 }
 
 // What a file holds, told by its first bytes (the name says nothing): a
@@ -324,7 +314,7 @@ struct SdlSound::Impl {
     if (opened) return true;
     if (open_failed) return false;
     std::string error;
-    sdl = load_sdl(libraries.sdl, error);
+    sdl = load_library<SdlApi>(libraries.sdl, error);
     if (!sdl) {
       // Without the library there is no device either: stay silent.
       open_failed = true;
@@ -432,7 +422,7 @@ struct SdlSound::Impl {
   bool read_mp3(const std::filesystem::path& file, std::vector<Uint8>& pcm, std::string& error) {
     if (!mp3_decoder && !mp3_failed) {
       std::string why;
-      mp3_decoder = load_mp3(libraries.mp3, why);
+      mp3_decoder = load_library<Mp3Api>(libraries.mp3, why);
       if (!mp3_decoder) {
         mp3_failed = true;
         if (log != nullptr) log->warning("sound: the MP3 decoder could not be loaded (" + why + "); no MP3 is played");
