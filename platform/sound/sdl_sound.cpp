@@ -3,23 +3,27 @@
 #include "platform/dynlib/dynlib.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include <mpg123.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace platform::sound {
 
 namespace {
-constexpr int kWavChannel = 0;   // reserved: one WAV at a time
-constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
+// The device's buffer in sample frames: about 23 ms at the rate asked for.
+constexpr Uint16 kDeviceFrames = 1024;
 
 // The functions the backend calls, looked up in the libraries at run time
 // (the headers give their types).
@@ -31,66 +35,111 @@ constexpr int kMixChannels = 16; // the WAV channel and room for MP3s
   X(SDL_SetHintWithPriority)    \
   X(SDL_ResetHint)              \
   X(SDL_GetCurrentAudioDriver)  \
-  X(SDL_GetError)
-#define ZORVIA_MIXER_FUNCTIONS(X) \
-  X(Mix_Init)                     \
-  X(Mix_Quit)                     \
-  X(Mix_OpenAudioDevice)          \
-  X(Mix_CloseAudio)               \
-  X(Mix_AllocateChannels)         \
-  X(Mix_ReserveChannels)          \
-  X(Mix_LoadWAV)                  \
-  X(Mix_FreeChunk)                \
-  X(Mix_PlayChannel)              \
-  X(Mix_HaltChannel)              \
-  X(Mix_Playing)
+  X(SDL_GetError)               \
+  X(SDL_OpenAudioDevice)        \
+  X(SDL_CloseAudioDevice)       \
+  X(SDL_PauseAudioDevice)       \
+  X(SDL_LockAudioDevice)        \
+  X(SDL_UnlockAudioDevice)      \
+  X(SDL_MixAudioFormat)         \
+  X(SDL_RWFromFile)             \
+  X(SDL_LoadWAV_RW)             \
+  X(SDL_FreeWAV)                \
+  X(SDL_BuildAudioCVT)          \
+  X(SDL_ConvertAudio)
+#define ZORVIA_MP3_FUNCTIONS(X) \
+  X(mpg123_new)                 \
+  X(mpg123_delete)              \
+  X(mpg123_param)               \
+  X(mpg123_rates)               \
+  X(mpg123_format_none)         \
+  X(mpg123_format)              \
+  X(mpg123_open)                \
+  X(mpg123_close)               \
+  X(mpg123_read)                \
+  X(mpg123_getformat)           \
+  X(mpg123_plain_strerror)      \
+  X(mpg123_strerror)
 
-struct Api {
+struct SdlApi {
 #define ZORVIA_SLOT(fn) decltype(&::fn) fn = nullptr;
   ZORVIA_SDL_FUNCTIONS(ZORVIA_SLOT)
-  ZORVIA_MIXER_FUNCTIONS(ZORVIA_SLOT)
 #undef ZORVIA_SLOT
 };
 
-// SDL and SDL_mixer while loaded, with the functions bound from them.
+struct Mp3Api {
+#define ZORVIA_SLOT(fn) decltype(&::fn) fn = nullptr;
+  ZORVIA_MP3_FUNCTIONS(ZORVIA_SLOT)
+#undef ZORVIA_SLOT
+};
+
+// A library while loaded, with the functions bound from it.
+template <class Api>
 struct Loaded {
-  dynlib::Library sdl;
-  dynlib::Library mixer;
+  dynlib::Library library;
   Api api;
 };
 
-// Loads SDL and SDL_mixer; nothing, with `error` set, when either or one of
-// the functions is missing.
-std::optional<Loaded> load_api(const SdlLibraries& names, std::string& error) {
-  auto sdl = dynlib::Library::open(names.sdl, error);
-  if (!sdl) return std::nullopt;
-  auto mixer = dynlib::Library::open(names.mixer, error);
-  if (!mixer) {
-    sdl->close();
-    return std::nullopt;
-  }
-  // The MIDI decoder's OpenMP runtime keeps process-wide state from its
-  // start-up and is not made to be unloaded.
-  dynlib::Library::pin_if_loaded("libgomp.so.1");
-  Api api;
+// Binds every function of the API from lib; false, with why in error, at
+// the first one missing.
+bool bind_all(const dynlib::Library& lib, SdlApi& api, std::string& error) {
   bool ok = true;
-#define ZORVIA_BIND_SDL(fn) ok = ok && sdl->bind(#fn, api.fn, error);
-#define ZORVIA_BIND_MIXER(fn) ok = ok && mixer->bind(#fn, api.fn, error);
-  ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND_SDL)
-  ZORVIA_MIXER_FUNCTIONS(ZORVIA_BIND_MIXER)
-#undef ZORVIA_BIND_SDL
-#undef ZORVIA_BIND_MIXER
-  if (!ok) {
-    mixer->close();
-    sdl->close();
+#define ZORVIA_BIND(fn) ok = ok && lib.bind(#fn, api.fn, error);
+  ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND)
+  return ok;
+}
+
+bool bind_all(const dynlib::Library& lib, Mp3Api& api, std::string& error) {
+  bool ok = true;
+  ZORVIA_MP3_FUNCTIONS(ZORVIA_BIND)
+#undef ZORVIA_BIND
+  return ok;
+}
+
+// Loads the library `name` with the functions of Api bound from it;
+// nothing, with `error` set, when the library or one of them is missing.
+template <class Api>
+std::optional<Loaded<Api>> load_library(const std::string& name, std::string& error) {
+  auto library = dynlib::Library::open(name, error);
+  if (!library) return std::nullopt;
+  Api api;
+  if (!bind_all(*library, api, error)) {
+    library->close();
     return std::nullopt;
   }
-  return Loaded{*sdl, *mixer, api};
+  return Loaded<Api>{*library, api};
 }
+
+// What a file holds, told by its first bytes (the name says nothing): a
+// RIFF WAVE, an MPEG audio layer III stream (an ID3 tag or a frame header
+// first), or something else.
+enum class Content { wav, mp3, other };
+
+Content content_of(const std::filesystem::path& file) {
+  std::array<unsigned char, 12> head{};
+  std::ifstream in(file, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  const auto got = in.gcount();
+  if (got >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0)
+    return Content::wav;
+  if (got >= 3 && std::memcmp(head.data(), "ID3", 3) == 0) return Content::mp3;
+  // Frame sync (11 bits) and layer III.
+  if (got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) == 0x02) return Content::mp3;
+  return Content::other;
+}
+
+// One sound in the device's format, and how far it has played.
+struct Voice {
+  std::vector<Uint8> pcm;
+  std::size_t played = 0;
+  bool looping = false;
+  bool playing() const { return played < pcm.size(); }
+};
 }  // namespace
 
-// Everything that touches SDL runs on worker_; the public calls only queue
-// work for it.
+// Everything that touches SDL runs on worker_, except the device's own
+// callback, which reads the voices under the device's lock; the public calls
+// only queue work for the worker.
 struct SdlSound::Impl {
   std::mutex mutex;
   std::condition_variable wake;
@@ -102,16 +151,18 @@ struct SdlSound::Impl {
   const SdlLibraries libraries;
   // Loaded with the device and unloaded with it, so that a clock counting
   // in silence does not keep the sound libraries mapped.
-  std::optional<Loaded> libs;
-  const Api* api = nullptr;
+  std::optional<Loaded<SdlApi>> sdl;
+  std::optional<Loaded<Mp3Api>> mp3_decoder;
+  const SdlApi* api = nullptr;
+  SDL_AudioDeviceID device = 0;
   bool opened = false;
   bool open_failed = false;
-  Mix_Chunk* wav = nullptr;
-  struct Mp3 {
-    int channel = -1;
-    Mix_Chunk* chunk = nullptr;
-  };
-  std::map<std::filesystem::path, Mp3> mp3s;
+  bool mp3_failed = false;
+
+  // Mixed by the callback; changed by the worker under the device's lock.
+  // One WAV at a time; MP3s by their path, each on its own.
+  std::unique_ptr<Voice> wav;
+  std::map<std::filesystem::path, std::unique_ptr<Voice>> mp3s;
 
   // The device closes once nothing has played for this long, so that no
   // audio thread mixes silence for the rest of a show.
@@ -194,6 +245,28 @@ struct SdlSound::Impl {
     close_device();
   }
 
+  // The device's callback, on SDL's audio thread with the device locked:
+  // the voices added up at full volume over silence, a looping voice
+  // starting over at its end.
+  static void SDLCALL fill(void* self, Uint8* stream, int len) {
+    auto* impl = static_cast<Impl*>(self);
+    std::memset(stream, 0, static_cast<std::size_t>(len));  // silence of signed samples
+    const auto add = [&](Voice& v) {
+      std::size_t at = 0;
+      const auto want = static_cast<std::size_t>(len);
+      while (at < want && v.playing()) {
+        const std::size_t n = std::min(want - at, v.pcm.size() - v.played);
+        impl->api->SDL_MixAudioFormat(stream + at, v.pcm.data() + v.played, AUDIO_S16SYS, static_cast<Uint32>(n),
+                                      SDL_MIX_MAXVOLUME);
+        at += n;
+        v.played += n;
+        if (!v.playing() && v.looping) v.played = 0;
+      }
+    };
+    if (impl->wav) add(*impl->wav);
+    for (auto& [path, voice] : impl->mp3s) add(*voice);
+  }
+
   void close_when_silent() {
     if (!opened) return;
     if (!quiet()) {
@@ -217,11 +290,23 @@ struct SdlSound::Impl {
       error = api->SDL_GetError();
       return false;
     }
-    if (api->Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kChannels;
+    want.samples = kDeviceFrames;
+    want.callback = &Impl::fill;
+    want.userdata = this;
+    SDL_AudioSpec got{};
+    // No change allowed: SDL converts to whatever the hardware takes, so
+    // the voices are always in the format asked for.
+    device = api->SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (device == 0) {
       error = api->SDL_GetError();
       api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
+    api->SDL_PauseAudioDevice(device, 0);
     return true;
   }
 
@@ -229,17 +314,16 @@ struct SdlSound::Impl {
     if (opened) return true;
     if (open_failed) return false;
     std::string error;
-    libs = load_api(libraries, error);
-    if (!libs) {
-      // Without the libraries there is no device either: stay silent.
+    sdl = load_library<SdlApi>(libraries.sdl, error);
+    if (!sdl) {
+      // Without the library there is no device either: stay silent.
       open_failed = true;
       tell("the sound libraries could not be loaded (" + error + "); no sound is played");
       return false;
     }
-    api = &libs->api;
+    api = &sdl->api;
     // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
     api->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    api->Mix_Init(MIX_INIT_MP3);
     opened = try_open(error);
     if (opened) {
       told.clear();
@@ -255,36 +339,34 @@ struct SdlSound::Impl {
     }
     if (!opened) {
       open_failed = true;
-      api->Mix_Quit();
       unload();
       return false;
     }
-    api->Mix_AllocateChannels(kMixChannels);
-    api->Mix_ReserveChannels(1);  // kWavChannel is never picked for an MP3
     return true;
   }
 
   void close_device() {
     if (!opened) return;
-    api->Mix_HaltChannel(-1);
-    if (wav != nullptr) api->Mix_FreeChunk(wav);
-    wav = nullptr;
-    for (auto& [path, mp3] : mp3s) api->Mix_FreeChunk(mp3.chunk);
+    // Closing waits for the callback to return; it is not called again.
+    api->SDL_CloseAudioDevice(device);
+    device = 0;
+    wav.reset();
     mp3s.clear();
-    api->Mix_CloseAudio();
-    api->Mix_Quit();
     api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     opened = false;
     unload();
   }
 
   void unload() {
-    if (!libs) return;
+    if (mp3_decoder) {
+      mp3_decoder->library.close();
+      mp3_decoder.reset();
+    }
+    if (!sdl) return;
     api->SDL_Quit();
     api = nullptr;
-    libs->mixer.close();
-    libs->sdl.close();
-    libs.reset();
+    sdl->library.close();
+    sdl.reset();
   }
 
   // A sound that cannot be loaded or played: one line a file and cause.
@@ -294,66 +376,199 @@ struct SdlSound::Impl {
     log->once(log::Level::warning, place, why, "sound: " + file.string() + " is not played: " + why);
   }
 
-  Mix_Chunk* load(const std::filesystem::path& file) {
+  // Converts samples of `from` into the device's format, in place.
+  bool to_device_format(const SDL_AudioSpec& from, std::vector<Uint8>& pcm, std::string& error) {
+    SDL_AudioCVT cvt{};
+    const int needed =
+        api->SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, AUDIO_S16SYS, kChannels, kRate);
+    if (needed < 0) {
+      error = api->SDL_GetError();
+      return false;
+    }
+    if (needed == 0) return true;
+    const std::size_t len = pcm.size();
+    pcm.resize(len * static_cast<std::size_t>(cvt.len_mult));
+    cvt.buf = pcm.data();
+    cvt.len = static_cast<int>(len);
+    if (api->SDL_ConvertAudio(&cvt) != 0) {
+      error = api->SDL_GetError();
+      return false;
+    }
+    pcm.resize(static_cast<std::size_t>(cvt.len_cvt));
+    return true;
+  }
+
+  // The samples of a WAV file, as SDL reads them.
+  bool read_wav(const std::filesystem::path& file, std::vector<Uint8>& pcm, std::string& error) {
+    SDL_RWops* rw = api->SDL_RWFromFile(file.c_str(), "rb");
+    if (rw == nullptr) {
+      error = api->SDL_GetError();
+      return false;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 len = 0;
+    if (api->SDL_LoadWAV_RW(rw, 1, &spec, &data, &len) == nullptr) {
+      error = api->SDL_GetError();
+      return false;
+    }
+    pcm.assign(data, data + len);
+    api->SDL_FreeWAV(data);
+    return to_device_format(spec, pcm, error);
+  }
+
+  // The samples of an MP3 file, decoded whole by libmpg123 (loaded at the
+  // first MP3) into 16-bit samples at the stream's own rate.
+  bool read_mp3(const std::filesystem::path& file, std::vector<Uint8>& pcm, std::string& error) {
+    if (!mp3_decoder && !mp3_failed) {
+      std::string why;
+      mp3_decoder = load_library<Mp3Api>(libraries.mp3, why);
+      if (!mp3_decoder) {
+        mp3_failed = true;
+        if (log != nullptr) log->warning("sound: the MP3 decoder could not be loaded (" + why + "); no MP3 is played");
+      }
+    }
+    if (!mp3_decoder) {
+      error = "no MP3 decoder";
+      return false;
+    }
+    const Mp3Api& mp3 = mp3_decoder->api;
+    int status = MPG123_OK;
+    mpg123_handle* h = mp3.mpg123_new(nullptr, &status);
+    if (h == nullptr) {
+      error = mp3.mpg123_plain_strerror(status);
+      return false;
+    }
+    const auto fail = [&] {
+      error = mp3.mpg123_strerror(h);
+      mp3.mpg123_close(h);
+      mp3.mpg123_delete(h);
+      return false;
+    };
+    mp3.mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Every rate and channel count the stream may have, 16-bit samples only.
+    const long* rates = nullptr;
+    std::size_t rate_count = 0;
+    mp3.mpg123_rates(&rates, &rate_count);
+    mp3.mpg123_format_none(h);
+    for (std::size_t i = 0; i < rate_count; ++i)
+      mp3.mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    // libmpg123 opens the file by name and reads what is in it.
+    if (mp3.mpg123_open(h, file.c_str()) != MPG123_OK) return fail();
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    std::vector<Uint8> piece(64 * 1024);
+    for (;;) {
+      std::size_t done = 0;
+      status = mp3.mpg123_read(h, piece.data(), piece.size(), &done);
+      pcm.insert(pcm.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
+      if (status == MPG123_NEW_FORMAT) {
+        mp3.mpg123_getformat(h, &rate, &channels, &encoding);
+        continue;
+      }
+      if (status == MPG123_DONE) break;
+      if (status != MPG123_OK) return fail();
+    }
+    mp3.mpg123_close(h);
+    mp3.mpg123_delete(h);
+    if (rate == 0 || channels == 0) {
+      error = "no MP3 frames";
+      return false;
+    }
+    SDL_AudioSpec spec{};
+    spec.freq = static_cast<int>(rate);
+    spec.format = AUDIO_S16SYS;
+    spec.channels = static_cast<Uint8>(channels);
+    return to_device_format(spec, pcm, error);
+  }
+
+  std::unique_ptr<Voice> load(const std::filesystem::path& file) {
     // Only plain files: opening a pipe or a device could hang the worker.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
       tell_unplayed(file, ec ? ec.message() : std::filesystem::exists(file, ec) ? "not a plain file" : "no such file");
       return nullptr;
     }
-    // Mix_LoadWAV opens the file by name and reads what is in it; nothing
+    // The file is read for what it holds, whatever its name says; nothing
     // is interpreted from the name.
-    Mix_Chunk* chunk = api->Mix_LoadWAV(file.c_str());
-    if (chunk == nullptr) tell_unplayed(file, api->SDL_GetError());
-    return chunk;
+    auto voice = std::make_unique<Voice>();
+    std::string error;
+    bool ok = false;
+    switch (content_of(file)) {
+      case Content::wav:
+        ok = read_wav(file, voice->pcm, error);
+        break;
+      case Content::mp3:
+        ok = read_mp3(file, voice->pcm, error);
+        break;
+      case Content::other:
+        error = "neither a WAV nor an MP3 sound";
+        break;
+    }
+    if (!ok) {
+      tell_unplayed(file, error);
+      return nullptr;
+    }
+    // Whole sample frames only, so a looping voice starts over on a frame.
+    voice->pcm.resize(voice->pcm.size() / (2 * kChannels) * (2 * kChannels));
+    return voice;
+  }
+
+  // Puts `voice` in place of `slot` for the callback; what it replaces is
+  // freed outside the device's lock.
+  void swap_in(std::unique_ptr<Voice>& slot, std::unique_ptr<Voice> voice) {
+    api->SDL_LockAudioDevice(device);
+    slot.swap(voice);
+    api->SDL_UnlockAudioDevice(device);
   }
 
   void start_wav(const std::filesystem::path& file, bool looping) {
     silent_since.reset();
     if (!open_device()) return;
     end_wav();
-    Mix_Chunk* chunk = load(file);
-    if (chunk == nullptr) return;
-    if (api->Mix_PlayChannel(kWavChannel, chunk, looping ? -1 : 0) < 0) {
-      tell_unplayed(file, api->SDL_GetError());
-      api->Mix_FreeChunk(chunk);
-      return;
-    }
-    wav = chunk;
+    auto voice = load(file);
+    if (!voice) return;
+    voice->looping = looping;
+    swap_in(wav, std::move(voice));
   }
 
   void end_wav() {
     if (!opened) return;
-    api->Mix_HaltChannel(kWavChannel);
-    if (wav != nullptr) api->Mix_FreeChunk(wav);
-    wav = nullptr;
+    swap_in(wav, nullptr);
   }
 
   void start_mp3(const std::filesystem::path& file) {
     silent_since.reset();
     if (!open_device()) return;
     end_mp3(file);  // played again: from the start
-    Mix_Chunk* chunk = load(file);
-    if (chunk == nullptr) return;
-    const int channel = api->Mix_PlayChannel(-1, chunk, 0);
-    if (channel < 0) {
-      tell_unplayed(file, api->SDL_GetError());
-      api->Mix_FreeChunk(chunk);
-      return;
-    }
-    mp3s[file] = Mp3{channel, chunk};
+    auto voice = load(file);
+    if (!voice) return;
+    api->SDL_LockAudioDevice(device);
+    mp3s[file] = std::move(voice);
+    api->SDL_UnlockAudioDevice(device);
   }
 
   void end_mp3(const std::filesystem::path& file) {
+    if (!opened) return;
+    std::unique_ptr<Voice> ended;
+    api->SDL_LockAudioDevice(device);
     auto it = mp3s.find(file);
-    if (it == mp3s.end()) return;
-    // Freeing a chunk halts the channel that still plays it, and only that
-    // one: a channel reused by another sound meanwhile goes on.
-    api->Mix_FreeChunk(it->second.chunk);
-    mp3s.erase(it);
+    if (it != mp3s.end()) {
+      ended = std::move(it->second);
+      mp3s.erase(it);
+    }
+    api->SDL_UnlockAudioDevice(device);
   }
 
-  bool quiet() { return !opened || api->Mix_Playing(-1) == 0; }
+  bool quiet() {
+    if (!opened) return true;
+    api->SDL_LockAudioDevice(device);
+    bool playing = wav && wav->playing();
+    for (const auto& [path, voice] : mp3s) playing = playing || voice->playing();
+    api->SDL_UnlockAudioDevice(device);
+    return !playing;
+  }
 };
 
 SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for, SdlLibraries libraries, log::Log* log)

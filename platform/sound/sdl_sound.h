@@ -1,16 +1,22 @@
 #pragma once
-// Sound through SDL2_mixer. The audio device opens on the first sound, on
-// the backend's own thread, and closes again once nothing has played for a
-// few seconds (it opens again with the next sound); when no device opens (no sound server, no card)
-// the backend goes on with SDL's silent "dummy" driver. SDL_AUDIODRIVER
-// chooses the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the
-// output to a file).
+// Sound through SDL2 alone: WAV files are read by SDL, MP3 files decoded by
+// libmpg123, and both mixed into one SDL audio device of the backend's own.
+// The device opens on the first sound, on the backend's own thread, and
+// closes again once nothing has played for a few seconds (it opens again
+// with the next sound); when no device opens (no sound server, no card) the
+// backend goes on with SDL's silent "dummy" driver. SDL_AUDIODRIVER chooses
+// the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the output to a
+// file).
 //
-// SDL and SDL_mixer are loaded at the first sound, so a process that plays
-// nothing never maps them; when they cannot be loaded the backend stays
-// silent, as when no device opens at all.
+// SDL is loaded at the first sound and the MP3 decoder at the first MP3,
+// and both are unloaded with the device, so a clock that counts in silence
+// does not keep them mapped. No mixing library is used: its decoders for
+// a dozen formats the clock never plays cost memory at every sound. When
+// SDL cannot be loaded the backend stays silent, as when no device opens
+// at all; without the decoder only the MP3s are not heard.
 //
-// One instance per process: SDL's mixer is a process-wide resource.
+// One instance per process: SDL's audio subsystem is a process-wide
+// resource.
 
 #include <chrono>
 #include <memory>
@@ -24,7 +30,7 @@ namespace platform::sound {
 // The libraries loaded at the first sound, by their versioned file names.
 struct SdlLibraries {
   std::string sdl = "libSDL2-2.0.so.0";
-  std::string mixer = "libSDL2_mixer-2.0.so.0";
+  std::string mp3 = "libmpg123.so.0";
 };
 
 class SdlSound final : public Sound {

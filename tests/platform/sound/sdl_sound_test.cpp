@@ -355,18 +355,17 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   EXPECT_NE(lines[1].text.find("missing.mp3 is not played: "), std::string::npos) << lines[1].text;
 }
 
-// Without SDL or SDL_mixer, or with a library that lacks what is called,
-// nothing is heard and nothing fails: as when no device opens.
-TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
+// Without SDL, or with a library that lacks what is called, nothing is
+// heard and nothing fails: as when no device opens.
+TEST_F(SdlSoundTest, WithoutSdlItStaysSilent) {
   const auto wav = tone("short.wav", 0.2);
   const SdlLibraries real;
   const struct {
     const char* what;
     SdlLibraries libraries;
   } cases[] = {
-      {"no SDL", {"libzorvia-no-such-sdl.so.0", real.mixer}},
-      {"no mixer", {real.sdl, "libzorvia-no-such-mixer.so.0"}},
-      {"a mixer without the functions", {real.sdl, "libc.so.6"}},
+      {"no SDL", {"libzorvia-no-such-sdl.so.0", real.mp3}},
+      {"an SDL without the functions", {"libc.so.6", real.mp3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -389,6 +388,34 @@ TEST_F(SdlSoundTest, WithoutItsLibrariesItStaysSilent) {
   }
 }
 
+// Without the MP3 decoder (or with one that lacks what is called) the MP3s
+// are not heard, the WAVs are, and the log says so once.
+TEST_F(SdlSoundTest, WithoutTheMp3DecoderWavsStillPlay) {
+  const auto wav = tone("short.wav", 0.3);
+  const auto mp3 = tone("tone.mp3", 1.0, 660);
+  const SdlLibraries real;
+  for (const char* decoder : {"libzorvia-no-such-mpg123.so.0", "libc.so.6"}) {
+    SCOPED_TRACE(decoder);
+    QFile::remove(QString::fromStdString(output));
+    log::MemoryLog log;
+    {
+      SdlSound s(std::chrono::seconds(3), SdlLibraries{real.sdl, decoder}, &log);
+      s.play_mp3(mp3);
+      s.play_mp3(mp3);
+      s.play_wav(wav);
+      EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(30)));
+      EXPECT_EQ(s.driver(), "disk");
+    }
+    EXPECT_NEAR(heard_so_far().span, 0.3, 0.08);  // the WAV alone
+    const auto lines = log.lines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("MP3 decoder could not be loaded"), std::string::npos) << lines[0].text;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const log::MemoryLog::Line& l) { return l.text.find("could not be loaded") != std::string::npos; }),
+              1);
+  }
+}
+
 // Whether a library whose file name holds name is mapped into this process.
 bool mapped(const QString& name) {
   QFile maps(QStringLiteral("/proc/self/maps"));
@@ -396,11 +423,12 @@ bool mapped(const QString& name) {
 }
 
 // The device does not stay open (with its audio thread) after the sounds
-// have ended, nor the sound libraries loaded, and the next sound opens and
-// loads them again.
+// have ended, nor SDL loaded, and the next sound opens and loads it again.
+// No sound, WAV or MP3, loads a mixing library with its many decoders.
 TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   const auto wav = tone("short.wav", 0.2);
-  const QString mixer = QStringLiteral("libSDL2_mixer");
+  const auto mp3 = tone("short.mp3", 0.2);
+  const QString sdl = QStringLiteral("libSDL2-2.0"), mixer = QStringLiteral("libSDL2_mixer");
   SdlSound s(std::chrono::milliseconds(200));
   auto closes = [&] {
     for (int i = 0; i < 3000; ++i) {
@@ -409,15 +437,24 @@ TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
     }
     return false;
   };
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
+  const struct {
+    const char* what;
+    std::function<void()> play;
+  } rounds[] = {
+      {"a WAV", [&] { s.play_wav(wav); }},
+      {"an MP3", [&] { s.play_mp3(mp3); }},
+      {"a WAV again", [&] { s.play_wav(wav); }},
+  };
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.what);
     QFile::remove(QString::fromStdString(output));
-    s.play_wav(wav);
+    round.play();
     EXPECT_EQ(s.driver(), "disk");
-    EXPECT_TRUE(mapped(mixer));
+    EXPECT_TRUE(mapped(sdl));
+    EXPECT_FALSE(mapped(mixer));
     wait_until_heard(0.01);
     EXPECT_TRUE(closes());
-    EXPECT_FALSE(mapped(mixer));
+    EXPECT_FALSE(mapped(sdl));
   }
   // A sound that loops keeps it open: three passes of the 0.2 s sound take
   // longer than the 0.2 s the device stays open without one.
