@@ -364,6 +364,24 @@ TEST_P(TimerForms, TheEndSignalWaitsForTheClockThroughTheNextCountdown) {
   EXPECT_FALSE(text("EndEventclose"));
 }
 
+// The clock acts on the closed box at once and chains only from the slide it
+// reads then: the next clock's slide is out before the box, so a quick
+// clock never reads the slide before it.
+TEST_P(TimerForms, TheNextClocksSlideIsPublishedBeforeTheBox) {
+  set("second_Record", 0);
+  copy(600, 3, kDefaultFlags, 5, 3);
+  auto& doc = open("talk.pptx", 5);
+  doc.Run();
+  s.advance(1000);
+  std::optional<std::int32_t> slide_at_box;
+  s.fake_message_boxes().while_shown = [&](const auto&) { slide_at_box = number("currentpage", kRir); };
+  app().go_to(*doc.show(), 3);
+  s.advance(600);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(slide_at_box, 3);
+  EXPECT_EQ(text("EndEventclose"), "True");
+}
+
 // Another presentation program's show begins and ends while this one's
 // runs: its add-in names its own presentation in the shared values and takes
 // them away at its end. This show goes on, timed, without an end box.
