@@ -118,8 +118,10 @@ run_case() {
   : >"$HOME_DIR/begin"
   wait_for 30 show_published || { fail "$name: the show was published"; keep_state no-show; end_run; return; }
 
-  wait_for 60 face_on_primary && pass "$name: A's face" || { fail "$name: A's face"; keep_state no-first-face; }
+  # A counts on past its time-out here; at a time-out that ends it, a slow
+  # look could come after its 10 s (its record shows it ran).
   if [ "$go" = yes ]; then
+    wait_for 60 face_on_primary && pass "$name: A's face" || { fail "$name: A's face"; keep_state no-first-face; }
     sleep 3
     : >"$HOME_DIR/slide3"
   fi
