@@ -101,6 +101,9 @@ class TimerForm final : public platform::forms::Form {
   // nullptr when none does (or the name is empty).
   office::SlideShowWindow* show_of(office::Application* app, const std::string& name) const;
   void publish_slide(const SlideSnapshot& snap);
+  // publish_slide when the slide or the presentation has changed since the
+  // last one published.
+  void publish_change(const SlideSnapshot& snap);
   // A plain modal box with OK only.
   void show_box(const std::string& text, const std::string& title);
   // No countdown: its timers and the slide timers off, the design values back.

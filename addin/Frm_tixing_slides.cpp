@@ -122,18 +122,24 @@ void TimerForm::slide_watch() {
   } else if (s.EndEvent == 3 && snap.count > 1 && limit == '1' && snap.position >= 1 &&
              (snap.position == s.lastpage || (s.lastpage > snap.count && snap.position == snap.count))) {
     // C: the second clock starts here. A position that could not be read
-    // (0) is no slide, so it never matches "no jump page".
+    // (0) is no slide, so it never matches "no jump page". The clock that
+    // sees the box closed chains only from the slide it reads then: this
+    // slide goes out before the box, or a quick clock reads the one before
+    // and never starts the next clock.
+    publish_change(snap);
     second_clock_start();
   }
+  publish_change(snap);
+}
 
-  // Publish a change, unless the page reminder's box is open.
-  if (cell_number(seen_page) != snap.position || seen_ppt != snap.name) {
-    if (!Timer5.enabled()) return;
-    seen_page = std::to_string(snap.position);
-    seen_ppt = snap.name;
-    publish_slide(snap);
-    Timer5.set_enabled(true);
-  }
+void TimerForm::publish_change(const SlideSnapshot& snap) {
+  // Not while the page reminder's box is open: a later tick publishes.
+  if (cell_number(seen_page) == snap.position && seen_ppt == snap.name) return;
+  if (!Timer5.enabled()) return;
+  seen_page = std::to_string(snap.position);
+  seen_ppt = snap.name;
+  publish_slide(snap);
+  Timer5.set_enabled(true);
 }
 
 void TimerForm::second_clock_start() {

@@ -355,18 +355,23 @@ TEST_P(TimerForms, ChainedClockNextStageHandsOverAfterTheBox) {
   EXPECT_EQ(text("EndEventclose"), "True");
 }
 
-// The show reaches the next clock's slide and the user closes the box: the
-// signal stays while the add-in's countdown starts again, for the clock to
-// take; a later show's first countdown takes away one the clock never took.
+// The show reaches the next clock's slide and the user closes the box: that
+// slide is published before the box (a clock that acts on the closed box at
+// once chains only from the slide it reads then), and the signal stays
+// while the add-in's countdown starts again, for a slow clock to take; a
+// later show's first countdown takes away one the clock never took.
 TEST_P(TimerForms, TheEndSignalWaitsForTheClockThroughTheNextCountdown) {
   set("second_Record", 0);
   copy(600, 3, kDefaultFlags, 5, 3);
   auto& doc = open("talk.pptx", 5);
   doc.Run();
   s.advance(1000);
+  std::optional<std::int32_t> slide_at_box;
+  s.fake_message_boxes().while_shown = [&](const auto&) { slide_at_box = number("currentpage", kRir); };
   app().go_to(*doc.show(), 3);
   s.advance(600);
   ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(slide_at_box, 3);
   ASSERT_EQ(text("EndEventclose"), "True");
   // The presenter moves on and the add-in's countdown starts again; the
   // clock is slow to look.
