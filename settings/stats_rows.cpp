@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "platform/convert/convert.h"
+#include "platform/forms/varint.h"
 
 namespace settings {
 
 namespace db = platform::database;
+namespace varint = platform::forms::varint;
 
 namespace {
 
@@ -43,35 +45,14 @@ std::int64_t unzigzag(std::uint64_t n) {
   return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1);
 }
 
-std::size_t varint_size(std::uint64_t n) {
-  std::size_t bytes = 1;
-  for (; n >= 0x80; n >>= 7) ++bytes;
-  return bytes;
-}
-
-char* put_varint(char* out, std::uint64_t n) {
-  for (; n >= 0x80; n >>= 7) *out++ = static_cast<char>((n & 0x7f) | 0x80);
-  *out++ = static_cast<char>(n);
-  return out;
-}
-
-std::uint64_t get_varint(const char*& in) {
-  std::uint64_t n = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto b = static_cast<unsigned char>(*in++);
-    n |= static_cast<std::uint64_t>(b & 0x7f) << shift;
-    if ((b & 0x80) == 0) return n;
-  }
-}
-
 std::size_t packed_size(const db::CellView& cell) {
   switch (cell.type) {
     case db::Value::Type::integer:
-      return 1 + varint_size(zigzag(cell.integer));
+      return 1 + varint::size(zigzag(cell.integer));
     case db::Value::Type::real:
       return 1 + sizeof(double);
     case db::Value::Type::text:
-      return clock_form(cell.text) ? 4 : 1 + varint_size(cell.text.size()) + cell.text.size();
+      return clock_form(cell.text) ? 4 : 1 + varint::size(cell.text.size()) + cell.text.size();
     case db::Value::Type::null:
       break;
   }
@@ -82,7 +63,7 @@ char* pack(char* out, const db::CellView& cell) {
   switch (cell.type) {
     case db::Value::Type::integer:
       *out++ = kInteger;
-      return put_varint(out, zigzag(cell.integer));
+      return varint::put(out, zigzag(cell.integer));
     case db::Value::Type::real:
       *out++ = kReal;
       std::memcpy(out, &cell.real, sizeof(double));
@@ -94,7 +75,7 @@ char* pack(char* out, const db::CellView& cell) {
         return out;
       }
       *out++ = kText;
-      out = put_varint(out, cell.text.size());
+      out = varint::put(out, cell.text.size());
       if (!cell.text.empty()) std::memcpy(out, cell.text.data(), cell.text.size());
       return out + cell.text.size();
     case db::Value::Type::null:
@@ -121,7 +102,7 @@ db::CellView unpack(const char*& in, std::array<char, kClockSize>& clock) {
       break;
     case kInteger:
       cell.type = db::Value::Type::integer;
-      cell.integer = unzigzag(get_varint(in));
+      cell.integer = unzigzag(varint::get(in));
       break;
     case kReal:
       cell.type = db::Value::Type::real;
@@ -130,7 +111,7 @@ db::CellView unpack(const char*& in, std::array<char, kClockSize>& clock) {
       break;
     case kText: {
       cell.type = db::Value::Type::text;
-      const auto n = static_cast<std::size_t>(get_varint(in));
+      const auto n = static_cast<std::size_t>(varint::get(in));
       cell.text = std::string_view(in, n);
       in += n;
       break;

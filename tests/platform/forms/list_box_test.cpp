@@ -403,8 +403,9 @@ TEST_F(ListBoxTest, ASourcesRowsAreMadeOnlyToMeasureAndPaintThem) {
   ASSERT_EQ(f.List1.list_count(), 10000);
   EXPECT_GE(rows.texts_made, 10000);
   EXPECT_LE(rows.texts_made, 10010);  // not one text kept or made again per row
+  QApplication::processEvents();  // the layout
   rows.texts_made = 0;
-  view().viewport()->repaint();
+  (void)view().viewport()->grab();  // painted
   EXPECT_GT(rows.texts_made, 0);
   EXPECT_LT(rows.texts_made, 100);
 
