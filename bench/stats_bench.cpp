@@ -145,18 +145,22 @@ class PaintSeen : public QObject {
   QWidget* w_;
 };
 
-// The processor time bench/stats_python.py takes to read and format the
-// runs of `file` (it prints it); nothing when it cannot run or lists
-// another number of rows.
-std::optional<double> python_reading_ms(const std::filesystem::path& file, int runs) {
+// The processor and wall time bench/stats_python.py takes to read and
+// format the runs of `file` (it prints them); nothing when it cannot run or
+// lists another number of rows.
+struct PythonReading {
+  double cpu_ms = 0;
+  double wall_ms = 0;
+};
+std::optional<PythonReading> python_reading(const std::filesystem::path& file, int runs) {
   const std::string command = "/usr/bin/python3 '" ZORVIA_STATS_PYTHON "' '" + file.string() + "'";
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return std::nullopt;
-  double ms = 0;
+  PythonReading took;
   int rows = 0;
-  const bool read = std::fscanf(p, "%lf %d", &ms, &rows) == 2;
-  if (::pclose(p) != 0 || !read || rows != runs || ms <= 0) return std::nullopt;
-  return ms;
+  const bool read = std::fscanf(p, "%lf %lf %d", &took.cpu_ms, &took.wall_ms, &rows) == 3;
+  if (::pclose(p) != 0 || !read || rows != runs || took.cpu_ms <= 0 || took.wall_ms <= 0) return std::nullopt;
+  return took;
 }
 
 // The click on the panel's entry "计时统计" until the page's list has been
@@ -211,10 +215,13 @@ void open_page_benchmark(benchmark::State& state, int runs) {
   state.counters["filled_cpu_ms"] = filled_cpu_ms;
   state.counters["filled_page_faults"] = filled_page_faults;
   // Python's sqlite3 reading the same file and formatting the same rows, in
-  // the same minutes: the page's processor time against it.
-  if (const auto python_ms = python_reading_ms(s.install_file("testData.db"), runs)) {
-    state.counters["python_cpu_ms"] = *python_ms;
-    state.counters["cpu_to_python"] = filled_cpu_ms / *python_ms;
+  // the same minutes and with the file as warm as the page had it: the
+  // page's processor and wall time against it.
+  if (const auto python = python_reading(s.install_file("testData.db"), runs)) {
+    state.counters["python_cpu_ms"] = python->cpu_ms;
+    state.counters["python_ms"] = python->wall_ms;
+    state.counters["cpu_to_python"] = filled_cpu_ms / python->cpu_ms;
+    state.counters["wall_to_python"] = filled_ms / python->wall_ms;
   }
 }
 

@@ -1,8 +1,10 @@
 """Reads the recorded runs of a testData.db as the statistics page lists
-them (in the key's order) and formats each row's fields and text in the
-page's forms; prints the processor time of the reading and formatting in
-milliseconds. The statistics benchmark runs it beside the page on the same
-file: python3 bench/stats_python.py testData.db [table]"""
+them (in the key's order), formats each row's text in the page's forms and
+keeps what a list of the runs holds: each row's text and its key. Prints
+the processor time and the wall time of the reading and formatting in
+milliseconds, and the rows read. The statistics benchmark runs it beside
+the page on the same file, just after the page read it:
+python3 bench/stats_python.py testData.db [table]"""
 import gc
 import sqlite3
 import sys
@@ -37,14 +39,17 @@ def main():
     # again and again: off, as a bulk load in Python is written.
     gc.disable()
     start = time.process_time()
+    wall = time.perf_counter()
     db = sqlite3.connect(path)
-    rows = []
+    texts = []
+    keys = []
     for r in db.execute("select * from %s order by ID_auto" % table):
         fields = [number_field(r[0]), time_field(r[1], True), time_field(r[2], True),
                   time_field(r[3], False), time_field(r[4], False), "" if r[5] is None else str(r[5])]
-        rows.append((gap.join(fields), fields + [str(r[6])]))
+        texts.append(gap.join(fields))
+        keys.append(str(r[6]))
     db.close()
-    print("%.1f %d" % ((time.process_time() - start) * 1000, len(rows)))
+    print("%.1f %.1f %d" % ((time.process_time() - start) * 1000, (time.perf_counter() - wall) * 1000, len(texts)))
 
 
 main()

@@ -1,9 +1,6 @@
 #include "settings/Frm_data_sum.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 #include "common/fun_ml.h"
 #include "common/zhucebiao.h"
@@ -35,48 +32,6 @@ constexpr double kTabHeight = 375;
 std::string hint_text(int tab) {
   return tab == 0 ? "\r\n整体计时统计未启用\r\n\r\n暂停整体计时数据记录统计"
                   : "\r\n单页计时统计未启用\r\n\r\n暂停单页计时数据记录统计";
-}
-
-// A cell's stored text: a text cell's own bytes, any other cell's text
-// made in `spare`.
-std::string_view stored_text(const platform::database::CellView& cell, std::string& spare) {
-  if (cell.type == platform::database::Value::Type::text) return cell.text;
-  spare = cell.value().text();
-  return spare;
-}
-
-// "000": at least three digits of the rounded number.
-std::string number_field(const platform::database::CellView& cell) {
-  const platform::database::Value v = cell.value();
-  const auto n = v.number();
-  if (!n) return v.text();
-  const double r = std::round(*n);
-  const double magnitude = std::fabs(r);
-  std::string out = r < 0 ? "-" : "";
-  if (magnitude < 1e15) {  // every record number: whole, exact in 64 bits
-    char digits[24];
-    const auto length = static_cast<std::size_t>(
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(magnitude)).ptr - digits);
-    if (length < 3) out.append(3 - length, '0');
-    out.append(digits, length);
-    return out;
-  }
-  char buf[400];  // the widest double in full
-  std::snprintf(buf, sizeof buf, "%.0f", magnitude);
-  return out + buf;
-}
-
-std::string time_field(const platform::database::CellView& cell, bool two_digit_hours) {
-  std::string spare;
-  const std::string_view stored = stored_text(cell, spare);
-  if (!convert::time_from_text(stored)) return std::string(stored);  // 24 hours or more: as the clock stored it
-  // A time of day, "h:mm:ss" or "hh:mm:ss": its digits show as they are,
-  // the hour's leading zero added or dropped.
-  const bool one_hour_digit = stored.size() == 7;
-  std::string out;
-  if (two_digit_hours && one_hour_digit) out += '0';
-  out += !two_digit_hours && !one_hour_digit && stored.front() == '0' ? stored.substr(1) : stored;
-  return out;
 }
 
 // The column titles over the list: a grey strip with six framed cells.
@@ -132,19 +87,6 @@ bool delete_records(platform::database::Connection& db, const char* table, const
 }
 
 }  // namespace
-
-std::vector<std::string> stats_fields(const platform::database::RowView& row) {
-  std::vector<std::string> fields;
-  fields.reserve(Frm_data_sum::kIdAutoField + 1);  // room for the key the list keeps beside them
-  fields.push_back(number_field(row[0]));
-  fields.push_back(time_field(row[1], true));
-  fields.push_back(time_field(row[2], true));
-  fields.push_back(time_field(row[3], false));
-  fields.push_back(time_field(row[4], false));
-  std::string spare;
-  fields.emplace_back(stored_text(row[5], spare));
-  return fields;
-}
 
 Frm_data_sum::Frm_data_sum(Frm_set_center& main) : Form(main.toolkit(), "Frm_data_sum"), main_(main), s_(main.services()) {
   set_caption("计时统计");
@@ -275,6 +217,7 @@ bool Frm_data_sum::fill_stats_list(int tab) {
   stop_fill();
   Fill fill;
   fill.tab = tab;
+  List1.show_source(std::make_unique<StatsRows>(column_gap_));
   std::optional<bool> more;
   {
     forms::BusyCursor busy;
@@ -298,6 +241,8 @@ bool Frm_data_sum::fill_stats_list(int tab) {
 }
 
 std::optional<bool> Frm_data_sum::read_fill_step(Fill& fill) {
+  StatsRows* rows = shown_rows();
+  if (!rows) return false;  // the list was cleared: nothing is filled into it
   // The rows in the key's order, a step at a time from the last row listed.
   std::string sql = std::string("select * from ") + kTables[fill.tab];
   platform::database::Params params;
@@ -306,32 +251,20 @@ std::optional<bool> Frm_data_sum::read_fill_step(Fill& fill) {
     params.emplace_back(static_cast<long long>(*fill.after));
   }
   sql += " order by ID_auto ASC limit " + std::to_string(kFillStep);
-  std::vector<forms::ListBox::Item> items;
-  items.reserve(static_cast<std::size_t>(kFillStep));
   std::optional<std::int64_t> last;
-  // Each row's fields are made once, in the list's own record, straight
-  // from the statement; the row's text is joined from them.
+  // Each record is kept as read; its texts are made when the list shows it.
   const auto read = fill.db.query_each_view(sql, params, [&](const platform::database::RowView& row) {
-    forms::ListBox::Item item{{}, stats_fields(row)};
-    std::size_t size = column_gap_.size() * (item.data.size() - 1);
-    for (const std::string& field : item.data) size += field.size();
-    item.text.reserve(size);
-    for (std::size_t i = 0; i < item.data.size(); ++i) {
-      if (i > 0) item.text += column_gap_;
-      item.text += item.data[i];
-    }
-    const platform::database::CellView key = row[kIdAutoField];
-    std::string spare;
-    item.data.emplace_back(stored_text(key, spare));
-    last = key.value().integer();
-    items.push_back(std::move(item));
+    rows->append(row);
+    last = row[kIdAutoField].value().integer();
   });
   if (!read) return std::nullopt;
   const bool more = *read == kFillStep && last;
   if (more) fill.after = *last;
-  List1.add_items(std::move(items));
+  List1.source_grew();
   return more;
 }
+
+StatsRows* Frm_data_sum::shown_rows() const { return dynamic_cast<StatsRows*>(List1.source()); }
 
 bool Frm_data_sum::next_fill_step() {
   if (!fill_) return true;
@@ -430,10 +363,9 @@ void Frm_data_sum::Command3_Click() {
   // they were.
   platform::database::Params keys;
   keys.reserve(chosen.size());
-  for (auto row = chosen.rbegin(); row != chosen.rend(); ++row) {
-    platform::database::Value key(List1.item_data(*row)[kIdAutoField]);
-    if (const auto number = key.integer()) key = platform::database::Value(static_cast<long long>(*number));
-    keys.push_back(std::move(key));
+  const StatsRows* shown = shown_rows();
+  for (auto row = chosen.rbegin(); row != chosen.rend() && shown; ++row) {
+    keys.push_back(shown->key(static_cast<std::size_t>(*row)));
   }
   bool failed = false;
   platform::database::Error failure;

@@ -12,16 +12,11 @@
 #include "platform/forms/forms.h"
 #include "platform/services/services.h"
 #include "platform/spreadsheet/export.h"
+#include "settings/stats_rows.h"
 
 namespace settings {
 
 class Frm_set_center;
-
-// A record's shown fields: the number as "000", the set and used time as
-// "hh:mm:ss", the overtime and paused time as "h:mm:ss", the file name as
-// stored. A time text that is no time of day (24 hours or more) shows as
-// it is stored.
-std::vector<std::string> stats_fields(const platform::database::RowView& row);
 
 class Frm_data_sum : public platform::forms::Form {
  public:
@@ -42,8 +37,9 @@ class Frm_data_sum : public platform::forms::Form {
   platform::forms::ControlArray<platform::forms::Label> Label6{this, "Label6", {0, 1}};
   platform::forms::PictureBox Picture10{this, "Picture10"};
   platform::forms::PictureBox Picture1{&Picture10, "Picture1"};
-  // One row per record; each row keeps its six shown fields and `ID_auto`
-  // as its record.
+  // One row per record; each row's record is its six shown fields and
+  // `ID_auto`. The records are kept as read (StatsRows) and a row's texts
+  // are made when the list paints, measures or reads it.
   platform::forms::ListBox List1{&Picture10, "List1"};
   // The hint over the list while the tab's recording is off.
   platform::forms::Label Text1{&Picture10, "Text1"};
@@ -57,7 +53,7 @@ class Frm_data_sum : public platform::forms::Form {
   platform::forms::Timer fill_timer{this, "fill_timer", 1, false};
 
   // The record field that holds `ID_auto`.
-  static constexpr std::size_t kIdAutoField = 6;
+  static constexpr std::size_t kIdAutoField = StatsRows::kIdAutoField;
   // The rows each step of filling the list reads: a step costs the same
   // however many rows are listed already (the list lays out its rows in
   // constant time), so the window answers between steps and the whole fill
@@ -100,6 +96,8 @@ class Frm_data_sum : public platform::forms::Form {
   // (reported).
   bool finish_fill();
   void stop_fill();
+  // The records List1 shows; null when it shows none.
+  StatsRows* shown_rows() const;
   std::int16_t read_switch(int tab);
   void hint_rule();
   bool database_exists() const;

@@ -42,13 +42,16 @@ double average_char_width(const QFont& font) {
 class ListBoxModel final : public QAbstractListModel {
  public:
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows().size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount()) return {};
     std::string spare;
-    return q(rows.text(static_cast<std::size_t>(index.row()), spare));
+    return q(rows().text(static_cast<std::size_t>(index.row()), spare));
   }
+  // The rows shown: a source's while one is shown, else the list's own.
+  const RowSource& rows() const { return source ? *source : static_cast<const RowSource&>(own); }
+  RowSource& rows() { return source ? *source : static_cast<RowSource&>(own); }
   using QAbstractListModel::beginInsertRows;
   using QAbstractListModel::beginRemoveRows;
   using QAbstractListModel::beginResetModel;
@@ -56,7 +59,8 @@ class ListBoxModel final : public QAbstractListModel {
   using QAbstractListModel::endRemoveRows;
   using QAbstractListModel::endResetModel;
 
-  ListRows rows;
+  ListRows own;
+  std::unique_ptr<RowSource> source;
 };
 
 // Every input that can move the selection or the focus row goes through
@@ -458,6 +462,7 @@ QModelIndex ListBox::row_index(int i) const {
 }
 
 void ListBox::add_item(std::string_view text, const RowData& data, int at) {
+  if (model_->source) return;
   const int n = list_count();
   const int pos = at < 0 || at > n ? n : at;
   ++adding_;
@@ -465,40 +470,30 @@ void ListBox::add_item(std::string_view text, const RowData& data, int at) {
   const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   widths_.insert(widths_.begin() + pos, w);
   if (widest_px_) widest_px_ = std::max(*widest_px_, w);
-  model_->rows.insert(static_cast<std::size_t>(pos), text, data);
+  model_->own.insert(static_cast<std::size_t>(pos), text, data);
   model_->endInsertRows();
   --adding_;
 }
 
 void ListBox::add_items(const std::vector<Item>& items) {
-  if (items.empty()) return;
-  auto& rows = model_->rows;
-  // The widths' room grows by doubling, so a list filled part by part is
-  // copied a bounded number of times, not once per part.
-  const std::size_t needed = rows.size() + items.size();
-  if (widths_.capacity() < needed) widths_.reserve(std::max(needed, 2 * widths_.size()));
+  if (items.empty() || model_->source) return;
   const int first = list_count();
-  const QFontMetricsF fm(qfont());
-  const std::vector<double> stops = tab_stop_pixels();
-  for (const Item& item : items) {
-    widths_.push_back(row_width_px(item.text, fm, stops));
-    if (widest_px_) widest_px_ = std::max(*widest_px_, widths_.back());
-  }
   ++adding_;
   // One insertion of all rows: the view hears of them once, not per row.
   model_->beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
-  for (const Item& item : items) rows.push_back(item.text, item.data);
+  for (const Item& item : items) model_->own.push_back(item.text, item.data);
+  measure_rows_from(widths_.size());
   model_->endInsertRows();
   --adding_;
 }
 
 bool ListBox::set_list(int i, std::string_view text) {
-  if (i < 0 || i >= list_count()) return false;
+  if (i < 0 || i >= list_count() || model_->source) return false;
   const auto row = static_cast<std::size_t>(i);
   const double w = row_width_px(text, QFontMetricsF(qfont()), tab_stop_pixels());
   const double was = widths_[row];
   widths_[row] = w;
-  model_->rows.set_text(row, text);
+  model_->own.set_text(row, text);
   // Every row is as wide as the widest: only a change of the widest lays
   // the rows out again.
   if (widest_px_ && w > *widest_px_) {
@@ -517,7 +512,13 @@ bool ListBox::remove_item(int i) {
   if (i < 0 || i >= list_count()) return false;
   ++adding_;
   model_->beginRemoveRows(QModelIndex(), i, i);
-  model_->rows.erase(static_cast<std::size_t>(i));
+  if (model_->source) {
+    std::vector<bool> gone(static_cast<std::size_t>(list_count()), false);
+    gone[static_cast<std::size_t>(i)] = true;
+    model_->source->erase_marked(gone);
+  } else {
+    model_->own.erase(static_cast<std::size_t>(i));
+  }
   // Only the widest row gone makes the widest unknown.
   if (widest_px_ && widths_[static_cast<std::size_t>(i)] >= *widest_px_) widest_px_.reset();
   widths_.erase(widths_.begin() + i);
@@ -555,7 +556,7 @@ void ListBox::remove_items(const std::vector<int>& rows) {
     if (was_selected[from]) kept_selected.push_back(static_cast<int>(to));
     widths_[to++] = widths_[from];
   }
-  model_->rows.erase_marked(gone);
+  model_->rows().erase_marked(gone);
   widths_.resize(to);
   widest_px_.reset();
   model_->endResetModel();
@@ -574,11 +575,50 @@ void ListBox::remove_items(const std::vector<int>& rows) {
 void ListBox::clear() {
   ++adding_;
   model_->beginResetModel();
-  model_->rows.clear();
+  model_->own.clear();
+  model_->source.reset();
   widths_.clear();
   widest_px_ = 0;
   model_->endResetModel();
   --adding_;
+}
+
+void ListBox::show_source(std::unique_ptr<RowSource> source) {
+  clear();
+  ++adding_;
+  model_->beginResetModel();
+  model_->source = std::move(source);
+  model_->endResetModel();
+  --adding_;
+  source_grew();
+}
+
+RowSource* ListBox::source() const { return model_->source.get(); }
+
+void ListBox::source_grew() {
+  const int first = static_cast<int>(widths_.size());
+  const int n = list_count();
+  if (n <= first) return;
+  ++adding_;
+  // One insertion of all new rows: the view hears of them once.
+  model_->beginInsertRows(QModelIndex(), first, n - 1);
+  measure_rows_from(widths_.size());
+  model_->endInsertRows();
+  --adding_;
+}
+
+void ListBox::measure_rows_from(std::size_t first) {
+  // The widths' room grows by doubling, so a list filled part by part is
+  // copied a bounded number of times, not once per part.
+  const std::size_t needed = model_->rows().size();
+  if (widths_.capacity() < needed) widths_.reserve(std::max(needed, 2 * widths_.size()));
+  const QFontMetricsF fm(qfont());
+  const std::vector<double> stops = tab_stop_pixels();
+  std::string spare;
+  for (std::size_t i = first; i < needed; ++i) {
+    widths_.push_back(row_width_px(model_->rows().text(i, spare), fm, stops));
+    if (widest_px_) widest_px_ = std::max(*widest_px_, widths_.back());
+  }
 }
 
 int ListBox::list_count() const { return model_->rowCount(); }
@@ -586,17 +626,17 @@ int ListBox::list_count() const { return model_->rowCount(); }
 std::string ListBox::list(int i) const {
   if (i < 0 || i >= list_count()) return {};
   std::string spare;
-  return std::string(model_->rows.text(static_cast<std::size_t>(i), spare));
+  return std::string(model_->rows().text(static_cast<std::size_t>(i), spare));
 }
 
 ListBox::RowData ListBox::item_data(int i) const {
   if (i < 0 || i >= list_count()) return {};
-  return model_->rows.record(static_cast<std::size_t>(i));
+  return model_->rows().record(static_cast<std::size_t>(i));
 }
 
 bool ListBox::set_item_data(int i, const RowData& data) {
-  if (i < 0 || i >= list_count()) return false;
-  model_->rows.set_record(static_cast<std::size_t>(i), data);
+  if (i < 0 || i >= list_count() || model_->source) return false;
+  model_->own.set_record(static_cast<std::size_t>(i), data);
   return true;
 }
 
@@ -685,7 +725,7 @@ double ListBox::widest_row_px() const {
   double widest = 0;
   std::string spare;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(model_->rows.text(i, spare), fm, stops);
+    if (widths_[i] == kUnmeasured) widths_[i] = row_width_px(model_->rows().text(i, spare), fm, stops);
     widest = std::max(widest, widths_[i]);
   }
   widest_px_ = widest;

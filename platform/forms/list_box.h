@@ -29,6 +29,7 @@ namespace platform::forms {
 
 class ListBoxWidget;
 class ListBoxModel;
+class RowSource;
 
 class ListBox final : public Control {
  public:
@@ -40,7 +41,9 @@ class ListBox final : public Control {
   ~ListBox() override;
 
   // Appends the row, or inserts it at `at` (0 to list_count()); the focus
-  // row and the selection stay on the rows they were on.
+  // row and the selection stay on the rows they were on. The adding and
+  // changing of rows (add_item, add_items, set_list, set_item_data) works
+  // on the list's own rows: while a source is shown they change nothing.
   void add_item(std::string_view text, const RowData& data = {}, int at = -1);
   // A row to append: its text and its record.
   struct Item {
@@ -56,7 +59,21 @@ class ListBox final : public Control {
   // other rows keep their selection and the focus row stays on its row (none
   // when it went). A list of many thousand rows shortens at once.
   void remove_items(const std::vector<int>& rows);
+  // Clears the list, a shown source included: the list holds its own rows
+  // again.
   void clear();
+
+  // Shows the rows of `source` in place of the list's own, which are
+  // cleared with the selection and the focus row. A row's text is asked
+  // for when the row is painted or measured, so a list of a million rows
+  // is shown without a text made for each; the source keeps its rows as it
+  // likes. Removing rows removes them from the source.
+  void show_source(std::unique_ptr<RowSource> source);
+  // The source shown; null while the list shows its own rows.
+  RowSource* source() const;
+  // The shown source has gained rows at its end: they are listed, and
+  // measured for the list's width.
+  void source_grew();
 
   int list_count() const;
   // The text of row i; empty when there is none.
@@ -118,6 +135,8 @@ class ListBox final : public Control {
   double average_char_px() const;
 
   QModelIndex row_index(int i) const;
+  // Measures the rows from `first` on for the list's width.
+  void measure_rows_from(std::size_t first);
 
   std::unique_ptr<ListBoxModel> model_;
   ListBoxWidget* list_;

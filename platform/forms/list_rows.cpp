@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/forms/varint.h"
+
 namespace platform::forms {
 
 namespace {
@@ -12,26 +14,11 @@ namespace {
 constexpr std::size_t kFirstBlock = 4096;
 constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
-std::size_t length_size(std::size_t n) {
-  std::size_t bytes = 1;
-  for (; n >= 0x80; n >>= 7) ++bytes;
-  return bytes;
-}
+std::size_t length_size(std::size_t n) { return varint::size(n); }
 
-char* put_length(char* out, std::size_t n) {
-  for (; n >= 0x80; n >>= 7) *out++ = static_cast<char>((n & 0x7f) | 0x80);
-  *out++ = static_cast<char>(n);
-  return out;
-}
+char* put_length(char* out, std::size_t n) { return varint::put(out, n); }
 
-std::size_t get_length(const char*& in) {
-  std::size_t n = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto b = static_cast<unsigned char>(*in++);
-    n |= static_cast<std::size_t>(b & 0x7f) << shift;
-    if ((b & 0x80) == 0) return n;
-  }
-}
+std::size_t get_length(const char*& in) { return static_cast<std::size_t>(varint::get(in)); }
 
 char* put_bytes(char* out, std::string_view s) {
   if (!s.empty()) std::memcpy(out, s.data(), s.size());

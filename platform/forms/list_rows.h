@@ -20,14 +20,28 @@
 
 namespace platform::forms {
 
-class ListRows {
+// Rows as a list box reads them: each row's text and record, made when the
+// list asks for them (a row painted, measured or read), however the owner
+// keeps them.
+class RowSource {
  public:
   using Record = std::vector<std::string>;
 
-  std::size_t size() const { return rows_.size(); }
-  // The text of row i; a text made from the record is made in `spare`.
-  std::string_view text(std::size_t i, std::string& spare) const;
-  Record record(std::size_t i) const;
+  virtual ~RowSource() = default;
+  virtual std::size_t size() const = 0;
+  // The text of row i; a text that is not held as it is shown is made in
+  // `spare`.
+  virtual std::string_view text(std::size_t i, std::string& spare) const = 0;
+  virtual Record record(std::size_t i) const = 0;
+  // Keeps, in order, the rows whose `gone` entry is false.
+  virtual void erase_marked(const std::vector<bool>& gone) = 0;
+};
+
+class ListRows final : public RowSource {
+ public:
+  std::size_t size() const override { return rows_.size(); }
+  std::string_view text(std::size_t i, std::string& spare) const override;
+  Record record(std::size_t i) const override;
 
   // Inserts the row before row `at` (size() appends).
   void insert(std::size_t at, std::string_view text, const Record& record);
@@ -35,8 +49,7 @@ class ListRows {
   void set_text(std::size_t i, std::string_view text);
   void set_record(std::size_t i, const Record& record);
   void erase(std::size_t i);
-  // Keeps, in order, the rows whose `gone` entry is false.
-  void erase_marked(const std::vector<bool>& gone);
+  void erase_marked(const std::vector<bool>& gone) override;
   void clear();
 
  private:

@@ -213,6 +213,50 @@ TEST_F(StatsTest, ListsFortyThousandRows) {
   EXPECT_EQ(listed_files(p), files("pagesum"));
 }
 
+// The records of a long list are kept as read and a row's texts made when
+// the list shows it: the last row, scrolled to, shows its own record, and
+// still does once rows above it are deleted.
+TEST_F(StatsTest, TheLastRowOfALongListShowsItsOwnRecordWhenScrolledTo) {
+  const int total = 2 * Frm_data_sum::kFillStep + 7;
+  add_runs("timesum", total);
+  start();
+  Frm_data_sum& p = page();
+  let_fill_run(p);
+  ASSERT_EQ(p.List1.list_count(), total);
+  auto* view = qobject_cast<QAbstractItemView*>(p.List1.widget());
+  ASSERT_NE(view, nullptr);
+  const std::string& gap = p.column_gap();
+  const auto row_of = [&](int n) {
+    return Fields{std::to_string(n), "00:10:00", "00:09:59", "0:00:00", "0:00:01", "talk" + std::to_string(n) + ".pptx"};
+  };
+  const auto text_of = [&](const Fields& f) {
+    std::string text = f[0];
+    for (std::size_t k = 1; k < f.size(); ++k) text += gap + f[k];
+    return text;
+  };
+  for (const int deleted : {0, 2}) {
+    SCOPED_TRACE(deleted);
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int last = p.List1.list_count() - 1;
+    const QModelIndex bottom = view->indexAt(QPoint(1, view->viewport()->height() - 1));
+    ASSERT_EQ(bottom.row(), last);
+    EXPECT_EQ(bottom.data().toString().toStdString(), text_of(row_of(total)));
+    EXPECT_EQ(p.List1.list(last), text_of(row_of(total)));
+    Fields record = row_of(total);
+    record.push_back(std::to_string(total));  // ID_auto
+    EXPECT_EQ(p.List1.item_data(last), record);
+    EXPECT_EQ(p.List1.list(last - 1), text_of(row_of(total - 1 - deleted)));
+    // Two rows just above the last go.
+    p.List1.set_selected(last - 1, true);
+    p.List1.set_selected(last - 2, true);
+    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    p.Command3.press();
+    ASSERT_EQ(p.List1.list_count(), total - deleted - 2);
+  }
+  EXPECT_EQ(rows("timesum"), total - 4);
+}
+
 // A long table is listed a step at a time, the window answering in
 // between with the working cursor; a tab chosen meanwhile lists its own
 // table alone.

@@ -9,9 +9,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/forms/list_rows.h"
 #include "tests/platform/forms/forms_fixture.h"
 
 namespace platform::forms::test {
@@ -367,6 +369,79 @@ TEST_F(ListBoxTest, TextAfterATabStartsAtTheTabStop) {
 
 // A row wider than the list, wherever it stands and whatever its tabs,
 // can be scrolled to its end; once it is gone the list no longer scrolls.
+// Rows kept by their owner as numbers, each text made when the list asks
+// for it; what is asked for is counted.
+class NumberRows final : public RowSource {
+ public:
+  std::size_t size() const override { return keys.size(); }
+  std::string_view text(std::size_t i, std::string& spare) const override {
+    ++texts_made;
+    spare = "row " + std::to_string(keys.at(i));
+    return spare;
+  }
+  Record record(std::size_t i) const override { return {std::to_string(keys.at(i))}; }
+  void erase_marked(const std::vector<bool>& gone) override {
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i >= gone.size() || !gone[i]) kept.push_back(keys[i]);
+    }
+    keys = std::move(kept);
+  }
+  std::vector<int> keys;
+  mutable int texts_made = 0;
+};
+
+// A source's rows are listed, measured once as they come and otherwise
+// made only for the rows painted; they are selected and removed like the
+// list's own rows, and the list's own rows come back after a clear.
+TEST_F(ListBoxTest, ASourcesRowsAreMadeOnlyToMeasureAndPaintThem) {
+  auto made = std::make_unique<NumberRows>();
+  NumberRows& rows = *made;
+  for (int i = 0; i < 10000; ++i) rows.keys.push_back(i);
+  f.List1.show_source(std::move(made));
+  EXPECT_EQ(f.List1.source(), &rows);
+  ASSERT_EQ(f.List1.list_count(), 10000);
+  EXPECT_GE(rows.texts_made, 10000);
+  EXPECT_LE(rows.texts_made, 10010);  // not one text kept or made again per row
+  QApplication::processEvents();  // the layout
+  rows.texts_made = 0;
+  (void)view().viewport()->grab();  // painted
+  EXPECT_GT(rows.texts_made, 0);
+  EXPECT_LT(rows.texts_made, 100);
+
+  for (int i = 10000; i < 10500; ++i) rows.keys.push_back(i);
+  f.List1.source_grew();
+  ASSERT_EQ(f.List1.list_count(), 10500);
+  ASSERT_TRUE(f.List1.set_list_index(10499));
+  EXPECT_TRUE(view().viewport()->rect().contains(row_rect(10499)));
+  EXPECT_EQ(view().model()->index(10499, 0).data().toString(), QStringLiteral("row 10499"));
+  EXPECT_EQ(f.List1.item_data(10499), std::vector<std::string>{"10499"});
+
+  // The list's own rows cannot be added to or changed meanwhile.
+  f.List1.add_item("own");
+  f.List1.add_items({{"own", {}}});
+  EXPECT_EQ(f.List1.list_count(), 10500);
+  EXPECT_FALSE(f.List1.set_list(0, "changed"));
+  EXPECT_FALSE(f.List1.set_item_data(0, {"changed"}));
+  EXPECT_EQ(f.List1.list(0), "row 0");
+
+  f.List1.set_selected(5, true);
+  clicks = 0;
+  f.List1.remove_items({0, 1, 10499});
+  ASSERT_TRUE(f.List1.remove_item(0));
+  EXPECT_EQ(rows.keys.size(), 10496u);
+  EXPECT_EQ(f.List1.list(0), "row 3");
+  EXPECT_EQ(f.List1.selected_rows(), std::vector<int>{2});
+  EXPECT_EQ(f.List1.list(f.List1.list_count() - 1), "row 10498");
+  EXPECT_EQ(clicks, 0);
+
+  f.List1.clear();
+  EXPECT_EQ(f.List1.source(), nullptr);
+  EXPECT_EQ(f.List1.list_count(), 0);
+  f.List1.add_item("own", {"o"});
+  EXPECT_EQ(f.List1.list(0), "own");
+}
+
 TEST_F(ListBoxTest, RowsWiderThanTheListScrollSideways) {
   const std::string wide(200, 'W');
   const QFontMetricsF fm(f.List1.qfont());
