@@ -411,7 +411,7 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
   EXPECT_NE(printed.find("line 1: no presentation is open"), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nopen nowhere.pptx\nquit\n");
   EXPECT_EQ(finish_host(printed), 2) << printed;
-  EXPECT_NE(printed.find("line 2: The presentation"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("line 2: 无法打开演示文稿："), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nedit\nquit\n");
   EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 3: \"deck.pptx\" has unsaved changes"), std::string::npos) << printed;
