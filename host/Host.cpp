@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "host/DocumentWindow.h"
 #include "host/ShowScreen.h"
@@ -24,6 +26,11 @@ const char* const kUsage =
     "             prev, goto N, end, click ID, answer save|discard|cancel, wait MS, await FILE\n"
     "             (until FILE exists), quit\n"
     "  FILE       presentations to open: .pptx, or .txt with one slide title per line\n";
+
+namespace {
+// Begins every refusal of a presentation; the reader's reason follows.
+constexpr std::string_view kCannotOpen = "无法打开演示文稿：";
+}  // namespace
 
 std::optional<Options> parse_arguments(const std::vector<std::string>& args, std::string& error) {
   Options o;
@@ -302,12 +309,12 @@ bool Host::open_file(const std::filesystem::path& file, std::string& error) {
   const auto absolute = std::filesystem::absolute(file).lexically_normal();
   auto bytes = services_.files().read_file(absolute);
   if (!bytes) {
-    error = "The presentation \"" + absolute.string() + "\" cannot be opened: the file does not exist or cannot be read.";
+    error = std::string(kCannotOpen) + "\"" + absolute.string() + "\" 不存在或无法读取。";
     return false;
   }
   auto read = read_presentation(absolute.filename().string(), *bytes);
   if (!read.content) {
-    error = "The presentation cannot be opened: " + read.error;
+    error = std::string(kCannotOpen) + read.error;
     return false;
   }
   auto& document = model_->open(absolute, std::move(read.content->titles));

@@ -487,7 +487,7 @@ void talk_list_two::import_list() {
       r.read = too_large_file();
       return r;
     }
-    auto text = sheet::decode_csv_text(*bytes);
+    auto text = sheet::decode_csv_text(std::move(*bytes));
     bytes.reset();  // the list is held once at a time
     if (!text) {
       r.outcome = ListRead::Outcome::no_text;

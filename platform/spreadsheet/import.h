@@ -100,7 +100,8 @@ ReadResult check_names_column(const SheetCells& sheet);
 // little-endian, 00 0A big-endian) or its first line has a zero byte in
 // every second position; other files are UTF-8 when valid, else GB18030.
 // Nothing when the bytes are no text in any of these (a picture, say).
-std::optional<std::string> decode_csv_text(std::string_view bytes);
+// Bytes handed over that are UTF-8 already become the text without a copy.
+std::optional<std::string> decode_csv_text(std::string bytes);
 
 // The names of a CSV text, one record per line: lines end at LF, with or
 // without a CR before it (a CR alone ends no line); the first line is the header;

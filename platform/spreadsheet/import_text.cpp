@@ -10,6 +10,7 @@
 #include "platform/profile/text_encoding.h"
 #include "platform/spreadsheet/import.h"
 #include "platform/spreadsheet/import_detail.h"
+#include "platform/system/huge_pages.h"
 
 namespace platform::spreadsheet {
 
@@ -85,18 +86,23 @@ std::pair<std::uint32_t, std::uint32_t> used_range_corner(const SheetCells& shee
 
 }  // namespace
 
-std::optional<std::string> decode_csv_text(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16_to_utf8(bytes.substr(2), Order::little);
-  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16_to_utf8(bytes.substr(2), Order::big);
+std::optional<std::string> decode_csv_text(std::string bytes) {
+  const std::string_view view = bytes;
+  if (view.size() >= 2 && view[0] == '\xFF' && view[1] == '\xFE') return utf16_to_utf8(view.substr(2), Order::little);
+  if (view.size() >= 2 && view[0] == '\xFE' && view[1] == '\xFF') return utf16_to_utf8(view.substr(2), Order::big);
   // A NUL byte belongs to no 8-bit text: UTF-16, or no text at all.
-  if (bytes.find('\0') != std::string_view::npos) {
-    const auto order = unmarked_utf16(bytes);
+  if (view.find('\0') != std::string_view::npos) {
+    const auto order = unmarked_utf16(view);
     if (!order) return std::nullopt;
-    return utf16_to_utf8(bytes, *order);
+    return utf16_to_utf8(view, *order);
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (profile::detail::is_valid_utf8(bytes)) return std::string(bytes);
-  return profile::detail::gb18030_to_utf8_strict(bytes);
+  const std::size_t mark = view.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  // UTF-8 text is the list itself: kept where it lies, not copied.
+  if (profile::detail::is_valid_utf8(view.substr(mark))) {
+    bytes.erase(0, mark);
+    return bytes;
+  }
+  return profile::detail::gb18030_to_utf8_strict(view.substr(mark));
 }
 
 namespace {
@@ -106,8 +112,32 @@ namespace {
 // quote closed on the same line is a quoted field: it may hold commas, a
 // doubled quote stands for one, and what follows the closing quote is kept.
 // A quote not closed on its line is an ordinary character.
-std::string read_field(std::string_view line, std::size_t& at) {
-  std::string field;
+// The field is told by where it lies in the line, so a field of any length
+// is measured before anything is copied.
+struct Field {
+  std::string_view quoted;  // between the quotes, a quote still doubled
+  std::string_view rest;    // up to the comma
+
+  bool blank() const { return quoted.find_first_not_of(' ') == std::string_view::npos && spaces_only(rest); }
+  // How many characters the field holds, counted up to one past `limit`.
+  std::size_t characters_up_to(std::size_t limit) const;
+  std::string text() const {
+    std::string out;
+    out.reserve(quoted.size() + rest.size());
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      out += quoted[i];
+      if (quoted[i] == '"') ++i;  // a doubled quote
+    }
+    out.append(rest);
+    return out;
+  }
+
+ private:
+  static bool spaces_only(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+};
+
+Field read_field(std::string_view line, std::size_t& at) {
+  Field field;
   std::size_t close = std::string_view::npos;
   if (at < line.size() && line[at] == '"') {
     for (std::size_t i = at + 1; i < line.size(); ++i) {
@@ -121,17 +151,14 @@ std::string read_field(std::string_view line, std::size_t& at) {
     }
   }
   if (close != std::string_view::npos) {
-    for (++at; at < close; ++at) {
-      field += line[at];
-      if (line[at] == '"') ++at;  // a doubled quote
-    }
+    field.quoted = line.substr(at + 1, close - at - 1);
     at = close + 1;
   } else if (line.compare(at, 2, "'=") == 0 || line.compare(at, 2, "'+") == 0 || line.compare(at, 2, "'-") == 0 ||
              line.compare(at, 2, "'@") == 0) {
     ++at;  // the apostrophe an export put before a formula character
   }
   const std::size_t comma = std::min(line.find(',', at), line.size());
-  field.append(line.substr(at, comma - at));
+  field.rest = line.substr(at, comma - at);
   at = comma;
   return field;
 }
@@ -150,6 +177,17 @@ std::size_t characters_up_to(std::string_view name, std::size_t limit) {
   return count;
 }
 
+std::size_t Field::characters_up_to(std::size_t limit) const {
+  // Each doubled quote stands for one character.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < quoted.size() && count <= limit; ++i) {
+    if ((static_cast<unsigned char>(quoted[i]) & 0xC0) != 0x80) ++count;
+    if (quoted[i] == '"') ++i;
+  }
+  if (count > limit) return count;
+  return count + spreadsheet::characters_up_to(rest, limit - count);
+}
+
 ReadResult name_too_long(std::uint64_t row) {
   return {false, kListRefused,
           "第 " + std::to_string(row) + " 行的姓名超过 " + std::to_string(kMaxNameChars) + " 个字符"};
@@ -164,7 +202,11 @@ ReadResult too_many_names() {
 ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names) {
   // Lines end at LF, with or without a CR before it, mixed in one text; a
   // name is the first field of its line, so it never holds a line break.
+  // Room for a name on every line, up to as many as a list may hold, laid
+  // out once.
   std::vector<std::string> found;
+  system::reserve_in_huge_pages(
+      found, std::min<std::size_t>(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), kMaxNames));
   std::uint64_t row = 1;
   std::size_t at = text.find('\n');  // the header is never a name
   while (at != std::string_view::npos && at + 1 < text.size()) {
@@ -174,14 +216,16 @@ ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names
     std::string_view line = text.substr(at, end - at);
     if (line.ends_with('\r')) line.remove_suffix(1);
     std::size_t in_line = 0;
-    std::string first = read_field(line, in_line);
-    if (!blank(first)) {
-      if (characters_up_to(first, kMaxNameChars) > kMaxNameChars) return name_too_long(row);
+    const Field first = read_field(line, in_line);
+    if (!first.blank()) {
+      if (first.characters_up_to(kMaxNameChars) > kMaxNameChars) return name_too_long(row);
       if (found.size() == kMaxNames) return too_many_names();
-      found.push_back(std::move(first));
+      found.push_back(first.text());
     }
     at = end < text.size() ? end : std::string_view::npos;
   }
+  // A list of mostly empty lines keeps no room for the names it lacks.
+  if (found.capacity() > 2 * found.size()) found.shrink_to_fit();
   names = std::move(found);
   return {};
 }
@@ -211,7 +255,8 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   };
   // Counted first, so a long list is laid out once rather than moved as it grows.
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(std::count_if(sheet.cells.begin(), sheet.cells.end(), is_name)));
+  system::reserve_in_huge_pages(names,
+                                static_cast<std::size_t>(std::count_if(sheet.cells.begin(), sheet.cells.end(), is_name)));
   for (const CellText& c : sheet.cells) {
     if (is_name(c)) names.push_back(c.text.str());
   }

@@ -15,6 +15,7 @@
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import.h"
 #include "platform/spreadsheet/import_detail.h"
+#include "platform/system/huge_pages.h"
 #include "platform/xml/inflated.h"
 #include "platform/xml/xml.h"
 
@@ -156,26 +157,32 @@ struct TextCollector {
   }
 };
 
-// Texts that cells show, each kept once: what the store holds never moves,
-// so a cell holds a pointer into it and a share of the whole store rather
-// than a copy or an allocation of its own.
+// Texts that cells show, each kept once: what the store holds never moves
+// once it is shared, so a cell holds a pointer into it and a share of the
+// whole store rather than a copy or an allocation of its own. Texts added
+// while shares are out need a deque; a table filled before any cell shares
+// it may be a vector, laid out once.
+template <class Texts>
 class TextStore {
  public:
   void add(std::string text) { texts_->push_back(std::move(text)); }
   std::size_t size() const { return texts_->size(); }
   SharedText at(std::size_t i) const { return share((*texts_)[i]); }
   SharedText last() const { return share(texts_->back()); }
+  void reserve(std::size_t count) { system::reserve_in_huge_pages(*texts_, count); }
 
  private:
   SharedText share(const std::string& text) const { return SharedText(std::shared_ptr<const std::string>(texts_, &text)); }
-  std::shared_ptr<std::deque<std::string>> texts_ = std::make_shared<std::deque<std::string>>();
+  std::shared_ptr<Texts> texts_ = std::make_shared<Texts>();
 };
+using SharedTable = TextStore<std::vector<std::string>>;
+using OwnTexts = TextStore<std::deque<std::string>>;
 
 struct SharedStrings {
   bool failed = false;
   bool too_large = false;  // the table would go past the workbook's budget
   detail::SheetBudget* budget = nullptr;
-  TextStore items;  // each held once, by every cell that shows it
+  SharedTable items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
   // What one entry counts for besides its text: its record in the table,
@@ -183,6 +190,12 @@ struct SharedStrings {
   // names fits with its sheet; a fixed figure, so that what a workbook may
   // hold does not change with how this build lays out its types.
   static constexpr std::size_t kEntryBytes = 32;
+  // The table holds no more entries than its budget pays for, nor than
+  // the part can spell ("<si/>"): room for them is laid out once.
+  static constexpr std::size_t kMinEntryBytes = 5;
+  void expect_bytes(std::uint64_t bytes) {
+    items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)));
+  }
   void on_start(Name n, const XML_Char**) {
     if (n.first == kMainNs && n.second == "si") {
       in_si = true;
@@ -282,10 +295,10 @@ struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
-  const TextStore* shared = nullptr;
+  const SharedTable* shared = nullptr;
   const Styles* styles = nullptr;
   bool date1904 = false;
-  TextStore own;  // the text of cells that show no shared string
+  OwnTexts own;  // the text of cells that show no shared string
   std::vector<CellText> cells;
   std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
   // The cell being read.
@@ -306,7 +319,7 @@ struct SheetReader {
   // rather than moved at every growth: only the room they fill is touched.
   static constexpr std::uint64_t kMinCellBytes = 15;
   void expect_bytes(std::uint64_t bytes) {
-    cells.reserve(static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells)));
+    system::reserve_in_huge_pages(cells, static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells)));
   }
 
   void on_start(Name n, const XML_Char** a) {

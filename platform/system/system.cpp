@@ -1,5 +1,6 @@
 #include "platform/system/system.h"
 
+#include "platform/system/huge_pages.h"
 #include "platform/system/replace_owner.h"
 
 #include <dirent.h>
@@ -586,7 +587,10 @@ class SystemFileSystem final : public FileSystem {
     // byte more shows that it ended there): a file of tens of MB is copied
     // once, not through a buffer and again at every growth.
     struct stat st {};
-    std::string out(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    std::string out;
+    out.reserve(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    prefer_huge_pages(out.data(), out.capacity());
+    out.resize(out.capacity());
     std::size_t size = 0;
     for (;;) {
       if (size == out.size()) out.resize(out.size() * 2);  // it grew meanwhile

@@ -397,9 +397,9 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
              "open deck.pptx\nshow\nnext\nend\nquit\n");
   std::string printed;
   EXPECT_EQ(finish_host(printed), 0) << printed;
-  for (const char* says : {"\"truncated.pptx\" 已损坏或不是演示文稿",
-                           "\"foreign.pptx\" 不是演示文稿",
-                           "missing.pptx\" cannot be opened: the file does not exist",
+  for (const char* says : {"无法打开演示文稿：\"truncated.pptx\" 已损坏或不是演示文稿",
+                           "无法打开演示文稿：\"foreign.pptx\" 不是演示文稿",
+                           "missing.pptx\" 不存在或无法读取。",
                            "built for add-in interface version 99, and this program uses version 1",
                            "libGone.so does not exist"}) {
     EXPECT_NE(printed.find(says), std::string::npos) << says << "\n" << printed;
@@ -411,7 +411,7 @@ TEST_F(HostE2E, BadInputIsReportedAndTheHostGoesOn) {
   EXPECT_NE(printed.find("line 1: no presentation is open"), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nopen nowhere.pptx\nquit\n");
   EXPECT_EQ(finish_host(printed), 2) << printed;
-  EXPECT_NE(printed.find("line 2: The presentation"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("line 2: 无法打开演示文稿："), std::string::npos) << printed;
   start_host({}, "open deck.pptx\nedit\nquit\n");
   EXPECT_EQ(finish_host(printed), 2) << printed;
   EXPECT_NE(printed.find("line 3: \"deck.pptx\" has unsaved changes"), std::string::npos) << printed;

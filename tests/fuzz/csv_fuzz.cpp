@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto text = platform::spreadsheet::decode_csv_text(bytes);
+  const auto text = platform::spreadsheet::decode_csv_text(std::string(bytes));
   if (text) {
     if (!platform::profile::detail::is_valid_utf8(*text)) std::abort();
     for (const std::string& name : platform::spreadsheet::csv_names(*text)) {

@@ -135,6 +135,12 @@ inline std::vector<HostileList> hostile_lists() {
   out.push_back({"name-of-1000", "long.csv", "姓名\r\na\r\n" + repeated("名", 1000) + "\r\n", "", 2, "a", repeated("名", 1000)});
   out.push_back({"name-of-1001", "long.csv", "姓名\r\na\r\n" + repeated("名", 1001) + "\r\n",
                  "第 3 行的姓名超过 1000 个字符", 0, {}, {}});
+  // A doubled quote in a quoted name is one character of it.
+  const std::string quoted_1000 = "\"" + repeated("\"\"", 500) + repeated("名", 500) + "\"";
+  const std::string name_1000 = repeated("\"", 500) + repeated("名", 500);
+  out.push_back({"quoted-name-of-1000", "quoted.csv", "姓名\r\n" + quoted_1000 + "\r\n", "", 1, name_1000, name_1000});
+  out.push_back({"quoted-name-of-1001", "quoted.csv", "姓名\r\n" + quoted_1000 + "x\r\n",
+                 "第 2 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"name-of-16-MiB", "long.csv", "姓名\r\n" + std::string(16u << 20, 'x') + "\r\n",
                  "第 2 行的姓名超过 1000 个字符", 0, {}, {}});
   out.push_back({"1048576-names", "many.csv", numbered_csv(1048576), "", 1048576, "n1", "n1048576"});
@@ -186,8 +192,8 @@ inline std::vector<HostileList> hostile_lists() {
 inline ReadResult read_list(const std::filesystem::path& file, std::vector<std::string>& names) {
   if (file.extension() == ".csv") {
     std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto text = decode_csv_text(bytes);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto text = decode_csv_text(std::move(bytes));
     if (!text) return {false, 0, "no text"};
     return read_csv_names(*text, names);
   }

@@ -400,6 +400,7 @@ TEST(CsvImport, LinesFieldsAndQuotes) {
       {"unquoted quotes stay", "name\nsay \"hi\",x\n", {"say \"hi\""}},
       {"quoted field with comma and quote", "name\r\n\"a,\"\"b\"\"\",1\r\nd\r\n", {"a,\"b\"", "d"}},
       {"what follows a closing quote is kept", "name\n\"a\"b,c\n", {"ab"}},
+      {"a quoted blank is blank, a quoted quote is not", "name\n\"  \" ,x\n\"\"\"\"\n\"\"\n", {"\""}},
       {"a quoted later field does not end the line", "name,x\r\ne,\"1\r\n2\"\r\nf\r\n", {"e", "2\"", "f"}},
       {"the export's apostrophe is dropped", "name\n'=1+1\n'+2\n'-3\n'@x\n'plain\n", {"=1+1", "+2", "-3", "@x", "'plain"}},
       {"a quote left open is a character of its line", "name\n\"甲\n乙\n丙\n丁\n", {"\"甲", "乙", "丙", "丁"}},
