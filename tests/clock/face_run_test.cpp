@@ -412,6 +412,41 @@ TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
   }
 }
 
+// A reminder's blink that starts as the time runs out: the time-out's tick
+// falls due while the blink's start pumps events and ends the run there.
+// The ended run stays ended: no later tick counts it on or records it again.
+TEST_P(BlinkSecondsTest, StartingAsTheTimeRunsOutLeavesTheRunRecordedOnce) {
+  face_runs::arrange_recorded_run(s, *frm, 1);
+  start_face();
+  const auto check = [&](auto& f) {
+    bool armed = true;
+    f.tick_timer.on_timer = [&, tick = f.tick_timer.on_timer] {
+      // The time-out's tick: the 10 s and the last 900 ms of grace are counted.
+      const std::int64_t elapsed = frm->run.count_base_ms + s.clock().monotonic_ms() - frm->run.segment_start;
+      if (!armed || elapsed <= 10 * 1000 - 100) {
+        tick();
+        return;
+      }
+      armed = false;
+      f.place_state = tavrel::PlaceState::start_blink;
+      face_runs::poll_inside_next_tick(s, f.place_timer, tick);
+      f.place_timer.fire_now();
+    };
+    s.advance(10 * 1000 + 50);
+    ASSERT_FALSE(armed) << "the time never ran out";
+    ASSERT_EQ(face_runs::recorded_runs(s), 1u);
+    s.advance(3000);
+    EXPECT_EQ(face_runs::recorded_runs(s), 1u);
+    EXPECT_FALSE(f.tick_timer.enabled());
+    EXPECT_FALSE(f.blink_timer.enabled());
+  };
+  if (GetParam() == Blinking::glass) {
+    check(glass);
+  } else {
+    check(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, BlinkSecondsTest,
                          ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
                          [](const auto& param_info) { return blinking_name(param_info.param); });
