@@ -162,9 +162,13 @@ void FaceClock::end_run(std::int32_t a, std::int32_t b) {
 
 void FaceClock::blink_start() {
   place_state = PlaceState::go_away;
+  const bool counting = tick_timer.enabled();
   s_.toolkit().do_events();
-  tick_timer.set_enabled(true);
   place_timer.set_enabled(false);
+  // The pump may have run the time-out's tick, which ended the run: counting
+  // on would end and record it once more.
+  if (counting && !tick_timer.enabled()) return;
+  tick_timer.set_enabled(true);
   rearm_blink(true);
   blink_timer.set_enabled(true);
   blink_dark = false;

@@ -232,9 +232,13 @@ bool GlassFace::shared_place_step(PlaceState state) {
     blink_flag = false;
   } else if (state == PlaceState::start_blink) {
     place_state = PlaceState::go_away;
+    const bool counting = tick_timer.enabled();
     s_.toolkit().do_events();
-    tick_timer.set_enabled(true);
     place_timer.set_enabled(false);
+    // The pump may have run the time-out's tick, which ended the run:
+    // counting on would end and record it once more.
+    if (counting && !tick_timer.enabled()) return true;
+    tick_timer.set_enabled(true);
     rearm_blink(true);
     blink_timer.set_enabled(true);
     // The blink lasts the reminder's show time (stage 3 with keep reminding:

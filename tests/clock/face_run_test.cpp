@@ -7,6 +7,7 @@
 #include "common/iniset.h"
 #include "tests/clock/face_end_cases.h"
 #include "tests/clock/face_fixture.h"
+#include "tests/clock/preset_rows.h"
 
 namespace face_test {
 namespace {
@@ -411,6 +412,67 @@ TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
     }
   }
 }
+
+// A reminder's blink that starts as the time runs out: the time-out's tick
+// falls due while the blink's start pumps events and ends the run there.
+// The ended run stays ended: no later tick counts it on or records it again,
+// on a writable disk (one row) as on a full one (given up once, at the end).
+class BlinkAtTimeOutTest : public BlinkSecondsTest {
+ protected:
+  void time_out_as_blink_starts() {
+    face_runs::arrange_recorded_run(s, *frm, 1);
+    start_face();
+    if (GetParam() == Blinking::glass) {
+      time_out_as_blink_starts(glass);
+    } else {
+      time_out_as_blink_starts(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
+    }
+  }
+  template <class F>
+  void time_out_as_blink_starts(F& f) {
+    bool armed = true;
+    f.tick_timer.on_timer = [&, tick = f.tick_timer.on_timer] {
+      // The time-out's tick: the 10 s and the last 900 ms of grace are counted.
+      const std::int64_t elapsed = frm->run.count_base_ms + s.clock().monotonic_ms() - frm->run.segment_start;
+      if (!armed || elapsed <= 10 * 1000 - 100) {
+        tick();
+        return;
+      }
+      armed = false;
+      f.place_state = tavrel::PlaceState::start_blink;
+      face_runs::poll_inside_next_tick(s, f.place_timer, tick);
+      f.place_timer.fire_now();
+    };
+    s.advance(10 * 1000 + 50);
+    ASSERT_FALSE(armed) << "the time never ran out";
+    s.advance(3000);
+    EXPECT_FALSE(f.tick_timer.enabled());
+    EXPECT_FALSE(f.blink_timer.enabled());
+  }
+  std::size_t given_up_lines() {
+    std::size_t n = 0;
+    for (const auto& line : s.fake_log().lines()) n += line.text.find("given up") != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_P(BlinkAtTimeOutTest, RecordsTheRunOnce) {
+  time_out_as_blink_starts();
+  EXPECT_EQ(face_runs::recorded_runs(s), 1u);
+}
+
+TEST_P(BlinkAtTimeOutTest, OnAFullDiskGivesTheRunUpOnce) {
+  clock_test::exec(s, "create trigger full before insert on timesum begin"
+                      " select raise(abort, 'database or disk is full'); end");
+  time_out_as_blink_starts();
+  frm->end_now();
+  EXPECT_EQ(face_runs::recorded_runs(s), 0u);
+  EXPECT_EQ(given_up_lines(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BlinkAtTimeOutTest,
+                         ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
+                         [](const auto& param_info) { return blinking_name(param_info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Faces, BlinkSecondsTest,
                          ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
