@@ -572,7 +572,12 @@ bool Host::run_command(const ScriptCommand& c, std::string& error) {
       if (auto* d = active()) d->mark_changed();
       return error.empty();
     case K::show:
-      if (auto* d = active()) model_->start_show(*d);
+      // The moments a script begins and ends shows go to the log, so that
+      // what a show really lasted on a slow machine can be read there.
+      if (auto* d = active()) {
+        services_.log().info("script line " + std::to_string(c.line) + ": show begins");
+        model_->start_show(*d);
+      }
       return error.empty();
     case K::next:
       if (auto* s = show()) model_->next(*s);
@@ -584,7 +589,10 @@ bool Host::run_command(const ScriptCommand& c, std::string& error) {
       if (auto* s = show()) model_->go_to(*s, static_cast<int>(c.number));
       return error.empty();
     case K::end:
-      if (auto* s = show()) model_->end_show(*s);
+      if (auto* s = show()) {
+        services_.log().info("script line " + std::to_string(c.line) + ": show ends");
+        model_->end_show(*s);
+      }
       return error.empty();
     case K::click: {
       for (const auto& tab : ribbon_) {

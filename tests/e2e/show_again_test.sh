@@ -49,8 +49,18 @@ rows_at_least() { [ "$(show_records)" -ge "$1" ]; }
 values_gone() { [ -z "$(reg_get "$VELMORA" pptname)" ] && [ -z "$(reg_get "$VELMORA" exitpptpd)" ]; }
 # seconds HH:MM:SS
 seconds() { awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
-# within SECONDS LOW HIGH
-within() { [ -n "$1" ] && [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
+# What show N (1 for the first) really lasted, in milliseconds, from the
+# moments the host's log gives for its begin and its end: a busy machine
+# stretches the script's waits.
+show_ms() {
+  local stamps
+  mapfile -t stamps < <(grep -E 'zorvia-host\[[0-9]+\] info: script line [0-9]+: show (begins|ends)$' "$OUT/host.log" |
+    sed -n "$((2 * $1 - 1)),$((2 * $1))p" | cut -d' ' -f1-2)
+  [ "${#stamps[@]}" = 2 ] || return 1
+  echo $(( ($(date -d "${stamps[1]}" +%s%3N) - $(date -d "${stamps[0]}" +%s%3N)) ))
+}
+# within SECONDS LOW_MS HIGH_MS: whole seconds within the bounds
+within() { [ -n "$1" ] && [ -n "$2" ] && [ $(("$1" * 1000)) -ge "$2" ] && [ $(("$1" * 1000)) -le "$3" ]; }
 
 # The shows begin once the host has the presentation open: a clock that the
 # add-in starts before that ends at once, having nothing to time.
@@ -74,14 +84,18 @@ for gap in "${GAPS[@]}"; do
     "select use_time from timesum order by ID_auto limit 2 offset $rows" 2>/dev/null | tr '\n' ' ')
   read -r first second <<<"$used"
   rows=$((rows + 2))
-  # What each run used, whole seconds: the host's begin (which starts the
-  # clock and lets events run) and the clock's polls add to the 3 and 4 s of
-  # the shows; a second run that went on from the first one's count would
-  # have used 7 s or more.
-  if within "$(seconds "$first")" 2 8 && within "$(seconds "$second")" 3 6; then
-    pass "a show begun again ${gap} ms after the end is a run of its own (used: $used)"
+  first_ms=$(show_ms $((rows - 1))) second_ms=$(show_ms "$rows")
+  # What each run used, in whole seconds, against what its show lasted: the
+  # clock sees a begin and an end at its polls, up to a second or two late
+  # on a busy machine. The first show of all also waits for the clock to
+  # come up, which its run does not count. A second run that went on from
+  # the first one's count would have used at least the first show's 3 s
+  # more than its own show lasted.
+  if within "$(seconds "$first")" 2000 $((first_ms + 2000)) &&
+    within "$(seconds "$second")" $((second_ms - 2500)) $((second_ms + 2000)); then
+    pass "a show begun again ${gap} ms after the end is a run of its own (used: $used; the shows lasted $first_ms and $second_ms ms)"
   else
-    fail "each run timed from its own start, ${gap} ms between the shows (used: $used)"
+    fail "each run timed from its own start, ${gap} ms between the shows (used: $used; the shows lasted ${first_ms:-?} and ${second_ms:-?} ms)"
   fi
 done
 sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$OUT/timesum.txt" 2>&1
