@@ -87,6 +87,11 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
 // check_names_column).
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 
+// The names of the worksheet called `name`, as sheet_names_column gives
+// them from read_sheet's cells and refused as read_sheet refuses the sheet;
+// a workbook whose reader can keeps only the cells the names need.
+ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
+
 // The names of a sheet's used range: its first row is the header, its
 // first column holds the names; cells that are empty or blank are skipped.
 std::vector<std::string> sheet_names_column(const SheetCells& sheet);
