@@ -164,27 +164,48 @@ struct TextCollector {
   }
 };
 
-// Texts that cells show, each kept once: what the store holds never moves
-// once it is shared, so a cell holds a pointer into it and a share of the
-// whole store rather than a copy or an allocation of its own. Texts added
-// while shares are out need a deque; a table filled before any cell shares
-// it may be a vector, laid out once.
-template <class Texts>
-class TextStore {
+// Texts of cells that show no shared string, each kept once: what the
+// store holds never moves once it is shared, so a cell holds a pointer into
+// it and a share of the whole store rather than an allocation of its own.
+class OwnTexts {
  public:
   void add(std::string text) { texts_->push_back(std::move(text)); }
-  std::size_t size() const { return texts_->size(); }
-  SharedText at(std::size_t i) const { return share((*texts_)[i]); }
-  std::string_view view(std::size_t i) const { return (*texts_)[i]; }
-  SharedText last() const { return share(texts_->back()); }
-  void reserve(std::size_t count) { system::reserve_in_huge_pages(*texts_, count); }
+  SharedText last() const { return SharedText(texts_, texts_->back()); }
 
  private:
-  SharedText share(const std::string& text) const { return SharedText(std::shared_ptr<const std::string>(texts_, &text)); }
-  std::shared_ptr<Texts> texts_ = std::make_shared<Texts>();
+  std::shared_ptr<std::deque<std::string>> texts_ = std::make_shared<std::deque<std::string>>();
 };
-using SharedTable = TextStore<std::vector<std::string>>;
-using OwnTexts = TextStore<std::deque<std::string>>;
+
+// A workbook's shared strings, laid end to end: a table of a million short
+// names is two arrays rather than a string object for each. It is filled
+// before any cell shares it, and a cell holds a pointer into it and a share
+// of the whole table.
+class SharedTable {
+ public:
+  // Room for `entries` of `bytes` of text between them, laid out once.
+  void reserve(std::size_t entries, std::size_t bytes) {
+    system::reserve_in_huge_pages(table_->ends, entries);
+    system::reserve_in_huge_pages(table_->text, bytes);
+  }
+  // The text stays within what a workbook's budget allows, far below 4 GiB.
+  void add(std::string_view text) {
+    table_->text.append(text);
+    table_->ends.push_back(static_cast<std::uint32_t>(table_->text.size()));
+  }
+  std::size_t size() const { return table_->ends.size(); }
+  std::string_view view(std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : table_->ends[i - 1];
+    return std::string_view(table_->text).substr(begin, table_->ends[i] - begin);
+  }
+  SharedText at(std::size_t i) const { return SharedText(table_, view(i)); }
+
+ private:
+  struct Table {
+    std::string text;                // every entry's, one after another
+    std::vector<std::uint32_t> ends;  // where each entry's text ends
+  };
+  std::shared_ptr<Table> table_ = std::make_shared<Table>();
+};
 
 struct SharedStrings {
   bool failed = false;
@@ -193,16 +214,17 @@ struct SharedStrings {
   SharedTable items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
-  // What one entry counts for besides its text: its record in the table,
-  // where a short text is kept whole. Small enough that the longest list of
-  // names fits with its sheet; a fixed figure, so that what a workbook may
-  // hold does not change with how this build lays out its types.
+  // What one entry counts for besides its text: its record in the table.
+  // Small enough that the longest list of names fits with its sheet; a
+  // fixed figure, so that what a workbook may hold does not change with how
+  // this build lays out the table.
   static constexpr std::size_t kEntryBytes = 32;
   // The table holds no more entries than its budget pays for, nor than
   // the part can spell ("<si/>"): room for them is laid out once.
   static constexpr std::size_t kMinEntryBytes = 5;
   void expect_bytes(std::uint64_t bytes) {
-    items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)));
+    items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)),
+                  static_cast<std::size_t>(std::min(bytes, detail::kMaxSheetBytes)));
   }
   void on_start(Name n, const Attributes&) {
     if (in(n, kMainNs) && is(n.second, "si")) {
@@ -215,12 +237,12 @@ struct SharedStrings {
   void on_end(Name n) {
     if (in(n, kMainNs) && is(n.second, "si")) {
       in_si = false;
-      std::string text = detail::decode_xstring(t.text);
+      const std::string text = detail::decode_xstring(t.text);
       if (!budget->take(text.size(), kEntryBytes)) {
         failed = too_large = true;
         return;
       }
-      items.add(std::move(text));
+      items.add(text);
       return;
     }
     if (in_si) t.end(n);

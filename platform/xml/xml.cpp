@@ -44,14 +44,9 @@ Namespaces::Bound Namespaces::bound(std::string_view uri) {
   return {{}, std::string(uri)};
 }
 
-bool Namespaces::open(const XML_Char** attrs, int depth) {
-  // Most elements have a few short attributes of no namespace, which a
-  // glance at their characters finds; the others are looked at again.
-  bool more = false;
-  for (int i = 0; attrs[i] && !more; i += 2) {
-    for (const XML_Char* c = attrs[i]; *c && !more; ++c) more = *c == ':' || (c == attrs[i] && *c == 'x');
-  }
-  if (!more) return true;
+bool same_namespace(std::string_view a, std::string_view b) { return a == b; }
+
+bool Namespaces::declare(const XML_Char** attrs, int depth) {
   for (int i = 0; attrs[i]; i += 2) {
     const std::string_view name(attrs[i]);
     std::string_view prefix;
@@ -77,7 +72,7 @@ bool Namespaces::open(const XML_Char** attrs, int depth) {
   return check_attributes(attrs);
 }
 
-void Namespaces::close(int depth) {
+void Namespaces::undeclare(int depth) {
   while (!declared_.empty() && declared_.back().first == depth) {
     const std::string& prefix = declared_.back().second;
     if (prefix.empty()) {
@@ -97,21 +92,10 @@ std::string_view Namespaces::uri(std::string_view prefix) const {
   return it == prefixes_.end() ? std::string_view{} : it->second.back().uri();
 }
 
-bool Namespaces::element(const XML_Char* qname, Name& name) const {
-  // Most element names are a few characters without a prefix.
-  const XML_Char* end = qname;
-  while (*end && *end != ':') ++end;
-  if (*end == '\0') {
-    name = {defaults_.empty() ? std::string_view{} : defaults_.back().uri(), std::string_view(qname, static_cast<std::size_t>(end - qname))};
-    return true;
-  }
+bool Namespaces::prefixed(const XML_Char* qname, Name& name) const {
   const std::string_view q(qname);
   std::size_t colon = 0;
   if (!well_formed(q, colon)) return false;
-  if (colon == std::string_view::npos) {
-    name = {defaults_.empty() ? std::string_view{} : defaults_.back().uri(), q};
-    return true;
-  }
   name = {uri(q.substr(0, colon)), q.substr(colon + 1)};
   return !name.first.empty();
 }

@@ -38,8 +38,10 @@ inline bool is(std::string_view name, const char (&literal)[N]) {
 }
 
 // Whether the name is in the namespace `ns`.
+bool same_namespace(std::string_view a, std::string_view b);
 inline bool in(const Name& name, std::string_view ns) {
-  return name.first.data() == ns.data() ? name.first.size() == ns.size() : name.first == ns;
+  if (name.first.data() == ns.data()) return name.first.size() == ns.size();
+  return name.first.size() == ns.size() && same_namespace(name.first, ns);
 }
 
 // The namespaces declared in the elements open while a part is read. Expat
@@ -55,14 +57,36 @@ class Namespaces {
   // An element opens at `depth`, its declarations in scope until it
   // closes; false when they are refused, or when its attributes are (see
   // check_attributes).
-  bool open(const XML_Char** attrs, int depth);
+  bool open(const XML_Char** attrs, int depth) {
+    // Most elements have a few short attributes of no namespace, which a
+    // glance at their characters finds; the others are looked at again.
+    for (int i = 0; attrs[i]; i += 2) {
+      for (const XML_Char* c = attrs[i]; *c; ++c) {
+        if (*c == ':' || (c == attrs[i] && *c == 'x')) return declare(attrs, depth);
+      }
+    }
+    return true;
+  }
   // The element at `depth` closes, and what it declared goes out of scope.
-  void close(int depth);
+  void close(int depth) {
+    if (!declared_.empty() && declared_.back().first == depth) undeclare(depth);
+  }
   // An element's name; false when it is malformed or its prefix unbound.
-  bool element(const XML_Char* qname, Name& name) const;
+  bool element(const XML_Char* qname, Name& name) const {
+    // Most element names are a few characters without a prefix.
+    const XML_Char* end = qname;
+    while (*end && *end != ':') ++end;
+    if (*end) return prefixed(qname, name);
+    name = {defaults_.empty() ? std::string_view{} : defaults_.back().uri(),
+            std::string_view(qname, static_cast<std::size_t>(end - qname))};
+    return true;
+  }
   // An attribute's name (no namespace without a prefix); false as above.
   bool attribute(std::string_view qname, Name& name) const;
  private:
+  bool declare(const XML_Char** attrs, int depth);
+  void undeclare(int depth);
+  bool prefixed(const XML_Char* qname, Name& name) const;
   // Whether the attributes' prefixes are bound and no two are one.
   bool check_attributes(const XML_Char** attrs);
   // A namespace bound: one of the known ones above, or its own copy.
@@ -139,6 +163,11 @@ class TokenWatch {
         outside_ = 0;
         in_ = piece[i++] == '<' ? In::open : In::reference;
         length_ = 1;
+        // A tag, as most are, is read on by tag() from its first character.
+        if (in_ == In::open && i < piece.size() && piece[i] != '!' && piece[i] != '?') {
+          in_ = In::tag;
+          closing_ = piece[i] == '/';
+        }
         continue;
       }
       if (in_ == In::tag || in_ == In::quoted) {
