@@ -83,6 +83,7 @@ class Namespaces {
   }
   // An attribute's name (no namespace without a prefix); false as above.
   bool attribute(std::string_view qname, Name& name) const;
+
  private:
   bool declare(const XML_Char** attrs, int depth);
   void undeclare(int depth);
