@@ -19,10 +19,10 @@ namespace zorvia_host {
 
 namespace {
 
-constexpr std::string_view kPresentationNs = "http://schemas.openxmlformats.org/presentationml/2006/main";
-constexpr std::string_view kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kPresentationNs = platform::xml::kPresentationNs;
+constexpr std::string_view kDrawingNs = platform::xml::kDrawingNs;
+constexpr std::string_view kRelNs = platform::xml::kRelationshipsNs;
+constexpr std::string_view kPackageRelNs = platform::xml::kPackageRelationshipsNs;
 // No part of a presentation we read is this large; a bigger one is taken for
 // a damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
@@ -113,13 +113,15 @@ class Package {
 // ---- XML ----------------------------------------------------------------------------
 
 using platform::xml::attr;
+using platform::xml::Attributes;
+using platform::xml::in;
 using platform::xml::Name;
 
 struct SlideList {
   std::vector<std::string> ids;
   bool is_presentation = false;
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first != kPresentationNs) return;
+  void on_start(Name n, const Attributes& a) {
+    if (!in(n, kPresentationNs)) return;
     if (n.second == "presentation") is_presentation = true;
     if (n.second == "sldId") ids.push_back(attr(a, kRelNs, "id"));
   }
@@ -129,8 +131,8 @@ struct SlideList {
 
 struct Relationships {
   std::map<std::string, std::string> targets;  // id -> target
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first == kPackageRelNs && n.second == "Relationship") targets[attr(a, {}, "Id")] = attr(a, {}, "Target");
+  void on_start(Name n, const Attributes& a) {
+    if (in(n, kPackageRelNs) && n.second == "Relationship") targets[attr(a, {}, "Id")] = attr(a, {}, "Target");
   }
   void on_end(Name) {}
   void on_text(std::string_view) {}
@@ -152,20 +154,20 @@ struct SlideTitle {
   bool in_text = false;
   std::string text;
   std::optional<std::string> title;
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first == kPresentationNs && n.second == "sp") {
+  void on_start(Name n, const Attributes& a) {
+    if (in(n, kPresentationNs) && n.second == "sp") {
       if (++shape_depth == 1) is_title = false, text.clear(), seen = 0;
-    } else if (shape_depth > 0 && n.first == kPresentationNs && n.second == "ph") {
+    } else if (shape_depth > 0 && in(n, kPresentationNs) && n.second == "ph") {
       const std::string type = attr(a, {}, "type");
       if (type == "title" || type == "ctrTitle") is_title = true;
-    } else if (shape_depth > 0 && n.first == kDrawingNs) {
+    } else if (shape_depth > 0 && in(n, kDrawingNs)) {
       if (n.second == "t") in_text = true;
       else if ((n.second == "p" || n.second == "br") && !text.empty()) ++seen, keep(" ");
     }
   }
   void on_end(Name n) {
-    if (n.first == kDrawingNs && n.second == "t") in_text = false;
-    if (n.first == kPresentationNs && n.second == "sp" && shape_depth > 0 && --shape_depth == 0) {
+    if (in(n, kDrawingNs) && n.second == "t") in_text = false;
+    if (in(n, kPresentationNs) && n.second == "sp" && shape_depth > 0 && --shape_depth == 0) {
       if (is_title && !title) title = platform::convert::cut_with_ellipsis(trimmed(text), kMaxTitleChars), title_seen = seen;
     }
   }

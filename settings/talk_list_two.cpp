@@ -557,13 +557,11 @@ bool talk_list_two::list_workbook(const std::string& path) {
       return r;
     }
     if (r.sheets.empty() || xlsx_refused) return r;
-    sheet::SheetCells cells;
-    r.read = sheet::read_sheet(path, r.sheets.front(), cells);
+    r.read = sheet::read_names_column(path, r.sheets.front(), r.names);
     if (!r.read) {
       r.outcome = ListRead::Outcome::refused;
       return r;
     }
-    r.names = sheet::sheet_names_column(cells);
     end_names_at_line_breaks(r.names);
     return r;
   });
@@ -635,12 +633,8 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
   if (wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) return std::nullopt;
   ListRead got = read_beside([&path, &sheet_name] {
     ListRead r;
-    sheet::SheetCells cells;
-    r.read = sheet::read_sheet(path, sheet_name, cells);
-    if (r.read) {
-      r.names = sheet::sheet_names_column(cells);
-      end_names_at_line_breaks(r.names);
-    }
+    r.read = sheet::read_names_column(path, sheet_name, r.names);
+    if (r.read) end_names_at_line_breaks(r.names);
     return r;
   });
   if (!got.read) {

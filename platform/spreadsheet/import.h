@@ -16,34 +16,38 @@ namespace platform::spreadsheet {
 // A cell's text. Cells that show the same shared string of a workbook hold
 // one copy of it between them, so a long string shown by many cells costs
 // its length once; other text is the cell's own copy. Either way a cell
-// holds one pointer to it, so a sheet of many cells stays small and cheap
-// to grow. A caller that wants a string of its own copies it with str().
+// holds a share of what keeps the text and where the text stands in it, so
+// a sheet of many cells stays small and cheap to grow. A caller that wants
+// a string of its own copies it with str().
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text)
-      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(std::string text) {
+    if (text.empty()) return;
+    auto kept = std::make_shared<const std::string>(std::move(text));
+    text_ = *kept;
+    owner_ = std::move(kept);
+  }
   SharedText(const char* text) : SharedText(std::string(text)) {}
-  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  // `text`, kept alive by `owner`, which holds it.
+  SharedText(std::shared_ptr<const void> owner, std::string_view text)
+      : owner_(text.empty() ? nullptr : std::move(owner)), text_(owner_ ? text : std::string_view()) {}
 
-  const std::string& str() const { return text_ ? *text_ : empty(); }
-  std::string_view view() const { return str(); }
-  std::size_t size() const { return str().size(); }
+  std::string str() const { return std::string(text_); }
+  std::string_view view() const { return text_; }
+  std::size_t size() const { return text_.size(); }
   // True when both hold the very same copy.
-  bool shares_with(const SharedText& other) const { return text_ && text_ == other.text_; }
+  bool shares_with(const SharedText& other) const { return owner_ && text_.data() == other.text_.data() && text_.size() == other.text_.size(); }
 
-  friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
-  friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
-  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
-  friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_; }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.text_ == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.text_ == b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.text_; }
 
  private:
-  static const std::string& empty() {
-    static const std::string none;
-    return none;
-  }
-  std::shared_ptr<const std::string> text_;  // null: no text
+  std::shared_ptr<const void> owner_;  // null: no text
+  std::string_view text_;
 };
 
 // One cell that holds something, as text (numbers as plain digits).
@@ -86,6 +90,11 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
 // names of its first column break the limits of a name list (see
 // check_names_column).
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
+
+// The names of the worksheet called `name`, as sheet_names_column gives
+// them from read_sheet's cells and refused as read_sheet refuses the sheet;
+// a workbook whose reader can keeps only the cells the names need.
+ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
 
 // The names of a sheet's used range: its first row is the header, its
 // first column holds the names; cells that are empty or blank are skipped.

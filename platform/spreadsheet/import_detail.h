@@ -1,6 +1,7 @@
 #pragma once
 // The readers behind import.h, one per kind of file.
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -70,6 +71,26 @@ class SheetBudget {
   std::string_view refusal_;
 };
 
+// A sheet's names column gathered as its cells are read, when the names
+// are all that is wanted: of the cells that hold something, only those of
+// the leftmost column seen so far are kept, as the text a name takes, and a
+// cell further left drops them.
+class NamesColumn {
+ public:
+  void reserve(std::size_t cells);
+  void add(std::uint32_t row, std::uint32_t column, std::string text);
+  // The names in row order below the used range's first row, without the
+  // blank ones; refused as check_names_column refuses the sheet's cells.
+  ReadResult finish(std::vector<std::string>& names);
+
+ private:
+  std::uint32_t first_row_ = UINT32_MAX;  // of every cell that holds something
+  std::uint32_t column_ = UINT32_MAX;     // the leftmost of them
+  bool in_order_ = true;                  // rows_ never went down
+  std::vector<std::uint32_t> rows_;       // those of the cells kept, beside their texts
+  std::vector<std::string> texts_;
+};
+
 // The refusal of a workbook that lists more than kMaxSheets.
 ReadResult too_many_sheets();
 
@@ -92,6 +113,7 @@ std::optional<std::string> date_time_text(double serial, CellShows shows, bool f
 
 ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
+ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 

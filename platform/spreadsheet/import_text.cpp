@@ -265,6 +265,58 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
 
 namespace detail {
 
+void NamesColumn::reserve(std::size_t cells) {
+  system::reserve_in_huge_pages(rows_, cells);
+  system::reserve_in_huge_pages(texts_, cells);
+}
+
+void NamesColumn::add(std::uint32_t row, std::uint32_t column, std::string text) {
+  first_row_ = std::min(first_row_, row);
+  if (column > column_) return;
+  if (column < column_) {
+    column_ = column;
+    rows_.clear();
+    texts_.clear();
+    in_order_ = true;
+  }
+  if (!rows_.empty() && row < rows_.back()) in_order_ = false;
+  rows_.push_back(row);
+  texts_.push_back(std::move(text));
+}
+
+ReadResult NamesColumn::finish(std::vector<std::string>& names) {
+  // Rows stand in order in any sheet a spreadsheet program wrote; cells of
+  // one row keep the order they were read in.
+  std::vector<std::size_t> order;
+  if (!in_order_) {
+    order.resize(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows_[a] < rows_[b]; });
+  }
+  std::vector<std::string> found;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    const std::size_t i = in_order_ ? k : order[k];
+    if (rows_[i] <= first_row_ || blank(texts_[i])) continue;
+    if (characters_up_to(texts_[i], kMaxNameChars) > kMaxNameChars) return name_too_long(std::uint64_t{rows_[i]} + 1);
+    if (count == kMaxNames) return too_many_names();
+    // In order, a name moves to where it stands among the names, never
+    // past its own place.
+    if (!in_order_) found.push_back(std::move(texts_[i]));
+    else if (count != i) texts_[count] = std::move(texts_[i]);
+    ++count;
+  }
+  const std::size_t kept = rows_.size();
+  if (in_order_) {
+    texts_.resize(count);
+    found = std::move(texts_);
+  }
+  // A column of mostly blank cells keeps no room for the names it lacks.
+  if (kept > 2 * count) found.shrink_to_fit();
+  names = std::move(found);
+  return {};
+}
+
 ReadResult too_many_sheets() {
   return {false, kListRefused, "工作簿的工作表超过 " + std::to_string(kMaxSheets) + " 个"};
 }

@@ -623,6 +623,14 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
   }
 }
 
+ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names) {
+  if (workbook_kind(path) == WorkbookKind::xlsx) return detail::xlsx_read_names(path, name, names);
+  SheetCells cells;
+  if (ReadResult r = read_sheet(path, name, cells); !r) return r;
+  names = sheet_names_column(cells);
+  return {};
+}
+
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
   SheetCells read;
   ReadResult r;

@@ -23,9 +23,9 @@ namespace platform::spreadsheet {
 
 namespace {
 
-constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kMainNs = platform::xml::kSpreadsheetNs;
+constexpr std::string_view kRelNs = platform::xml::kRelationshipsNs;
+constexpr std::string_view kPackageRelNs = platform::xml::kPackageRelationshipsNs;
 // No part of a name list comes near this; a larger one is taken for a
 // damaged or hostile package rather than inflated.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
@@ -88,6 +88,9 @@ class Package {
 };
 
 using platform::xml::attr;
+using platform::xml::Attributes;
+using platform::xml::in;
+using platform::xml::is;
 using platform::xml::Name;
 
 // A part through the handler; false when it is not well-formed or the
@@ -101,8 +104,8 @@ struct Relationships {
   bool failed = false;
   std::map<std::string, std::string> targets;  // Id -> Target
   std::map<std::string, std::string> types;    // Id -> Type
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first != kPackageRelNs || n.second != "Relationship") return;
+  void on_start(Name n, const Attributes& a) {
+    if (!in(n, kPackageRelNs) || !is(n.second, "Relationship")) return;
     const std::string id = attr(a, {}, "Id");
     targets[id] = attr(a, {}, "Target");
     types[id] = attr(a, {}, "Type");
@@ -116,12 +119,12 @@ struct SheetList {
   bool too_many = false;  // more than kMaxSheets
   bool date1904 = false;  // dates count from 1904-01-01
   std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first == kMainNs && n.second == "workbookPr") {
+  void on_start(Name n, const Attributes& a) {
+    if (in(n, kMainNs) && is(n.second, "workbookPr")) {
       const std::string v = attr(a, {}, "date1904");
       date1904 = v == "1" || v == "true";
     }
-    if (n.first != kMainNs || n.second != "sheet") return;
+    if (!in(n, kMainNs) || !is(n.second, "sheet")) return;
     if (sheets.size() == kMaxSheets) {
       failed = too_many = true;
       return;
@@ -142,41 +145,67 @@ struct TextCollector {
   int in_t = 0;
   int in_phonetic = 0;
   std::string text;
+  void reset() {
+    in_t = in_phonetic = 0;
+    text.clear();
+  }
   void start(Name n) {
-    if (n.first != kMainNs) return;
-    if (n.second == "rPh") ++in_phonetic;
-    if (n.second == "t" && in_phonetic == 0) ++in_t;
+    if (!in(n, kMainNs)) return;
+    if (is(n.second, "rPh")) ++in_phonetic;
+    if (is(n.second, "t") && in_phonetic == 0) ++in_t;
   }
   void end(Name n) {
-    if (n.first != kMainNs) return;
-    if (n.second == "rPh" && in_phonetic > 0) --in_phonetic;
-    if (n.second == "t" && in_t > 0 && in_phonetic == 0) --in_t;
+    if (!in(n, kMainNs)) return;
+    if (is(n.second, "rPh") && in_phonetic > 0) --in_phonetic;
+    if (is(n.second, "t") && in_t > 0 && in_phonetic == 0) --in_t;
   }
   void add(std::string_view s) {
     if (in_t > 0) append_bounded(text, s);
   }
 };
 
-// Texts that cells show, each kept once: what the store holds never moves
-// once it is shared, so a cell holds a pointer into it and a share of the
-// whole store rather than a copy or an allocation of its own. Texts added
-// while shares are out need a deque; a table filled before any cell shares
-// it may be a vector, laid out once.
-template <class Texts>
-class TextStore {
+// Texts of cells that show no shared string, each kept once: what the
+// store holds never moves once it is shared, so a cell holds a pointer into
+// it and a share of the whole store rather than an allocation of its own.
+class OwnTexts {
  public:
   void add(std::string text) { texts_->push_back(std::move(text)); }
-  std::size_t size() const { return texts_->size(); }
-  SharedText at(std::size_t i) const { return share((*texts_)[i]); }
-  SharedText last() const { return share(texts_->back()); }
-  void reserve(std::size_t count) { system::reserve_in_huge_pages(*texts_, count); }
+  SharedText last() const { return SharedText(texts_, texts_->back()); }
 
  private:
-  SharedText share(const std::string& text) const { return SharedText(std::shared_ptr<const std::string>(texts_, &text)); }
-  std::shared_ptr<Texts> texts_ = std::make_shared<Texts>();
+  std::shared_ptr<std::deque<std::string>> texts_ = std::make_shared<std::deque<std::string>>();
 };
-using SharedTable = TextStore<std::vector<std::string>>;
-using OwnTexts = TextStore<std::deque<std::string>>;
+
+// A workbook's shared strings, laid end to end: a table of a million short
+// names is two arrays rather than a string object for each. It is filled
+// before any cell shares it, and a cell holds a pointer into it and a share
+// of the whole table.
+class SharedTable {
+ public:
+  // Room for `entries` of `bytes` of text between them, laid out once.
+  void reserve(std::size_t entries, std::size_t bytes) {
+    system::reserve_in_huge_pages(table_->ends, entries);
+    system::reserve_in_huge_pages(table_->text, bytes);
+  }
+  // The text stays within what a workbook's budget allows, far below 4 GiB.
+  void add(std::string_view text) {
+    table_->text.append(text);
+    table_->ends.push_back(static_cast<std::uint32_t>(table_->text.size()));
+  }
+  std::size_t size() const { return table_->ends.size(); }
+  std::string_view view(std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : table_->ends[i - 1];
+    return std::string_view(table_->text).substr(begin, table_->ends[i] - begin);
+  }
+  SharedText at(std::size_t i) const { return SharedText(table_, view(i)); }
+
+ private:
+  struct Table {
+    std::string text;                // every entry's, one after another
+    std::vector<std::uint32_t> ends;  // where each entry's text ends
+  };
+  std::shared_ptr<Table> table_ = std::make_shared<Table>();
+};
 
 struct SharedStrings {
   bool failed = false;
@@ -185,34 +214,35 @@ struct SharedStrings {
   SharedTable items;  // each held once, by every cell that shows it
   bool in_si = false;
   TextCollector t;
-  // What one entry counts for besides its text: its record in the table,
-  // where a short text is kept whole. Small enough that the longest list of
-  // names fits with its sheet; a fixed figure, so that what a workbook may
-  // hold does not change with how this build lays out its types.
+  // What one entry counts for besides its text: its record in the table.
+  // Small enough that the longest list of names fits with its sheet; a
+  // fixed figure, so that what a workbook may hold does not change with how
+  // this build lays out the table.
   static constexpr std::size_t kEntryBytes = 32;
   // The table holds no more entries than its budget pays for, nor than
   // the part can spell ("<si/>"): room for them is laid out once.
   static constexpr std::size_t kMinEntryBytes = 5;
   void expect_bytes(std::uint64_t bytes) {
-    items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)));
+    items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)),
+                  static_cast<std::size_t>(std::min(bytes, detail::kMaxSheetBytes)));
   }
-  void on_start(Name n, const XML_Char**) {
-    if (n.first == kMainNs && n.second == "si") {
+  void on_start(Name n, const Attributes&) {
+    if (in(n, kMainNs) && is(n.second, "si")) {
       in_si = true;
-      t = {};
+      t.reset();
       return;
     }
     if (in_si) t.start(n);
   }
   void on_end(Name n) {
-    if (n.first == kMainNs && n.second == "si") {
+    if (in(n, kMainNs) && is(n.second, "si")) {
       in_si = false;
-      std::string text = detail::decode_xstring(t.text);
+      const std::string text = detail::decode_xstring(t.text);
       if (!budget->take(text.size(), kEntryBytes)) {
         failed = too_large = true;
         return;
       }
-      items.add(std::move(text));
+      items.add(text);
       return;
     }
     if (in_si) t.end(n);
@@ -233,18 +263,18 @@ struct Styles {
   std::map<std::uint32_t, detail::CellShows> formats;  // those the part spells out, by number
   std::vector<std::uint32_t> style_formats;             // each cell style's format number
   bool in_cell_styles = false;
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first != kMainNs) return;
-    if (n.second == "numFmt" && formats.size() < kMaxFormats) {
+  void on_start(Name n, const Attributes& a) {
+    if (!in(n, kMainNs)) return;
+    if (is(n.second, "numFmt") && formats.size() < kMaxFormats) {
       formats[number_attr(a, "numFmtId")] = detail::format_code_shows(attr(a, {}, "formatCode"));
-    } else if (n.second == "cellXfs") {
+    } else if (is(n.second, "cellXfs")) {
       in_cell_styles = true;
-    } else if (n.second == "xf" && in_cell_styles && style_formats.size() < kMaxStyles) {
+    } else if (is(n.second, "xf") && in_cell_styles && style_formats.size() < kMaxStyles) {
       style_formats.push_back(number_attr(a, "numFmtId"));
     }
   }
   void on_end(Name n) {
-    if (n.first == kMainNs && n.second == "cellXfs") in_cell_styles = false;
+    if (in(n, kMainNs) && is(n.second, "cellXfs")) in_cell_styles = false;
   }
   void on_text(std::string_view) {}
 
@@ -256,7 +286,7 @@ struct Styles {
   }
 
  private:
-  static std::uint32_t number_attr(const XML_Char** a, std::string_view name) {
+  static std::uint32_t number_attr(const Attributes& a, std::string_view name) {
     return static_cast<std::uint32_t>(std::strtoul(attr(a, {}, name).c_str(), nullptr, 10));
   }
 };
@@ -274,14 +304,15 @@ bool plain_whole_number(std::string_view v) {
 bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& column) {
   std::size_t i = 0;
   std::uint32_t col = 0;
-  while (i < r.size() && std::isalpha(static_cast<unsigned char>(r[i]))) {
-    col = col * 26 + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(r[i])) - 'A' + 1);
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  while (i < r.size() && letter(r[i])) {
+    col = col * 26 + static_cast<std::uint32_t>((r[i] & ~0x20) - 'A' + 1);
     if (col > kMaxColumns || ++i > 3) return false;
   }
   if (col == 0 || i == r.size()) return false;
   std::uint32_t rw = 0;
   for (; i < r.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(r[i]))) return false;
+    if (r[i] < '0' || r[i] > '9') return false;
     rw = rw * 10 + static_cast<std::uint32_t>(r[i] - '0');
     if (rw > kMaxRows) return false;
   }
@@ -300,12 +331,17 @@ struct SheetReader {
   bool date1904 = false;
   OwnTexts own;  // the text of cells that show no shared string
   std::vector<CellText> cells;
+  // When set, the cells go here as names instead, and `cells` stays empty.
+  detail::NamesColumn* names = nullptr;
   std::optional<std::uint32_t> cut_row;  // that of the first cell cut at kMaxCellBytes
   // The cell being read.
   bool in_cell = false;
   bool in_v = false;
   bool in_is = false;
-  std::string type;
+  // What the cell's t attribute says it holds; a number when it says
+  // nothing this reader knows.
+  enum class Type : std::uint8_t { number, shared, inline_string, string, boolean };
+  Type type = Type::number;
   std::string value;
   std::uint32_t style = 0;
   TextCollector inline_text;
@@ -319,16 +355,21 @@ struct SheetReader {
   // rather than moved at every growth: only the room they fill is touched.
   static constexpr std::uint64_t kMinCellBytes = 15;
   void expect_bytes(std::uint64_t bytes) {
-    system::reserve_in_huge_pages(cells, static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells)));
+    const auto most = static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells));
+    if (names) names->reserve(most);
+    else system::reserve_in_huge_pages(cells, most);
   }
 
-  void on_start(Name n, const XML_Char** a) {
-    if (n.first != kMainNs || failed) return;
-    if (n.second == "row") {
-      const std::string r = attr(a, {}, "r");
-      if (!r.empty()) {
+  void on_start(Name n, const Attributes& a) {
+    if (!in(n, kMainNs) || failed) return;
+    if (is(n.second, "row")) {
+      const XML_Char* r = nullptr;
+      a.each_plain([&](std::string_view name, const XML_Char* v) {
+        if (is(name, "r")) r = v;
+      });
+      if (r && *r) {
         char* end = nullptr;
-        const unsigned long v = std::strtoul(r.c_str(), &end, 10);
+        const unsigned long v = std::strtoul(r, &end, 10);
         if (*end != '\0' || v == 0 || v > kMaxRows) {
           failed = true;
           return;
@@ -337,8 +378,17 @@ struct SheetReader {
       }
       row = next_row++;
       next_column = 0;
-    } else if (n.second == "c") {
-      const std::string r = attr(a, {}, "r");
+    } else if (is(n.second, "c")) {
+      // A sheet holds a cell for every name: its attributes are read in one
+      // pass, where they stand.
+      std::string_view r;
+      std::string_view t;
+      const XML_Char* s = nullptr;
+      a.each_plain([&](std::string_view name, const XML_Char* v) {
+        if (is(name, "r")) r = v;
+        else if (is(name, "t")) t = v;
+        else if (is(name, "s")) s = v;
+      });
       std::uint32_t rr = row;
       std::uint32_t cc = next_column;
       if (!r.empty() && !parse_reference(r, rr, cc)) {
@@ -353,13 +403,13 @@ struct SheetReader {
       next_column = cc + 1;
       row = rr;
       in_cell = true;
-      type = attr(a, {}, "t");
-      style = static_cast<std::uint32_t>(std::strtoul(attr(a, {}, "s").c_str(), nullptr, 10));
+      type = cell_type(t);
+      style = s ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : 0;
       value.clear();
-      inline_text = {};
-    } else if (in_cell && n.second == "v") {
+      inline_text.reset();
+    } else if (in_cell && is(n.second, "v")) {
       in_v = true;
-    } else if (in_cell && n.second == "is") {
+    } else if (in_cell && is(n.second, "is")) {
       in_is = true;
     } else if (in_is) {
       inline_text.start(n);
@@ -367,29 +417,38 @@ struct SheetReader {
   }
 
   void on_end(Name n) {
-    if (n.first != kMainNs || failed) return;
-    if (n.second == "v") {
+    if (!in(n, kMainNs) || failed) return;
+    if (is(n.second, "v")) {
       in_v = false;
-    } else if (n.second == "is") {
+    } else if (is(n.second, "is")) {
       in_is = false;
     } else if (in_is) {
       inline_text.end(n);
-    } else if (n.second == "c" && in_cell) {
+    } else if (is(n.second, "c") && in_cell) {
       in_cell = false;
-      SharedText text;
+      std::optional<std::size_t> shared_index;
       std::string own_text;
-      if (!cell_text(text, own_text)) return;
-      const std::size_t size = text.size() + own_text.size();
+      if (!cell_text(shared_index, own_text)) return;
+      const std::string_view shown = shared_index ? shared->view(*shared_index) : std::string_view(own_text);
+      const std::size_t size = shown.size();
       if (size == 0) return;
       if (size > detail::kMaxCellBytes) {
-        own_text = std::string((own_text.empty() ? text.view() : own_text).substr(0, detail::kMaxCellBytes));
+        own_text = std::string(shown.substr(0, detail::kMaxCellBytes));
+        shared_index.reset();
         if (!cut_row) cut_row = row;
       }
       if (!budget->take_cell(std::min(size, detail::kMaxCellBytes))) {
         failed = too_large = true;
         return;
       }
-      if (!own_text.empty()) {
+      if (names) {
+        names->add(row, column, shared_index ? std::string(shared->view(*shared_index)) : std::move(own_text));
+        return;
+      }
+      SharedText text;
+      if (shared_index) {
+        text = shared->at(*shared_index);
+      } else {
         own.add(std::move(own_text));
         text = own.last();
       }
@@ -402,6 +461,14 @@ struct SheetReader {
     if (in_is) inline_text.add(s);
   }
 
+  static Type cell_type(std::string_view t) {
+    if (is(t, "s")) return Type::shared;
+    if (is(t, "inlineStr")) return Type::inline_string;
+    if (is(t, "str") || is(t, "e") || is(t, "d")) return Type::string;
+    if (is(t, "b")) return Type::boolean;
+    return Type::number;
+  }
+
   // A number cell's date or time, when its style shows one.
   std::optional<std::string> date_time() const {
     const detail::CellShows shows = styles ? styles->shows(style) : detail::CellShows::number;
@@ -412,12 +479,12 @@ struct SheetReader {
     return detail::date_time_text(serial, shows, date1904);
   }
 
-  // The shared string the cell shows in `shared_text`, or its own text in
-  // `text`; false when the cell is damaged.
-  bool cell_text(SharedText& shared_text, std::string& text) {
-    if (type == "inlineStr") {
+  // The number of the shared string the cell shows in `shared_index`, or
+  // its own text in `text`; false when the cell is damaged.
+  bool cell_text(std::optional<std::size_t>& shared_index, std::string& text) {
+    if (type == Type::inline_string) {
       text = detail::decode_xstring(inline_text.text);
-    } else if (type == "s") {
+    } else if (type == Type::shared) {
       char* end = nullptr;
       const unsigned long i = std::strtoul(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || !shared || i >= shared->size()) {
@@ -427,10 +494,10 @@ struct SheetReader {
       // The cell shares the table's copy, but the sheet is still counted as
       // if each cell held its own, so what a sheet may stand for stays the same
       // whichever way a workbook stores its text.
-      shared_text = shared->at(i);
-    } else if (type == "str" || type == "e" || type == "d") {
+      shared_index = i;
+    } else if (type == Type::string) {
       text = detail::decode_xstring(value);
-    } else if (type == "b") {
+    } else if (type == Type::boolean) {
       text = value == "1" ? "True" : value.empty() ? "" : "False";
     } else if (const auto shown = date_time(); shown) {
       text = *shown;
@@ -515,20 +582,9 @@ ReadResult open_book(Package& zip, Book& book) {
   return {};
 }
 
-}  // namespace
-
-namespace detail {
-
-ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
-  Package zip(path);
-  Book book;
-  if (ReadResult r = open_book(zip, book); !r) return r;
-  names.clear();
-  for (const auto& s : book.sheets) names.push_back(s.first);
-  return {};
-}
-
-ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+// The cells of the sheet called `name` through `reader`, which keeps them
+// as it was set to.
+ReadResult read_cells(const std::filesystem::path& path, std::string_view name, SheetReader& reader) {
   Package zip(path);
   Book book;
   if (ReadResult r = open_book(zip, book); !r) return r;
@@ -547,16 +603,41 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   // read shows plain numbers.
   Styles styles;
   if (!book.styles.empty() && zip.parse(book.styles, styles) != Package::Part::ok) styles = {};
-  SheetReader reader;
   reader.budget = &budget;
   reader.shared = &shared.items;
   reader.styles = &styles;
   reader.date1904 = book.date1904;
   const Package::Part part = zip.parse(it->second, reader);
+  reader.budget = nullptr;
+  reader.shared = nullptr;
+  reader.styles = nullptr;
   if (reader.too_large) return damaged(std::string(budget.refusal()));
   if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));
   if (part == Package::Part::unreadable) return damaged("工作表部件无法读取");
   if (part == Package::Part::refused) return damaged("工作表部件格式不正确");
+  return {};
+}
+
+ReadResult cut_cell(std::uint32_t row) {
+  return {false, kListRefused, "第 " + std::to_string(std::uint64_t{row} + 1) + " 行的单元格超过 32767 个字符"};
+}
+
+}  // namespace
+
+namespace detail {
+
+ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+  Package zip(path);
+  Book book;
+  if (ReadResult r = open_book(zip, book); !r) return r;
+  names.clear();
+  for (const auto& s : book.sheets) names.push_back(s.first);
+  return {};
+}
+
+ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  SheetReader reader;
+  if (ReadResult r = read_cells(path, name, reader); !r) return r;
   // Cells stand in order in any sheet a spreadsheet program wrote.
   const auto in_order = [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -569,9 +650,21 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
     // A name that long is refused as any long name; another cell, as what
     // no spreadsheet program writes.
     if (ReadResult names = check_names_column(read); !names) return names;
-    return {false, kListRefused, "第 " + std::to_string(std::uint64_t{*reader.cut_row} + 1) + " 行的单元格超过 32767 个字符"};
+    return cut_cell(*reader.cut_row);
   }
   sheet = std::move(read);
+  return {};
+}
+
+ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names) {
+  NamesColumn column;
+  SheetReader reader;
+  reader.names = &column;
+  if (ReadResult r = read_cells(path, name, reader); !r) return r;
+  std::vector<std::string> found;
+  if (ReadResult r = column.finish(found); !r) return r;
+  if (reader.cut_row) return cut_cell(*reader.cut_row);
+  names = std::move(found);
   return {};
 }
 

@@ -1,28 +1,134 @@
 #pragma once
 // Reading the XML parts of zip packages (.pptx, .xlsx) with expat: element
-// names split into namespace and local name, attributes by namespace and
+// names resolved into namespace and local name, attributes by namespace and
 // name, and a whole part run through a handler object.
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform::xml {
 
 // (namespace, local name) of an element or attribute.
 using Name = std::pair<std::string_view, std::string_view>;
 
-inline constexpr char kSep = '|';
+// The namespaces the package readers match names in. A part's declaration
+// of one of them resolves to these very characters, so that a name is
+// matched by where its namespace is stored (see in()) rather than
+// character by character, at every element of a large part.
+inline constexpr char kSpreadsheetNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr char kPresentationNs[] = "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline constexpr char kDrawingNs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr char kRelationshipsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr char kPackageRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 
-Name split_name(const XML_Char* qname);
+// Whether `name` is `literal`, compared in place: most names of a part are
+// a few characters, each compared at every element.
+template <std::size_t N>
+inline bool is(std::string_view name, const char (&literal)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// Whether the name is in the namespace `ns`.
+bool same_namespace(std::string_view a, std::string_view b);
+inline bool in(const Name& name, std::string_view ns) {
+  if (name.first.data() == ns.data()) return name.first.size() == ns.size();
+  return name.first.size() == ns.size() && same_namespace(name.first, ns);
+}
+
+// The namespaces declared in the elements open while a part is read. Expat
+// hands names over as they are written ("c", "r:id") and they are resolved
+// here: most elements of a part sit in its default namespace, so a name is
+// matched by its few characters rather than by a namespace spelled out in
+// front of each one. What expat's own namespace processing refuses is
+// refused here too: a prefix never declared or declared empty, the reserved
+// prefixes and namespaces bound otherwise, a name with a misplaced colon, and
+// two attributes that name the same one once resolved.
+class Namespaces {
+ public:
+  // An element opens at `depth`, its declarations in scope until it
+  // closes; false when they are refused, or when its attributes are (see
+  // check_attributes).
+  bool open(const XML_Char** attrs, int depth) {
+    // Most elements have a few short attributes of no namespace, which a
+    // glance at their characters finds; the others are looked at again.
+    for (int i = 0; attrs[i]; i += 2) {
+      for (const XML_Char* c = attrs[i]; *c; ++c) {
+        if (*c == ':' || (c == attrs[i] && *c == 'x')) return declare(attrs, depth);
+      }
+    }
+    return true;
+  }
+  // The element at `depth` closes, and what it declared goes out of scope.
+  void close(int depth) {
+    if (!declared_.empty() && declared_.back().first == depth) undeclare(depth);
+  }
+  // An element's name; false when it is malformed or its prefix unbound.
+  bool element(const XML_Char* qname, Name& name) const {
+    // Most element names are a few characters without a prefix.
+    const XML_Char* end = qname;
+    while (*end && *end != ':') ++end;
+    if (*end) return prefixed(qname, name);
+    name = {defaults_.empty() ? std::string_view{} : defaults_.back().uri(),
+            std::string_view(qname, static_cast<std::size_t>(end - qname))};
+    return true;
+  }
+  // An attribute's name (no namespace without a prefix); false as above.
+  bool attribute(std::string_view qname, Name& name) const;
+
+ private:
+  bool declare(const XML_Char** attrs, int depth);
+  void undeclare(int depth);
+  bool prefixed(const XML_Char* qname, Name& name) const;
+  // Whether the attributes' prefixes are bound and no two are one.
+  bool check_attributes(const XML_Char** attrs);
+  // A namespace bound: one of the known ones above, or its own copy.
+  struct Bound {
+    std::string_view known;
+    std::string text;
+    std::string_view uri() const { return known.data() ? known : std::string_view(text); }
+  };
+  static Bound bound(std::string_view uri);
+  std::string_view uri(std::string_view prefix) const;  // "" when unbound
+  std::vector<Bound> defaults_;  // the default namespace, innermost last ("" none)
+  std::map<std::string, std::vector<Bound>, std::less<>> prefixes_;  // innermost last
+  std::vector<std::pair<int, std::string>> declared_;  // element depth, prefix ("" the default)
+  std::vector<Name> qualified_;  // scratch for check_attributes
+};
+
+// An element's attributes as a handler sees them: namespace declarations
+// left out, names resolved on request.
+class Attributes {
+ public:
+  Attributes(const XML_Char** raw, const Namespaces& ns) : raw_(raw), ns_(ns) {}
+  // The value of the attribute `local` in namespace `ns` (empty: none);
+  // null when there is none.
+  const XML_Char* find(std::string_view ns, std::string_view local) const;
+  // Each attribute of no namespace, as (name, value).
+  template <class F>
+  void each_plain(F f) const {
+    for (int i = 0; raw_[i]; i += 2) {
+      const std::string_view name(raw_[i]);
+      if (name.find(':') == std::string_view::npos && !is(name, "xmlns")) f(name, raw_[i + 1]);
+    }
+  }
+
+ private:
+  const XML_Char** raw_;
+  const Namespaces& ns_;
+};
 
 // The value of the attribute `local` in namespace `ns` (empty: none); ""
 // when there is none.
-std::string attr(const XML_Char** attrs, std::string_view ns, std::string_view local);
+std::string attr(const Attributes& attrs, std::string_view ns, std::string_view local);
 
 // How deep elements of a part may nest. No part of a package we read comes
 // near it; a deeper one only costs the parser memory for its open elements.
@@ -45,7 +151,8 @@ class TokenWatch {
   // False once the pieces seen so far hold a token, or a run of characters
   // outside the root element, longer than kMaxToken.
   bool next(std::string_view piece) {
-    for (std::size_t i = 0; i < piece.size(); ++i) {
+    std::size_t i = 0;
+    while (i < piece.size()) {
       if (in_ == In::text) {
         const std::size_t from = i;
         while (i < piece.size() && piece[i] != '<' && piece[i] != '&') ++i;
@@ -55,20 +162,29 @@ class TokenWatch {
         }
         if (i == piece.size()) return true;
         outside_ = 0;
-        in_ = piece[i] == '<' ? In::open : In::reference;
+        in_ = piece[i++] == '<' ? In::open : In::reference;
         length_ = 1;
+        // A tag, as most are, is read on by tag() from its first character.
+        if (in_ == In::open && i < piece.size() && piece[i] != '!' && piece[i] != '?') {
+          in_ = In::tag;
+          closing_ = piece[i] == '/';
+        }
         continue;
       }
-      // Inside a tag, a quoted value or a reference only a few characters
-      // change what is read: the ones between are counted in one go.
-      if (const std::size_t next = quiet_end(piece, i); next != i) {
-        if (in_ == In::tag) last_ = piece[next - 1];
-        length_ += next - i;
-        if (length_ > kMaxToken) return false;
-        if (next == piece.size()) return true;
-        i = next;
+      if (in_ == In::tag || in_ == In::quoted) {
+        if (!tag(piece, i)) return false;
+        continue;
       }
-      const char c = piece[i];
+      // Inside a reference only its end changes what is read: the
+      // characters before it are counted in one go.
+      if (in_ == In::reference) {
+        const std::size_t end = std::min(piece.find(';', i), piece.size());
+        length_ += end - i;
+        if (length_ > kMaxToken) return false;
+        if (end == piece.size()) return true;
+        i = end;
+      }
+      const char c = piece[i++];
       if (in_ == In::cdata) {
         if (ends_after_two(c, ']')) in_ = In::text;
         continue;
@@ -82,20 +198,39 @@ class TokenWatch {
  private:
   enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
 
-  // Where, from `at`, the first character stands that ends or changes what
-  // is being read, when any other character only adds to the token's
-  // length (the piece's end when none does); `at` when each counts.
-  std::size_t quiet_end(std::string_view piece, std::size_t at) const {
-    const auto until = [&](auto stops) {
-      while (at < piece.size() && !stops(piece[at])) ++at;
-      return at;
-    };
-    switch (in_) {
-      case In::tag: return until([](char c) { return c == '"' || c == '\'' || c == '>'; });
-      case In::quoted: return until([q = quote_](char c) { return c == q; });
-      case In::reference: return until([](char c) { return c == ';'; });
-      default: return at;
+  // Reads on through a tag from `i`, to its end or the piece's; false past
+  // kMaxToken. Most of a part is tags, so they are read here rather than a
+  // character at a time through step(): only a quote and ">" change what
+  // is read, and a quoted value is passed over whole.
+  bool tag(std::string_view piece, std::size_t& i) {
+    while (i < piece.size()) {
+      if (in_ == In::quoted) {
+        const std::size_t close = std::min(piece.find(quote_, i), piece.size());
+        const bool closed = close < piece.size();
+        length_ += close - i + (closed ? 1 : 0);
+        if (length_ > kMaxToken) return false;
+        i = close;
+        if (!closed) return true;
+        ++i;
+        in_ = In::tag;
+        last_ = quote_;
+        continue;
+      }
+      const char c = piece[i++];
+      if (++length_ > kMaxToken) return false;
+      if (c == '"' || c == '\'') {
+        quote_ = c;
+        in_ = In::quoted;
+      } else if (c == '>') {
+        in_ = In::text;
+        if (closing_) depth_ = depth_ > 0 ? depth_ - 1 : 0;
+        else if (last_ != '/') ++depth_;
+        last_ = c;
+        return true;
+      }
+      last_ = c;
     }
+    return true;
   }
 
   // Whether `c` closes a section that ends with two `mark`s and ">" ("-->",
@@ -114,6 +249,7 @@ class TokenWatch {
     switch (in_) {
       case In::text:
       case In::cdata:
+      case In::quoted:  // read by next() and tag()
         break;
       case In::reference:
         if (c == ';') in_ = In::text;
@@ -140,9 +276,6 @@ class TokenWatch {
           else if (last_ != '/') ++depth_;
         }
         last_ = c;
-        break;
-      case In::quoted:
-        if (c == quote_) in_ = In::tag, last_ = c;
         break;
       case In::bang: {
         // "<!--" opens a comment, "<![CDATA[" a CDATA section, anything
@@ -193,8 +326,8 @@ class TokenWatch {
   std::string bang_;  // what follows "<!" until it tells what opens
 };
 
-// Parses one part with the handler H (on_start(Name, attrs), on_end(Name),
-// on_text(text)), fed in pieces as it is inflated, so a large part need not
+// Parses one part with the handler H (on_start(Name, const Attributes&),
+// on_end(Name), on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
 // deeper than kMaxDepth, holds a token longer than kMaxToken, or holds a
 // document type declaration: no part of a
@@ -204,7 +337,7 @@ class TokenWatch {
 template <class H>
 class Parser {
  public:
-  explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreateNS("UTF-8", kSep)) {
+  explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreate("UTF-8")) {
     if (!parser_) {
       refused_ = true;
       return;
@@ -214,6 +347,10 @@ class Parser {
     XML_SetCharacterDataHandler(parser_, on_text);
     XML_SetStartDoctypeDeclHandler(parser_, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
       static_cast<Parser*>(d)->stop();
+    });
+    // A target with a colon is no name where namespaces are in use.
+    XML_SetProcessingInstructionHandler(parser_, [](void* d, const XML_Char* target, const XML_Char*) {
+      if (std::string_view(target).find(':') != std::string_view::npos) static_cast<Parser*>(d)->stop();
     });
   }
   ~Parser() {
@@ -241,14 +378,18 @@ class Parser {
     auto& p = *static_cast<Parser*>(d);
     if (p.refused_) return;
     if (++p.depth_ > kMaxDepth) return p.stop();
-    p.handler_.on_start(split_name(n), a);
+    Name name;
+    if (!p.ns_.open(a, p.depth_) || !p.ns_.element(n, name)) return p.stop();
+    p.handler_.on_start(name, Attributes(a, p.ns_));
     p.check_handler();
   }
   static void on_end(void* d, const XML_Char* n) {
     auto& p = *static_cast<Parser*>(d);
     if (p.refused_) return;
-    --p.depth_;
-    p.handler_.on_end(split_name(n));
+    Name name;
+    (void)p.ns_.element(n, name);  // as it was when the element opened
+    p.handler_.on_end(name);
+    p.ns_.close(p.depth_--);
     p.check_handler();
   }
   static void on_text(void* d, const XML_Char* s, int len) {
@@ -270,6 +411,7 @@ class Parser {
   H& handler_;
   XML_Parser parser_;
   TokenWatch tokens_;
+  Namespaces ns_;
   int depth_ = 0;
   bool refused_ = false;
 };

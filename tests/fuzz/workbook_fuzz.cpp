@@ -85,13 +85,19 @@ void read_xlsx(const std::string& path) {
     sheet::SheetCells cells;
     const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
     require_readable(read);
+    // The names column read alone is the one the cells give, refused alike.
+    std::vector<std::string> alone;
+    const sheet::ReadResult read_alone = sheet::detail::xlsx_read_names(path, names[i], alone);
+    require_readable(read_alone);
+    const sheet::ReadResult checked = read ? sheet::check_names_column(cells) : read;
+    if (read_alone.ok != checked.ok || read_alone.description != checked.description) std::abort();
     if (!read) continue;
     // Cells whose text is the workbook's shared copy outlive the reading;
     // a cell is kept only when it shows something.
     for (const sheet::CellText& c : cells.cells) {
       if (c.text.view().empty()) std::abort();
     }
-    (void)sheet::sheet_names_column(cells);
+    if (checked && alone != sheet::sheet_names_column(cells)) std::abort();
   }
 }
 #endif

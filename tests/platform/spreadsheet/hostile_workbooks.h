@@ -200,10 +200,7 @@ inline ReadResult read_list(const std::filesystem::path& file, std::vector<std::
   std::vector<std::string> sheets;
   if (ReadResult r = read_sheet_names(file, sheets); !r) return r;
   if (sheets.empty()) return {false, 0, "no worksheet"};
-  SheetCells cells;
-  if (ReadResult r = read_sheet(file, sheets.front(), cells); !r) return r;
-  names = sheet_names_column(cells);
-  return {};
+  return read_names_column(file, sheets.front(), names);
 }
 
 // Whether the list reads as the case says; `why` tells what it gave.

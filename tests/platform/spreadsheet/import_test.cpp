@@ -58,13 +58,21 @@ TEST_P(WorkbookImport, SheetsInTabOrderAndTheirFirstColumnsNames) {
   EXPECT_EQ(sheets, (Names{"名单", "Alpha", "空表"}));
 
   SheetCells cells;
+  Names names{"left over"};
   ASSERT_TRUE(read_sheet(p, "名单", cells));
   EXPECT_EQ(sheet_names_column(cells), (Names{"张三", "1001", "Li Si", "2.5", "张三"}));
+  ASSERT_TRUE(read_names_column(p, "名单", names));
+  EXPECT_EQ(names, (Names{"张三", "1001", "Li Si", "2.5", "张三"}));
   // The used range starts where the sheet's first cell stands.
   ASSERT_TRUE(read_sheet(p, "Alpha", cells));
   EXPECT_EQ(sheet_names_column(cells), (Names{"王五"}));
+  ASSERT_TRUE(read_names_column(p, "Alpha", names));
+  EXPECT_EQ(names, (Names{"王五"}));
   ASSERT_TRUE(read_sheet(p, "空表", cells));
   EXPECT_TRUE(sheet_names_column(cells).empty());
+  ASSERT_TRUE(read_names_column(p, "空表", names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(read_names_column(p, "Sheet9", names));
 
   const ReadResult missing = read_sheet(p, "Sheet9", cells);
   EXPECT_FALSE(missing);
@@ -294,6 +302,79 @@ TEST(XlsxImport, ReadsOurOwnExportsInlineStringsAndEscapes) {
                                                 {1, 1, "2"},
                                                 {2, 0, "=1+1"},
                                                 {2, 1, "1"}}));
+}
+
+// The names of a sheet read alone, keeping only the column they stand in,
+// are the names its cells give, refused alike: wherever the used range
+// starts, whatever order the rows and cells were written in.
+TEST(XlsxImport, ANamesColumnReadAloneIsTheOneItsCellsGive) {
+  struct Case {
+    const char* what;
+    std::string rows;  // the worksheet's rows; shared strings 0 "姓名", 1 "张三", 2 "李四", 3 "  "
+    Names names;
+    const char* refused;  // a part of the refusal, or empty
+  };
+  const auto cell = [](const char* ref, const char* value, const char* type = " t=\"s\"") {
+    return std::string("<c r=\"") + ref + "\"" + type + "><v>" + value + "</v></c>";
+  };
+  const auto row = [](int r, const std::string& cells) {
+    return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+  };
+  const std::string long_name = "<is><t>" + std::string(1001, 'x') + "</t></is>";
+  const std::string long_cell = "<is><t>" + std::string(4 * 32767 + 1, 'x') + "</t></is>";
+  TempDir dir;
+  for (const Case& c : std::vector<Case>{
+           {"a header and names", row(1, cell("A1", "0")) + row(2, cell("A2", "1")) + row(3, cell("A3", "2")),
+            {"张三", "李四"}, ""},
+           {"names beside other columns", row(1, cell("A1", "0") + cell("B1", "0")) + row(2, cell("A2", "1") + cell("B2", "7", "")),
+            {"张三"}, ""},
+           {"a range starting at C3", row(3, cell("C3", "0")) + row(4, cell("C4", "2") + cell("D4", "1")), {"李四"}, ""},
+           {"a cell further left in a later row", row(1, cell("B1", "0")) + row(2, cell("B2", "1")) + row(3, cell("A3", "2")),
+            {"李四"}, ""},
+           {"a cell further left below the names", row(1, cell("B1", "0")) + row(2, cell("B2", "1")) +
+                                                       row(3, cell("A3", "0")) + row(4, cell("A4", "2")),
+            {"姓名", "李四"}, ""},
+           {"rows written out of order", row(3, cell("A3", "2")) + row(1, cell("A1", "0")) + row(2, cell("A2", "1")),
+            {"张三", "李四"}, ""},
+           {"cells of one row out of order", row(1, cell("B1", "0") + cell("A1", "0")) + row(2, cell("A2", "1")),
+            {"张三"}, ""},
+           {"a blank name and a number", row(1, cell("A1", "0")) + row(2, cell("A2", "3")) + row(3, cell("A3", "12", "")),
+            {"12"}, ""},
+           {"a name of 1001 characters", row(1, cell("A1", "0")) + row(2, cell("A2", "1")) +
+                                             row(3, "<c r=\"A3\" t=\"inlineStr\">" + long_name + "</c>"),
+            {}, "第 3 行的姓名超过 1000 个字符"},
+           {"a long name in another column", row(1, cell("A1", "0")) + row(2, cell("A2", "1") +
+                                                 "<c r=\"B2\" t=\"inlineStr\">" + long_name + "</c>"),
+            {"张三"}, ""},
+           {"a cell cut at its limit beside the names", row(1, cell("A1", "0")) +
+                                                            row(2, cell("A2", "1") + "<c r=\"B2\" t=\"inlineStr\">" + long_cell + "</c>"),
+            {}, "第 2 行的单元格超过 32767 个字符"},
+           {"a cell cut at its limit among the names", row(1, cell("A1", "0")) +
+                                                           row(2, "<c r=\"A2\" t=\"inlineStr\">" + long_cell + "</c>"),
+            {}, "第 2 行的姓名超过 1000 个字符"},
+           {"a shared string that is not there", row(1, cell("A1", "0")) + row(2, cell("A2", "9")), {}, "工作表部件格式不正确"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const fs::path p = dir.path() / "list.xlsx";
+    put(p, workbook_package("<sst xmlns=\"" + main + "\"><si><t>姓名</t></si><si><t>张三</t></si><si><t>李四</t></si>"
+                            "<si><t>  </t></si></sst>",
+                            "<worksheet xmlns=\"" + main + "\"><sheetData>" + c.rows + "</sheetData></worksheet>"));
+    SheetCells cells;
+    const ReadResult by_cells = read_sheet(p, "名单", cells);
+    Names names;
+    const ReadResult alone = read_names_column(p, "名单", names);
+    EXPECT_EQ(bool(alone), bool(by_cells));
+    EXPECT_EQ(alone.code, by_cells.code);
+    EXPECT_EQ(alone.description, by_cells.description);
+    if (*c.refused == '\0') {
+      ASSERT_TRUE(alone) << alone.description;
+      EXPECT_EQ(names, c.names);
+      EXPECT_EQ(sheet_names_column(cells), c.names);
+    } else {
+      EXPECT_NE(alone.description.find(c.refused), std::string::npos) << alone.description;
+    }
+  }
 }
 
 // Cells that show one shared string hold the table's copy rather than one

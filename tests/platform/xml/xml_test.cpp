@@ -15,7 +15,7 @@ namespace {
 struct Recorder {
   int starts = 0;
   std::string text;
-  void on_start(Name, const XML_Char**) { ++starts; }
+  void on_start(Name, const Attributes&) { ++starts; }
   void on_end(Name) {}
   void on_text(std::string_view s) { text.append(s); }
 };
@@ -146,12 +146,67 @@ TEST(XmlParse, ARunOutsideTheRootOverOneMiBIsRefusedAsItIsFed) {
   }
 }
 
+// Names are resolved as namespaces declare them, in scope while the
+// element that declares them is open; what namespaces forbid is refused,
+// as expat's own namespace processing refuses it.
+TEST(XmlParse, NamesResolveInTheirNamespacesAndMisusedOnesAreRefused) {
+  struct Seen {
+    std::vector<std::string> names;  // "namespace local" of each element
+    std::string id;                  // attribute id of namespace "q" of the first element holding one
+    void on_start(Name n, const Attributes& a) {
+      names.push_back(std::string(n.first) + " " + std::string(n.second));
+      if (id.empty()) id = attr(a, "q", "id");
+    }
+    void on_end(Name) {}
+    void on_text(std::string_view) {}
+  };
+  struct Case {
+    const char* what;
+    std::string part;
+    std::vector<std::string> names;  // empty: refused
+    std::string id = {};
+  };
+  for (const auto& c : std::vector<Case>{
+           {"no namespace", "<r><c/></r>", {" r", " c"}},
+           {"a default namespace", "<r xmlns=\"u\"><c/></r>", {"u r", "u c"}},
+           {"a prefix", "<p:r xmlns:p=\"u\"><p:c/><c/></p:r>", {"u r", "u c", " c"}},
+           {"a declaration in scope only inside its element", "<r><a xmlns=\"u\" xmlns:p=\"v\"><b/></a><c/></r>",
+            {" r", "u a", "u b", " c"}},
+           {"a default namespace undeclared", "<r xmlns=\"u\"><c xmlns=\"\"><d/></c><e/></r>", {"u r", " c", " d", "u e"}},
+           {"a prefix declared again inside", "<p:r xmlns:p=\"u\"><p:c xmlns:p=\"v\"/><p:d/></p:r>", {"u r", "v c", "u d"}},
+           {"an attribute by its namespace", "<r xmlns:x=\"q\"><c id=\"1\" x:id=\"2\"/></r>", {" r", " c"}, "2"},
+           {"an attribute whose prefix is declared after it", "<r x:id=\"3\" xmlns:x=\"q\"/>", {" r"}, "3"},
+           {"the xml prefix, bound without a declaration", "<r xml:space=\"preserve\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>",
+            {" r"}},
+           {"an element prefix never declared", "<p:r/>", {}},
+           {"a prefix used outside its element", "<r><a xmlns:p=\"u\"/><p:b/></r>", {}},
+           {"an attribute prefix never declared", "<r p:a=\"1\"/>", {}},
+           {"a prefix declared empty", "<r xmlns:p=\"\"/>", {}},
+           {"the xml prefix bound elsewhere", "<r xmlns:xml=\"u\"/>", {}},
+           {"the xmlns prefix declared", "<r xmlns:xmlns=\"u\"/>", {}},
+           {"another prefix bound to the xml namespace", "<r xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>", {}},
+           {"a name of two colons", "<p:r:s xmlns:p=\"u\"/>", {}},
+           {"a name ending in a colon", "<r p:=\"1\" xmlns:p=\"u\"/>", {}},
+           {"a local name starting with a digit", "<r p:1=\"1\" xmlns:p=\"u\"/>", {}},
+           {"two attributes that are one once resolved", "<r xmlns:p=\"u\" xmlns:s=\"u\" p:a=\"1\" s:a=\"2\"/>", {}},
+           {"a processing instruction target with a colon", "<r><?p:i x?></r>", {}},
+       }) {
+    Seen seen;
+    const bool parsed = parse(c.part, seen);
+    EXPECT_EQ(parsed, !c.names.empty()) << c.what;
+    if (parsed) {
+      EXPECT_EQ(seen.names, c.names) << c.what;
+      EXPECT_EQ(seen.id, c.id) << c.what;
+    }
+  }
+}
+
 // A handler that has given up is not fed the rest of a large part.
 TEST(XmlParse, AHandlerThatFailedStopsTheParse) {
   struct GivesUp {
     bool failed = false;
     int starts = 0;
-    void on_start(Name, const XML_Char**) { failed = ++starts == 2; }
+    void on_start(Name, const Attributes&) { failed = ++starts == 2; }
     void on_end(Name) {}
     void on_text(std::string_view) {}
   };
