@@ -19,8 +19,10 @@
 #include "clock/time_crystal.h"
 #include "platform/notify/termination.h"
 #include "platform/services/services.h"
+#include "platform/system/one_heap.h"
 
 int main(int argc, char** argv) {
+  platform::system::use_one_heap();
   // The log comes before the toolkit, so a clock that cannot start says why.
   auto log = platform::Services::start_log("tavrel");
   QApplication app(argc, argv);

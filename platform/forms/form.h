@@ -223,6 +223,8 @@ class Form : public Container {
   // background holds.
   void set_x_background(QRect stale);
   void release_x_background();
+  // Sets the shape of the native window (empty: none).
+  void set_window_mask(const QRegion& region);
   void layout_mdi_area();
   void mdi_child_shown(Form* child);
   void mdi_child_gone(Form* child);
@@ -247,6 +249,7 @@ class Form : public Container {
   bool fully_keyed_ = false;
   bool layering_pending_ = false;
   QImage shown_;
+  QRegion mask_;  // the shape of the native window
   QWidget* cover_ = nullptr;  // child of widget_ painting shown_ over the controls
   // The X background of the keyed window, kept so that a new picture sends
   // the server only the part that changed.

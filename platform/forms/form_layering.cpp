@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -230,14 +231,13 @@ QImage Form::render_image() const {
 
 void Form::update_layering() {
   layering_pending_ = false;
-  QWidget* w = widget_.get();
   if (!color_key_) {
     if (cover_) {
       delete cover_;
       cover_ = nullptr;
       shown_ = QImage();
     }
-    if (!w->mask().isEmpty()) w->clearMask();
+    set_window_mask(QRegion());
     if (fully_keyed_) {
       fully_keyed_ = false;
       sync_window();
@@ -256,7 +256,7 @@ void Form::update_layering() {
     }
     return;
   }
-  if (!fully_keyed_ && region == w->mask() && image == shown_) return;
+  if (!fully_keyed_ && region == mask_ && image == shown_) return;
   present_keyed(std::move(image), region);
 }
 
@@ -276,10 +276,10 @@ void Form::present_keyed(QImage image, const QRegion& region) {
   if (w->isVisible()) {
     const ServerGrab grab;
     set_x_background(stale);
-    w->setMask(region);
+    set_window_mask(region);
     if (!changed.isEmpty()) cover_->repaint(changed);
   } else {
-    w->setMask(region);
+    set_window_mask(region);
     cover_->update();
   }
   if (fully_keyed_) {
@@ -291,6 +291,19 @@ void Form::present_keyed(QImage image, const QRegion& region) {
 void Form::ready_keyed_for_map() {
   if (!color_key_ || shown_.isNull()) return;
   set_x_background(x_background_.holds_shown ? QRect() : shown_.rect());
+  // A window made anew (its flags changed) has no shape yet.
+  set_window_mask(mask_);
+}
+
+// The shape is given to the native window alone, not to the widget: a
+// widget's mask clips all painting inside it, and the cover's repaint of a
+// whole face then runs through a clip of as many spans as the shape has
+// runs (hundreds of kilobytes at every change of colour). The server cuts
+// what lies beyond the shape anyway.
+void Form::set_window_mask(const QRegion& region) {
+  mask_ = region;
+  QWindow* window = widget_->windowHandle();
+  if (window && window->mask() != region) window->setMask(region);
 }
 
 // Makes the picture shown the window's X background, which the server paints itself
@@ -338,6 +351,6 @@ void Form::release_x_background() {
   x_background_ = XBackground{};
 }
 
-QRegion Form::mask() const { return widget_->mask(); }
+QRegion Form::mask() const { return mask_; }
 
 }  // namespace platform::forms

@@ -164,6 +164,17 @@ TEST(ColourKeyOnScreen, KeyPixelsShowTheWindowBelow) {
     }
   EXPECT_EQ(wrong_on_screen, 0);
   EXPECT_EQ(wrong_background, 0);
+
+  // A change of the window's flags makes its native window anew; the new
+  // one shows the window below through its key pixels as the first did.
+  face.set_topmost(false);
+  toolkit.do_events();
+  pump(800);
+  ASSERT_TRUE(face.on_display());
+  const QPoint at = face.window()->pos();
+  const QImage remade = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  EXPECT_EQ(from_qcolor(remade.pixelColor(at + *key_at)), kUnder) << "key at " << key_at->x() << "," << key_at->y();
+  EXPECT_EQ(from_qcolor(remade.pixelColor(at + *text_at)), kText);
 }
 
 }  // namespace
