@@ -34,9 +34,6 @@ bool clock_form(std::string_view t) {
 
 char two_digits(const char* p) { return static_cast<char>((p[0] - '0') * 10 + (p[1] - '0')); }
 
-// Blocks of a mebibyte hold some ten thousand records each.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
-
 std::uint64_t zigzag(std::int64_t n) {
   return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63);
 }
@@ -220,22 +217,9 @@ void StatsRows::append(const db::RowView& row) {
     cells[c] = row[c];
     bytes += packed_size(cells[c]);
   }
-  char* out = room(bytes);
+  char* out = arena_.room(bytes);
   rows_.push_back(out);
   for (const db::CellView& cell : cells) out = pack(out, cell);
-}
-
-char* StatsRows::room(std::size_t bytes) {
-  if (bytes > free_left_) {
-    const std::size_t size = std::max(kBlock, bytes);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    free_ = blocks_.back().get();
-    free_left_ = size;
-  }
-  char* at = free_;
-  free_ += bytes;
-  free_left_ -= bytes;
-  return at;
 }
 
 void StatsRows::cells(std::size_t i, Cells& out) const {

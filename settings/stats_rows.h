@@ -13,6 +13,7 @@
 
 #include "platform/database/database.h"
 #include "platform/forms/list_rows.h"
+#include "platform/forms/row_arena.h"
 
 namespace settings {
 
@@ -53,13 +54,11 @@ class StatsRows final : public platform::forms::RowSource {
     std::array<std::array<char, 8>, kCells> clocks;
   };
   void cells(std::size_t i, Cells& out) const;
-  char* room(std::size_t bytes);
 
   std::string gap_;
   std::vector<const char*> rows_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;
-  std::size_t free_left_ = 0;
+  // Blocks of a mebibyte hold some ten thousand records each.
+  platform::forms::RowArena arena_{std::size_t{1} << 20, std::size_t{1} << 20};
 };
 
 }  // namespace settings

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/forms/varint.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 // Blocks double from a page up to a mebibyte: a short list holds a page, a
 // long one a block per few thousand rows.
-constexpr std::size_t kFirstBlock = 4096;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
 std::size_t length_size(std::size_t n) { return varint::size(n); }
 
@@ -117,21 +116,6 @@ ListRows::Join ListRows::find_join(std::string_view text, const Record& record) 
   return {};
 }
 
-char* ListRows::room(std::size_t bytes) {
-  if (bytes > free_left_) {
-    next_block_ = std::clamp(2 * next_block_, kFirstBlock, kLargestBlock);
-    const std::size_t block = std::max(bytes, next_block_);
-    // Left as it comes: a page is touched only when a row is written to it.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-    free_ = blocks_.back().get();
-    free_left_ = block;
-  }
-  char* at = free_;
-  free_ += bytes;
-  free_left_ -= bytes;
-  return at;
-}
-
 // The text and fields may be views of rows already packed: the new row is
 // written to room of its own and no block moves meanwhile.
 const char* ListRows::pack(std::string_view text, const Record& record) {
@@ -140,7 +124,7 @@ const char* ListRows::pack(std::string_view text, const Record& record) {
   std::size_t size = length_size(head) + length_size(record.size());
   size += join.fields > 0 ? length_size(join.gap.size()) + join.gap.size() : text.size();
   for (const std::string& field : record) size += length_size(field.size()) + field.size();
-  char* row = room(size);
+  char* row = arena_.room(size);
   char* p = put_length(row, head);
   if (join.fields > 0) p = put_bytes(put_length(p, join.gap.size()), join.gap);
   p = put_length(p, record.size());
@@ -193,22 +177,19 @@ void ListRows::erase_marked(const std::vector<bool>& gone) {
 
 void ListRows::clear() {
   std::vector<const char*>().swap(rows_);
-  blocks_.clear();
-  free_ = nullptr;
-  free_left_ = next_block_ = held_ = dropped_ = 0;
+  arena_.clear();
+  held_ = dropped_ = 0;
 }
 
 void ListRows::drop(const char* row) { dropped_ += unpack(row).size; }
 
 void ListRows::repack_if_sparse() {
   if (dropped_ * 2 <= held_ || dropped_ < kFirstBlock) return;
-  std::vector<std::unique_ptr<char[]>> old;
-  old.swap(blocks_);
-  free_ = nullptr;
-  free_left_ = next_block_ = held_ = dropped_ = 0;
+  RowArena old = std::exchange(arena_, RowArena(kFirstBlock, kLargestBlock));
+  held_ = dropped_ = 0;
   for (const char*& row : rows_) {
     const std::size_t size = unpack(row).size;
-    char* copy = room(size);
+    char* copy = arena_.room(size);
     std::memcpy(copy, row, size);
     row = copy;
     held_ += size;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/row_arena.h"
+
 namespace platform::forms {
 
 // Rows as a list box reads them: each row's text and record, made when the
@@ -63,17 +65,15 @@ class ListRows final : public RowSource {
   static Join find_join(std::string_view text, const Record& record);
   static Unpacked unpack(const char* row);
   const char* pack(std::string_view text, const Record& record);
-  char* room(std::size_t bytes);
   // Counts the bytes of a row no longer listed as given up.
   void drop(const char* row);
   // Packs the rows again once more than half the store is given-up bytes.
   void repack_if_sparse();
 
   std::vector<const char*> rows_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;
-  std::size_t free_left_ = 0;
-  std::size_t next_block_ = 0;
+  static constexpr std::size_t kFirstBlock = 4096;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+  RowArena arena_{kFirstBlock, kLargestBlock};
   std::size_t held_ = 0;     // bytes of every row packed since the last repack
   std::size_t dropped_ = 0;  // of them, bytes of rows no longer listed
 };
