@@ -29,12 +29,17 @@ inline int drawn_second_at(const common::ClockSettings& settings) {
 
 // A reminder's blink flips this long after each place where the drawn
 // second changes (and every step between): a second that changes while the
-// digits are dark shows when they light again, no later than this. Each
-// blink tick re-arms its timer to keep that place, as the count's tick does.
-// On a count of whole seconds (time base 2) the blink keeps its plain step.
-// The first flip (`starting`) comes no sooner than half a step, so the lit
-// face the reminder brought out shows before it goes dark.
-inline constexpr int kBlinkLeadMs = 50;
+// digits are dark shows when they light again, this long after its change
+// plus the slack a tick may keep (count_tick_interval). It is just longer
+// than the latest place of the count's own tick on time (its lead and
+// slack), so the tick that draws the new second runs first and the face
+// lights with it; every millisecond more is a millisecond late on the
+// screen, with the display's own delay still to come. Each blink tick
+// re-arms its timer to keep that place, as the count's tick does. On a
+// count of whole seconds (time base 2) the blink keeps its plain step. The
+// first flip (`starting`) comes no sooner than half a step, so the lit face
+// the reminder brought out shows before it goes dark.
+inline constexpr int kBlinkLeadMs = 20;
 inline int blink_interval(std::optional<std::int64_t> count_ms, std::int16_t time_source, int step,
                           const common::ClockSettings& settings, bool starting) {
   if (!count_ms || time_source < 0 || time_source > 1) return step;

@@ -380,8 +380,9 @@ class BlinkSecondsTest : public FaceFixture, public ::testing::WithParamInterfac
 
 // While a reminder blinks, half of its phases are dark: a second whose
 // count changes in one is only seen when the face lights again. The flips
-// keep their place beside the changes, so that every second of the blink is
-// seen within a tenth of a second of its change, on each stage.
+// keep their place just after the changes, so that every second of the
+// blink is drawn within 40 ms of its change, on each stage: the display has
+// the rest of a tenth of a second to show it.
 TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
   auto& cur = frm->current_settings;
   set_reg("second_screen", 1);  // the stages show in the banner
@@ -405,7 +406,7 @@ TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
       SCOPED_TRACE(shown);
       // Where the drawn second changes: 900 ms past a whole second.
       advance_to(stage.reached_ms + 900 + k * 1000);
-      EXPECT_NE(ms_until_shown(hms(shown), 100), -1) << "not seen within 100 ms of its change";
+      EXPECT_NE(ms_until_shown(hms(shown), 40), -1) << "not drawn within 40 ms of its change";
       if (k == 1) {
         EXPECT_TRUE(blinking()) << "the blink is over too soon to tell";
       }

@@ -20,10 +20,12 @@
 // only those the clock publishes); a second that came out of the dark half
 // of a blink is marked and counts towards the worst.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "first_look_ms F second FIRST", "second S late_ms L [after_dark]" for each
-//     second (S left), "looks N covered C" (looks taken, and those with a
-//     window over the face), then "late_ms worst W earliest E seconds N
-//     worst_second S after_dark A" after "face_ms"
+//     prints "first_look_ms F second FIRST", "second S late_ms L [after_dark]
+//     look_gap_ms G" for each second (S left; G since the look before, which
+//     did not see it yet: the second came at most that much before L),
+//     "looks N covered C" (looks taken, and those with a window over the
+//     face), then "late_ms worst W earliest E seconds N worst_second S
+//     after_dark A worst_look_gap_ms G" after "face_ms"
 // With --seconds it writes nothing and times the seconds of a face that
 // counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
 //   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS
@@ -513,6 +515,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     std::int64_t second;
     double late_ms;
     bool after_dark;
+    double look_gap_ms;  // since the look before this one
   };
   std::vector<Shown> shown;
   std::vector<std::uint64_t> looks;
@@ -520,10 +523,13 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   bool was_dark = false;
   long covered_looks = 0, looks_taken = 0;
   const std::int64_t start_us = now_us();
+  std::int64_t last_look_us = start_us;
   every_2ms(start_us, watch_s * 1000, [&] {
     bool covered = false;
     const std::uint64_t text = face_text(d, pid, screen_w, screen_h, &covered);
     const std::int64_t seen_us = now_us();
+    const double look_gap_ms = static_cast<double>(seen_us - last_look_us) / 1000.0;
+    last_look_us = seen_us;
     ++looks_taken;
     covered_looks += covered;
     if (text == 0) {
@@ -548,7 +554,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     const double due_ms = static_cast<double>(total_s * 1000 + 900 - *second * 1000);
     if (elapsed_ms < due_ms - kEarlyLookMs) return false;
     --*second;
-    shown.push_back({*second, elapsed_ms - due_ms, dark_before});
+    shown.push_back({*second, elapsed_ms - due_ms, dark_before, look_gap_ms});
     return false;
   });
   std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
@@ -558,10 +564,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   }
   double worst = -1e18, earliest = 1e18;
   std::int64_t worst_second = 0;
+  double worst_gap = 0;
   int after_dark = 0;
   for (const Shown& one : shown) {
-    std::printf("second %lld late_ms %.1f%s\n", static_cast<long long>(one.second), one.late_ms,
-                one.after_dark ? " after_dark" : "");
+    std::printf("second %lld late_ms %.1f%s look_gap_ms %.1f\n", static_cast<long long>(one.second), one.late_ms,
+                one.after_dark ? " after_dark" : "", one.look_gap_ms);
     earliest = std::min(earliest, one.late_ms);
     // A second shown late because the face was dark when it changed is
     // late all the same: it counts towards the worst.
@@ -569,10 +576,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     if (one.late_ms > worst) {
       worst = one.late_ms;
       worst_second = one.second;
+      worst_gap = one.look_gap_ms;
     }
   }
-  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld after_dark %d\n", worst, earliest,
-              shown.size(), static_cast<long long>(worst_second), after_dark);
+  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld after_dark %d worst_look_gap_ms %.1f\n",
+              worst, earliest, shown.size(), static_cast<long long>(worst_second), after_dark, worst_gap);
   return 0;
 }
 
