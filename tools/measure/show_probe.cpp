@@ -74,6 +74,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <time.h>
 #include <unistd.h>
@@ -172,6 +173,56 @@ bool on_primary(int x, int y, int width, int height, int screen_w, int screen_h)
   return x1 - x0 >= 2 && y1 - y0 >= 2;
 }
 
+// What the screen shows of window w (attributes a) within the root
+// rectangle x0,y0 to x1,y1, keeping only the window's own pixels: a shaped
+// window (a keyed face) lets the windows below it show outside its shape,
+// and a reminder banner passing below the face is not the face.
+class OwnPixels {
+ public:
+  OwnPixels(Display* d, Window w, const XWindowAttributes& a, int x0, int y0, int x1, int y1)
+      : x0_(x0 - a.x), y0_(y0 - a.y), width_(x1 - x0), height_(y1 - y0) {
+    img_ = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                     AllPlanes, ZPixmap);
+    int event_base = 0, error_base = 0;
+    if (img_ == nullptr || !XShapeQueryExtension(d, &event_base, &error_base)) return;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, w, ShapeBounding, &count, &ordering);
+    own_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), false);
+    for (int i = 0; i < count; ++i) {
+      // The rectangles are in the window's coordinates; the image starts at x0_, y0_ of them.
+      const int rx0 = std::max(rects[i].x - x0_, 0), ry0 = std::max(rects[i].y - y0_, 0);
+      const int rx1 = std::min(rects[i].x + rects[i].width - x0_, width_);
+      const int ry1 = std::min(rects[i].y + rects[i].height - y0_, height_);
+      for (int y = ry0; y < ry1; ++y) {
+        for (int x = rx0; x < rx1; ++x) own_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = true;
+      }
+    }
+    if (rects != nullptr) XFree(rects);
+  }
+  ~OwnPixels() {
+    if (img_ != nullptr) XDestroyImage(img_);
+  }
+  OwnPixels(const OwnPixels&) = delete;
+  OwnPixels& operator=(const OwnPixels&) = delete;
+
+  bool read() const { return img_ != nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The pixel at x, y of the rectangle (0xRRGGBB), none where the window
+  // lets what lies below it show.
+  std::optional<unsigned long> at(int x, int y) const {
+    if (!own_.empty() && !own_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]) {
+      return std::nullopt;
+    }
+    return XGetPixel(img_, x, y) & 0xFFFFFF;
+  }
+
+ private:
+  XImage* img_ = nullptr;
+  int x0_, y0_, width_, height_;
+  std::vector<bool> own_;  // empty: every pixel (no shape extension)
+};
+
 // The windows of pid that are viewable within the primary screen and show
 // a drawn pixel: the first one, or with `all` every one.
 std::vector<Window> drawn_faces(Display* d, long pid, int screen_w, int screen_h, bool all) {
@@ -190,14 +241,12 @@ std::vector<Window> drawn_faces(Display* d, long pid, int screen_w, int screen_h
     if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
     const int x1 = std::min(a.x + a.width, screen_w), y1 = std::min(a.y + a.height, screen_h);
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
-                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-    if (img == nullptr) continue;
+    const OwnPixels img(d, children[i], a, x0, y0, x1, y1);
+    if (!img.read()) continue;
     bool lit = false;
-    for (int y = 0; y < img->height && !lit; y += 2) {
-      for (int x = 0; x < img->width && !lit; x += 2) lit = (XGetPixel(img, x, y) & 0xFFFFFF) != 0;
+    for (int y = 0; y < img.height() && !lit; y += 2) {
+      for (int x = 0; x < img.width() && !lit; x += 2) lit = img.at(x, y).value_or(0) != 0;
     }
-    XDestroyImage(img);
     if (lit) drawn.push_back(children[i]);
   }
   if (children != nullptr) XFree(children);
@@ -248,18 +297,16 @@ Look face_look(Display* d, long pid, const Area& area, std::string* seen = nullp
     // same program, centred on the screen, may reach into the area but not
     // to its last quarter, and is no face.
     if (a.x + a.width < area.x + area.w * 3 / 4) continue;
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
-                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-    if (img == nullptr) continue;
+    const OwnPixels img(d, children[i], a, x0, y0, x1, y1);
+    if (!img.read()) continue;
     long drawn = 0, red = 0;
-    for (int y = 0; y < img->height; ++y) {
-      for (int x = 0; x < img->width; ++x) {
-        const unsigned long px = XGetPixel(img, x, y) & 0xFFFFFF;
+    for (int y = 0; y < img.height(); ++y) {
+      for (int x = 0; x < img.width(); ++x) {
+        const unsigned long px = img.at(x, y).value_or(0);
         drawn += px != 0;
         red += px == kBlinkRed;
       }
     }
-    XDestroyImage(img);
     if (drawn == 0) continue;
     // The dark phase fills the window with red; digits never fill most of it.
     const long all = static_cast<long>(x1 - x0) * (y1 - y0);
@@ -472,23 +519,22 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
       *covered = true;
       continue;
     }
-    XImage* img = XGetImage(d, DefaultRootWindow(d), a.x, a.y, static_cast<unsigned>(a.width),
-                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    if (img == nullptr) continue;
+    const OwnPixels img(d, children[i], a, a.x, a.y, a.x + a.width, a.y + a.height);
+    if (!img.read()) continue;
     long drawn = 0, red = 0;
     std::uint64_t hash = 1469598103934665603ull;
     const auto mix = [&](std::uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
     mix(static_cast<std::uint64_t>(a.width));
     mix(static_cast<std::uint64_t>(a.height));
-    for (int y = 0; y < img->height; ++y) {
-      for (int x = 0; x < img->width; ++x) {
-        const unsigned long px = XGetPixel(img, x, y) & 0xFFFFFF;
-        drawn += px != 0;
+    for (int y = 0; y < img.height(); ++y) {
+      for (int x = 0; x < img.width(); ++x) {
+        // Outside the shape: a mark of its own, so that the shape counts.
+        const std::optional<unsigned long> px = img.at(x, y);
+        drawn += px.value_or(0) != 0;
         red += px == kBlinkRed;
-        mix(px);
+        mix(px.value_or(0x1000000));
       }
     }
-    XDestroyImage(img);
     const long all = static_cast<long>(a.width) * a.height;
     if (drawn == 0 || red * 10 >= all * 6) continue;
     text = hash ? hash : 1;
@@ -505,9 +551,14 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
 // a look it has not shown before is the next second (a blink's lit half
 // shows the same look again), unless it came more than 500 ms before that
 // second was due (a blink or a move of the face within one second); the
-// first look seen is taken for the second due at that moment. A
-// second whose look came out of the dark half of a blink is marked: the
-// blink kept it from the eye, and the eye is what the worst is about.
+// first look seen is taken for the second due at that moment. A look
+// counts once two looks in a row see it, from the first of them: the
+// server shows a window's repaint as it comes, a rectangle at a time, and
+// a look taken between two of them (half the digits in the new colour, or
+// what lay below a face raised again before it has repainted) is no look
+// the eye can see. A second whose look came out of the dark half of a
+// blink is marked: the blink kept it from the eye, and the eye is what the
+// worst is about.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
                   std::int64_t total_s) {
   constexpr double kEarlyLookMs = 500;
@@ -521,6 +572,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   std::vector<std::uint64_t> looks;
   std::optional<std::int64_t> second;
   bool was_dark = false;
+  // The look seen last, not yet seen twice in a row.
+  std::uint64_t candidate = 0;
+  std::int64_t candidate_us = 0;
+  double candidate_gap_ms = 0;
+  bool candidate_after_dark = false;
   long covered_looks = 0, looks_taken = 0;
   const std::int64_t start_us = now_us();
   std::int64_t last_look_us = start_us;
@@ -534,13 +590,21 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     covered_looks += covered;
     if (text == 0) {
       was_dark = was_dark || !covered;
+      candidate = 0;
       return false;
     }
-    const bool dark_before = was_dark;
+    if (text != candidate) {
+      candidate = text;
+      candidate_us = seen_us;
+      candidate_gap_ms = look_gap_ms;
+      candidate_after_dark = was_dark;
+      return false;
+    }
+    // The look stands: seen twice in a row.
     was_dark = false;
     if (std::find(looks.begin(), looks.end(), text) != looks.end()) return false;
     looks.push_back(text);
-    const double elapsed_ms = static_cast<double>(seen_us - zero_us) / 1000.0;
+    const double elapsed_ms = static_cast<double>(candidate_us - zero_us) / 1000.0;
     if (!second) {
       // The first look: the second whose span holds this moment (the face
       // is not a whole second late, and the watch may begin after the
@@ -554,7 +618,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     const double due_ms = static_cast<double>(total_s * 1000 + 900 - *second * 1000);
     if (elapsed_ms < due_ms - kEarlyLookMs) return false;
     --*second;
-    shown.push_back({*second, elapsed_ms - due_ms, dark_before, look_gap_ms});
+    shown.push_back({*second, elapsed_ms - due_ms, candidate_after_dark, candidate_gap_ms});
     return false;
   });
   std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
