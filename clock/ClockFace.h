@@ -47,6 +47,21 @@ inline int blink_interval(std::optional<std::int64_t> count_ms, std::int16_t tim
   return starting && next < step / 2 ? next + step : next;
 }
 
+// Whether the blink's flip that reads count_ms is the one placed at a
+// change of the drawn second (it comes within half a step of its place).
+// That flip lights a dark face and leaves a lit one lit: at five flips a
+// second every other second would change while lit and go dark just after,
+// a glimpse of it and then a whole step of dark; this way each new second
+// is seen as it changes, for a step at least. Not on a count of whole
+// seconds, where the blink keeps its plain step.
+inline bool blink_flip_at_second_change(std::optional<std::int64_t> count_ms, std::int16_t time_source, int step,
+                                        const common::ClockSettings& settings) {
+  if (!count_ms || time_source < 0 || time_source > 1 || step <= 0) return false;
+  std::int64_t phase = (*count_ms - drawn_second_at(settings) - kBlinkLeadMs) % 1000;
+  if (phase < 0) phase += 1000;
+  return phase < step / 2;
+}
+
 // The states of a face's place timer: it brings the face home or parks it,
 // one state a tick, and hands a reminder stage over to the blink.
 enum class PlaceState : std::int16_t {

@@ -191,7 +191,10 @@ void FaceClock::rearm_blink(bool starting) {
 void FaceClock::blink_timer_Timer() {
   if (!ctl_) return;
   rearm_blink(false);
-  if (blink_flag) {
+  const bool keep_lit = !blink_dark && blink_flip_at_second_change(count_reading(ctl_->run.count_base_ms),
+                                                                   ctl_->run.time_source, blink_step_ms_,
+                                                                   ctl_->current_settings);
+  if (blink_flag && !keep_lit) {
     if (!blink_dark) {
       blink_hide();
       form.set_back_color(kBlinkRed);

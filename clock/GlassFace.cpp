@@ -158,7 +158,10 @@ void GlassFace::rearm_blink(bool starting) {
 
 void GlassFace::blink_tick() {
   rearm_blink(false);
-  if (blink_flag) {
+  const bool keep_lit = Picture1.visible() && ctl_ &&
+                        blink_flip_at_second_change(count_reading(ctl_->run.count_base_ms), ctl_->run.time_source,
+                                                    kBlinkStepMs, ctl_->current_settings);
+  if (blink_flag && !keep_lit) {
     // The phase is read from the outer layer, which only the blink hides:
     // the count's redraw shows the text layer on every tick and would turn
     // each dark phase into a lit one.

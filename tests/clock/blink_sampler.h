@@ -2,6 +2,8 @@
 // Watches a glass face's blink on virtual time: whether the face is lit
 // (both layers shown) every 50 ms, while its count goes on ticking.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -39,6 +41,20 @@ inline BlinkWatch watch_blink(platform::FakeServices& s, tavrel::GlassFace& face
   }
   w.lit_at_end = was_lit;
   return w;
+}
+
+// A reminder blink of tellShowtime 3 watched whole: 15 ticks of 200 ms
+// between its start and its end, which leaves the face lit. Each dark phase
+// lasts one tick (four samples); the flip at a change of the second keeps a
+// lit face lit, so up to two of the three seconds leave out a pair of flips.
+inline void expect_whole_blink_of_three_seconds(const BlinkWatch& w) {
+  EXPECT_TRUE(w.ended);
+  EXPECT_TRUE(w.lit_at_end);
+  EXPECT_EQ(w.flips % 2, 0) << w.flips;
+  EXPECT_GE(w.flips, 12);
+  EXPECT_LE(w.flips, 16);
+  EXPECT_NEAR(w.dark, 4 * (w.flips / 2), 2) << w.flips << " flips";
+  EXPECT_GE(w.lit, w.dark);
 }
 
 }  // namespace glass_test

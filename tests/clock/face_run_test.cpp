@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The blink alternates lit and dark at the face's own rate (the crystal's
 // 200 ms, the progress bar's 250 ms) for its whole length, while the count
-// ticks (and redraws) in between.
+// ticks (and redraws) in between; the flip at a change of the second keeps
+// a lit face lit, so a lit phase may last two steps.
 TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
   frm->current_settings.checkvalue = "11110000011011101111111110";
   frm->current_settings.Time_all = *platform::convert::TimeValue::from_seconds(90);
@@ -164,16 +165,24 @@ TEST_P(FaceRunTest, BlinkAlternatesForItsWholeLength) {
     ++runs.back().second;
   }
   // tellShowtime 3: 5 x 3 + 2 ticks, the last of which restores.
-  // Lit from the start for at least half a tick, then dark and lit in turn;
-  // the last tick darkens and restores at once.
-  ASSERT_EQ(runs.size(), 17u);
+  // Lit from the start for at least half a tick, then dark and lit in turn
+  // over the 15 ticks between; the last tick darkens and restores at once.
+  ASSERT_GE(runs.size(), 3u);
   EXPECT_GE(runs.front().second, period / 2);
+  int between = 0, dark_phases = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].first, i % 2 == 0) << "phase " << i;
-    if (i > 0 && i + 1 < runs.size()) {
-      EXPECT_EQ(runs[i].second, period) << "phase " << i;
+    if (i == 0 || i + 1 == runs.size()) continue;
+    between += runs[i].second;
+    if (runs[i].first) {
+      EXPECT_TRUE(runs[i].second == period || runs[i].second == 2 * period) << "lit phase " << i << ": " << runs[i].second;
+    } else {
+      EXPECT_EQ(runs[i].second, period) << "dark phase " << i;
+      ++dark_phases;
     }
   }
+  EXPECT_EQ(between, 15 * period);
+  EXPECT_GE(dark_phases, 5);
   EXPECT_TRUE(lit());
   EXPECT_NE(f().count_text, count_at_start);  // the count went on meanwhile
 }
@@ -376,13 +385,22 @@ class BlinkSecondsTest : public FaceFixture, public ::testing::WithParamInterfac
     }
     return -1;
   }
+  // For how many ms (looked at every 5 ms, up to `ms`) the face goes on
+  // showing `count`.
+  int ms_kept_shown(const std::string& count, int ms) {
+    int t = 0;
+    for (; t < ms && shows(count); t += 5) s.advance(5);
+    return t;
+  }
 };
 
 // While a reminder blinks, half of its phases are dark: a second whose
 // count changes in one is only seen when the face lights again. The flips
 // keep their place just after the changes, so that every second of the
 // blink is drawn within 40 ms of its change, on each stage: the display has
-// the rest of a tenth of a second to show it.
+// the rest of a tenth of a second to show it. Five flips a second would
+// darken every other second just after it is drawn, a glimpse the eye does
+// not read: each second stays lit for most of a step once it shows.
 TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
   auto& cur = frm->current_settings;
   set_reg("second_screen", 1);  // the stages show in the banner
@@ -406,7 +424,8 @@ TEST_P(BlinkSecondsTest, EverySecondOfAReminderBlinkIsSeenSoonAfterItChanges) {
       SCOPED_TRACE(shown);
       // Where the drawn second changes: 900 ms past a whole second.
       advance_to(stage.reached_ms + 900 + k * 1000);
-      EXPECT_NE(ms_until_shown(hms(shown), 40), -1) << "not drawn within 40 ms of its change";
+      ASSERT_NE(ms_until_shown(hms(shown), 40), -1) << "not drawn within 40 ms of its change";
+      EXPECT_GE(ms_kept_shown(hms(shown), 150), 150) << "darkened soon after it was drawn";
       if (k == 1) {
         EXPECT_TRUE(blinking()) << "the blink is over too soon to tell";
       }

@@ -95,7 +95,8 @@ TEST_F(GlassRunTest, TheFirstSecondIsDrawnOnTime) {
 }
 
 // A reminder's blink alternates lit and dark, 200 ms each, for its whole
-// length, although the count redraws the face every 100 ms meanwhile.
+// length, although the count redraws the face every 100 ms meanwhile (a lit
+// phase across a change of the second lasts two).
 TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
   auto& cur = frm->current_settings;
   cur.Time_all = *platform::convert::TimeValue::from_seconds(70);
@@ -104,11 +105,7 @@ TEST_F(GlassRunTest, BlinkAlternatesForItsWholeLength) {
   start();
   s.advance(9'500);  // the first reminder comes at 60 s left
   ASSERT_FALSE(glass.blink_timer.enabled());
-  const BlinkWatch w = watch_blink(s, glass, 5'000);
-  EXPECT_TRUE(w.ended);
-  EXPECT_EQ(w.flips, 16);  // tellShowtime 3: 15 ticks, 16 flips
-  EXPECT_TRUE(w.lit_at_end);
-  EXPECT_NEAR(w.lit, w.dark, 4);
+  expect_whole_blink_of_three_seconds(watch_blink(s, glass, 5'000));
   EXPECT_EQ(glass.blink_flag, false);
 }
 

@@ -206,11 +206,7 @@ TEST_F(TwinTest, BlinkAlternatesForItsWholeLength) {
   setup();
   run_to(19'900);  // the first reminder comes at 40 s left
   ASSERT_FALSE(twin.blink_timer.enabled());
-  const glass_test::BlinkWatch w = glass_test::watch_blink(s, twin, 5'000);
-  EXPECT_TRUE(w.ended);
-  EXPECT_EQ(w.flips, 16);
-  EXPECT_TRUE(w.lit_at_end);
-  EXPECT_NEAR(w.lit, w.dark, 4);
+  glass_test::expect_whole_blink_of_three_seconds(glass_test::watch_blink(s, twin, 5'000));
 }
 
 // The twin answers the mouse: a left press redraws the primary's text, a
