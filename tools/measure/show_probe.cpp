@@ -480,8 +480,9 @@ bool begun(platform::registry::Registry& reg) {
 }
 
 // What the face of pid shows on the primary screen, as a hash of its
-// pixels: the first window of pid wholly on the primary screen and off its
-// middle third (where a reminder banner stands), not covered
+// pixels: the first window of pid wholly on the primary screen, off its
+// middle third (where a reminder banner stands) and in its top half (the
+// reminder pop-up comes in at the bottom), not covered
 // by a window above it, with drawn pixels that are not mostly the blink's
 // red. 0 when there is none (no face, the dark half of a blink, the face
 // sliding in or out); `covered` tells when a face was there but another
@@ -505,10 +506,12 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
     const XWindowAttributes& a = attrs[i];
     if (!viewable[i] || a.width < 2 || a.height < 2) continue;
     if (a.x < 0 || a.y < 0 || a.x + a.width > screen_w || a.y + a.height > screen_h) continue;
-    // The faces stand in a corner; a reminder banner of the same program,
-    // centred on the screen, is no face.
+    // The faces stand in a top corner; a reminder banner of the same
+    // program, centred on the screen, and its pop-up, sliding in at the
+    // bottom, are no face.
     const int centre = a.x + a.width / 2;
     if (centre > screen_w / 3 && centre < screen_w * 2 / 3) continue;
+    if (a.y + a.height / 2 > screen_h / 2) continue;
     if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     bool over = false;
     for (unsigned int j = i + 1; j < n && !over; ++j) {
