@@ -27,6 +27,11 @@ inline int drawn_second_at(const common::ClockSettings& settings) {
   return common::SettingFlags(settings).on(common::Opt::count_down) ? 900 : 0;
 }
 
+// The first tick of a count comes one step after the set-up, whatever step
+// the last show left the tick at; each tick then puts the next on the
+// count's steps, so the first drawn second changes on time.
+inline constexpr int kFirstTickMs = 100;
+
 // A reminder's blink flips this long after each place where the drawn
 // second changes (and every step between): a second that changes while the
 // digits are dark shows when they light again, this long after its change

@@ -58,6 +58,7 @@ void FaceClock::setup_timer_Timer() {
 
   if (auto now = ctl_->clock_now()) run.segment_start = common::take_count_start(run, *now);
   place_timer.set_enabled(true);
+  tick_timer.set_interval(kFirstTickMs);
   tick_timer.set_enabled(true);
   if (flags.on(common::Check::time_limit) && flags.on(common::Check::sound_start) && !run.quiet_start) {
     common::play_sound(s_, face_sound(0));

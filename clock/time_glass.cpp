@@ -18,10 +18,6 @@ namespace tavrel {
 
 namespace {
 
-// The step of the count's ticks (a tick reads the count and puts the next on
-// its steps).
-constexpr int kFirstTickMs = 100;
-
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -237,9 +233,6 @@ void time_glass::setup_timer_Timer() {
   Label16.set_caption(time_of_day_text());
 
   place_timer.set_enabled(true);
-  // The first tick comes one step of the count after the set-up, whatever
-  // the last show left; each tick then puts the next on the count's steps,
-  // so the first drawn second changes on time.
   tick_timer.set_interval(kFirstTickMs);
   tick_timer.set_enabled(true);
   if (twin_) twin_->setup_timer.set_enabled(true);

@@ -38,6 +38,15 @@ class FaceRunTest : public FaceFixture, public ::testing::WithParamInterface<Fac
   }
 };
 
+// A countdown draws its next second 900 ms into the count: the first one
+// too, not only once the ticks have found their steps.
+TEST_P(FaceRunTest, TheFirstSecondIsDrawnOnTime) {
+  start(GetParam());
+  ASSERT_EQ(f().count_text, "00:20:00");
+  s.advance(930 - 20);  // start() has let 20 ms pass
+  EXPECT_EQ(f().count_text, "00:19:59");
+}
+
 // Twenty minutes with reminders at 60, 30 and 5 seconds (the last one
 // looping the reminder tone): every whole second shows its count, each
 // reminder fires once at its second with its blink, pop-up and sound.
@@ -297,7 +306,7 @@ TEST_P(FaceRunTest, PublishesEvenSecondsAndTheLastTen) {
   auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
   // The ticks land 1 ms after each tenth of a second of the count.
   s.advance(1000);  // 19.999 s: odd second above ten, not written
-  EXPECT_EQ(published(), "");
+  EXPECT_EQ(published(), "20099");  // the last tick of second 20
   s.advance(1000);  // 18.999 s
   EXPECT_EQ(published(), "18999");
   s.advance(9000);  // 9.999 s: every tick from here
