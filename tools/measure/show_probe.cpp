@@ -480,14 +480,15 @@ bool begun(platform::registry::Registry& reg) {
 }
 
 // What the face of pid shows on the primary screen, as a hash of its
-// pixels: the first window of pid wholly on the primary screen, off its
-// middle third (where a reminder banner stands) and in its top half (the
-// reminder pop-up comes in at the bottom), not covered
+// pixels: the first window of pid wholly on the primary screen and off its
+// middle third (where a reminder banner stands), or once *face is known
+// that window alone (a reminder pop-up that comes in later is no face), not
+// covered
 // by a window above it, with drawn pixels that are not mostly the blink's
 // red. 0 when there is none (no face, the dark half of a blink, the face
 // sliding in or out); `covered` tells when a face was there but another
 // window (a reminder banner) lay over it.
-std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* covered) {
+std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, Window* face, bool* covered) {
   *covered = false;
   const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
   if (pid_atom == None) return 0;
@@ -506,12 +507,11 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
     const XWindowAttributes& a = attrs[i];
     if (!viewable[i] || a.width < 2 || a.height < 2) continue;
     if (a.x < 0 || a.y < 0 || a.x + a.width > screen_w || a.y + a.height > screen_h) continue;
-    // The faces stand in a top corner; a reminder banner of the same
-    // program, centred on the screen, and its pop-up, sliding in at the
-    // bottom, are no face.
+    if (*face != 0 && children[i] != *face) continue;
+    // The faces stand in a corner; a reminder banner of the same program,
+    // centred on the screen, is no face.
     const int centre = a.x + a.width / 2;
     if (centre > screen_w / 3 && centre < screen_w * 2 / 3) continue;
-    if (a.y + a.height / 2 > screen_h / 2) continue;
     if (!is_clock(window_pid(d, children[i], pid_atom), pid)) continue;
     bool over = false;
     for (unsigned int j = i + 1; j < n && !over; ++j) {
@@ -541,6 +541,7 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
     const long all = static_cast<long>(a.width) * a.height;
     if (drawn == 0 || red * 10 >= all * 6) continue;
     text = hash ? hash : 1;
+    *face = children[i];
   }
   if (children != nullptr) XFree(children);
   return text;
@@ -554,7 +555,8 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, bool* 
 // a look it has not shown before is the next second (a blink's lit half
 // shows the same look again), unless it came more than 500 ms before that
 // second was due (a blink or a move of the face within one second); the
-// first look seen is taken for the second due at that moment. A look
+// first look seen is taken for the second due at that moment, and its
+// window for the face from then on. A look
 // counts once two looks in a row see it, from the first of them: the
 // server shows a window's repaint as it comes, a rectangle at a time, and
 // a look taken between two of them (half the digits in the new colour, or
@@ -575,6 +577,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   std::vector<std::uint64_t> looks;
   std::optional<std::int64_t> second;
   bool was_dark = false;
+  Window face = 0;  // the window of the first look
   // The look seen last, not yet seen twice in a row.
   std::uint64_t candidate = 0;
   std::int64_t candidate_us = 0;
@@ -585,7 +588,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   std::int64_t last_look_us = start_us;
   every_2ms(start_us, watch_s * 1000, [&] {
     bool covered = false;
-    const std::uint64_t text = face_text(d, pid, screen_w, screen_h, &covered);
+    const std::uint64_t text = face_text(d, pid, screen_w, screen_h, &face, &covered);
     const std::int64_t seen_us = now_us();
     const double look_gap_ms = static_cast<double>(seen_us - last_look_us) / 1000.0;
     last_look_us = seen_us;
