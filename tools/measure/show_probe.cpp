@@ -482,10 +482,9 @@ bool begun(platform::registry::Registry& reg) {
 // What the face of pid shows on the primary screen, as a hash of its
 // pixels: the first window of pid wholly on the primary screen and off its
 // middle third (where a reminder banner stands), or once *face is known
-// that window alone (a reminder pop-up that comes in later is no face), not
-// covered
-// by a window above it, with drawn pixels that are not mostly the blink's
-// red. 0 when there is none (no face, the dark half of a blink, the face
+// that window alone (a reminder pop-up that comes in later is no face),
+// not covered by a window above it, with drawn pixels that are not mostly
+// the blink's red. 0 when there is none (no face, the dark half of a blink, the face
 // sliding in or out); `covered` tells when a face was there but another
 // window (a reminder banner) lay over it.
 std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, Window* face, bool* covered) {
@@ -556,9 +555,8 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, Window
 // shows the same look again), unless it came more than 500 ms before that
 // second was due (a blink or a move of the face within one second); the
 // first look seen is taken for the second due at that moment, and its
-// window for the face from then on. A look
-// counts once two looks in a row see it, from the first of them: the
-// server shows a window's repaint as it comes, a rectangle at a time, and
+// window for the face from then on. A look counts once two looks in a row
+// see it, from the first of them: the server shows a window's repaint as it comes, a rectangle at a time, and
 // a look taken between two of them (half the digits in the new colour, or
 // what lay below a face raised again before it has repainted) is no look
 // the eye can see. A second whose look came out of the dark half of a
