@@ -11,8 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,86 +25,12 @@
 #include "settings/Settings_Standard.h"
 #include "settings/mod_Setting.h"
 #include "native_store_services.h"
+#include "tests/support/interleaved_store.h"
 
 namespace settings {
 namespace {
 
 using testing::NativeStoreServices;
-
-// The program's store, stopping the process right before its n-th change
-// (either path, a key, a value or a batch): it tells `fd` and waits there
-// to be killed.
-class StoppingRegistry final : public platform::registry::Registry {
- public:
-  StoppingRegistry(std::unique_ptr<platform::registry::Registry> inner, int stop_at, int fd)
-      : inner_(std::move(inner)), left_(stop_at), fd_(fd) {}
-
-  using Root = platform::registry::Root;
-  using Value = platform::registry::Value;
-  using RawValue = platform::registry::RawValue;
-  using ValueWrite = platform::registry::ValueWrite;
-  using SeenValue = platform::registry::SeenValue;
-
-  std::int32_t create_key(Root r, std::string_view p) override { return stop(), inner_->create_key(r, p); }
-  std::int32_t open_key(Root r, std::string_view p) override { return inner_->open_key(r, p); }
-  std::int32_t set_value(Root r, std::string_view p, std::string_view n, std::int32_t t, const Value& v) override {
-    return stop(), inner_->set_value(r, p, n, t, v);
-  }
-  std::int32_t query_value(Root r, std::string_view p, std::string_view n, Value& v) override {
-    return inner_->query_value(r, p, n, v);
-  }
-  std::int32_t delete_value(Root r, std::string_view p, std::string_view n) override {
-    return stop(), inner_->delete_value(r, p, n);
-  }
-  std::int32_t delete_key(Root r, std::string_view p) override { return stop(), inner_->delete_key(r, p); }
-  std::int32_t enum_subkeys(Root r, std::string_view p, std::vector<std::string>& n) override {
-    return inner_->enum_subkeys(r, p, n);
-  }
-  std::int32_t enum_values(Root r, std::string_view p, std::vector<RawValue>& v) override {
-    return inner_->enum_values(r, p, v);
-  }
-  std::int32_t enum_subkey(Root r, std::string_view p, std::uint32_t i, std::string& n) override {
-    return inner_->enum_subkey(r, p, i, n);
-  }
-  std::int32_t set_values(Root r, std::string_view p, const std::vector<ValueWrite>& v) override {
-    return stop(), inner_->set_values(r, p, v);
-  }
-  std::int32_t change_values_if(Root r, std::string_view p, const std::vector<SeenValue>& seen,
-                                const std::vector<ValueWrite>& w, const std::vector<std::string>& d) override {
-    return stop(), inner_->change_values_if(r, p, seen, w, d);
-  }
-  std::int32_t query_raw_value(Root r, std::string_view p, std::string_view n, RawValue& v) override {
-    return inner_->query_raw_value(r, p, n, v);
-  }
-  std::int32_t set_raw_value(Root r, std::string_view p, std::string_view n, std::int32_t t,
-                             std::string_view d) override {
-    return stop(), inner_->set_raw_value(r, p, n, t, d);
-  }
-  std::optional<Value> shell_read(std::string_view f) override { return inner_->shell_read(f); }
-  bool shell_write(std::string_view f, const Value& v, std::string_view t) override {
-    return stop(), inner_->shell_write(f, v, t);
-  }
-  bool shell_write_values(std::string_view k, const std::vector<ValueWrite>& v) override {
-    return stop(), inner_->shell_write_values(k, v);
-  }
-  bool shell_delete(std::string_view f) override { return stop(), inner_->shell_delete(f); }
-  bool shell_available() const override { return inner_->shell_available(); }
-  void set_shell_failing(bool failing) override { inner_->set_shell_failing(failing); }
-  void set_writes_failing(bool failing) override { inner_->set_writes_failing(failing); }
-  void set_failure_log(platform::log::Log* log) override { inner_->set_failure_log(log); }
-
- private:
-  void stop() {
-    if (--left_ != 0) return;
-    const char reached = 1;
-    if (::write(fd_, &reached, 1) != 1) ::_exit(3);
-    for (;;) ::pause();
-  }
-
-  std::unique_ptr<platform::registry::Registry> inner_;
-  int left_;
-  int fd_;
-};
 
 // The record and the page indicator's texts in force, as a reader takes them.
 struct Saved {
@@ -231,8 +157,16 @@ TEST(StandardPageKillTest, ASaveKilledAtAnyMomentLeavesTheOldRecordOrTheNewOne) 
     if (pid == 0) {
       ::close(pipe_fds[0]);
       s.reopen_registry(true);
+      // Before the n-th change the child tells the parent and waits there.
       s.wrap_registry([&](std::unique_ptr<platform::registry::Registry> inner) {
-        return std::make_unique<StoppingRegistry>(std::move(inner), n, pipe_fds[1]);
+        auto stopping = std::make_unique<zorvia::test::InterleavedRegistry>(std::move(inner));
+        stopping->before_each_change([left = n, fd = pipe_fds[1]]() mutable {
+          if (--left != 0) return;
+          const char reached = 1;
+          if (::write(fd, &reached, 1) != 1) ::_exit(3);
+          for (;;) ::pause();
+        });
+        return stopping;
       });
       p.Command1.press();
       ::_exit(0);
