@@ -137,7 +137,8 @@ void Settings_Standard::apply_settings() {
   std::vector<std::string> note_names = {std::string(common::kPageIndicatorNote)};
   for (std::string_view key : common::kPageIndicatorKeys) {
     note_names.push_back(common::page_indicator_note_name(key));
-    note.push_back({note_names.back(), common::REG_SZ, s_.profile().read(time_data, common::kPageIndicatorSection, key)});
+    note.push_back(
+        {note_names.back(), common::REG_SZ, s_.profile().read(time_data, common::kPageIndicatorSection, key)});
   }
   auto& reg = s_.registry();
   common::reg_create_key(reg, common::kHkcu, common::kVelmora);

@@ -147,7 +147,8 @@ void load_all_settings(platform::Services& s, ClockSettings& record) {
   trim_texts(record);
 }
 
-bool save_all_settings(platform::Services& s, const ClockSettings& record, const std::vector<std::string>& also_remove) {
+bool save_all_settings(platform::Services& s, const ClockSettings& record,
+                       const std::vector<std::string>& also_remove) {
   auto& reg = s.registry();
   common::reg_create_key(reg, kHkcu, kVelmora);
   // The 24 values go in one store transaction on either path, so a save cut
@@ -167,7 +168,8 @@ bool save_all_settings(platform::Services& s, const ClockSettings& record, const
   return false;
 }
 
-bool save_page_settings(platform::Services& s, const ClockSettings& record, const std::vector<std::string>& also_remove) {
+bool save_page_settings(platform::Services& s, const ClockSettings& record,
+                        const std::vector<std::string>& also_remove) {
   if (save_all_settings(s, record, also_remove)) return true;
   s.toolkit().message_boxes().show("设置保存失败，请检查设置文件是否可写后再保存", platform::forms::kOkOnly, "Zorvia");
   return false;

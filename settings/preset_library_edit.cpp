@@ -342,8 +342,10 @@ void PresetLibrary::Cmd_del_Click() {
       const LibraryRow& row = list->rows[static_cast<std::size_t>(i)];
       const std::string& name = row.name;
       // A preset whose use cannot be checked is kept.
-      const auto f = used_by("select fliename, clockname from file_list where clockname = ? order by rowid", row, false);
-      const auto t = used_by("select filename, clockname from twoclock where clockname = ? order by rowid", row, true);
+      const auto f =
+          used_by("select fliename, clockname from file_list where clockname = ? order by rowid", row, false);
+      const auto t =
+          used_by("select filename, clockname from twoclock where clockname = ? order by rowid", row, true);
       if (!f || !t) {
         timed(kUseNewest, 800);
         return;

@@ -348,7 +348,8 @@ TEST_F(PresetLibraryTest, APresetIsInUseOnlyWhereAFileNamePicksIt) {
   const std::string in_use = "时钟名称【TALK】被特殊计时文件【deck.txt】调用\r\r删除对应特殊计时文件后才能删除【TALK】";
   const Case cases[] = {
       {"another case's file", "insert into file_list values (1, 'deck.txt', 'TALK', '')", 0, {}, {"talk", "TALK"}},
-      {"its own file", "insert into file_list values (1, 'deck.txt', 'TALK', '')", 2, {in_use}, {"Talk", "talk", "TALK"}},
+      {"its own file", "insert into file_list values (1, 'deck.txt', 'TALK', '')", 2, {in_use},
+       {"Talk", "talk", "TALK"}},
       {"another case's second timing", "insert into twoclock values (1, 'deck.txt', 'talk', '')", 2, {},
        {"Talk", "talk"}},
       {"a case no preset has picks the first", "insert into twoclock values (1, '', 'tALK', '')", 0,
