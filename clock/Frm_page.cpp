@@ -67,8 +67,10 @@ void Frm_page::refresh_timer_Timer() {
     park();
     return;
   }
+  // The texts in force: a save of the settings page under way keeps the
+  // old ones until its record is stored.
   const auto read = [&](std::string_view key, std::string_view fallback) {
-    return common::ini_access(s_, "readpart", common::kTimeData, kSection, key, fallback);
+    return common::page_indicator_text(s_, key, fallback);
   };
   const std::string before = read("beforeString", ""), middle = read("middleString", "");
   const std::string end = read("endString", ""), font = read("FontName", "Trebuchet MS");

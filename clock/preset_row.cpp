@@ -48,9 +48,9 @@ bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool
     cur.chain_slide() = next_id.value_or(0);
     has_successor = true;
   }
-  auto preset = conn->query("select * from clocksetting where clockname = ?", {(*rows)[0][2].text()});
-  if (!preset || preset->empty()) return false;
-  if (!common::load_preset_row((*preset)[0], cur)) return false;
+  auto preset = common::find_named_preset(*conn, (*rows)[0][2].text());
+  if (!preset || !*preset) return false;
+  if (!common::load_preset_row((*preset)->row, cur)) return false;
   read_meeting_and_aimode(s, cur);
   if (has_successor && !beyond_show) cur.EndEvent = 3;
   if (cur.tellShowtittle.empty()) cur.tellShowtittle = "Zorvia";
@@ -62,10 +62,10 @@ bool read_named_preset(platform::Services& s, std::string_view clockname, common
   found = false;
   auto conn = s.open_database(common::db_connection_text(s));
   if (!conn) return false;
-  auto rows = conn->query("select * from clocksetting where clockname = ? order by ID asc", {std::string(clockname)});
-  if (!rows) return false;
-  if (rows->empty()) return true;
-  if (!common::load_preset_row((*rows)[0], cur)) return false;
+  auto preset = common::find_named_preset(*conn, clockname);
+  if (!preset) return false;
+  if (!*preset) return true;
+  if (!common::load_preset_row((*preset)->row, cur)) return false;
   found = true;
   return true;
 }

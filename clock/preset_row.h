@@ -23,7 +23,7 @@ void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out);
 // load; `cur` may then hold part of the move and is to be dropped.
 bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show);
 
-// The first clocksetting row named `clockname`. False (nothing changed)
+// The preset that `clockname` picks (common::find_named_preset). False (nothing changed)
 // when the database cannot be read or the row does not convert; true with
 // `found` false when there is no such preset.
 bool read_named_preset(platform::Services& s, std::string_view clockname, common::ClockSettings& cur, bool& found);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
+#include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 
 namespace common {
@@ -145,6 +148,51 @@ bool ini_apply(platform::Services& s, const std::filesystem::path& file,
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value) {
   return ini_access(s.profile(), op, s.install_file(file_name), section, key, value, s.log());
+}
+
+std::string page_indicator_note_name(std::string_view key) { return "pageset_" + std::string(key); }
+
+namespace {
+
+bool page_indicator_noted(platform::registry::Registry& reg) {
+  return !value_text(reg_read(reg, kHkcu, kVelmora, kPageIndicatorNote)).empty();
+}
+
+bool noted_key(std::string_view key) {
+  return std::any_of(std::begin(kPageIndicatorKeys), std::end(kPageIndicatorKeys), [&](std::string_view k) {
+    return lower_ascii(std::string(k)) == lower_ascii(std::string(key));
+  });
+}
+
+}  // namespace
+
+std::string page_indicator_text(platform::Services& s, std::string_view key, std::string_view fallback) {
+  auto& reg = s.registry();
+  if (noted_key(key) && page_indicator_noted(reg)) {
+    const std::string noted = value_text(reg_read(reg, kHkcu, kVelmora, page_indicator_note_name(key)));
+    return noted.empty() ? std::string(fallback) : noted;
+  }
+  return ini_access(s, "readpart", kTimeData, kPageIndicatorSection, key, fallback);
+}
+
+bool settle_page_indicator_texts(platform::Services& s) {
+  auto& reg = s.registry();
+  if (!page_indicator_noted(reg)) return true;
+  using platform::profile::Edit;
+  std::vector<Edit> edits;
+  std::vector<std::string> note{std::string(kPageIndicatorNote)};
+  for (std::string_view key : kPageIndicatorKeys) {
+    const std::string name = page_indicator_note_name(key);
+    const std::string noted = value_text(reg_read(reg, kHkcu, kVelmora, name));
+    edits.push_back(noted.empty() ? Edit::remove_key(kPageIndicatorSection, key)
+                                  : Edit::set(kPageIndicatorSection, key, noted));
+    note.push_back(name);
+  }
+  if (!s.profile().apply(s.install_file(kTimeData), edits)) {
+    s.log().error("the page indicator texts of TimeData.db cannot be put back after a save cut short");
+    return false;
+  }
+  return reg.change_values_if(kHkcu, kVelmora, {}, {}, note) == platform::registry::kSuccess;
 }
 
 namespace {

@@ -49,6 +49,30 @@ bool ini_write(platform::Services& s, const std::filesystem::path& file, std::st
 bool ini_apply(platform::Services& s, const std::filesystem::path& file,
                std::span<const platform::profile::Edit> edits, platform::profile::Durability durability);
 
+// ---- the page indicator's texts --------------------------------------------
+// The standard page stores the texts of [pageset] in TimeData.db and the
+// settings record in the registry: two stores, so the save keeps a note
+// under Velmora while it is under way. Before the file changes, the note
+// (`pageset_saving` "1" and `pageset_<key>` for each key of
+// kPageIndicatorKeys) takes the texts the file holds; the record's own
+// transaction removes it. While the note is there its texts are the ones
+// in force, so a save cut short at any moment shows the old texts beside
+// the old record, or the new texts beside the new record.
+inline constexpr std::string_view kPageIndicatorSection = "pageset";
+inline constexpr std::string_view kPageIndicatorNote = "pageset_saving";
+inline constexpr std::string_view kPageIndicatorKeys[] = {"beforeString", "middleString", "endString",
+                                                          "FontName",     "ForeColor",    "FontSize"};
+// The note's name of a key's text.
+std::string page_indicator_note_name(std::string_view key);
+// A key of [pageset] as in force: the noted text while a note is there (a
+// key the save does not change, such as the position, from the file), read
+// like ini_access "readpart" (`fallback` for an empty text).
+std::string page_indicator_text(platform::Services& s, std::string_view key, std::string_view fallback);
+// Ends a save that was cut short: puts the noted texts back into the file
+// and then removes the note. True when no note is left; false when the
+// file or the store refuses (the note then stays in force).
+bool settle_page_indicator_texts(platform::Services& s);
+
 // Raw section text (entries each followed by NUL) -> "a=1,b=2".
 std::string section_to_list(std::string_view text);
 

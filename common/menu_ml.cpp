@@ -24,15 +24,14 @@ constexpr std::string_view kCopySection = "RIRorividez";
 // a quote or "%" in a show or preset name is just a character.
 constexpr std::string_view kFileSequence = "select * from twoclock where filename = ? order by ID asc";
 constexpr std::string_view kFilePresets = "select * from file_list where fliename = ? order by ID asc";
-constexpr std::string_view kFilePreset =
-    "select clocksetting.* from clocksetting inner join file_list"
-    " on clocksetting.clockname = file_list.clockname"
-    " where file_list.fliename = ? order by file_list.ID asc, clocksetting.ID asc";
 // length(NULL) is NULL, so a missing name is no default entry.
 constexpr std::string_view kDefaultSequence =
     "select * from twoclock where length(filename) = 0 order by filename asc, ID asc";
-constexpr std::string_view kNamedPreset = "select * from clocksetting where clockname = ? order by ID asc";
-constexpr std::string_view kDefaultPreset = "select * from clocksetting where length(clockname) = 0 order by ID asc";
+// The names compare in any case (the column's own rule) and the exact one
+// comes first.
+constexpr std::string_view kNamedPreset =
+    "select *, rowid from clocksetting where clockname = ?"
+    " order by (clockname = (? collate binary)) desc, ID asc, rowid asc limit 1";
 
 std::optional<std::int16_t> cell_int16(const db::Value& v) {
   const auto n = v.number();
@@ -40,18 +39,17 @@ std::optional<std::int16_t> cell_int16(const db::Value& v) {
   return convert::to_int16(*n);
 }
 
-struct PresetQuery {
-  std::string sql;
-  db::Params params;
-};
+// The preset names a source offers, in order: the first that picks a
+// stored preset runs. The empty name is the default preset.
+using PresetNames = std::vector<std::string>;
 
 // The sequence rule: the sequence's first entry decides which preset runs
 // now and where the next clock starts. False when an entry is unreadable.
-bool apply_sequence(const db::Rows& rows, ClockSettings& cur, PresetQuery& preset, bool& follow) {
+bool apply_sequence(const db::Rows& rows, ClockSettings& cur, PresetNames& preset, bool& follow) {
   const auto first_id = cell_int16(rows[0][0]);
   if (!first_id) return false;
   if (*first_id == 1) {
-    preset = {std::string(kNamedPreset), {rows[0][2].text()}};
+    preset = {rows[0][2].text()};
     if (rows.size() == 1) {
       cur.chain_file().clear();
       cur.chain_slide() = 0;
@@ -66,7 +64,7 @@ bool apply_sequence(const db::Rows& rows, ClockSettings& cur, PresetQuery& prese
     return true;
   }
   // The sequence starts later in the show; the default preset runs until then.
-  preset = {std::string(kDefaultPreset), {}};
+  preset = {std::string()};
   cur.chain_file() = rows[0][1].text();
   cur.chain_slide() = *first_id;
   follow = true;
@@ -81,7 +79,7 @@ struct Choice {
 Choice choose_preset(platform::Services& s, const std::string& show, ClockSettings& cur, bool& follow) {
   auto conn = s.open_database(db_connection_text(s));
   if (!conn) return {};
-  PresetQuery preset;
+  PresetNames preset;
   auto sequence = conn->query(kFileSequence, {show});
   if (!sequence) return {};
   if (!sequence->empty()) {
@@ -90,18 +88,20 @@ Choice choose_preset(platform::Services& s, const std::string& show, ClockSettin
     auto files = conn->query(kFilePresets, {show});
     if (!files) return {};
     if (!files->empty()) {
-      preset = {std::string(kFilePreset), {show}};
+      // The file's rows in order; the first whose preset is stored runs.
+      for (const db::Row& file : *files) preset.push_back(file[2].text());
     } else {
       auto fallback = conn->query(kDefaultSequence);
       if (!fallback) return {};
       if (!fallback->empty() && !apply_sequence(*fallback, cur, preset, follow)) return {};
     }
   }
-  if (preset.sql.empty()) return {true, std::nullopt};
-  auto rows = conn->query(preset.sql, preset.params);
-  if (!rows) return {};
-  if (rows->empty()) return {true, std::nullopt};
-  return {true, rows->rows.front()};
+  for (const std::string& name : preset) {
+    auto found = find_named_preset(*conn, name);
+    if (!found) return {};
+    if (*found) return {true, std::move((*found)->row)};
+  }
+  return {true, std::nullopt};
 }
 
 // In emergency mode no add-in can quit the host or chain the clocks.
@@ -110,6 +110,16 @@ void apply_hand_mode_limit(std::int16_t handmode, ClockSettings& cur) {
 }
 
 }  // namespace
+
+db::Result<std::optional<NamedPreset>> find_named_preset(db::Connection& conn, std::string_view name) {
+  auto rows = conn.query(kNamedPreset, {name, name});
+  if (!rows) return rows.error();
+  if (rows->empty()) return std::optional<NamedPreset>();
+  db::Row& row = rows->rows.front();
+  const auto rowid = row[row.size() - 1].integer();
+  if (!rowid) return db::Error{db::ErrorKind::failed, "a preset row without its rowid"};
+  return std::optional<NamedPreset>(NamedPreset{std::move(row), *rowid});
+}
 
 bool load_preset_row(const db::Row& row, ClockSettings& out) {
   // Every cell is converted before anything is taken, so a row that does

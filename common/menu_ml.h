@@ -4,6 +4,7 @@
 // of the running settings that the add-in reads.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/ClockRunState.h"
@@ -20,6 +21,19 @@ namespace common {
 // record. Sets the sequence cursor (chain_file / chain_slide), derives the
 // time-out action, sets `run.run_id` to 1 and publishes the add-in's copy.
 void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& current_settings);
+
+// The preset that a stored name picks, wherever a name stands for a preset
+// (a special-timing file, an entry of a clock sequence, the often-used
+// menu, the library's test of what is in use): the clocksetting row named
+// exactly so, else one whose name differs only in letter case; among
+// several, the lowest ID, then the row stored first. The empty name picks
+// the default preset. Nothing when no row has the name.
+struct NamedPreset {
+  platform::database::Row row;  // all columns of clocksetting, then its rowid
+  std::int64_t rowid = 0;
+};
+platform::database::Result<std::optional<NamedPreset>> find_named_preset(platform::database::Connection& conn,
+                                                                         std::string_view name);
 
 // Columns 4 to 25 of a clocksetting row into `out`; the sequence slots are
 // kept and a stored time-out action of 3 or more becomes 0 (chaining is

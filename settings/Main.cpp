@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "settings/fun_ml.h"
@@ -67,6 +68,9 @@ StartOutcome Main(platform::Services& s, Program& program) {
   program.lock = std::move(lock.lock);
 
   write_velmora_text(s, "pathget", s.install_folder().string());
+  // A save of the standard page cut short leaves its note; the texts it
+  // noted go back into TimeData.db.
+  common::settle_page_indicator_texts(s);
   if (!check_version(s)) {
     s.log().info("ends: the stored settings are of a newer version");
     return StartOutcome::version_refused;

@@ -366,7 +366,7 @@ void Settings_Standard::Form_Load() {
   std::array<std::string, 3> texts;
   static constexpr std::array<const char*, 3> kKeys = {"beforeString", "middleString", "endString"};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = trim_blanks(common::ini_access(s_, "readpart", common::kTimeData, "pageset", kKeys[i], ""));
+    texts[i] = trim_blanks(common::page_indicator_text(s_, kKeys[i], ""));
   }
   for (int i = 1; i <= 3; ++i) Text6[i].set_text(texts[static_cast<std::size_t>(i - 1)]);
 

@@ -1,8 +1,5 @@
 // The standard page's two buttons: "应用" checks and stores what the page
 // shows, "关闭" drops it.
-#include <QString>
-
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "common/iniset.h"
+#include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "settings/Frm_about.h"
 #include "settings/Frm_set_center.h"
@@ -115,8 +113,12 @@ void Settings_Standard::apply_settings() {
   // Store; a value that could not be stored keeps the page open with the
   // user's entries. The page indicator's texts go first and all together:
   // they live in the install folder, whose file is the one a read-only
-  // install refuses, and the record is then left as it was. A record that
-  // then fails puts the texts back, so nothing of the save stays.
+  // install refuses, and the record is then left as it was. They go under
+  // a note of the texts they replace, which keeps the old ones in force
+  // until the record's own transaction removes the note (common/iniset.h):
+  // a save cut short at any moment leaves the old texts beside the old
+  // record or the new beside the new. A record that fails puts the texts
+  // back, so nothing of the save stays.
   using platform::profile::Edit;
   std::vector<Edit> pageset = {Edit::set("pageset", "beforeString", trim_blanks(Text6[1].text())),
                                Edit::set("pageset", "middleString", trim_blanks(Text6[2].text())),
@@ -126,18 +128,31 @@ void Settings_Standard::apply_settings() {
     pageset.push_back(Edit::set("pageset", "ForeColor", std::to_string(stored_index(Combo7))));
     pageset.push_back(Edit::set("pageset", "FontSize", std::to_string(stored_index(Combo6))));
   }
-  // What the section held, to put back when the record then fails.
-  std::vector<Edit> undo;
-  const auto before = s_.profile().read_section(s_.install_file(common::kTimeData), "pageset");
-  for (const Edit& e : pageset) {
-    const auto held = std::find_if(before.begin(), before.end(), [&](const platform::profile::Entry& entry) {
-      return QString::fromStdString(entry.key).compare(QString::fromStdString(e.key), Qt::CaseInsensitive) == 0;
-    });
-    undo.push_back(held == before.end() ? Edit::remove_key("pageset", e.key) : Edit::set("pageset", e.key, held->value));
+  // A note left by a save cut short is settled first: the file then holds
+  // the texts in force.
+  if (!report_store(s_, common::settle_page_indicator_texts(s_))) return;
+  const auto time_data = s_.install_file(common::kTimeData);
+  std::vector<platform::registry::ValueWrite> note = {
+      {std::string(common::kPageIndicatorNote), common::REG_SZ, std::string("1")}};
+  std::vector<std::string> note_names = {std::string(common::kPageIndicatorNote)};
+  for (std::string_view key : common::kPageIndicatorKeys) {
+    note_names.push_back(common::page_indicator_note_name(key));
+    note.push_back(
+        {note_names.back(), common::REG_SZ, s_.profile().read(time_data, common::kPageIndicatorSection, key)});
   }
-  if (!report_store(s_, write_install_ini(s_, common::kTimeData, pageset))) return;
-  if (!save_page_settings(s_, r)) {
-    if (!write_install_ini(s_, common::kTimeData, undo)) {
+  auto& reg = s_.registry();
+  common::reg_create_key(reg, common::kHkcu, common::kVelmora);
+  if (!report_store(s_, reg.set_values(common::kHkcu, common::kVelmora, note) == platform::registry::kSuccess)) return;
+  if (!write_install_ini(s_, common::kTimeData, pageset)) {
+    // The file is as it was: the note goes.
+    if (reg.change_values_if(common::kHkcu, common::kVelmora, {}, {}, note_names) != platform::registry::kSuccess) {
+      s_.log().error("the note of the page indicator texts could not be removed after a refused save");
+    }
+    report_store(s_, false);
+    return;
+  }
+  if (!save_page_settings(s_, r, note_names)) {
+    if (!common::settle_page_indicator_texts(s_)) {
       s_.log().error("the page indicator texts of TimeData.db could not be put back after a failed save");
     }
     return;

@@ -147,7 +147,8 @@ void load_all_settings(platform::Services& s, ClockSettings& record) {
   trim_texts(record);
 }
 
-bool save_all_settings(platform::Services& s, const ClockSettings& record) {
+bool save_all_settings(platform::Services& s, const ClockSettings& record,
+                       const std::vector<std::string>& also_remove) {
   auto& reg = s.registry();
   common::reg_create_key(reg, kHkcu, kVelmora);
   // The 24 values go in one store transaction on either path, so a save cut
@@ -156,8 +157,9 @@ bool save_all_settings(platform::Services& s, const ClockSettings& record) {
   std::vector<platform::registry::ValueWrite> writes;
   writes.reserve(fields.size());
   for (const Field& f : fields) writes.push_back({std::string(f.name), f.type, f.value});
-  if (reg.shell_available() && reg.shell_write_values(velmora_path(""), writes)) return true;
-  const std::int32_t status = reg.set_values(kHkcu, kVelmora, writes);
+  if (also_remove.empty() && reg.shell_available() && reg.shell_write_values(velmora_path(""), writes)) return true;
+  const std::int32_t status = also_remove.empty() ? reg.set_values(kHkcu, kVelmora, writes)
+                                                  : reg.change_values_if(kHkcu, kVelmora, {}, writes, also_remove);
   if (status == platform::registry::kSuccess) return true;
   for (const Field& f : fields) {
     s.log().error("clock settings not stored: HKCU\\Velmora\\" + std::string(f.name) + " (status " +
@@ -166,8 +168,9 @@ bool save_all_settings(platform::Services& s, const ClockSettings& record) {
   return false;
 }
 
-bool save_page_settings(platform::Services& s, const ClockSettings& record) {
-  if (save_all_settings(s, record)) return true;
+bool save_page_settings(platform::Services& s, const ClockSettings& record,
+                        const std::vector<std::string>& also_remove) {
+  if (save_all_settings(s, record, also_remove)) return true;
   s.toolkit().message_boxes().show("设置保存失败，请检查设置文件是否可写后再保存", platform::forms::kOkOnly, "Zorvia");
   return false;
 }

@@ -6,6 +6,9 @@
 // pass failed. The clock reads the same values with its own
 // reader (common/mod_Setting.h).
 
+#include <string>
+#include <vector>
+
 #include "common/mod_Setting.h"
 #include "platform/services/services.h"
 
@@ -26,11 +29,15 @@ void load_all_settings(platform::Services& s, ClockSettings& record);
 // Stores the 24 values in one store transaction, through the scripting host
 // and, when that fails, through the registry API; true when one of the two
 // stored them all. Either way the store holds the old record or the new one.
-[[nodiscard]] bool save_all_settings(platform::Services& s, const ClockSettings& record);
+// The values of the settings key named in `also_remove` go in the same
+// transaction (on the API path: the host's batch cannot delete).
+[[nodiscard]] bool save_all_settings(platform::Services& s, const ClockSettings& record,
+                                     const std::vector<std::string>& also_remove = {});
 
 // A settings page's store: true when the record was stored; otherwise the
 // user is told, and the page stays open with its entries.
-[[nodiscard]] bool save_page_settings(platform::Services& s, const ClockSettings& record);
+[[nodiscard]] bool save_page_settings(platform::Services& s, const ClockSettings& record,
+                                      const std::vector<std::string>& also_remove = {});
 
 // Removes the record, the values older versions kept beside it, the show's
 // two open flags and the add-in's copy of the record.

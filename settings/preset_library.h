@@ -196,7 +196,10 @@ class PresetLibrary {
   // The change is stored: the flag stays (kSaveFailed when it cannot).
   void keep_flag(std::optional<ReloadAnnouncement>& flag);
   void move(int step);
-  std::optional<std::string> used_by(std::string_view sql, std::string_view name, bool every_ppt);
+  // The first user (a file name, from `sql`'s first column) of the preset
+  // stored in `preset`: `sql` lists the rows naming it in any case, with
+  // the name they hold second. Empty when none; nothing when it cannot run.
+  std::optional<std::string> used_by(std::string_view sql, const LibraryRow& preset, bool every_ppt);
   // True when the query returns no row; nothing when it cannot run.
   std::optional<bool> no_rows(std::string_view sql, const platform::database::Params& params);
   void timed(const std::string& text, int ms, const std::string& title = "Zorvia");

@@ -5,6 +5,7 @@
 
 #include "common/fun_ml.h"
 #include "common/iniset.h"
+#include "common/menu_ml.h"
 #include "platform/convert/convert.h"
 #include "platform/database/transaction.h"
 #include "settings/fun_ml.h"
@@ -286,15 +287,22 @@ void PresetLibrary::write_file_list(const std::string& list) {
 
 // ---- deleting ----------------------------------------------------------------
 
-std::optional<std::string> PresetLibrary::used_by(std::string_view sql, std::string_view name, bool every_ppt) {
+std::optional<std::string> PresetLibrary::used_by(std::string_view sql, const LibraryRow& preset, bool every_ppt) {
   auto c = connect();
   if (!c) return std::nullopt;
-  auto rows = c->query(sql, {name});
+  // The rows that name the preset in any case; a row uses it when its
+  // name picks this very row (an exact name elsewhere picks that one).
+  auto rows = c->query(sql, {preset.name});
   if (!rows) return std::nullopt;
-  if (rows->empty()) return std::string();
-  std::string user = (*rows)[0][0].text();
-  if (every_ppt && user.empty()) user = "全部PPT二次计时";
-  return user;
+  for (const db::Row& r : *rows) {
+    const auto picked = common::find_named_preset(*c, r[1].text());
+    if (!picked) return std::nullopt;
+    if (!*picked || (*picked)->rowid != preset.key) continue;
+    std::string user = r[0].text();
+    if (every_ppt && user.empty()) user = "全部PPT二次计时";
+    return user;
+  }
+  return std::string();
 }
 
 void PresetLibrary::Cmd_del_Click() {
@@ -331,10 +339,13 @@ void PresetLibrary::Cmd_del_Click() {
   for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
     if (!list->selected[static_cast<std::size_t>(i)]) continue;
     if (presets) {
-      const std::string& name = list->rows[static_cast<std::size_t>(i)].name;
+      const LibraryRow& row = list->rows[static_cast<std::size_t>(i)];
+      const std::string& name = row.name;
       // A preset whose use cannot be checked is kept.
-      const auto f = used_by("select fliename from file_list where clockname = ? order by rowid", name, false);
-      const auto t = used_by("select filename from twoclock where clockname = ? order by rowid", name, true);
+      const auto f =
+          used_by("select fliename, clockname from file_list where clockname = ? order by rowid", row, false);
+      const auto t =
+          used_by("select filename, clockname from twoclock where clockname = ? order by rowid", row, true);
       if (!f || !t) {
         timed(kUseNewest, 800);
         return;

@@ -16,10 +16,12 @@
 
 #include "clock/Frm_set.h"
 #include "clock/Frmclock.h"
+#include "clock/preset_row.h"
 #include "clock/start_timer.h"
 #include "common/iniset.h"
 #include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
+#include "platform/convert/convert.h"
 #include "platform/services/fake_services.h"
 #include "tests/clock/preset_rows.h"
 
@@ -979,6 +981,39 @@ TEST_F(FrmclockTest, ALongPresetNameIsCutInTheMenuAndStillStartsItsPreset) {
   frm->oftenclockstart(0);
   EXPECT_EQ(frm->run.run_set_time, "00:03:00");
   EXPECT_EQ(frm->run.active_face, common::FaceCode::progress);
+}
+
+// Presets whose names differ only in letter case (stored by another program
+// or by hand): wherever a name picks a preset, the one of its exact case
+// runs, and one of another case only when none has it.
+TEST_F(FrmclockTest, APresetNamePicksThePresetOfItsExactCase) {
+  add_preset(s, 1, "Talk", "00:01:00");
+  add_preset(s, 2, "talk", "00:02:00");
+  add_preset(s, 3, "TALK", "00:03:00");
+  exec(s, "insert into file_list values (1, 'deck.pptx', 'TALK', '')", {});
+  start();
+  s.advance(750);
+  begin_show("deck.pptx");
+  s.advance(200);
+  EXPECT_EQ(frm->run.run_set_time, "00:03:00");  // the file's own preset
+
+  // Each entry of the often-used menu starts its own preset.
+  ASSERT_EQ(frm->menu_often.count(), 3u);
+  for (const auto& [entry, runs] : {std::pair{2, "00:03:00"}, {0, "00:01:00"}, {1, "00:02:00"}}) {
+    frm->menu_often_Click(entry);
+    EXPECT_EQ(frm->run.run_set_time, runs) << frm->menu_often[entry].caption();
+  }
+
+  // The next clock of a sequence.
+  for (const auto& [named, runs] : {std::pair{"TALK", "00:03:00"}, {"talk", "00:02:00"}, {"tALK", "00:01:00"}}) {
+    exec(s, "delete from twoclock", {});
+    exec(s, "insert into twoclock values (3, 'chain.pptx', ?, '')", {named});
+    common::ClockSettings next;
+    next.chain_file() = "chain.pptx";
+    next.chain_slide() = 3;
+    ASSERT_TRUE(tavrel::load_chained_preset(s, next, false)) << named;
+    EXPECT_EQ(platform::convert::time_text(next.Time_all), runs) << named;
+  }
 }
 
 TEST_F(FrmclockTest, FailedSwitchLeavesTheRunningClockGoing) {

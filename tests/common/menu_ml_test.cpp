@@ -211,6 +211,36 @@ TEST_F(PresetChoiceTest, NamesWithQuotesAndPercentMatchExactly) {
   }
 }
 
+// Presets whose names differ only in letter case: a name picks the preset
+// of its exact case, else the first of another case, on every path of the
+// choice.
+TEST_F(PresetChoiceTest, ANamePicksThePresetOfItsExactCase) {
+  struct Case {
+    std::string label;
+    std::vector<Entry> sequence;
+    std::vector<std::string> file_presets;  // of Deck.pptx, in order
+    std::string expected_time;
+  } cases[] = {
+      {"file preset", {}, {"TALK"}, "00:03:00"},
+      {"file preset of the middle case", {}, {"talk"}, "00:02:00"},
+      {"file preset in a case no preset has", {}, {"tALK"}, "00:01:00"},
+      {"the file's first row naming a stored preset", {}, {"missing", "TALK", "Talk"}, "00:03:00"},
+      {"file sequence", {{1, "Deck.pptx", "TALK"}, {5, "Deck.pptx", "Talk"}}, {}, "00:03:00"},
+      {"default sequence", {{1, "", "TALK"}}, {}, "00:03:00"},
+  };
+  for (const auto& c : cases) {
+    ClockStore t;
+    t.add_preset({"Talk", "00:01:00"});
+    t.add_preset({"talk", "00:02:00"});
+    t.add_preset({"TALK", "00:03:00"});
+    for (const auto& e : c.sequence) t.add_sequence_entry(e);
+    for (const auto& preset : c.file_presets) t.add_file_preset("Deck.pptx", preset);
+    t.choose("Deck.pptx");
+    EXPECT_EQ(t.duration(), c.expected_time) << c.label;
+    EXPECT_EQ(t.copy_ini("Time_all"), c.expected_time) << c.label;
+  }
+}
+
 TEST_F(PresetChoiceTest, SequenceCursorIsResetForEachShow) {
   add_all_presets(*this);
   add_sequence_entry({1, "Deck.pptx", "seq"});

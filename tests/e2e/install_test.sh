@@ -5,7 +5,9 @@
 # counts a show, and the installed settings program stores a preset that the
 # installed clock lists (the glass show and preset library scripts, run on
 # the installed folder). Installing again keeps the database's rows and the
-# user's Config.ini. The screenshots stay in OUTPUT_DIR/e2e-install.
+# user's Config.ini, and an install keeps a Config.ini or testData.db that
+# is a link, even to a missing file. The screenshots stay in
+# OUTPUT_DIR/e2e-install.
 #   install_test.sh BUILD_DIR [OUTPUT_DIR]     CMAKE: the cmake to install with
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -77,5 +79,20 @@ if "${CMAKE:-cmake}" --install "$BUILD" --prefix "$PREFIX" >"$OUT/install-again.
     pass "installing again keeps the edited Config.ini" || fail "installing again replaced the edited Config.ini"
 else
   fail "cmake --install into a folder in use"; cat "$OUT/install-again.log"
+fi
+# A Config.ini or testData.db that is a link stays the user's, also when
+# what it names is missing (a folder not mounted yet).
+LINKED=$WORK/Linked
+mkdir -p "$LINKED"
+ln -s "$WORK/elsewhere/Config.ini" "$LINKED/Config.ini"
+ln -s "$WORK/elsewhere/testData.db" "$LINKED/testData.db"
+if "${CMAKE:-cmake}" --install "$BUILD" --prefix "$LINKED" >"$OUT/install-linked.log" 2>&1; then
+  for file in Config.ini testData.db; do
+    [ -L "$LINKED/$file" ] && [ "$(readlink "$LINKED/$file")" = "$WORK/elsewhere/$file" ] &&
+      pass "an install keeps a $file that links to a missing file" ||
+      fail "an install replaced a $file that links to a missing file"
+  done
+else
+  fail "cmake --install into a folder with linked data files"; cat "$OUT/install-linked.log"
 fi
 [ "$failures" = 0 ]

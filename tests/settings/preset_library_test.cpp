@@ -334,6 +334,50 @@ TEST_F(PresetLibraryTest, NamesDifferingOnlyInCaseAreSeparatePresets) {
   EXPECT_THAT(messages(), ElementsAre("名称TALK已录入，时钟名称不能重复"));
 }
 
+// Presets whose names differ only in letter case: a file uses the preset
+// its name picks (the exact case, else the first of another case), and
+// only that one is kept as in use.
+TEST_F(PresetLibraryTest, APresetIsInUseOnlyWhereAFileNamePicksIt) {
+  struct Case {
+    std::string label;
+    std::string users;  // rows added to file_list and twoclock
+    int row;            // of Talk, talk, TALK
+    std::vector<std::string> told;
+    std::vector<std::string> kept;
+  };
+  const std::string in_use = "时钟名称【TALK】被特殊计时文件【deck.txt】调用\r\r删除对应特殊计时文件后才能删除【TALK】";
+  const Case cases[] = {
+      {"another case's file", "insert into file_list values (1, 'deck.txt', 'TALK', '')", 0, {}, {"talk", "TALK"}},
+      {"its own file", "insert into file_list values (1, 'deck.txt', 'TALK', '')", 2, {in_use},
+       {"Talk", "talk", "TALK"}},
+      {"another case's second timing", "insert into twoclock values (1, 'deck.txt', 'talk', '')", 2, {},
+       {"Talk", "talk"}},
+      {"a case no preset has picks the first", "insert into twoclock values (1, '', 'tALK', '')", 0,
+       {"时钟名称【Talk】被二次计时文件【全部PPT二次计时】调用\r\r删除对应二次计时文件后才能删除【Talk】"},
+       {"Talk", "talk", "TALK"}},
+      {"and not the others", "insert into twoclock values (1, '', 'tALK', '')", 1, {}, {"Talk", "TALK"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    exec("delete from clocksetting");
+    exec("delete from file_list");
+    exec("delete from twoclock");
+    exec("insert into clocksetting (ID, clockname) values (1, 'Talk'), (2, 'talk'), (3, 'TALK')");
+    exec(k.users);
+    lib.Form_Load();
+    s.fake_message_boxes().clear();
+    select(lib.List1, {k.row}, "List1");
+    s.fake_message_boxes().push_answer(platform::forms::kAnswerYes);
+    lib.Cmd_del_Click();
+    std::vector<std::string> told = {"确定删除数据吗？"};
+    told.insert(told.end(), k.told.begin(), k.told.end());
+    EXPECT_EQ(messages(), told);
+    std::vector<std::string> kept;
+    for (const auto& [name, id] : stored("clocksetting", "clockname")) kept.push_back(name);
+    EXPECT_EQ(kept, k.kept);
+  }
+}
+
 TEST_F(PresetLibraryTest, PresetInUseIsKeptAndItsFirstUserNamed) {
   for (const char* n : {"free", "byfile", "byall", "both"}) ASSERT_TRUE(store_preset(n));
   exec("insert into file_list values (1, 'first.pptx', 'byfile', ''), (2, 'second.pptx', 'byfile', ''),"

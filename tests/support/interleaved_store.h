@@ -2,7 +2,8 @@
 // The fake registry with another program's writes slipped in at a chosen
 // moment of the code under test: right after it reads a value, or right
 // before it changes one. That is where a second process, running beside
-// it, can write; the writes go straight to the store.
+// it, can write; the writes go straight to the store. It wraps any store
+// (the program's own too), and can also stop the code before each change.
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ class InterleavedRegistry final : public platform::registry::Registry {
   void before_delete(std::string name, Hook hook) {
     hooks_.push_back({Moment::before_delete, std::move(name), std::move(hook)});
   }
+  // `each` runs right before every change, on either path: a key, a value
+  // or a batch.
+  void before_each_change(std::function<void()> each) { each_change_ = std::move(each); }
   // How many hooks have run.
   int fired() const { return fired_; }
 
@@ -36,10 +40,10 @@ class InterleavedRegistry final : public platform::registry::Registry {
   using ValueWrite = platform::registry::ValueWrite;
   using SeenValue = platform::registry::SeenValue;
 
-  std::int32_t create_key(Root r, std::string_view p) override { return inner_->create_key(r, p); }
+  std::int32_t create_key(Root r, std::string_view p) override { return changing(), inner_->create_key(r, p); }
   std::int32_t open_key(Root r, std::string_view p) override { return inner_->open_key(r, p); }
   std::int32_t set_value(Root r, std::string_view p, std::string_view n, std::int32_t t, const Value& v) override {
-    return inner_->set_value(r, p, n, t, v);
+    return changing(), inner_->set_value(r, p, n, t, v);
   }
   std::int32_t query_value(Root r, std::string_view p, std::string_view n, Value& v) override {
     const auto rc = inner_->query_value(r, p, n, v);
@@ -47,10 +51,11 @@ class InterleavedRegistry final : public platform::registry::Registry {
     return rc;
   }
   std::int32_t delete_value(Root r, std::string_view p, std::string_view n) override {
+    changing();
     fire(Moment::before_delete, n);
     return inner_->delete_value(r, p, n);
   }
-  std::int32_t delete_key(Root r, std::string_view p) override { return inner_->delete_key(r, p); }
+  std::int32_t delete_key(Root r, std::string_view p) override { return changing(), inner_->delete_key(r, p); }
   std::int32_t enum_subkeys(Root r, std::string_view p, std::vector<std::string>& n) override {
     return inner_->enum_subkeys(r, p, n);
   }
@@ -61,10 +66,11 @@ class InterleavedRegistry final : public platform::registry::Registry {
     return inner_->enum_subkey(r, p, i, n);
   }
   std::int32_t set_values(Root r, std::string_view p, const std::vector<ValueWrite>& v) override {
-    return inner_->set_values(r, p, v);
+    return changing(), inner_->set_values(r, p, v);
   }
   std::int32_t change_values_if(Root r, std::string_view p, const std::vector<SeenValue>& seen,
                                 const std::vector<ValueWrite>& w, const std::vector<std::string>& d) override {
+    changing();
     for (const std::string& name : d) fire(Moment::before_delete, name);
     return inner_->change_values_if(r, p, seen, w, d);
   }
@@ -75,7 +81,7 @@ class InterleavedRegistry final : public platform::registry::Registry {
   }
   std::int32_t set_raw_value(Root r, std::string_view p, std::string_view n, std::int32_t t,
                              std::string_view d) override {
-    return inner_->set_raw_value(r, p, n, t, d);
+    return changing(), inner_->set_raw_value(r, p, n, t, d);
   }
   std::optional<Value> shell_read(std::string_view f) override {
     auto v = inner_->shell_read(f);
@@ -83,12 +89,13 @@ class InterleavedRegistry final : public platform::registry::Registry {
     return v;
   }
   bool shell_write(std::string_view f, const Value& v, std::string_view t) override {
-    return inner_->shell_write(f, v, t);
+    return changing(), inner_->shell_write(f, v, t);
   }
   bool shell_write_values(std::string_view k, const std::vector<ValueWrite>& v) override {
-    return inner_->shell_write_values(k, v);
+    return changing(), inner_->shell_write_values(k, v);
   }
   bool shell_delete(std::string_view f) override {
+    changing();
     fire(Moment::before_delete, value_name(f));
     return inner_->shell_delete(f);
   }
@@ -116,6 +123,9 @@ class InterleavedRegistry final : public platform::registry::Registry {
     }
     return true;
   }
+  void changing() {
+    if (each_change_) each_change_();
+  }
   void fire(Moment moment, std::string_view name) {
     for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
       if (it->moment != moment || !same_name(it->name, name)) continue;
@@ -129,6 +139,7 @@ class InterleavedRegistry final : public platform::registry::Registry {
 
   std::unique_ptr<platform::registry::Registry> inner_;
   std::vector<Pending> hooks_;
+  std::function<void()> each_change_;
   int fired_ = 0;
 };
 
