@@ -5,16 +5,21 @@
 // microseconds; the cache above it (caching_storage.cpp) spares even that
 // while nothing changes.
 //
-// A commit never waits for the disk. With synchronous=NORMAL a commit only
-// appends to the log; the syncs belong to checkpoints (log, then database)
-// and to the first commit after the log starts over (its header). SQLite
-// would run both inside the commit that fills the log, on the caller's
-// thread, which for the clock is the window thread that must show the next
-// second. Here a checkpointer of the store's own, with connections of its
-// own on a thread of its own, does both at a moment the caller has gone
-// quiet. A process crash loses nothing either way; a power cut can lose the
-// commits since the last checkpoint (at most about a log's worth,
-// kCheckpointFrames pages), never the consistency of the file.
+// A durable store (the default) syncs the log at every commit
+// (synchronous=FULL): what a person saved is on the disk when the call
+// returns. A store for run-time values (the clock's, the presentation
+// program's) never waits for the disk at a commit: with synchronous=NORMAL a
+// commit only appends to the log, and the syncs belong to checkpoints (log,
+// then database) and to the first commit after the log starts over (its
+// header). SQLite would run both inside the commit that fills the log, on
+// the caller's thread, which for the clock is the window thread that must
+// show the next second. Here a checkpointer of the store's own, with
+// connections of its own on a thread of its own, does both at a moment the
+// caller has gone quiet. A process crash loses nothing either way; a power
+// cut can lose the run-time commits since the last sync of the log (at most
+// about a log's worth, kCheckpointFrames pages), never a durable commit nor
+// the consistency of the file. A sync of the log takes every commit before
+// it along, whichever connection made it.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -174,7 +179,7 @@ class SqliteStorage final : public Storage {
     // Replaces SQLite's own checkpoint at commit (wal_autocheckpoint) with
     // the checkpointer's.
     sqlite3_wal_hook(db_, &SqliteStorage::on_commit, this);
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+    if (!exec("PRAGMA journal_mode=WAL") || !exec(synchronous(system::Durability::durable)) ||
         !exec("BEGIN IMMEDIATE")) {
       error = fail_text("cannot use", file);
       return false;
@@ -363,6 +368,13 @@ class SqliteStorage final : public Storage {
   // only while it holds the write lock and lets the lock go only once readers
   // can see it; taking the lock (and writing nothing) therefore makes every
   // commit whose writes someone has noticed visible to what follows.
+  void set_durability(system::Durability durability) override {
+    std::lock_guard lock(mutex_);
+    // Set between transactions (every change here ends its own), on this
+    // connection alone: the checkpointer's keep SQLite's default, whose checkpoints sync at any setting.
+    exec(synchronous(durability));
+  }
+
   std::optional<std::int64_t> settled_version() override {
     std::lock_guard lock(mutex_);
     // While the checkpointer starts the log over it holds the write lock
@@ -390,6 +402,10 @@ class SqliteStorage final : public Storage {
   std::string fail_text(const char* what, const std::filesystem::path& file) const {
     return std::string(what) + " registry store " + file.string() + ": " +
            (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+
+  static const char* synchronous(system::Durability durability) {
+    return durability == system::Durability::durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
   }
 
   bool exec(const char* sql) {
