@@ -202,12 +202,13 @@ class SqliteStorage final : public Storage {
   }
 
   StoreStatus create_key(Root root, const KeyPath& key) override {
-    std::lock_guard lock(mutex_);
-    StoreStatus s = exists_locked(root, key.folded);
-    if (s != StoreStatus::key_missing) return s;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (!create_chain_locked(root, key)) return rollback();
-    return commit();
+    return change([&] {
+      StoreStatus s = exists_locked(root, key.folded);
+      if (s != StoreStatus::key_missing) return s;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (!create_chain_locked(root, key)) return rollback();
+      return commit();
+    });
   }
 
   StoreStatus get_value(Root root, const KeyPath& key, std::string_view folded_name,
@@ -229,110 +230,115 @@ class SqliteStorage final : public Storage {
 
   StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
                         const RawValue& value, bool create_keys) override {
-    std::lock_guard lock(mutex_);
-    // One statement writes the value only where the key exists, so a key
-    // deleted by another process meanwhile cannot get an orphan value.
-    int changed = upsert_locked(root, key, folded_name, value);
-    if (changed < 0) return StoreStatus::io_error;
-    if (changed > 0) return StoreStatus::ok;
-    if (!create_keys) return StoreStatus::key_missing;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (!create_chain_locked(root, key) || upsert_locked(root, key, folded_name, value) != 1) {
-      return rollback();
-    }
-    return commit();
+    return change([&] {
+      // One statement writes the value only where the key exists, so a key
+      // deleted by another process meanwhile cannot get an orphan value.
+      int changed = upsert_locked(root, key, folded_name, value);
+      if (changed < 0) return StoreStatus::io_error;
+      if (changed > 0) return StoreStatus::ok;
+      if (!create_keys) return StoreStatus::key_missing;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (!create_chain_locked(root, key) || upsert_locked(root, key, folded_name, value) != 1) {
+        return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
                          bool create_keys) override {
-    std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (create_keys && !create_chain_locked(root, key)) return rollback();
-    if (!create_keys) {
+    return change([&] {
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (create_keys && !create_chain_locked(root, key)) return rollback();
+      if (!create_keys) {
+        const StoreStatus exists = exists_locked(root, key.folded);
+        if (exists != StoreStatus::ok) {
+          exec("ROLLBACK");
+          return exists;
+        }
+      }
+      for (const RawValue& value : values) {
+        const int changed = upsert_locked(root, key, fold(value.name), value);
+        if (changed < 0) return rollback();
+        if (changed == 0) {
+          exec("ROLLBACK");
+          return StoreStatus::key_missing;
+        }
+      }
+      return commit();
+    });
+  }
+
+  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
+    return change([&] {
+      // The write lock is taken before the values are compared, so nobody
+      // can change one between the comparison and the changes.
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
       const StoreStatus exists = exists_locked(root, key.folded);
       if (exists != StoreStatus::ok) {
         exec("ROLLBACK");
         return exists;
       }
-    }
-    for (const RawValue& value : values) {
-      const int changed = upsert_locked(root, key, fold(value.name), value);
-      if (changed < 0) return rollback();
-      if (changed == 0) {
-        exec("ROLLBACK");
-        return StoreStatus::key_missing;
+      for (const SeenValue& v : seen) {
+        Statement& q = *get_value_;
+        q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
+        const int rc = q.step();
+        const bool present = rc == SQLITE_ROW;
+        const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)
+                                  : !v.stored;
+        q.done();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback();
+        if (!same) {
+          exec("ROLLBACK");
+          return StoreStatus::value_changed;
+        }
       }
-    }
-    return commit();
-  }
-
-  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
-                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
-    std::lock_guard lock(mutex_);
-    // The write lock is taken before the values are compared, so nobody
-    // can change one between the comparison and the changes.
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    const StoreStatus exists = exists_locked(root, key.folded);
-    if (exists != StoreStatus::ok) {
-      exec("ROLLBACK");
-      return exists;
-    }
-    for (const SeenValue& v : seen) {
-      Statement& q = *get_value_;
-      q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
-      const int rc = q.step();
-      const bool present = rc == SQLITE_ROW;
-      const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)
-                                : !v.stored;
-      q.done();
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback();
-      if (!same) {
-        exec("ROLLBACK");
-        return StoreStatus::value_changed;
+      for (const RawValue& value : writes) {
+        if (upsert_locked(root, key, fold(value.name), value) != 1) return rollback();
       }
-    }
-    for (const RawValue& value : writes) {
-      if (upsert_locked(root, key, fold(value.name), value) != 1) return rollback();
-    }
-    for (const std::string& name : deletes) {
-      Statement& d = *delete_value_;
-      d.bind(root, std::string_view(key.folded), std::string_view(name));
-      const int rc = d.step();
-      d.done();
-      if (rc != SQLITE_DONE) return rollback();
-    }
-    return commit();
+      for (const std::string& name : deletes) {
+        Statement& d = *delete_value_;
+        d.bind(root, std::string_view(key.folded), std::string_view(name));
+        const int rc = d.step();
+        d.done();
+        if (rc != SQLITE_DONE) return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
-    std::lock_guard lock(mutex_);
-    Statement& d = *delete_value_;
-    d.bind(root, std::string_view(key.folded), folded_name);
-    const int rc = d.step();
-    d.done();
-    if (rc != SQLITE_DONE) return StoreStatus::io_error;
-    if (sqlite3_changes(db_) > 0) return StoreStatus::ok;
-    StoreStatus s = exists_locked(root, key.folded);
-    return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+    return change([&] {
+      Statement& d = *delete_value_;
+      d.bind(root, std::string_view(key.folded), folded_name);
+      const int rc = d.step();
+      d.done();
+      if (rc != SQLITE_DONE) return StoreStatus::io_error;
+      if (sqlite3_changes(db_) > 0) return StoreStatus::ok;
+      StoreStatus s = exists_locked(root, key.folded);
+      return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+    });
   }
 
   StoreStatus delete_key(Root root, const KeyPath& key) override {
-    std::lock_guard lock(mutex_);
-    if (key.is_root()) return StoreStatus::has_subkeys;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    StoreStatus s = exists_locked(root, key.folded);
-    if (s == StoreStatus::ok) s = has_children_locked(root, key.folded);
-    if (s != StoreStatus::ok) {
-      exec("ROLLBACK");
-      return s;
-    }
-    for (Statement* st : {delete_key_values_.get(), delete_key_.get()}) {
-      st->bind(root, std::string_view(key.folded));
-      const int rc = st->step();
-      st->done();
-      if (rc != SQLITE_DONE) return rollback();
-    }
-    return commit();
+    return change([&] {
+      if (key.is_root()) return StoreStatus::has_subkeys;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      StoreStatus s = exists_locked(root, key.folded);
+      if (s == StoreStatus::ok) s = has_children_locked(root, key.folded);
+      if (s != StoreStatus::ok) {
+        exec("ROLLBACK");
+        return s;
+      }
+      for (Statement* st : {delete_key_values_.get(), delete_key_.get()}) {
+        st->bind(root, std::string_view(key.folded));
+        const int rc = st->step();
+        st->done();
+        if (rc != SQLITE_DONE) return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
@@ -370,6 +376,7 @@ class SqliteStorage final : public Storage {
   // commit whose writes someone has noticed visible to what follows.
   void set_durability(system::Durability durability) override {
     std::lock_guard lock(mutex_);
+    durable_ = durability == system::Durability::durable;
     // Set between transactions (every change here ends its own), on this
     // connection alone: the checkpointer's keep SQLite's default, whose checkpoints sync at any setting.
     exec(synchronous(durability));
@@ -402,6 +409,26 @@ class SqliteStorage final : public Storage {
   std::string fail_text(const char* what, const std::filesystem::path& file) const {
     return std::string(what) + " registry store " + file.string() + ": " +
            (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+
+  // Runs one change under the lock. A durable change syncs the log at its
+  // commit; one that added no page to the log (it stored what the store held
+  // already, which a run-time commit may have put there unsynced) syncs the
+  // log all the same, so what it stored is on the disk too.
+  template <class Change>
+  StoreStatus change(Change&& run) {
+    std::lock_guard lock(mutex_);
+    log_grew_ = false;
+    const StoreStatus s = run();
+    if (s != StoreStatus::ok || !durable_ || log_grew_) return s;
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||
+        log->pMethods == nullptr) {
+      return s;  // no log open: nothing was ever committed through it
+    }
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK) return s;
+    last_error_ = "cannot sync the log";
+    return StoreStatus::io_error;
   }
 
   static const char* synchronous(system::Durability durability) {
@@ -541,6 +568,7 @@ class SqliteStorage final : public Storage {
     return SQLITE_OK;
   }
   void note_commit(int frames) {
+    log_grew_ = true;  // under mutex_, as every commit of db_
     std::lock_guard lock(ck_mutex_);
     last_commit_ = Clock::now();
     if (frames < kCheckpointFrames || ck_due_ || ck_stop_) return;
@@ -676,6 +704,8 @@ class SqliteStorage final : public Storage {
       data_version_, begin_write_, rollback_;
   std::vector<std::unique_ptr<Statement>*> statements_;
   bool restarting_ = false;  // under mutex_
+  bool durable_ = true;      // under mutex_
+  bool log_grew_ = false;    // under mutex_: the current change committed pages to the log
 
   // Used by the checkpointer's thread alone.
   sqlite3* pin_ = nullptr;

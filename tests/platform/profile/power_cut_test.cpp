@@ -247,6 +247,7 @@ TEST_F(DurableSaveTest, WhatWasSavedIsOnTheDiskWhenTheSaveReturns) {
   // log stays, no last close checkpoints it.
   auto other = platform::registry::make_native_registry(s.store());
   ASSERT_TRUE(other);
+  ASSERT_TRUE(other->shell_read("HKCU\\Velmora\\Time_Record"));
   ASSERT_EQ(run("sync -f " + quoted(mount_point_)), 0) << slurp(log_);
   const std::vector<std::string> store_files = {"registry.db", "registry.db-wal"};
 
