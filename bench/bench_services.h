@@ -16,10 +16,13 @@ namespace bench {
 
 class BenchServices : public platform::FakeServices {
  public:
-  BenchServices() {
+  // The store's commits as the program measured makes them: the clock's
+  // (run_time) wait for no disk, the settings program's (durable) are synced.
+  explicit BenchServices(platform::system::Durability store = platform::system::Durability::durable) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zorvia-bench-XXXXXX").string();
     dir_ = ::mkdtemp(tmpl.data());
     registry_ = platform::registry::make_native_registry(dir_ / "registry.db");
+    registry_->set_durability(store);
     common::reg_create_key(registry(), common::kHkcu, common::kVelmora);
     common::reg_create_key(registry(), common::kHkcu, common::kRIRorividez);
     fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});

@@ -19,7 +19,7 @@ namespace {
 using bench::BenchServices;
 
 void BM_IdlePollTick(benchmark::State& state) {
-  BenchServices s;
+  BenchServices s(platform::system::Durability::run_time);
   tavrel::Frmclock frm(s);
   frm.show();
   s.advance(750);  // settings-loading run, then waiting
@@ -29,7 +29,7 @@ void BM_IdlePollTick(benchmark::State& state) {
 BENCHMARK(BM_IdlePollTick)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowPollTick(benchmark::State& state) {
-  BenchServices s;
+  BenchServices s(platform::system::Durability::run_time);
   tavrel::Frmclock frm(s);
   frm.show();
   s.advance(750);
@@ -45,7 +45,7 @@ BENCHMARK(BM_ShowPollTick)->Unit(benchmark::kMicrosecond);
 // The run start's changes of TimeData.db: the settings copied for the add-in
 // and the clean-up of the last run's values, each file replaced once.
 void BM_RunStartIniWrites(benchmark::State& state) {
-  BenchServices s;
+  BenchServices s(platform::system::Durability::run_time);
   common::ClockSettings cur = common::default_clock_settings();
   const auto time_data = s.install_file(common::kTimeData);
   for (auto _ : state) {

@@ -76,7 +76,7 @@ BENCHMARK(BM_ProgressTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repor
 // small and at a grown TimeData.db: half of the ticks publish the remaining
 // time, so the file's size must not set the tick's cost.
 void BM_GlassTick(benchmark::State& state) {
-  bench::BenchServices s;
+  bench::BenchServices s(platform::system::Durability::run_time);
   const auto time_data = s.install_file(common::kTimeData);
   {
     // Stored settings and records fill the file to the size asked.

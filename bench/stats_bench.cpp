@@ -1,6 +1,7 @@
 // The statistics page opening on 100,000 and 1,000,000 recorded runs,
 // deleting and exporting them, and a 10,000-name workbook read for the list
-// drawing.
+// drawing; and what a save of the settings program and a run record cost
+// with the syncs that put them on the disk.
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QItemSelectionModel>
@@ -25,11 +26,15 @@
 #include <string>
 
 #include "bench/bench_services.h"
+#include "common/ClockRunState.h"
+#include "common/Mod_clock_record.h"
+#include "common/zhucebiao.h"
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import.h"
 #include "settings/Frm_data_sum.h"
 #include "settings/Frm_set_center.h"
 #include "settings/Main.h"
+#include "settings/Settings_Simple.h"
 #include "settings/talk_list_two.h"
 
 namespace {
@@ -397,5 +402,50 @@ void BM_ImportMillionNamesCsv(benchmark::State& state) {
   state.counters["longest_block_ms"] = longest_block;
 }
 BENCHMARK(BM_ImportMillionNamesCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// One 应用 of the simple settings page: the 24 values of the record in one
+// store transaction and the two page flags, each commit synced, on the disk
+// of the temporary folder. The page is opened again between two saves,
+// outside the time measured.
+void BM_SimplePageApply(benchmark::State& state) {
+  bench::BenchServices s;
+  settings::Program program;
+  if (!start_settings(s, program, state)) return;
+  program.window->set_page(3, [](settings::Frm_set_center& m) { return std::make_unique<settings::Settings_Simple>(m); });
+  for (auto _ : state) {
+    state.PauseTiming();
+    program.window->Label1[3].on_click();
+    auto* page = dynamic_cast<settings::Settings_Simple*>(program.window->page(3));
+    if (!page || !page->loaded()) {
+      state.SkipWithError("the page did not open");
+      break;
+    }
+    state.ResumeTiming();
+    page->Command1.press();
+    if (page->loaded()) state.SkipWithError("the page refused the save");
+  }
+}
+BENCHMARK(BM_SimplePageApply)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The record the clock writes at a run's end: [clocksite] of TimeData.db
+// (one durable INI replacement per value), the position and sound values in
+// the store (the clock's, not synced) and the row of timesum (synced).
+void BM_RunRecord(benchmark::State& state) {
+  bench::BenchServices s(platform::system::Durability::run_time);
+  if (!s.registry().shell_write("HKCU\\Velmora\\Time_Record", 1, "REG_DWORD")) {
+    state.SkipWithError("Time_Record not stored");
+    return;
+  }
+  common::ClockRunState run;
+  run.run_set_time = "0:15:00";
+  run.count_base_ms = 900000;
+  run.run_file = "deck.pptx";
+  for (auto _ : state) {
+    ++run.run_id;
+    common::save_run_record(s, run, 100, 200, "end.wav");
+    if (run.pending_record) state.SkipWithError("the run record was not written");
+  }
+}
+BENCHMARK(BM_RunRecord)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   auto services = platform::Services::native(std::move(log));
   if (!services) return 1;
+  // The clock rewrites run-time values in the store every other second while
+  // it counts: its commits do not wait for the disk.
+  services->registry().set_durability(platform::system::Durability::run_time);
   services->toolkit();  // the toolkit exists before the first window
   // The clock windows exist before the controller that loads them.
   tavrel::time_glass glass(*services);

@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   auto services = platform::Services::native(std::move(log));
   if (!services) return 1;
+  // The add-in in it publishes a show's begin, end and slides: run-time
+  // values, whose commits do not wait for the disk.
+  services->registry().set_durability(platform::system::Durability::run_time);
   if (!named) {
     services->log().warning("process not named " + look.process_name + ": " + named.message +
                             " (the clock will not find this presentation program)");

@@ -312,6 +312,10 @@ Result<int> prepare_schema(sqlite3* db) {
   // Two programs write at once (the clock appends while the settings program
   // edits), so readers must not block writers.
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // Every change of the file is a record or something a person did (a run's
+  // row, a preset, a deletion): each commit syncs the log, so it is on the
+  // disk when the call returns, whatever default the engine was built with.
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 
   auto guarded = [&](const TableSpec& t) {
     return triggers.count(guard_name(t, "insert")) && triggers.count(guard_name(t, "update"));

@@ -8,22 +8,19 @@
 #include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
+#include "platform/system/replace_file.h"
 #include "platform/system/replace_owner.h"
 #include "platform/system/write_all.h"
 
@@ -200,69 +197,6 @@ SweptFiles& swept_files() {
 
 std::atomic<std::uint64_t> g_synced_replacements{0};
 
-// Whether the options of a mount (as /proc/self/mountinfo lists them after
-// its " - " field) keep ext4's writing out of a file renamed over another.
-bool ext4_options_order_renames(std::string_view options) {
-  while (!options.empty()) {
-    const std::size_t comma = options.find(',');
-    const std::string_view option = options.substr(0, comma);
-    if (option == "noauto_da_alloc" || option == "data=writeback") return false;
-    options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
-  }
-  return true;
-}
-
-// Whether a new file renamed over an existing one on dev reaches the disk
-// before the rename does, without a sync. ext4 gives this for a replaced
-// file: the rename allocates the new file's delayed blocks, and in its
-// ordered (or journalled) data mode the journal commit that holds the rename
-// first writes those blocks out. Mounted with noauto_da_alloc or
-// data=writeback it does not, and other file systems are not relied on.
-bool rename_orders_data(int fd) {
-  static std::mutex mutex;
-  static std::unordered_map<dev_t, bool> known;
-  struct statfs fs {};
-  struct stat st {};
-  constexpr decltype(fs.f_type) kExt4Magic = 0xEF53;
-  if (::fstatfs(fd, &fs) != 0 || fs.f_type != kExt4Magic || ::fstat(fd, &st) != 0) return false;
-  const std::lock_guard lock(mutex);
-  if (const auto found = known.find(st.st_dev); found != known.end()) return found->second;
-  // The mount of the device: "id parent major:minor root point options
-  // [optional fields] - type source super-options".
-  const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-  bool orders = false;
-  std::ifstream mounts("/proc/self/mountinfo");
-  for (std::string line; std::getline(mounts, line);) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers;
-    fields >> id >> parent >> numbers;
-    const std::size_t dash = line.find(" - ");
-    if (numbers != device || dash == std::string::npos) continue;
-    std::istringstream tail(line.substr(dash + 3));
-    std::string type, source, options;
-    tail >> type >> source >> options;
-    orders = type == "ext4" && ext4_options_order_renames(options);
-    break;
-  }
-  known.emplace(st.st_dev, orders);
-  return orders;
-}
-
-// Whether the new file's data is on the disk before its name replaces the
-// old file's, so that a power cut leaves the old content or the new and
-// never an empty or partial file. A durable change syncs whatever the file
-// system. A run-time change (the clock rewrites TimeData.db every other
-// second while it counts) syncs only where renaming over the old file does
-// not order the data already: the clock then does not wait for the disk.
-// A file made for the first time replaces nothing, so nothing orders it.
-bool data_on_disk_first(int fd, Durability durability, bool replaces) {
-  if (durability == Durability::run_time && replaces && rename_orders_data(fd)) return true;
-  const int rc = durability == Durability::durable ? ::fsync(fd) : ::fdatasync(fd);
-  if (rc != 0) return false;
-  g_synced_replacements.fetch_add(1, std::memory_order_relaxed);
-  return true;
-}
-
 // Writes bytes to a temporary file beside file and renames it over file, so
 // a reader sees the old or the new content and never a part of it. The new
 // file takes the owner and mode of the file it replaces (old), or mode.
@@ -277,11 +211,14 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   Fd copy;
   const bool owned = old ? system::keep_owner_and_mode(fd.get(), *old) : ::fchmod(fd.get(), mode) == 0;
   const bool written = system::write_all(fd.get(), bytes) && owned &&
-                       data_on_disk_first(fd.get(), durability, old.has_value()) &&
-                       (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok()) && fd.reset() &&
-                       ::rename(name.c_str(), file.c_str()) == 0;
-  if (!written) {
-    ::unlink(name.c_str());
+                       (kept == nullptr || (copy = Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0))).ok());
+  const system::Placement placed =
+      written ? system::put_in_place(fd.get(), name, file, durability, old.has_value()) : system::Placement{};
+  if (placed.data_synced) g_synced_replacements.fetch_add(1, std::memory_order_relaxed);
+  if (!written || !placed) {
+    const int error = written ? placed.error : errno;
+    if (!placed.in_place) ::unlink(name.c_str());
+    errno = error;
     return false;
   }
   if (kept != nullptr) *kept = std::move(copy);

@@ -20,9 +20,9 @@
 // Changes are read-modify-write under an exclusive lock (flock on
 // "<file>.lock" beside the file) and replace the file atomically (temporary
 // file "<file>.tmp-XXXXXX" in the same folder, fsync, rename over the old
-// file), so writers in different processes lose nothing, a reader sees
-// either the old or the new file, and so does the disk after a power cut at
-// any moment (a run-time write skips the sync where the file system writes a
+// file, fsync of the folder), so writers in different processes lose
+// nothing, a reader sees either the old or the new file, and so does the
+// disk after a power cut at any moment (a run-time write skips the sync where the file system writes a
 // replacing file's data before its rename, see Durability); a change that
 // leaves every line as it was does not replace the file at all. A process
 // also removes the temporary files of changes to the same file that a crash
@@ -31,8 +31,10 @@
 // and its owner and group where the writer may give them (root).
 // A file without any write bit (made read-only by its owner) is never
 // changed: every change fails, with errno EACCES, whoever runs it (root too).
-// Reads take no lock. A change that cannot be
-// made returns false and leaves the file as it was. Nothing throws.
+// Reads take no lock. A change that cannot be made returns false and leaves
+// the file as it was; only a folder that cannot be synced after the rename
+// leaves the new file in place, reported as a failure all the same, since
+// a power cut may take it back. Nothing throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,20 +44,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/durability.h"
+
 namespace platform::profile {
 
-// How far a change must have reached the disk when the call returns.
-enum class Durability {
-  // Settings and records: the new file is synced before it replaces the old.
-  durable,
-  // Values rewritten many times a second while a clock counts, which lose
-  // nothing if a crash brings back an earlier one: the caller does not wait
-  // for the disk where renaming over the old file writes the new file's data
-  // out first (ext4 in its ordered data mode); elsewhere, and for a file made
-  // for the first time, the data is synced. After a power cut the file holds
-  // the old content or the new, never an empty or partial file.
-  run_time,
-};
+// How far a change must have reached the disk when the call returns:
+//  - durable (settings and records): the new file is synced before it
+//    replaces the old, and its folder after, so the change is on the disk,
+//    name and content, when the call returns.
+//  - run_time (values rewritten many times a second while a clock counts,
+//    which lose nothing if a crash brings back an earlier one): the caller
+//    does not wait for the disk where renaming over the old file writes the
+//    new file's data out first (ext4 in its ordered data mode); elsewhere,
+//    and for a file made for the first time, the data is synced. After a
+//    power cut the file holds the old content or the new, never an empty or
+//    partial file.
+using Durability = system::Durability;
 
 // One change of a batch (see Profile::apply).
 struct Edit {

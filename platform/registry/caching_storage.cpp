@@ -144,6 +144,7 @@ class CachingStorage final : public Storage {
     return inner_->list_values(root, key, values);
   }
   std::optional<std::int64_t> settled_version() override { return inner_->settled_version(); }
+  void set_durability(system::Durability durability) override { inner_->set_durability(durability); }
 
  private:
   struct KeyName {

@@ -388,6 +388,7 @@ class RegistryImpl final : public Registry {
   bool shell_available() const override { return !shell_failing_; }
   void set_shell_failing(bool failing) override { shell_failing_ = failing; }
   void set_writes_failing(bool failing) override { writes_failing_ = failing; }
+  void set_durability(system::Durability durability) override { storage_->set_durability(durability); }
   void set_failure_log(log::Log* log) override {
     std::lock_guard lock(failing_mutex_);
     failure_log_ = log;

@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/system/durability.h"
+
 namespace platform::log {
 class Log;
 }
@@ -190,6 +192,14 @@ class Registry {
   // it succeeds again, so a program that keeps writing to a full store does
   // not flood the log. Nothing is told without one (nullptr, the default).
   virtual void set_failure_log(log::Log* log) = 0;
+  // How far every later change of either path must have reached the disk
+  // when its call returns. durable, the default: the store syncs its log at
+  // each commit, so what a person saved survives a power cut right after.
+  // run_time: the commit waits for no disk (the store's checkpoints and the
+  // system's writeback take it there later); for a process that rewrites
+  // run-time values many times a second, which a power cut may set back to
+  // an earlier value but never tear. A store in memory keeps nothing either way.
+  virtual void set_durability(system::Durability durability) = 0;
 };
 
 // The per-user store file: $ZORVIA_REGISTRY, else

@@ -5,16 +5,21 @@
 // microseconds; the cache above it (caching_storage.cpp) spares even that
 // while nothing changes.
 //
-// A commit never waits for the disk. With synchronous=NORMAL a commit only
-// appends to the log; the syncs belong to checkpoints (log, then database)
-// and to the first commit after the log starts over (its header). SQLite
-// would run both inside the commit that fills the log, on the caller's
-// thread, which for the clock is the window thread that must show the next
-// second. Here a checkpointer of the store's own, with connections of its
-// own on a thread of its own, does both at a moment the caller has gone
-// quiet. A process crash loses nothing either way; a power cut can lose the
-// commits since the last checkpoint (at most about a log's worth,
-// kCheckpointFrames pages), never the consistency of the file.
+// A durable store (the default) syncs the log at every commit
+// (synchronous=FULL): what a person saved is on the disk when the call
+// returns. A store for run-time values (the clock's, the presentation
+// program's) never waits for the disk at a commit: with synchronous=NORMAL a
+// commit only appends to the log, and the syncs belong to checkpoints (log,
+// then database) and to the first commit after the log starts over (its
+// header). SQLite would run both inside the commit that fills the log, on
+// the caller's thread, which for the clock is the window thread that must
+// show the next second. Here a checkpointer of the store's own, with
+// connections of its own on a thread of its own, does both at a moment the
+// caller has gone quiet. A process crash loses nothing either way; a power
+// cut can lose the run-time commits since the last sync of the log (at most
+// about a log's worth, kCheckpointFrames pages), never a durable commit nor
+// the consistency of the file. A sync of the log takes every commit before
+// it along, whichever connection made it.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -174,7 +179,7 @@ class SqliteStorage final : public Storage {
     // Replaces SQLite's own checkpoint at commit (wal_autocheckpoint) with
     // the checkpointer's.
     sqlite3_wal_hook(db_, &SqliteStorage::on_commit, this);
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+    if (!exec("PRAGMA journal_mode=WAL") || !exec(synchronous(system::Durability::durable)) ||
         !exec("BEGIN IMMEDIATE")) {
       error = fail_text("cannot use", file);
       return false;
@@ -197,12 +202,13 @@ class SqliteStorage final : public Storage {
   }
 
   StoreStatus create_key(Root root, const KeyPath& key) override {
-    std::lock_guard lock(mutex_);
-    StoreStatus s = exists_locked(root, key.folded);
-    if (s != StoreStatus::key_missing) return s;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (!create_chain_locked(root, key)) return rollback();
-    return commit();
+    return change([&] {
+      StoreStatus s = exists_locked(root, key.folded);
+      if (s != StoreStatus::key_missing) return s;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (!create_chain_locked(root, key)) return rollback();
+      return commit();
+    });
   }
 
   StoreStatus get_value(Root root, const KeyPath& key, std::string_view folded_name,
@@ -224,110 +230,115 @@ class SqliteStorage final : public Storage {
 
   StoreStatus put_value(Root root, const KeyPath& key, std::string_view folded_name,
                         const RawValue& value, bool create_keys) override {
-    std::lock_guard lock(mutex_);
-    // One statement writes the value only where the key exists, so a key
-    // deleted by another process meanwhile cannot get an orphan value.
-    int changed = upsert_locked(root, key, folded_name, value);
-    if (changed < 0) return StoreStatus::io_error;
-    if (changed > 0) return StoreStatus::ok;
-    if (!create_keys) return StoreStatus::key_missing;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (!create_chain_locked(root, key) || upsert_locked(root, key, folded_name, value) != 1) {
-      return rollback();
-    }
-    return commit();
+    return change([&] {
+      // One statement writes the value only where the key exists, so a key
+      // deleted by another process meanwhile cannot get an orphan value.
+      int changed = upsert_locked(root, key, folded_name, value);
+      if (changed < 0) return StoreStatus::io_error;
+      if (changed > 0) return StoreStatus::ok;
+      if (!create_keys) return StoreStatus::key_missing;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (!create_chain_locked(root, key) || upsert_locked(root, key, folded_name, value) != 1) {
+        return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus put_values(Root root, const KeyPath& key, const std::vector<RawValue>& values,
                          bool create_keys) override {
-    std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    if (create_keys && !create_chain_locked(root, key)) return rollback();
-    if (!create_keys) {
+    return change([&] {
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      if (create_keys && !create_chain_locked(root, key)) return rollback();
+      if (!create_keys) {
+        const StoreStatus exists = exists_locked(root, key.folded);
+        if (exists != StoreStatus::ok) {
+          exec("ROLLBACK");
+          return exists;
+        }
+      }
+      for (const RawValue& value : values) {
+        const int changed = upsert_locked(root, key, fold(value.name), value);
+        if (changed < 0) return rollback();
+        if (changed == 0) {
+          exec("ROLLBACK");
+          return StoreStatus::key_missing;
+        }
+      }
+      return commit();
+    });
+  }
+
+  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
+                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
+    return change([&] {
+      // The write lock is taken before the values are compared, so nobody
+      // can change one between the comparison and the changes.
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
       const StoreStatus exists = exists_locked(root, key.folded);
       if (exists != StoreStatus::ok) {
         exec("ROLLBACK");
         return exists;
       }
-    }
-    for (const RawValue& value : values) {
-      const int changed = upsert_locked(root, key, fold(value.name), value);
-      if (changed < 0) return rollback();
-      if (changed == 0) {
-        exec("ROLLBACK");
-        return StoreStatus::key_missing;
+      for (const SeenValue& v : seen) {
+        Statement& q = *get_value_;
+        q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
+        const int rc = q.step();
+        const bool present = rc == SQLITE_ROW;
+        const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)
+                                  : !v.stored;
+        q.done();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback();
+        if (!same) {
+          exec("ROLLBACK");
+          return StoreStatus::value_changed;
+        }
       }
-    }
-    return commit();
-  }
-
-  StoreStatus change_values_if(Root root, const KeyPath& key, const std::vector<SeenValue>& seen,
-                               const std::vector<RawValue>& writes, const std::vector<std::string>& deletes) override {
-    std::lock_guard lock(mutex_);
-    // The write lock is taken before the values are compared, so nobody
-    // can change one between the comparison and the changes.
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    const StoreStatus exists = exists_locked(root, key.folded);
-    if (exists != StoreStatus::ok) {
-      exec("ROLLBACK");
-      return exists;
-    }
-    for (const SeenValue& v : seen) {
-      Statement& q = *get_value_;
-      q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
-      const int rc = q.step();
-      const bool present = rc == SQLITE_ROW;
-      const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)
-                                : !v.stored;
-      q.done();
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback();
-      if (!same) {
-        exec("ROLLBACK");
-        return StoreStatus::value_changed;
+      for (const RawValue& value : writes) {
+        if (upsert_locked(root, key, fold(value.name), value) != 1) return rollback();
       }
-    }
-    for (const RawValue& value : writes) {
-      if (upsert_locked(root, key, fold(value.name), value) != 1) return rollback();
-    }
-    for (const std::string& name : deletes) {
-      Statement& d = *delete_value_;
-      d.bind(root, std::string_view(key.folded), std::string_view(name));
-      const int rc = d.step();
-      d.done();
-      if (rc != SQLITE_DONE) return rollback();
-    }
-    return commit();
+      for (const std::string& name : deletes) {
+        Statement& d = *delete_value_;
+        d.bind(root, std::string_view(key.folded), std::string_view(name));
+        const int rc = d.step();
+        d.done();
+        if (rc != SQLITE_DONE) return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
-    std::lock_guard lock(mutex_);
-    Statement& d = *delete_value_;
-    d.bind(root, std::string_view(key.folded), folded_name);
-    const int rc = d.step();
-    d.done();
-    if (rc != SQLITE_DONE) return StoreStatus::io_error;
-    if (sqlite3_changes(db_) > 0) return StoreStatus::ok;
-    StoreStatus s = exists_locked(root, key.folded);
-    return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+    return change([&] {
+      Statement& d = *delete_value_;
+      d.bind(root, std::string_view(key.folded), folded_name);
+      const int rc = d.step();
+      d.done();
+      if (rc != SQLITE_DONE) return StoreStatus::io_error;
+      if (sqlite3_changes(db_) > 0) return StoreStatus::ok;
+      StoreStatus s = exists_locked(root, key.folded);
+      return s == StoreStatus::ok ? StoreStatus::value_missing : s;
+    });
   }
 
   StoreStatus delete_key(Root root, const KeyPath& key) override {
-    std::lock_guard lock(mutex_);
-    if (key.is_root()) return StoreStatus::has_subkeys;
-    if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
-    StoreStatus s = exists_locked(root, key.folded);
-    if (s == StoreStatus::ok) s = has_children_locked(root, key.folded);
-    if (s != StoreStatus::ok) {
-      exec("ROLLBACK");
-      return s;
-    }
-    for (Statement* st : {delete_key_values_.get(), delete_key_.get()}) {
-      st->bind(root, std::string_view(key.folded));
-      const int rc = st->step();
-      st->done();
-      if (rc != SQLITE_DONE) return rollback();
-    }
-    return commit();
+    return change([&] {
+      if (key.is_root()) return StoreStatus::has_subkeys;
+      if (!exec("BEGIN IMMEDIATE")) return StoreStatus::io_error;
+      StoreStatus s = exists_locked(root, key.folded);
+      if (s == StoreStatus::ok) s = has_children_locked(root, key.folded);
+      if (s != StoreStatus::ok) {
+        exec("ROLLBACK");
+        return s;
+      }
+      for (Statement* st : {delete_key_values_.get(), delete_key_.get()}) {
+        st->bind(root, std::string_view(key.folded));
+        const int rc = st->step();
+        st->done();
+        if (rc != SQLITE_DONE) return rollback();
+      }
+      return commit();
+    });
   }
 
   StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
@@ -363,6 +374,14 @@ class SqliteStorage final : public Storage {
   // only while it holds the write lock and lets the lock go only once readers
   // can see it; taking the lock (and writing nothing) therefore makes every
   // commit whose writes someone has noticed visible to what follows.
+  void set_durability(system::Durability durability) override {
+    std::lock_guard lock(mutex_);
+    durable_ = durability == system::Durability::durable;
+    // Set between transactions (every change here ends its own), on this
+    // connection alone: the checkpointer's keep SQLite's default, whose checkpoints sync at any setting.
+    exec(synchronous(durability));
+  }
+
   std::optional<std::int64_t> settled_version() override {
     std::lock_guard lock(mutex_);
     // While the checkpointer starts the log over it holds the write lock
@@ -390,6 +409,30 @@ class SqliteStorage final : public Storage {
   std::string fail_text(const char* what, const std::filesystem::path& file) const {
     return std::string(what) + " registry store " + file.string() + ": " +
            (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+
+  // Runs one change under the lock. A durable change syncs the log at its
+  // commit; one that added no page to the log (it stored what the store held
+  // already, which a run-time commit may have put there unsynced) syncs the
+  // log all the same, so what it stored is on the disk too.
+  template <class Change>
+  StoreStatus change(Change&& run) {
+    std::lock_guard lock(mutex_);
+    log_grew_ = false;
+    const StoreStatus s = run();
+    if (s != StoreStatus::ok || !durable_ || log_grew_) return s;
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||
+        log->pMethods == nullptr) {
+      return s;  // no log open: nothing was ever committed through it
+    }
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK) return s;
+    last_error_ = "cannot sync the log";
+    return StoreStatus::io_error;
+  }
+
+  static const char* synchronous(system::Durability durability) {
+    return durability == system::Durability::durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
   }
 
   bool exec(const char* sql) {
@@ -525,6 +568,7 @@ class SqliteStorage final : public Storage {
     return SQLITE_OK;
   }
   void note_commit(int frames) {
+    log_grew_ = true;  // under mutex_, as every commit of db_
     std::lock_guard lock(ck_mutex_);
     last_commit_ = Clock::now();
     if (frames < kCheckpointFrames || ck_due_ || ck_stop_) return;
@@ -660,6 +704,8 @@ class SqliteStorage final : public Storage {
       data_version_, begin_write_, rollback_;
   std::vector<std::unique_ptr<Statement>*> statements_;
   bool restarting_ = false;  // under mutex_
+  bool durable_ = true;      // under mutex_
+  bool log_grew_ = false;    // under mutex_: the current change committed pages to the log
 
   // Used by the checkpointer's thread alone.
   sqlite3* pin_ = nullptr;

@@ -83,6 +83,9 @@ class Storage {
   // (but not for this storage's own writes); nullopt when the backend cannot
   // tell or the store cannot be read.
   virtual std::optional<std::int64_t> settled_version() { return std::nullopt; }
+  // How far a commit must have reached the disk when it returns (see
+  // Registry::set_durability); a store in memory has no disk.
+  virtual void set_durability(system::Durability) {}
   // The store, for a line about a failure ("registry store /path").
   virtual std::string name() const = 0;
   // Why the last change that failed did fail; empty when the backend

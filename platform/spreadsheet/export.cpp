@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/system/replace_file.h"
+
 namespace platform::spreadsheet {
 
 namespace fs = std::filesystem;
@@ -168,7 +170,13 @@ WriteResult write_xlsx(const fs::path& path, std::string_view sheet_name, const 
     return give_up(why, static_cast<int>(err));
   }
   if (const lxw_error e = workbook_close(wb); e != LXW_NO_ERROR) return give_up(lxw_text(e), static_cast<int>(e));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return give_up(errno_text(errno), errno);
+  // The library wrote and closed the file by its name; it is opened again
+  // for its sync.
+  const int written = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (written < 0) return give_up(errno_text(errno), errno);
+  const system::Placement placed = system::put_in_place(written, tmp, path, system::Durability::durable, true);
+  ::close(written);
+  if (!placed) return give_up(std::string(placed.failed) + ": " + errno_text(placed.error), placed.error);
   return {};
 }
 

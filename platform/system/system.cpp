@@ -1,6 +1,7 @@
 #include "platform/system/system.h"
 
 #include "platform/system/huge_pages.h"
+#include "platform/system/replace_file.h"
 #include "platform/system/replace_owner.h"
 
 #include <dirent.h>
@@ -653,12 +654,12 @@ class SystemFileSystem final : public FileSystem {
       left -= static_cast<std::size_t>(n);
     }
     const int err = errno;
-    ok = ok && ::fsync(fd) == 0;
+    const Placement placed = ok ? put_in_place(fd, tmpl, target, Durability::durable, old.has_value()) : Placement{};
     ::close(fd);
-    if (!ok || ::rename(tmpl.c_str(), target.c_str()) != 0) {
-      const int why = ok ? errno : err;
-      ::unlink(tmpl.c_str());
-      return Status::failure("cannot write " + p.string() + ": " + errno_text(why));
+    if (!ok || !placed) {
+      if (!placed.in_place) ::unlink(tmpl.c_str());
+      return Status::failure("cannot write " + p.string() + ": " +
+                             (ok ? std::string(placed.failed) + ": " + errno_text(placed.error) : errno_text(err)));
     }
     return Status::success();
   }

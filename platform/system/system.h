@@ -200,7 +200,8 @@ class FileSystem {
   // The whole content of a plain file.
   virtual std::optional<std::string> read_file(const std::filesystem::path& p) const = 0;
   // Replaces (or makes) the file in one step: readers see the old content or
-  // the new, never a part. An existing file keeps its permissions. The folder
+  // the new, never a part, and so does the disk after a power cut; the new
+  // content is on the disk when it returns (replace_file.h). An existing file keeps its permissions. The folder
   // must exist. A read-only file (its owner's write bit off, even for root)
   // is refused and left as it was; a symbolic link is written through to the
   // file it leads to and stays a link.

@@ -111,6 +111,7 @@ class RecordingRegistry final : public reg::Registry {
   void set_shell_failing(bool failing) override { inner_->set_shell_failing(failing); }
   void set_writes_failing(bool failing) override { inner_->set_writes_failing(failing); }
   void set_failure_log(platform::log::Log* failure_log) override { inner_->set_failure_log(failure_log); }
+  void set_durability(platform::system::Durability durability) override { inner_->set_durability(durability); }
 
  private:
   void note_set(std::string_view name, const reg::Value& v) {

@@ -1,7 +1,9 @@
 // The controller along the road of a show, on a fake registry and virtual
 // time, with recording faces in place of the real windows.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -23,6 +25,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "platform/services/fake_services.h"
+#include "platform/system/replace_file.h"
 #include "tests/clock/preset_rows.h"
 
 namespace {
@@ -310,6 +313,13 @@ TEST_F(FrmclockTest, RoadOfAShowStartsThePresetOfTheFileAndReturnsToWaiting) {
 // no replacement of the file is synced on the way (a sync can take a
 // quarter of a second on a busy disk).
 TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
+  {
+    const int folder = ::open(s.install_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ordered = folder >= 0 && platform::system::rename_orders_data(folder);
+    if (folder >= 0) ::close(folder);
+    if (!ordered) GTEST_SKIP() << "the install folder's file system does not order a replaced file's data "
+                                  "before its rename: every replacement is synced there";
+  }
   waiting_with_deck_preset();
   s.profile().write(s.install_file(common::kTimeData), "pagetime", "pagetime", "True");
 

@@ -103,6 +103,7 @@ class InterleavedRegistry final : public platform::registry::Registry {
   void set_shell_failing(bool failing) override { inner_->set_shell_failing(failing); }
   void set_writes_failing(bool failing) override { inner_->set_writes_failing(failing); }
   void set_failure_log(platform::log::Log* log) override { inner_->set_failure_log(log); }
+  void set_durability(platform::system::Durability durability) override { inner_->set_durability(durability); }
 
  private:
   enum class Moment { after_read, before_delete };

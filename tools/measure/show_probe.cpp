@@ -718,6 +718,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "show-probe: %s\n", error.c_str());
     return 2;
   }
+  // It begins a show as the add-in does, without waiting for the disk.
+  reg->set_durability(platform::system::Durability::run_time);
   std::int64_t zero = 0;
   std::optional<ShowFaces> faces;
   if (watch) {

@@ -1,9 +1,13 @@
-// A power cut while TimeData.db is being rewritten: an ext4 file system in
-// an image file, loop-mounted, is copied while the clock's run-time writes
-// and a settings program's durable writes go on. What the copy holds is what
-// the disk held at that moment, as a power cut would leave it; checked and
-// repaired as at the next start (e2fsck), its TimeData.db must be one of the
-// versions written, never an empty or partial file.
+// Power cuts on an ext4 file system in an image file, loop-mounted: a copy
+// of the image holds what the disk held at that moment, as a power cut
+// would leave it, and is checked and repaired as at the next start (e2fsck).
+//  - While TimeData.db is being rewritten by the clock's run-time writes and
+//    a settings program's durable writes, it must be one of the versions
+//    written, never an empty or partial file.
+//  - What a person saved (a settings page, the registry editor, a durable
+//    INI change) and the run record the clock writes at a run's end must be
+//    in a copy taken a few seconds after the save returned, while another
+//    program holds the registry store open.
 //
 // Needs root, a loop device and the ext4 tools; skipped with the reason
 // where the image cannot be mounted.
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,7 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ClockRunState.h"
+#include "common/Mod_clock_record.h"
+#include "common/zhucebiao.h"
+#include "platform/database/database.h"
 #include "platform/profile/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/services/fake_services.h"
+#include "settings/mod_Setting.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,9 +68,8 @@ class PowerCutTest : public ::testing::Test {
     if (run("truncate -s 64M " + quoted(image_)) != 0 || run("mkfs.ext4 -q -F " + quoted(image_)) != 0) {
       FAIL() << "cannot make the file system image:\n" << slurp(log_);
     }
-    // The journal commits every second (five by default), so what a commit
-    // makes durable shows within the few seconds the test writes.
-    if (run("mount -o loop,commit=1 " + quoted(image_) + " " + quoted(mount_point_)) != 0) {
+    if (run("mount -o loop,commit=" + std::to_string(journal_commit_seconds()) + " " + quoted(image_) + " " +
+            quoted(mount_point_)) != 0) {
       GTEST_SKIP() << "the image cannot be loop-mounted here:\n" << slurp(log_);
     }
     mounted_ = true;
@@ -66,6 +77,11 @@ class PowerCutTest : public ::testing::Test {
   void TearDown() override {
     if (mounted_ && run("umount " + quoted(mount_point_)) != 0) (void)run("umount -l " + quoted(mount_point_));
   }
+
+  // How often the journal commits on its own (every five seconds by
+  // default): every second, what a commit makes durable shows within the
+  // few seconds a test writes.
+  virtual int journal_commit_seconds() const { return 1; }
 
   // Runs a shell command, its output kept in the log; its exit status.
   int run(const std::string& command) {
@@ -80,16 +96,27 @@ class PowerCutTest : public ::testing::Test {
     return copy;
   }
 
-  // TimeData.db as a copy holds it once e2fsck has repaired the copy.
-  std::string stored_file(const fs::path& copy) {
+  // Checks and repairs a copy as the next start would.
+  void repair(const fs::path& copy) {
     // 0: clean, 1: errors mended; anything above leaves it unmended.
     const int fsck = run("e2fsck -fy " + quoted(copy));
     EXPECT_LE(fsck, 1) << slurp(log_);
-    const fs::path out = copy.string() + ".TimeData.db";
-    const int status = std::system(("debugfs -R 'cat /TimeData.db' " + quoted(copy) + " >" + quoted(out) +
+  }
+
+  // The file at `path` (from the file system's root) as the repaired copy
+  // holds it, taken out to `out`; an empty file when the copy has none.
+  void take_out(const fs::path& copy, const std::string& path, const fs::path& out) {
+    const int status = std::system(("debugfs -R 'cat /" + path + "' " + quoted(copy) + " >" + quoted(out) +
                                     " 2>>" + quoted(log_))
                                        .c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(log_);
+  }
+
+  // TimeData.db as a copy holds it once e2fsck has repaired the copy.
+  std::string stored_file(const fs::path& copy) {
+    repair(copy);
+    const fs::path out = copy.string() + ".TimeData.db";
+    take_out(copy, "TimeData.db", out);
     return slurp(out);
   }
 
@@ -160,6 +187,108 @@ TEST_F(PowerCutTest, TimeDataHoldsTheOldOrTheNewFileAtAnyMoment) {
     EXPECT_NE(stored.find("Hotkey=F"), std::string::npos) << stored;
     EXPECT_NE(stored.find("time5=300"), std::string::npos) << stored;
   }
+}
+
+// The programs' services on a folder of the image: the install folder with
+// TimeData.db and testData.db, and the registry store beside them.
+class ServicesOn : public platform::FakeServices {
+ public:
+  explicit ServicesOn(const fs::path& folder) : FakeServices(false) {
+    std::error_code ec;
+    fs::remove_all(install_folder_, ec);
+    install_folder_ = folder;
+    fake_environment().set("ZORVIA_HOME", folder.string());
+    registry_ = platform::registry::make_native_registry(store());
+    (void)open_database(connection_text(), /*create_if_missing=*/true);
+  }
+  ~ServicesOn() { registry_.reset(); }
+  ServicesOn(const ServicesOn&) = delete;
+  ServicesOn& operator=(const ServicesOn&) = delete;
+  fs::path store() const { return install_folder() / "registry.db"; }
+};
+
+class DurableSaveTest : public PowerCutTest {
+ protected:
+  // Far longer than the wait before a copy: what reaches the disk within it
+  // is what was synced, not what the journal or the writeback took along.
+  int journal_commit_seconds() const override { return 60; }
+
+  // A copy of the image three seconds after a save returned, repaired, with
+  // the files of `names` (in the folder `home` of the image) taken out to a
+  // folder of their own, which it returns.
+  fs::path copy_after_save(int n, const std::vector<std::string>& names) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const fs::path copy = copy_image(n);
+    repair(copy);
+    const fs::path out = dir_.path() / ("files-" + std::to_string(n));
+    fs::create_directory(out);
+    for (const std::string& name : names) take_out(copy, "home/" + name, out / name);
+    return out;
+  }
+
+  // A value of the registry store in a folder taken out of a copy.
+  std::optional<platform::registry::Value> stored_value(const fs::path& files, const std::string& path) {
+    auto store = platform::registry::make_native_registry(files / "registry.db");
+    if (!store) {
+      ADD_FAILURE() << "the store of the copy does not open";
+      return std::nullopt;
+    }
+    return store->shell_read(path);
+  }
+};
+
+TEST_F(DurableSaveTest, WhatWasSavedIsOnTheDiskWhenTheSaveReturns) {
+  const fs::path home = mount_point_ / "home";
+  fs::create_directory(home);
+  ServicesOn s(home);
+  ASSERT_TRUE(s.registry().shell_write("HKCU\\Velmora\\Time_Record", 1, "REG_DWORD"));
+  ASSERT_TRUE(s.profile().write(s.install_file("TimeData.db"), "Serial", "Hotkey", "F9"));
+  // Another program holds the store open all along, as the clock does: the
+  // log stays, no last close checkpoints it.
+  auto other = platform::registry::make_native_registry(s.store());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->shell_read("HKCU\\Velmora\\Time_Record"));
+  ASSERT_EQ(run("sync -f " + quoted(mount_point_)), 0) << slurp(log_);
+  const std::vector<std::string> store_files = {"registry.db", "registry.db-wal"};
+
+  // A settings page's 应用 stores the settings record.
+  settings::ClockSettings record = settings::load_defaults();
+  record.tellShowtext = "断电前保存";
+  ASSERT_TRUE(settings::save_all_settings(s, record));
+  fs::path files = copy_after_save(1, store_files);
+  EXPECT_EQ(stored_value(files, "HKCU\\Velmora\\tellShowtext"), platform::registry::Value(std::string("断电前保存")))
+      << "the settings page's save is not on the disk";
+
+  // The registry editor adds a value.
+  ASSERT_EQ(run("ZORVIA_REGISTRY=" + quoted(s.store()) + " " + quoted(ZORVIA_REG_TOOL) +
+                " add 'HKCU\\Velmora\\Editor' /v added /d by-hand /f"),
+            0)
+      << slurp(log_);
+  files = copy_after_save(2, store_files);
+  EXPECT_EQ(stored_value(files, "HKCU\\Velmora\\Editor\\added"), platform::registry::Value(std::string("by-hand")))
+      << "the registry editor's value is not on the disk";
+
+  // A durable change of an INI file.
+  ASSERT_TRUE(s.profile().write(s.install_file("TimeData.db"), "Serial", "Hotkey", "F7"));
+  files = copy_after_save(3, {"TimeData.db"});
+  EXPECT_EQ(Profile().read(files / "TimeData.db", "Serial", "Hotkey"), "F7")
+      << "the INI change is not on the disk";
+
+  // The run record at a run's end.
+  common::ClockRunState finished;
+  finished.run_set_time = "0:15:00";
+  finished.count_base_ms = 900000;
+  finished.run_file = "deck.pptx";
+  finished.run_id = 7;
+  common::save_run_record(s, finished, 100, 200, "end.wav");
+  ASSERT_FALSE(finished.pending_record) << "the run record was not written";
+  files = copy_after_save(4, {"testData.db", "testData.db-wal"});
+  auto db = platform::database::Connection::open_file(files / "testData.db");
+  ASSERT_TRUE(db) << db.message();
+  const auto rows = db->query("select use_time from timesum where filename = ?", {"deck.pptx"});
+  ASSERT_TRUE(rows) << rows.message();
+  ASSERT_EQ(rows->size(), 1u) << "the run record is not on the disk";
+  EXPECT_EQ((*rows)[0][0].text(), "00:15:00");
 }
 
 }  // namespace

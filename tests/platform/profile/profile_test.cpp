@@ -3,6 +3,7 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
+#include "platform/system/replace_file.h"
 
 #include <algorithm>
 #include <csignal>
@@ -884,10 +885,11 @@ TEST_F(ProfileTest, RunTimeWriteIsReadByOthersAndOnlyDurableWritesSync) {
   synced = Profile::synced_replacements();
 
   // Replacing it is not synced where the rename writes the data out first
-  // (ext4, as the install folder's disk), and synced elsewhere.
-  struct statfs folder_fs {};
-  ASSERT_EQ(::statfs(dir_.path().c_str(), &folder_fs), 0);
-  const bool ordered = folder_fs.f_type == 0xEF53;
+  // (ext4 with a journal in its ordered data mode), and synced elsewhere.
+  const int folder = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const bool ordered = platform::system::rename_orders_data(folder);
+  ::close(folder);
   ASSERT_TRUE(profile_.write(ini, "time", "time", "599900", Durability::run_time));
   EXPECT_EQ(Profile::synced_replacements(), synced + (ordered ? 0 : 1));
   synced = Profile::synced_replacements();
@@ -911,6 +913,30 @@ TEST_F(ProfileTest, RunTimeWriteIsReadByOthersAndOnlyDurableWritesSync) {
     ++files;
   }
   EXPECT_EQ(files, 2u);  // the file and its lock
+}
+
+// Which ext4 file systems order a replaced file's data before its rename,
+// by the options in force as /proc/fs/ext4/<device>/options lists them.
+TEST(RenameOrder, OnlyTheOrderedOrJournalledDataModeWithDelayedAllocationOrders) {
+  struct Case {
+    const char* options;
+    bool orders;
+  };
+  const Case cases[] = {
+      {"rw\nbsddf\ndelalloc\nauto_da_alloc\ndata=ordered\ncommit=5\n", true},
+      {"rw\ndata=journal\n", true},
+      {"rw,data=ordered,auto_da_alloc", true},
+      // A file system without a journal names no data mode.
+      {"rw\nbsddf\ndelalloc\nauto_da_alloc\ncommit=5\n", false},
+      // Set as the file system's default by tune2fs: absent from the mount
+      // table, listed here.
+      {"rw\ndelalloc\ndata=writeback\n", false},
+      {"rw\nnoauto_da_alloc\ndata=ordered\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::system::replace_detail::ext4_options_order_renames(c.options), c.orders) << c.options;
+  }
 }
 
 TEST_F(ProfileTest, BatchReplacesTheFileOnceAndKeepsOtherLines) {

@@ -53,6 +53,7 @@ class CountingStorage final : public detail::Storage {
     return inner_->change_values_if(r, k, seen, w, d);
   }
   S delete_key(reg::Root r, const K& k) override { return inner_->delete_key(r, k); }
+  void set_durability(platform::system::Durability d) override { inner_->set_durability(d); }
   S list_subkeys(reg::Root r, const K& k, std::vector<std::string>& names) override {
     ++calls_.reads;
     return inner_->list_subkeys(r, k, names);

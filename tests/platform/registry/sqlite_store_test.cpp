@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <string>
@@ -157,6 +158,8 @@ TEST(SqliteStore, TheWritingThreadNeverSyncsAndTheLogStillStartsOver) {
   const auto file = dir.path() / "registry.db";
   auto clock = open(file);
   ASSERT_TRUE(clock);
+  // As the clock program sets its store.
+  clock->set_durability(platform::system::Durability::run_time);
   ASSERT_EQ(clock->create_key(reg::kCurrentUser, "Velmora"), 0);
   const auto here = std::this_thread::get_id();
   const int syncs_at_open = vfs.syncs_on(here);
@@ -187,6 +190,52 @@ TEST(SqliteStore, TheWritingThreadNeverSyncsAndTheLogStillStartsOver) {
   auto other = open(file);
   ASSERT_TRUE(other);
   EXPECT_EQ(other->shell_read("HKCU\\Velmora\\time"), Value(last));
+}
+
+// What a person saves (a settings page, the registry editor) is on the disk
+// when the call returns: each change of a durable store, on either path,
+// syncs the log on the thread that made it, and that sync takes the
+// run-time commits of other connections before it along. A store switched
+// to run-time values stops syncing, and a switch back syncs again.
+TEST(SqliteStore, ADurableChangeSyncsTheLogBeforeItReturns) {
+  registry_test::SyncCountingVfs vfs;
+  ASSERT_TRUE(vfs.installed());
+  TempDir dir;
+  const auto file = dir.path() / "registry.db";
+  auto settings = open(file);
+  ASSERT_TRUE(settings);
+  const auto here = std::this_thread::get_id();
+  struct Change {
+    const char* what;
+    std::function<bool(reg::Registry&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"create_key", [](reg::Registry& r) { return r.create_key(reg::kCurrentUser, "Velmora\\sub") == 0; }},
+      {"set_value", [](reg::Registry& r) { return r.set_value(reg::kCurrentUser, "Velmora", "a", reg::kRegSz, "1") == 0; }},
+      {"set_values",
+       [](reg::Registry& r) {
+         return r.set_values(reg::kCurrentUser, "Velmora", {{"b", reg::kRegDword, 2}, {"c", reg::kRegSz, "3"}}) == 0;
+       }},
+      {"shell_write", [](reg::Registry& r) { return r.shell_write("HKCU\\Velmora\\d", "4", "REG_SZ"); }},
+      {"shell_delete", [](reg::Registry& r) { return r.shell_delete("HKCU\\Velmora\\d"); }},
+      {"delete_value", [](reg::Registry& r) { return r.delete_value(reg::kCurrentUser, "Velmora", "a") == 0; }},
+      {"delete_key", [](reg::Registry& r) { return r.delete_key(reg::kCurrentUser, "Velmora\\sub") == 0; }},
+  };
+  for (const auto durability : {platform::system::Durability::durable, platform::system::Durability::run_time,
+                                platform::system::Durability::durable}) {
+    settings->set_durability(durability);
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.what) +
+                   (durability == platform::system::Durability::durable ? " (durable)" : " (run time)"));
+      const int before = vfs.syncs_on(here);
+      ASSERT_TRUE(change.make(*settings));
+      if (durability == platform::system::Durability::durable) {
+        EXPECT_GT(vfs.syncs_on(here), before);
+      } else {
+        EXPECT_EQ(vfs.syncs_on(here), before);
+      }
+    }
+  }
 }
 
 // A store as the first release wrote it: schema version 0, the subkey
