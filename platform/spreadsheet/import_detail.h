@@ -127,10 +127,11 @@ ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view na
 inline constexpr std::string_view kXlsReaderNames = "names";
 inline constexpr std::string_view kXlsReaderSheet = "sheet";
 // The limits the reader sets on itself before it opens the file: its
-// processor time (a hostile file that sends freexl round in circles; a valid
-// one takes a few seconds at most, however busy the machine, see
-// bench_sheet), and its address space (what a sheet within the limits above
-// takes, with room to spare; not in a sanitizer build, whose shadow memory
+// processor time, against a file that keeps freexl busy (the densest sheet
+// within the limits above, 65,536 rows of 32 numbers, takes some 5 s of it
+// in the sanitizer build; a busy machine stretches the wait, not the
+// processor time), and its address space (what such a sheet takes, some
+// 0.5 GB, with room to spare; not in a sanitizer build, whose shadow memory
 // alone is larger).
 inline constexpr int kXlsReaderCpuSeconds = 30;
 inline constexpr std::uint64_t kXlsReaderAddressSpace = 4ull << 30;

@@ -320,7 +320,7 @@ std::uint64_t largest_sheet_span(const Container& c) {
   return largest;
 }
 
-// ---- the reading itself, run in a child process ----
+// ---- the reading itself, run in the reader program ----
 
 ReadResult sheet_names_of(const XlsFile& xls, std::vector<std::string>& names) {
   if (ReadResult r = xls.status(); !r) return r;
@@ -426,7 +426,7 @@ bool get_result(std::string_view& in, ReadResult& r) {
   std::uint32_t ok = 0;
   std::uint32_t code = 0;
   if (!get_u32(in, ok) || !get_u32(in, code) || !get_text(in, r.description)) return false;
-  // A refusal always says why; anything else is not an answer the child made.
+  // A refusal always says why; anything else is not an answer the reader made.
   if (ok > 1 || (ok == 0 && r.description.empty())) return false;
   r.ok = ok == 1;
   r.code = static_cast<int>(code);
@@ -551,7 +551,7 @@ ReaderRun run_reader(const std::vector<std::string>& args) {
   return {std::move(out), {}};
 }
 
-// The result and the item count that open a child's answer; `in` is left
+// The result and the item count that open the reader's answer; `in` is left
 // at the items. False when there is no answer or it is cut short.
 bool answer_head(std::string_view answer, std::string_view& in, ReadResult& r, std::uint32_t& count) {
   in = answer;
