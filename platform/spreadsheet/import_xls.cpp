@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import.h"
@@ -469,7 +470,7 @@ ReaderRun run_reader(const std::vector<std::string>& args) {
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "无法启动读取程序（" + std::string(std::strerror(errno)) + "）"};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "无法启动读取程序（" + std::generic_category().message(errno) + "）"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -493,7 +494,7 @@ ReaderRun run_reader(const std::vector<std::string>& args) {
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
-    return {std::nullopt, "无法启动读取程序 " + program + "（" + std::strerror(rc) + "）"};
+    return {std::nullopt, "无法启动读取程序 " + program + "（" + std::generic_category().message(rc) + "）"};
   }
   std::string out;
   enum class Stopped { no, waited, answered_too_much } stopped = Stopped::no;
