@@ -647,7 +647,7 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
 }
 
 void talk_list_two::show_refusal(const std::string& path, const sheet::ReadResult& read) {
-  // A reader stopped on a file is no fault of the file the person can see.
+  // The log keeps what stopped the reader, and on which file.
   if (read.code == sheet::kReaderStopped) s_.log().warning("name list " + path + " not read: " + read.description);
   s_.toolkit().message_boxes().show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)",
                                     forms::kOkOnly, "提示");
