@@ -511,7 +511,7 @@ void talk_list_two::import_list() {
       boxes.show("程序只能导入扩展名为.csv中数据", forms::kOkOnly, "导入错误提示");
       return;
     case ListRead::Outcome::refused:
-      show_refusal(got.read);
+      show_refusal(path, got.read);
       return;
     case ListRead::Outcome::no_list:
       import_fallback(path);
@@ -552,8 +552,10 @@ bool talk_list_two::list_workbook(const std::string& path) {
     }
     r.read = sheet::read_sheet_names(path, r.sheets);
     if (!r.read) {
-      // Beyond the limits it says so; any other failure is no list.
-      r.outcome = r.read.code == sheet::kListRefused ? ListRead::Outcome::refused : ListRead::Outcome::no_list;
+      // Beyond the limits it says so, and a reader stopped on the file says
+      // what stopped it; any other failure is no list.
+      const bool says_why = r.read.code == sheet::kListRefused || r.read.code == sheet::kReaderStopped;
+      r.outcome = says_why ? ListRead::Outcome::refused : ListRead::Outcome::no_list;
       return r;
     }
     if (r.sheets.empty() || xlsx_refused) return r;
@@ -571,7 +573,7 @@ bool talk_list_two::list_workbook(const std::string& path) {
     case ListRead::Outcome::no_text:
       return false;
     case ListRead::Outcome::refused:
-      show_refusal(got.read);
+      show_refusal(path, got.read);
       return true;
     case ListRead::Outcome::names:
       break;
@@ -638,13 +640,15 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
     return r;
   });
   if (!got.read) {
-    if (loaded()) show_refusal(got.read);
+    if (loaded()) show_refusal(path, got.read);
     return std::nullopt;
   }
   return std::move(got.names);
 }
 
-void talk_list_two::show_refusal(const sheet::ReadResult& read) {
+void talk_list_two::show_refusal(const std::string& path, const sheet::ReadResult& read) {
+  // The log keeps what stopped the reader, and on which file.
+  if (read.code == sheet::kReaderStopped) s_.log().warning("name list " + path + " not read: " + read.description);
   s_.toolkit().message_boxes().show(std::to_string(read.code) + " - " + read.description + "(可能你打开的是空表)",
                                     forms::kOkOnly, "提示");
 }

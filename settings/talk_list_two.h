@@ -94,8 +94,9 @@ class talk_list_two : public platform::forms::Form {
   // Lists a workbook's sheets and loads the first; false when the file is
   // no workbook (the import's fallback follows).
   bool list_workbook(const std::string& path);
-  // A list the reader refused: its number and reason.
-  void show_refusal(const platform::spreadsheet::ReadResult& read);
+  // A list the reader refused: its number and reason; a reader stopped on
+  // the file goes to the log too.
+  void show_refusal(const std::string& path, const platform::spreadsheet::ReadResult& read);
   // A file or sheet that gave no names.
   void show_empty();
   // Runs `work` (a read of a file that touches no window) beside the

@@ -71,6 +71,10 @@ inline constexpr std::size_t kMaxNames = 1048576;
 inline constexpr std::size_t kMaxSheets = 10000;
 // The error number of a list refused for what it holds.
 inline constexpr int kListRefused = 5;
+// The error number of an .xls workbook whose reader gave no answer: it
+// could not be started, was stopped at a limit or ended on the file; the
+// description says which.
+inline constexpr int kReaderStopped = 4;
 
 struct ReadResult {
   bool ok = true;
@@ -80,6 +84,13 @@ struct ReadResult {
 };
 
 enum class WorkbookKind { xlsx, xls, other };
+
+// .xls workbooks are read by a program of their own, kXlsReaderName, which
+// stands beside the running program; set_xls_reader names another (a
+// program that does not stand in the install folder, such as a test).
+inline constexpr std::string_view kXlsReaderName = "zorvia-xls-reader";
+void set_xls_reader(std::filesystem::path program);
+std::filesystem::path xls_reader();
 // By the path's extension, in any letter case.
 WorkbookKind workbook_kind(const std::filesystem::path& path);
 

@@ -117,16 +117,34 @@ ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view n
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 
-// The .xls reader's parts, which xls_sheet_names and xls_read_sheet run in a
-// forked child and join by a pipe; the fuzz target runs them in one process.
+// The .xls reader's parts. xls_sheet_names and xls_read_sheet start the
+// reader program (xls_reader()) with what to read and read its answer from
+// a pipe:
+//   zorvia-xls-reader names FILE
+//   zorvia-xls-reader sheet FILE SHEET
+// The reader writes xls_names_answer or xls_sheet_answer to its standard
+// output and ends with 0. The fuzz target runs these parts in one process.
+inline constexpr std::string_view kXlsReaderNames = "names";
+inline constexpr std::string_view kXlsReaderSheet = "sheet";
+// The limits the reader sets on itself before it opens the file: its
+// processor time, against a file that keeps freexl busy (the densest sheet
+// within the limits above, 65,536 rows of 32 numbers, takes some 5 s of it
+// in the sanitizer build; a busy machine stretches the wait, not the
+// processor time), and its address space (what such a sheet takes, some
+// 0.5 GB, with room to spare; not in a sanitizer build, whose shadow memory
+// alone is larger).
+inline constexpr int kXlsReaderCpuSeconds = 30;
+inline constexpr std::uint64_t kXlsReaderAddressSpace = 4ull << 30;
+// The reader's exit status when memory ran out.
+inline constexpr int kXlsReaderOutOfMemory = 3;
 // FREEXL_OK when freexl may be handed the file, else the error to report.
 int xls_container_check(const std::filesystem::path& path);
 // The cells the largest worksheet's dimensions span, rows times columns, as
 // the workbook's records give them (0 when they give none): what freexl
 // lays out on opening it, read without freexl.
 std::uint64_t xls_largest_sheet_span(const std::filesystem::path& path);
-// What the child sends back, and its reading by the parent (nullopt: the
-// child ended without an answer).
+// What the reader answers, and its reading by the program (nullopt: no
+// answer came).
 std::string xls_names_answer(const std::filesystem::path& path);
 std::string xls_encode_names(const ReadResult& r, const std::vector<std::string>& names);
 ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::vector<std::string>& names);

@@ -3,6 +3,8 @@
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/spreadsheet/export.h"
 #include "platform/spreadsheet/import.h"
@@ -316,7 +321,7 @@ std::uint64_t largest_sheet_span(const Container& c) {
   return largest;
 }
 
-// ---- the reading itself, run in a child process ----
+// ---- the reading itself, run in the reader program ----
 
 ReadResult sheet_names_of(const XlsFile& xls, std::vector<std::string>& names) {
   if (ReadResult r = xls.status(); !r) return r;
@@ -389,9 +394,10 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
   return {};
 }
 
-// ---- the child process ----
+// ---- the reader's process ----
 // freexl reads outside its own buffers on some damaged files; it runs in a
-// child process, so such a file costs a failed read, never the program.
+// process of its own, the reader, so such a file costs a failed read, never
+// the program. The reader writes its answer to its standard output.
 
 void put_u32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 bool get_u32(std::string_view& in, std::uint32_t& v) {
@@ -421,72 +427,132 @@ bool get_result(std::string_view& in, ReadResult& r) {
   std::uint32_t ok = 0;
   std::uint32_t code = 0;
   if (!get_u32(in, ok) || !get_u32(in, code) || !get_text(in, r.description)) return false;
-  // A refusal always says why; anything else is not an answer the child made.
+  // A refusal always says why; anything else is not an answer the reader made.
   if (ok > 1 || (ok == 0 && r.description.empty())) return false;
   r.ok = ok == 1;
   r.code = static_cast<int>(code);
   return true;
 }
 
-constexpr int kChildTimeoutMs = 20000;
 // A cell's place and length take 12 bytes of the answer.
 constexpr std::size_t kMaxAnswerBytes = detail::kMaxSheetBytes + 12 * detail::kMaxCells + (1u << 20);
+// The reader stops itself at kXlsReaderCpuSeconds of processor time; this
+// guards against a reader that waits without using any (a file that never
+// ends): a busy machine stretches those seconds, so it is generous.
+constexpr int kReaderWallSeconds = 300;
 
-// Runs `work` in a child process; its bytes, or nothing when the child did
-// not end normally within the time limit.
-std::optional<std::string> in_child(const std::function<std::string()>& work) {
+std::mutex reader_mutex;
+std::filesystem::path& reader_setting() {
+  static std::filesystem::path program;
+  return program;
+}
+
+// What the reader wrote, or why it gave no answer.
+struct ReaderRun {
+  std::optional<std::string> answer;
+  std::string why;
+};
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+// Runs the reader with `args` and collects its answer. The reader is a
+// program of its own, started by posix_spawn: no code of this (threaded)
+// process runs in the child, which could otherwise wait forever on a lock
+// another thread held at the moment of a fork.
+ReaderRun run_reader(const std::vector<std::string>& args) {
+  const std::string program = xls_reader().string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string bytes = work();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ::_exit(2);
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "无法启动读取程序（" + std::generic_category().message(errno) + "）"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Default handling of every signal, processor time's included, and none
+  // blocked, whatever this process does with them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return {std::nullopt, "无法启动读取程序 " + program + "（" + std::generic_category().message(rc) + "）"};
+  }
   std::string out;
-  bool timed_out = false;
-  char buf[65536];
+  enum class Stopped { no, waited, answered_too_much } stopped = Stopped::no;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWallSeconds);
+  std::string buf(1 << 16, '\0');
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, kChildTimeoutMs);
+    const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      timed_out = true;
+      stopped = Stopped::waited;
       break;
     }
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    const ssize_t n = ::read(fds[0], buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    out.append(buf.data(), static_cast<std::size_t>(n));
     // A sound answer stays within the sheet budget and its framing.
     if (out.size() > kMaxAnswerBytes) {
-      timed_out = true;
+      stopped = Stopped::answered_too_much;
       break;
     }
   }
   ::close(fds[0]);
-  if (timed_out) ::kill(pid, SIGKILL);
+  if (stopped != Stopped::no) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage used{};
+  while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
   }
-  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                     static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+  switch (stopped) {
+    case Stopped::waited:
+      return {std::nullopt, "读取程序 " + std::to_string(kReaderWallSeconds) + " 秒内没有作答，已被终止"};
+    case Stopped::answered_too_much:
+      return {std::nullopt, "读取程序的回答超过 " + std::to_string(kMaxAnswerBytes) + " 字节，已被终止"};
+    case Stopped::no:
+      break;
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    // The reader's own limit: SIGXCPU at the limit, SIGKILL a second later.
+    if (sig == SIGXCPU || (sig == SIGKILL && cpu >= detail::kXlsReaderCpuSeconds)) {
+      return {std::nullopt, "读取程序用完了处理器时间（上限 " + std::to_string(detail::kXlsReaderCpuSeconds) + " 秒），已被终止"};
+    }
+    return {std::nullopt, "读取程序崩溃（信号 " + std::to_string(sig) + "，用了 " + seconds_text(cpu) + " 秒处理器时间）"};
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == detail::kXlsReaderOutOfMemory) {
+    return {std::nullopt, "读取程序内存不足"};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return {std::nullopt, "读取程序异常退出（退出码 " + std::to_string(WEXITSTATUS(status)) + "）"};
+  }
+  return {std::move(out), {}};
 }
 
-// The result and the item count that open a child's answer; `in` is left
+// The result and the item count that open the reader's answer; `in` is left
 // at the items. False when there is no answer or it is cut short.
 bool answer_head(std::string_view answer, std::string_view& in, ReadResult& r, std::uint32_t& count) {
   in = answer;
@@ -510,7 +576,11 @@ auto on_container(const std::filesystem::path& path, Check check) -> std::option
   return found;
 }
 
-ReadResult reader_failed() { return {false, 4, std::string(kNotReadableXls) + "读取程序在此文件上中止"}; }
+ReadResult reader_failed(std::string_view why) {
+  return {false, kReaderStopped, std::string(kNotReadableXls) + std::string(why)};
+}
+// An answer that does not read as one: the reader ended part-way through.
+ReadResult answer_cut_short() { return reader_failed("读取程序的回答不完整"); }
 
 }  // namespace
 
@@ -542,14 +612,15 @@ ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::ve
   std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!answer || !answer_head(*answer, in, r, count)) return reader_failed();
+  if (!answer) return reader_failed("读取程序没有作答");
+  if (!answer_head(*answer, in, r, count)) return answer_cut_short();
   std::vector<std::string> found;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string n;
-    if (!get_text(in, n)) return reader_failed();
+    if (!get_text(in, n)) return answer_cut_short();
     found.push_back(std::move(n));
   }
-  if (!in.empty()) return reader_failed();
+  if (!in.empty()) return answer_cut_short();
   if (r) names = std::move(found);
   return r;
 }
@@ -576,33 +647,54 @@ ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCe
   std::string_view in;
   ReadResult r;
   std::uint32_t count = 0;
-  if (!answer || !answer_head(*answer, in, r, count)) return reader_failed();
+  if (!answer) return reader_failed("读取程序没有作答");
+  if (!answer_head(*answer, in, r, count)) return answer_cut_short();
   SheetCells cells;
   SheetBudget budget;
   for (std::uint32_t i = 0; i < count; ++i) {
     CellText c;
     std::string text;
-    if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, text)) return reader_failed();
-    if (!budget.take_cell(text.size())) return reader_failed();
+    if (!get_u32(in, c.row) || !get_u32(in, c.column) || !get_text(in, text)) return answer_cut_short();
+    if (!budget.take_cell(text.size())) return answer_cut_short();
     c.text = std::move(text);
     cells.cells.push_back(std::move(c));
   }
-  if (!in.empty()) return reader_failed();
+  if (!in.empty()) return answer_cut_short();
   if (r) sheet = std::move(cells);
   return r;
 }
 
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
-  const auto bytes = in_child([&] { return xls_names_answer(path); });
-  return xls_names_from_answer(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, names);
+  const ReaderRun run = run_reader({std::string(kXlsReaderNames), path.string()});
+  if (!run.answer) return reader_failed(run.why);
+  return xls_names_from_answer(*run.answer, names);
 }
 
 ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
-  const auto bytes = in_child([&] { return xls_sheet_answer(path, name); });
-  return xls_sheet_from_answer(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, sheet);
+  const ReaderRun run = run_reader({std::string(kXlsReaderSheet), path.string(), std::string(name)});
+  if (!run.answer) return reader_failed(run.why);
+  return xls_sheet_from_answer(*run.answer, sheet);
 }
 
 }  // namespace detail
+
+void set_xls_reader(std::filesystem::path program) {
+  const std::lock_guard lock(reader_mutex);
+  reader_setting() = std::move(program);
+}
+
+std::filesystem::path xls_reader() {
+  {
+    const std::lock_guard lock(reader_mutex);
+    if (!reader_setting().empty()) return reader_setting();
+  }
+  std::error_code ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  // A program replaced while it runs is still this one: its folder counts.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (self.ends_with(kDeleted)) self.resize(self.size() - kDeleted.size());
+  return std::filesystem::path(self).parent_path() / kXlsReaderName;
+}
 
 WorkbookKind workbook_kind(const std::filesystem::path& path) {
   std::string ext = path.extension().string();

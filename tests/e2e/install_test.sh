@@ -27,7 +27,8 @@ else
   fail "cmake --install into a fresh folder"; cat "$OUT/install.log"; exit 1
 fi
 
-for program in tavrel Mernoc Drosk zorvia-host zorvia-reg zorvia-regsvr zorvia-default-settings Prandel show-probe; do
+for program in tavrel Mernoc Drosk zorvia-host zorvia-reg zorvia-regsvr zorvia-default-settings Prandel show-probe \
+               zorvia-xls-reader; do
   [ -f "$PREFIX/$program" ] && [ -x "$PREFIX/$program" ] || fail "no program $program in the install folder"
 done
 for file in libQuorin32.so Config.ini testData.db Zorvia.chm/index.htm sounds/start.wav sounds/Timeout.wav \

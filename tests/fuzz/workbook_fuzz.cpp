@@ -3,14 +3,14 @@
 // .xlsx (ZORVIA_FUZZ_XLS 0) and .xls (1); the bytes go through an anonymous
 // in-memory file, since both readers open files by path.
 //
-// The .xls reader runs freexl in a forked child and reads the child's answer
-// from a pipe. A report in a child would neither fail the run nor give the
-// fuzzer coverage, so here our parts of that road run in this process: the
-// check of the container that decides whether freexl may see the file, the
-// parent's reading of whatever a child sends (a child that dies half-way
-// hands it any prefix), and answers made from the bytes, written and read
-// back whole. freexl itself is not run here: it is not our code, its faults
-// on damaged files are what the child is for, and in one process it stops
+// The .xls reader runs freexl in a program of its own and reads its answer
+// from a pipe. A report in that program would neither fail the run nor give
+// the fuzzer coverage, so here our parts of that road run in this process:
+// the check of the container that decides whether freexl may see the file,
+// the reading of whatever the reader sends (one that dies half-way hands it
+// any prefix), and answers made from the bytes, written and read back
+// whole. freexl itself is not run here: it is not our code, its faults
+// on damaged files are what the reader's process is for, and in one process it stops
 // the run within seconds on faults of its own.
 
 #include <sys/mman.h>
@@ -47,7 +47,7 @@ void read_xls(const std::string& path, const std::uint8_t* data, std::size_t siz
     if (!r.ok && r.description.empty()) std::abort();
   }
 
-  // Answers a child could send, from the bytes; each reads back as sent.
+  // Answers the reader could send, from the bytes; each reads back as sent.
   FuzzedDataProvider in(data, size);
   sheet::ReadResult r;
   r.ok = in.ConsumeBool();

@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/profile/text_encoding.h"
@@ -113,11 +116,17 @@ TEST_F(ListDraw, CsvListsInEveryEncodingImportTheSameNames) {
   EXPECT_TRUE(message_texts().empty());
 }
 
-TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
-  const std::vector<FixtureSheet> sheets = {
+// Two sheets of names and an empty one.
+const std::vector<FixtureSheet>& three_sheets() {
+  static const std::vector<FixtureSheet> sheets = {
       {"二班", {{0, 0, std::string("姓名")}, {1, 0, std::string("赵六")}, {2, 0, 7.0}, {4, 0, std::string("钱七")}}},
       {"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("孙八")}, {2, 0, std::string("周九")}}},
       {"空", {}}};
+  return sheets;
+}
+
+TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
+  const std::vector<FixtureSheet>& sheets = three_sheets();
   start();
   for (const char* name : {"list.xlsx", "list.xls"}) {
     workbook(file(name), sheets);
@@ -141,6 +150,75 @@ TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
     EXPECT_TRUE(p.Comm_chouqian.enabled());
     s.fake_message_boxes().clear();
   }
+}
+
+// An .xls workbook is read in a process of its own, whatever the other
+// threads of this one hold at the moment it starts: with threads taking and
+// giving back the allocator's locks and the log's lock in tight loops, every
+// read gives the workbook's names.
+TEST_F(ListDraw, XlsWorkbooksReadWhileOtherThreadsHoldTheirLocks) {
+  start();
+  workbook(file("list.xls"), three_sheets());
+  struct Busy {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    ~Busy() {
+      done = true;
+      for (std::thread& t : threads) t.join();
+    }
+  } busy;
+  for (int i = 0; i < 3; ++i) {
+    busy.threads.emplace_back([&done = busy.done] {
+      // Blocks of 16 bytes to 32 KiB, so every size the reader takes is in use.
+      std::vector<std::unique_ptr<char[]>> held(64);
+      for (std::size_t n = 0; !done.load(std::memory_order_relaxed); ++n) {
+        held[n % held.size()] = std::make_unique<char[]>(std::size_t{16} << (n % 12));
+      }
+    });
+  }
+  busy.threads.emplace_back([&done = busy.done, &log = s.fake_log()] {
+    for (std::size_t n = 1; !done.load(std::memory_order_relaxed); ++n) {
+      log.info("busy");
+      if (n % 1024 == 0) log.clear();
+    }
+  });
+  talk_list_two& p = page();
+  for (int read = 0; read < 200; ++read) {
+    s.fake_message_boxes().clear();
+    choose(file("list.xls"));
+    p.Com_select.press();
+    ASSERT_EQ(names(p.List1), (Names{"赵六", "7", "钱七"})) << "read " << read << ": " << ::testing::PrintToString(message_texts());
+    ASSERT_EQ(p.Combo1.list_count(), 3) << "read " << read;
+  }
+}
+
+// A reader stopped on a workbook is named for what stopped it, on the page
+// and in the log, and the page keeps what it had.
+TEST_F(ListDraw, AStoppedXlsReaderIsNamedOnThePageAndInTheLog) {
+  start();
+  workbook(file("list.xls"), three_sheets());
+  put(file("names.csv"), "姓名\n张三\n李四\n");
+  talk_list_two& p = page();
+  choose(file("names.csv"));
+  p.Com_select.press();
+  const std::filesystem::path crashing = s.install_folder() / "crashing-reader";
+  put(crashing, "#!/bin/sh\nkill -SEGV $$\n");
+  std::filesystem::permissions(crashing, std::filesystem::perms::owner_all);
+  struct Restore {
+    std::filesystem::path saved = sheet::xls_reader();
+    ~Restore() { sheet::set_xls_reader(saved); }
+  } restore;
+  sheet::set_xls_reader(crashing);
+  s.fake_message_boxes().clear();
+  choose(file("list.xls"));
+  p.Com_select.press();
+  const std::string says = "4 - 无法读取的 .xls 工作簿：读取程序崩溃（信号 11";
+  ASSERT_EQ(message_texts().size(), 1u);
+  EXPECT_EQ(message_texts()[0].rfind(says, 0), 0u) << message_texts()[0];
+  EXPECT_TRUE(s.fake_log().contains("读取程序崩溃（信号 11", platform::log::Level::warning));
+  EXPECT_TRUE(s.fake_log().contains(file("list.xls").string()));
+  EXPECT_EQ(names(p.List1), (Names{"张三", "李四"}));
+  EXPECT_EQ(p.Text_path.caption(), file("names.csv").string());
 }
 
 TEST_F(ListDraw, TruncatedOrForeignFilesImportNothing) {

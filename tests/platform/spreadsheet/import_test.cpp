@@ -234,6 +234,46 @@ TEST(XlsImport, AWorkbookSpanningMoreCellsThanASheetHoldsIsRefusedBeforeItIsOpen
   }
 }
 
+// A reader that gives no answer is stopped or ends, and the refusal says
+// which: a person's file is not taken for a damaged one without a reason.
+TEST(XlsImport, AReaderThatGivesNoAnswerIsNamedForWhatBecameOfIt) {
+  TempDir dir;
+  const fs::path p = dir.path() / "list.xls";
+  make_workbook(p, several_sheets());
+  struct Restore {
+    fs::path saved = xls_reader();
+    ~Restore() { set_xls_reader(saved); }
+  } restore;
+  const struct {
+    const char* what;
+    const char* script;  // the reader's stand-in, for /bin/sh; none: no program
+    const char* says;
+  } cases[] = {
+      {"crashes", "kill -SEGV $$", "读取程序崩溃（信号 11"},
+      {"runs out of processor time", "ulimit -S -t 1; while :; do :; done", "读取程序用完了处理器时间"},
+      {"answers more than a sheet can hold", "exec head -c 200000000 /dev/zero", "读取程序的回答超过"},
+      {"ends without an answer", "exit 7", "读取程序异常退出（退出码 7）"},
+      {"answers part of an answer", "printf 'ab'", "读取程序的回答不完整"},
+      {"cannot be started", nullptr, "无法启动读取程序"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path reader = dir.path() / ("reader" + std::to_string(++i));
+    if (c.script) {
+      put(reader, std::string("#!/bin/sh\n") + c.script + "\n");
+      fs::permissions(reader, fs::perms::owner_all);
+    }
+    set_xls_reader(reader);
+    Names sheets;
+    const ReadResult r = read_sheet_names(p, sheets);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.code, kReaderStopped);
+    EXPECT_NE(r.description.find(c.says), std::string::npos) << r.description;
+    EXPECT_TRUE(sheets.empty());
+  }
+}
+
 // A number cell reads as its number format shows it: a date or a time as
 // such, the same in either kind of workbook; other numbers as plain
 // digits. The formats are ones the writer spells out and ones every
