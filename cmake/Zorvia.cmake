@@ -35,6 +35,17 @@ else()
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# An optimised build compiles its tests and benchmarks optimised too, unless
+# told not to: a build kept for the programs' warnings at -O2 and for their
+# shows compiles the tests only for their warnings, which costs half as much
+# unoptimised. (glibc's checked copies need the optimiser, so they go too.)
+option(ZORVIA_OPTIMISE_TESTS "Compile the tests and benchmarks as the build type says (OFF: unoptimised)" ON)
+function(zorvia_test_code target)
+  if(NOT ZORVIA_OPTIMISE_TESTS)
+    target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
+  endif()
+endfunction()
+
 # Applies our own compile rules to a target of ours (never to imported ones).
 # Every include names its folder from the top of the tree
 # ("platform/forms/form.h"), so one include root serves all targets; which
@@ -94,6 +105,7 @@ function(zorvia_test name)
   add_executable(${name} ${ARG_SOURCES})
   zorvia_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  zorvia_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvia_test_main GTest::gtest GTest::gmock)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
@@ -135,5 +147,6 @@ function(zorvia_bench name)
   add_executable(${name} ${ARG_SOURCES})
   zorvia_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+  zorvia_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "platform/office/registration.h"
 
 namespace platform::office {
@@ -11,6 +14,10 @@ AddinLibrary::~AddinLibrary() {
   // vanish under them.
   const auto can_unload = reinterpret_cast<DllCanUnloadNowFn>(entry(kDllCanUnloadNow));
   if (can_unload && can_unload() != kOk) return;
+  // What the add-in left to the event loop to delete (a timer it stopped
+  // from its own callback) runs the library's code as it goes: it goes
+  // while that code is still there.
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   dlclose(handle_);
 }
 

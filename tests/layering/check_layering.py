@@ -53,6 +53,7 @@ for program in PROGRAMS:
 FREE = ("tests", "bench")
 KNOWN = set(ALLOWED) | set(FREE)
 
+SOURCE_ONLY = (".cpp", ".cc", ".cxx", ".c")
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl", ".inc", ".tcc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Qt's painting classes, as headers (<QPainter>, <QtGui/QImage>, <QtGui>).
@@ -180,9 +181,18 @@ def layered_files(root):
                     yield layer, os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
+def source_and_headers(paths):
+    """An object's record names its source file first, but for the files a
+    compiler reads before it (clang's sanitizer ignore lists)."""
+    for index, path in enumerate(paths):
+        if path.endswith(SOURCE_ONLY):
+            return path, paths[:index] + paths[index + 1:]
+    return paths[0], paths[1:]
+
+
 def ninja_deps(build, ninja="ninja"):
     """{source file: [files its compile opened]} from ninja's records, as
-    real paths. The first file of an object's record is its source."""
+    real paths."""
     done = subprocess.run([ninja, "-C", build, "-t", "deps"], capture_output=True, text=True, errors="replace")
     if done.returncode != 0:
         return None, done.stderr.strip() or done.stdout.strip()
@@ -195,7 +205,7 @@ def ninja_deps(build, ninja="ninja"):
             records[line.split(": #deps", 1)[0]] = current
         elif current is not None:
             current.append(os.path.realpath(os.path.join(build, line.strip())))
-    return {opened[0]: opened[1:] for opened in records.values() if opened}, ""
+    return dict(source_and_headers(opened) for opened in records.values() if opened), ""
 
 
 def make_deps(build):
@@ -212,7 +222,8 @@ def make_deps(build):
                     continue
                 paths = [os.path.realpath(os.path.join(build, p)) for p in rule.split(":", 1)[1].split()]
                 if paths:
-                    found.setdefault(paths[0], paths[1:])
+                    source, headers = source_and_headers(paths)
+                    found.setdefault(source, headers)
     return found, ""
 
 
@@ -256,7 +267,6 @@ def check_built(root, build, ninja="ninja"):
     return crossings
 
 
-SOURCE_ONLY = (".cpp", ".cc", ".cxx", ".c")
 
 
 def read_targets(path):

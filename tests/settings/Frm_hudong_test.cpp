@@ -19,6 +19,7 @@
 #include "common/iniset.h"
 #include "settings/settings_entry.h"
 #include "shell_fixture.h"
+#include "tests/support/file_bytes.h"
 
 namespace settings {
 namespace {
@@ -37,8 +38,7 @@ class HudongPageTest : public ShellTest {
     std::ofstream(s.install_file("TimeData.db"), std::ios::binary) << text;
   }
   std::string time_data() {
-    std::ifstream in(s.install_file("TimeData.db"), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return zorvia::test::file_bytes(s.install_file("TimeData.db"));
   }
   Frm_hudong& open() {
     click(4);

@@ -11,6 +11,7 @@
 
 #include "platform/services/fake_services.h"
 #include "settings/settings_entry.h"
+#include "tests/support/file_bytes.h"
 
 namespace settings {
 namespace {
@@ -211,8 +212,7 @@ class PickTest : public ::testing::Test {
     return file;
   }
   std::string content(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return zorvia::test::file_bytes(p);
   }
   platform::FakeServices s{false};
 };

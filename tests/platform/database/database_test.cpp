@@ -17,6 +17,7 @@
 #include "platform/database/testing.h"
 #include "platform/database/transaction.h"
 #include "tests/support/unwritable_folder.h"
+#include "tests/support/file_bytes.h"
 
 namespace platform::database {
 namespace {
@@ -27,8 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string read_bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return zorvia::test::file_bytes(p);
 }
 
 void write_bytes(const std::filesystem::path& p, const std::string& bytes) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/file_bytes.h"
 
 namespace platform::spreadsheet::test {
 
@@ -28,10 +29,7 @@ inline void put(const fs::path& file, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string slurp(const fs::path& file) { return zorvia::test::file_bytes(file); }
 
 // The standard output of a command; the test fails when it exits non-zero.
 inline std::string run(const std::string& command) {

@@ -22,6 +22,7 @@
 #include "platform/system/fake.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/file_bytes.h"
 
 namespace platform::system {
 namespace {
@@ -39,8 +40,7 @@ fs::path test_folder() { return *program_install_folder(FakeEnvironment{}); }
 fs::path helper() { return test_folder() / "system_test_helper"; }
 
 std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return zorvia::test::file_bytes(p);
 }
 
 // Waits for a file that another process makes; gives up after a long time
