@@ -417,6 +417,82 @@ TEST(XlsxImport, ANamesColumnReadAloneIsTheOneItsCellsGive) {
   }
 }
 
+// Writes the Strict form of a transitional workbook: its parts and their
+// relationships in the Strict namespaces, as a spreadsheet program saves
+// "Strict Open XML"; the package's own relationships keep theirs. Gives
+// the names of the parts it rewrote, one a line.
+std::string write_strict(const fs::path& from, const fs::path& to) {
+  const char* script =
+      "import sys, zipfile\n"
+      "src, dst = sys.argv[1:]\n"
+      "pairs = [(b\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\",\n"
+      "          b\"http://purl.oclc.org/ooxml/spreadsheetml/main\"),\n"
+      "         (b\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\",\n"
+      "          b\"http://purl.oclc.org/ooxml/officeDocument/relationships\")]\n"
+      "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, \"w\", zipfile.ZIP_DEFLATED) as b:\n"
+      "    for i in a.infolist():\n"
+      "        data = a.read(i)\n"
+      "        if any(old in data for old, new in pairs):\n"
+      "            print(i.filename)\n"
+      "        for old, new in pairs:\n"
+      "            data = data.replace(old, new)\n"
+      "        b.writestr(i, data)\n";
+  return run(python() + " -c '" + script + "' " + quoted(from) + " " + quoted(to));
+}
+
+// A workbook saved as Strict Open XML gives what its transitional form
+// gives: its sheets, their cells and names, through its relationships,
+// its shared strings, and its styles' number formats (a date).
+TEST(XlsxImport, AStrictWorkbookReadsAsItsTransitionalForm) {
+  TempDir dir;
+  std::vector<FixtureSheet> styled = several_sheets();
+  styled[0].cells.push_back({8, 0, 45352.0, "yyyy-mm-dd"});
+  const struct {
+    const char* what;
+    std::vector<FixtureSheet> sheets;
+    Names names;  // of the first sheet
+    const char* part;  // one the Strict form names otherwise
+  } cases[] = {
+      {"inline strings and styles", styled, {"张三", "1001", "Li Si", "2.5", "张三", "2024-03-01"}, "xl/styles.xml"},
+      {"shared strings", {FixtureSheet{"名单", {}, 3, 4}}, {"xxxx", "xxxx"}, "xl/sharedStrings.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path transitional = dir.path() / "transitional.xlsx";
+    const fs::path strict = dir.path() / "strict.xlsx";
+    make_workbook(transitional, c.sheets);
+    const std::string rewritten = write_strict(transitional, strict);
+    for (const std::string& part : {std::string("_rels/.rels"), std::string("xl/workbook.xml"),
+                                   std::string("xl/_rels/workbook.xml.rels"), std::string("xl/worksheets/sheet1.xml"),
+                                   std::string(c.part)}) {
+      EXPECT_NE(rewritten.find(part + "\n"), std::string::npos) << part << " kept its namespaces";
+    }
+    Names transitional_sheets;
+    ASSERT_TRUE(read_sheet_names(transitional, transitional_sheets));
+    Names names;
+    ASSERT_TRUE(read_names_column(transitional, c.sheets.front().name, names));
+    ASSERT_EQ(names, c.names);
+    Names strict_sheets;
+    const ReadResult listed = read_sheet_names(strict, strict_sheets);
+    ASSERT_TRUE(listed) << listed.description;
+    EXPECT_EQ(strict_sheets, transitional_sheets);
+    for (const std::string& sheet : transitional_sheets) {
+      SCOPED_TRACE(sheet);
+      SheetCells want;
+      SheetCells got;
+      ASSERT_TRUE(read_sheet(transitional, sheet, want));
+      const ReadResult read = read_sheet(strict, sheet, got);
+      ASSERT_TRUE(read) << read.description;
+      EXPECT_EQ(got.cells, want.cells);
+      Names want_names;
+      Names got_names;
+      ASSERT_TRUE(read_names_column(transitional, sheet, want_names));
+      ASSERT_TRUE(read_names_column(strict, sheet, got_names));
+      EXPECT_EQ(got_names, want_names);
+    }
+  }
+}
+
 // Cells that show one shared string hold the table's copy rather than one
 // each, and read as its text.
 TEST(XlsxImport, CellsShowingOneSharedStringShareItsText) {
