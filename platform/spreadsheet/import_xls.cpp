@@ -44,7 +44,7 @@ class XlsFile {
   XlsFile& operator=(const XlsFile&) = delete;
 
   ReadResult status() const {
-    if (too_large_) return {false, 1, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
+    if (too_large_) return {false, kListRefused, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
     if (rc_ == FREEXL_OK) return {};
     return {false, rc_, "无法读取的 .xls 工作簿（freexl 错误 " + std::to_string(rc_) + "）"};
   }
@@ -386,7 +386,7 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
       if (text.empty()) continue;
       if (!budget.take_cell(text.size())) {
         sheet.cells.clear();
-        return {false, 1, std::string(kNotReadableXls) + std::string(budget.refusal())};
+        return {false, kListRefused, std::string(kNotReadableXls) + std::string(budget.refusal())};
       }
       sheet.cells.push_back({r, c, std::move(text)});
     }

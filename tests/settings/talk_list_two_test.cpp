@@ -808,6 +808,8 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
   for (int i = 0; i <= 1048576; ++i) many += "n\r\n";
   put(file("many.csv"), many);
   workbook(file("long.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {2, 0, long_name}}}});
+  // A few KB whose sheet's dimensions span 65,536 rows by 256 columns.
+  workbook(file("span.xls"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {65535, 255, 1.5}}}});
   const struct {
     const char* file;
     const char* says;
@@ -815,6 +817,7 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
       {"long.csv", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
       {"many.csv", "5 - 名单超过 1048576 个姓名(可能你打开的是空表)"},
       {"long.xlsx", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
+      {"span.xls", "5 - 无法读取的 .xls 工作簿：工作表超过 2097152 个单元格(可能你打开的是空表)"},
   };
   for (const auto& c : cases) {
     talk_list_two& p = page();
