@@ -79,6 +79,34 @@ TEST_P(WorkbookImport, SheetsInTabOrderAndTheirFirstColumnsNames) {
   EXPECT_FALSE(missing.description.empty());
 }
 
+// A later sheet of names is found whichever sheets before it give none,
+// and the look through them reads no more than a read of one sheet may:
+// past it, it cannot tell.
+TEST_P(WorkbookImport, ALaterSheetOfNamesIsFoundWithinWhatOneSheetReadMayTake) {
+  const fs::path p = make();
+  EXPECT_EQ(later_sheets_hold_names(p, 1), NamesFound::yes);  // Alpha
+  EXPECT_EQ(later_sheets_hold_names(p, 2), NamesFound::no);   // 空表
+  EXPECT_EQ(later_sheets_hold_names(p, 3), NamesFound::no);
+  const FixtureSheet names{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}}};
+  const FixtureSheet header_only{"表头", {{0, 0, std::string("姓名")}}};
+  const auto empty_then_names = [&](int empty) {
+    std::vector<FixtureSheet> sheets;
+    for (int i = 0; i < empty; ++i) sheets.push_back(i % 2 ? header_only : FixtureSheet{"空", {}});
+    for (int i = 0; i < empty; ++i) sheets[static_cast<std::size_t>(i)].name += std::to_string(i);
+    sheets.push_back(names);
+    return sheets;
+  };
+  const struct {
+    int empty;
+    NamesFound found;
+  } cases[] = {{8, NamesFound::yes}, {300, NamesFound::undecided}};
+  for (const auto& c : cases) {
+    const fs::path many = dir.path() / (std::to_string(c.empty) + GetParam());
+    make_workbook(many, empty_then_names(c.empty));
+    EXPECT_EQ(later_sheets_hold_names(many, 1), c.found) << c.empty << " sheets without names first";
+  }
+}
+
 TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
   const fs::path good = make();
   const std::string bytes = slurp(good);
