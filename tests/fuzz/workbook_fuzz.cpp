@@ -94,9 +94,8 @@ void read_xlsx(const std::string& path) {
     require_readable(read_alone);
     const sheet::ReadResult checked = read ? sheet::check_names_column(cells) : read;
     if (read_alone.ok != checked.ok || read_alone.description != checked.description) std::abort();
-    if (i > 0 && read_alone && std::any_of(alone.begin(), alone.end(), [](const std::string& n) { return sheet::holds_name(n); })) {
-      later_names = true;
-    }
+    const auto is_name = [](const std::string& n) { return sheet::holds_name(n); };
+    if (i > 0 && read_alone && std::any_of(alone.begin(), alone.end(), is_name)) later_names = true;
     if (!read) continue;
     // Cells whose text is the workbook's shared copy outlive the reading;
     // a cell is kept only when it shows something.
