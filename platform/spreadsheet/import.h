@@ -114,9 +114,9 @@ enum class NamesFound { yes, no, undecided };
 // Whether a worksheet after the first `skipped` ones (in tab order) yields
 // a name: a name of its names column, as read_names_column gives it, that
 // holds_name takes for one. A sheet refused or unreadable yields none. The
-// look reads no more than one sheet read may (its parts' bytes, the cells
-// an .xls sheet spans), each sheet counted at least a fixed share of that;
-// past it the answer is undecided.
+// look reads no more than a quarter of what one sheet read may (its part's
+// bytes, the cells an .xls sheet spans), each sheet counted at least a
+// fixed share of that; past it the answer is undecided.
 NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
 
 // A name ends at a line break: a carriage return inside a line or a cell

@@ -38,14 +38,18 @@ inline constexpr std::string_view kTooManyCells = "工作表超过 2097152 个�
 inline constexpr std::string_view kTooManySharedStrings = "共享字符串的文字超过 64 MiB";
 
 // What a look through a workbook's later sheets for a name may read (see
-// later_sheets_hold_names): of an .xlsx workbook the bytes of one worksheet
-// part at its limit, of an .xls workbook the cells of one sheet; each sheet
-// counts at least a fixed share of it, so a workbook of many small sheets
-// is looked through in bounded time as well.
-inline constexpr std::uint64_t kMaxLookBytes = 64ull << 20;
-inline constexpr std::uint64_t kLookSheetBytes = 256ull << 10;
-inline constexpr std::uint64_t kMaxLookCells = kMaxCells;
-inline constexpr std::uint64_t kLookSheetCells = 8192;
+// later_sheets_hold_names): of an .xlsx workbook a quarter of the bytes of
+// one worksheet part at its limit, of an .xls workbook a quarter of the
+// cells of one sheet, so that a workbook whose first sheet is read at its
+// limit is still read and looked through within the time of a read. Each
+// sheet counts at least a sixty-fourth of it, so a workbook of many small
+// sheets is looked through in bounded time as well. A look that stops
+// there opens the workbook, as one that finds a name does: only a workbook
+// found to hold no name is left unopened.
+inline constexpr std::uint64_t kMaxLookBytes = 16ull << 20;
+inline constexpr std::uint64_t kLookSheetBytes = kMaxLookBytes / 64;
+inline constexpr std::uint64_t kMaxLookCells = kMaxCells / 4;
+inline constexpr std::uint64_t kLookSheetCells = kMaxLookCells / 64;
 
 // Counts a sheet's cells (and a workbook's shared strings) against the
 // limits above before they are made.

@@ -80,9 +80,9 @@ TEST_P(WorkbookImport, SheetsInTabOrderAndTheirFirstColumnsNames) {
 }
 
 // A later sheet of names is found whichever sheets before it give none,
-// and the look through them reads no more than a read of one sheet may:
-// past it, it cannot tell.
-TEST_P(WorkbookImport, ALaterSheetOfNamesIsFoundWithinWhatOneSheetReadMayTake) {
+// and the look through them reads no more than a share of what a read of
+// one sheet may, each sheet counted: past it, it cannot tell.
+TEST_P(WorkbookImport, ALaterSheetOfNamesIsFoundWithinABoundedLook) {
   const fs::path p = make();
   EXPECT_EQ(later_sheets_hold_names(p, 1), NamesFound::yes);  // Alpha
   EXPECT_EQ(later_sheets_hold_names(p, 2), NamesFound::no);   // 空表
@@ -99,7 +99,7 @@ TEST_P(WorkbookImport, ALaterSheetOfNamesIsFoundWithinWhatOneSheetReadMayTake) {
   const struct {
     int empty;
     NamesFound found;
-  } cases[] = {{8, NamesFound::yes}, {300, NamesFound::undecided}};
+  } cases[] = {{8, NamesFound::yes}, {100, NamesFound::undecided}};
   for (const auto& c : cases) {
     const fs::path many = dir.path() / (std::to_string(c.empty) + GetParam());
     make_workbook(many, empty_then_names(c.empty));
