@@ -382,13 +382,6 @@ sheet::ReadResult too_large_file() {
   return {false, sheet::kListRefused, "文件大于 " + std::to_string(kMaxListFileBytes >> 20) + " MiB，不能导入"};
 }
 
-// A name ends at a line break: a carriage return inside a line or a cell
-// ends it as a line feed does. Names that are blank then are dropped.
-void end_names_at_line_breaks(std::vector<std::string>& names) {
-  for (std::string& name : names) name.resize(std::min(name.find_first_of("\r\n"), name.size()));
-  std::erase_if(names, [](const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; });
-}
-
 }  // namespace
 
 // What reading a chosen file gave. Made beside the window: it holds no
@@ -404,6 +397,8 @@ struct talk_list_two::ListRead {
   sheet::ReadResult read;
   std::vector<std::string> names;
   std::vector<std::string> sheets;  // a workbook's, in tab order
+  // Whether a sheet after the first holds a name, when the first has none.
+  sheet::NamesFound later_names = sheet::NamesFound::no;
   bool lone_cr = false;             // a text whose lines end in CR alone
 };
 
@@ -500,7 +495,7 @@ void talk_list_two::import_list() {
     }
     r.lone_cr = text->find('\n') == std::string::npos && text->find('\r') != std::string::npos;
     text.reset();
-    end_names_at_line_breaks(r.names);
+    sheet::end_names_at_line_breaks(r.names);
     return r;
   });
   if (!loaded()) return;
@@ -536,8 +531,8 @@ void talk_list_two::import_list() {
 bool talk_list_two::list_workbook(const std::string& path) {
   // The sheet names and the first sheet are read before anything on the
   // page changes: a workbook found damaged once its sheet names were read,
-  // or one that gives no names, keeps the names, the results, the path and
-  // the buttons as they were.
+  // or one none of whose sheets gives a name, keeps the names, the results,
+  // the path and the buttons as they were.
   const bool xlsx_refused = wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx;
   platform::system::FileSystem& files = s_.files();
   ListRead got = read_beside([&files, &path, xlsx_refused] {
@@ -564,7 +559,8 @@ bool talk_list_two::list_workbook(const std::string& path) {
       r.outcome = ListRead::Outcome::refused;
       return r;
     }
-    end_names_at_line_breaks(r.names);
+    sheet::end_names_at_line_breaks(r.names);
+    if (r.names.empty() && r.sheets.size() > 1) r.later_names = sheet::later_sheets_hold_names(path, 1);
     return r;
   });
   if (!loaded()) return true;
@@ -579,7 +575,11 @@ bool talk_list_two::list_workbook(const std::string& path) {
       break;
   }
   if (xlsx_refused) return true;
-  if (got.names.empty()) {
+  // A workbook none of whose sheets gives a name changes nothing; one with
+  // a sheet of names opens on its first sheet, even one without names, and
+  // the names are a choice of sheet away. So does one too large to tell.
+  const bool first_empty = got.names.empty();
+  if (first_empty && got.later_names == sheet::NamesFound::no) {
     show_empty();
     return true;
   }
@@ -588,6 +588,7 @@ bool talk_list_two::list_workbook(const std::string& path) {
   loaded_sheet_ = 0;
   Combo1.set_list_index(0);  // the sheet already read: nothing is read again
   show_sheet(std::move(got.names));
+  if (first_empty) show_empty();
   return true;
 }
 
@@ -636,7 +637,7 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
   ListRead got = read_beside([&path, &sheet_name] {
     ListRead r;
     r.read = sheet::read_names_column(path, sheet_name, r.names);
-    if (r.read) end_names_at_line_breaks(r.names);
+    if (r.read) sheet::end_names_at_line_breaks(r.names);
     return r;
   });
   if (!got.read) {

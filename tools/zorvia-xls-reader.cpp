@@ -4,6 +4,8 @@
 // the program that started it loses nothing but the read.
 //   zorvia-xls-reader names FILE        the workbook's sheet names
 //   zorvia-xls-reader sheet FILE SHEET  the cells of the sheet SHEET
+//   zorvia-xls-reader later FILE N      whether a sheet after the first N
+//                                       holds a name
 // The answer goes to the standard output (its format in
 // platform/spreadsheet/import_detail.h); the exit status is 0 once it is
 // written whole.
@@ -11,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -66,8 +70,16 @@ int main(int argc, char** argv) {
   const std::string_view what = argc > 1 ? argv[1] : "";
   const bool names = argc == 3 && what == detail::kXlsReaderNames;
   const bool sheet = argc == 4 && what == detail::kXlsReaderSheet;
-  if (!names && !sheet) {
-    std::fputs("usage: zorvia-xls-reader names FILE | sheet FILE SHEET\n", stderr);
+  const bool later = argc == 4 && what == detail::kXlsReaderLater;
+  std::size_t skipped = 0;
+  if (later) {
+    char* end = nullptr;
+    errno = 0;
+    skipped = std::strtoull(argv[3], &end, 10);
+    if (errno != 0 || end == argv[3] || *end != '\0') skipped = SIZE_MAX;
+  }
+  if ((!names && !sheet && !later) || skipped == SIZE_MAX) {
+    std::fputs("usage: zorvia-xls-reader names FILE | sheet FILE SHEET | later FILE N\n", stderr);
     return 2;
   }
   if (!limit_self()) {
@@ -76,7 +88,9 @@ int main(int argc, char** argv) {
   }
   std::string answer;
   try {
-    answer = names ? detail::xls_names_answer(argv[2]) : detail::xls_sheet_answer(argv[2], argv[3]);
+    answer = names   ? detail::xls_names_answer(argv[2])
+             : later ? detail::xls_later_answer(argv[2], skipped)
+                     : detail::xls_sheet_answer(argv[2], argv[3]);
   } catch (const std::bad_alloc&) {
     return detail::kXlsReaderOutOfMemory;
   }

@@ -107,6 +107,26 @@ ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, 
 // a workbook whose reader can keeps only the cells the names need.
 ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
 
+// How a look through a workbook's sheets for a name ended: one holds a
+// name, none does, or the look stopped at its limit before it could tell.
+enum class NamesFound { yes, no, undecided };
+
+// Whether a worksheet after the first `skipped` ones (in tab order) yields
+// a name: a name of its names column, as read_names_column gives it, that
+// holds_name takes for one. A sheet refused or unreadable yields none. The
+// look reads no more than a quarter of what one sheet read may (its part's
+// bytes, the cells an .xls sheet spans), each sheet counted at least a
+// fixed share of that; past it the answer is undecided.
+NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
+
+// A name ends at a line break: a carriage return inside a line or a cell
+// ends it as a line feed does. Whether the text up to its first line break
+// is a name (not empty, not spaces alone).
+bool holds_name(std::string_view text);
+// Each name cut at its first line break; those that are no name then are
+// dropped.
+void end_names_at_line_breaks(std::vector<std::string>& names);
+
 // The names of a sheet's used range: its first row is the header, its
 // first column holds the names; cells that are empty or blank are skipped.
 std::vector<std::string> sheet_names_column(const SheetCells& sheet);

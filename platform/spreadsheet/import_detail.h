@@ -37,6 +37,20 @@ inline constexpr std::string_view kTooMuchText = "工作表的单元格文字超
 inline constexpr std::string_view kTooManyCells = "工作表超过 2097152 个单元格";
 inline constexpr std::string_view kTooManySharedStrings = "共享字符串的文字超过 64 MiB";
 
+// What a look through a workbook's later sheets for a name may read (see
+// later_sheets_hold_names): of an .xlsx workbook a quarter of the bytes of
+// one worksheet part at its limit, of an .xls workbook a quarter of the
+// cells of one sheet, so that a workbook whose first sheet is read at its
+// limit is still read and looked through within the time of a read. Each
+// sheet counts at least a sixty-fourth of it, so a workbook of many small
+// sheets is looked through in bounded time as well. A look that stops
+// there opens the workbook, as one that finds a name does: only a workbook
+// found to hold no name is left unopened.
+inline constexpr std::uint64_t kMaxLookBytes = 16ull << 20;
+inline constexpr std::uint64_t kLookSheetBytes = kMaxLookBytes / 64;
+inline constexpr std::uint64_t kMaxLookCells = kMaxCells / 4;
+inline constexpr std::uint64_t kLookSheetCells = kMaxLookCells / 64;
+
 // Counts a sheet's cells (and a workbook's shared strings) against the
 // limits above before they are made.
 class SheetBudget {
@@ -114,6 +128,7 @@ std::optional<std::string> date_time_text(double serial, CellShows shows, bool f
 ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
+NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
 ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
 
@@ -122,10 +137,13 @@ ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view na
 // a pipe:
 //   zorvia-xls-reader names FILE
 //   zorvia-xls-reader sheet FILE SHEET
-// The reader writes xls_names_answer or xls_sheet_answer to its standard
-// output and ends with 0. The fuzz target runs these parts in one process.
+//   zorvia-xls-reader later FILE SKIPPED
+// The reader writes xls_names_answer, xls_sheet_answer or xls_later_answer
+// to its standard output and ends with 0. The fuzz target runs these parts
+// in one process.
 inline constexpr std::string_view kXlsReaderNames = "names";
 inline constexpr std::string_view kXlsReaderSheet = "sheet";
+inline constexpr std::string_view kXlsReaderLater = "later";
 // The limits the reader sets on itself before it opens the file: its
 // processor time, against a file that keeps freexl busy (the densest sheet
 // within the limits above, 65,536 rows of 32 numbers, takes some 5 s of it
@@ -151,5 +169,8 @@ ReadResult xls_names_from_answer(std::optional<std::string_view> answer, std::ve
 std::string xls_sheet_answer(const std::filesystem::path& path, std::string_view name);
 std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet);
 ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCells& sheet);
+std::string xls_later_answer(const std::filesystem::path& path, std::size_t skipped);
+NamesFound xls_later_from_answer(std::optional<std::string_view> answer);
+NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
 
 }  // namespace platform::spreadsheet::detail

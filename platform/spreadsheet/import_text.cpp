@@ -263,6 +263,13 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   return names;
 }
 
+bool holds_name(std::string_view text) { return !blank(text.substr(0, text.find_first_of("\r\n"))); }
+
+void end_names_at_line_breaks(std::vector<std::string>& names) {
+  std::erase_if(names, [](const std::string& name) { return !holds_name(name); });
+  for (std::string& name : names) name.resize(std::min(name.find_first_of("\r\n"), name.size()));
+}
+
 namespace detail {
 
 void NamesColumn::reserve(std::size_t cells) {

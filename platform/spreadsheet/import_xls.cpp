@@ -44,7 +44,7 @@ class XlsFile {
   XlsFile& operator=(const XlsFile&) = delete;
 
   ReadResult status() const {
-    if (too_large_) return {false, 1, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
+    if (too_large_) return {false, kListRefused, std::string(kNotReadableXls) + std::string(detail::kTooManyCells)};
     if (rc_ == FREEXL_OK) return {};
     return {false, rc_, "无法读取的 .xls 工作簿（freexl 错误 " + std::to_string(rc_) + "）"};
   }
@@ -346,19 +346,17 @@ ReadResult sheet_names_here(const std::filesystem::path& path, std::vector<std::
   return sheet_names_of(xls, names);
 }
 
-ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
-  const XlsFile xls(path);
-  std::vector<std::string> names;
-  if (ReadResult r = sheet_names_of(xls, names); !r) return r;
-  const auto it = std::find(names.begin(), names.end(), name);
-  if (it == names.end()) return {false, 2, "没有工作表 " + std::string(name)};
-  const auto index = static_cast<unsigned short>(it - names.begin());
+// Makes the workbook's sheet `index` the one read, and gives its extent.
+ReadResult select_sheet(const XlsFile& xls, unsigned short index, unsigned int& rows, unsigned short& columns) {
   if (const int rc = freexl_select_active_worksheet(xls.handle(), index); rc != FREEXL_OK) return failed(rc, "无法选择工作表");
-  unsigned int rows = 0;
-  unsigned short columns = 0;
   if (const int rc = freexl_worksheet_dimensions(xls.handle(), &rows, &columns); rc != FREEXL_OK) {
     return failed(rc, "无法读取工作表大小");
   }
+  return {};
+}
+
+// The cells of the sheet select_sheet chose, of its extent.
+ReadResult read_selected(const XlsFile& xls, unsigned int rows, unsigned short columns, SheetCells& sheet) {
   sheet.cells.clear();
   detail::SheetBudget budget;
   for (unsigned int r = 0; r < rows; ++r) {
@@ -386,12 +384,48 @@ ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view n
       if (text.empty()) continue;
       if (!budget.take_cell(text.size())) {
         sheet.cells.clear();
-        return {false, 1, std::string(kNotReadableXls) + std::string(budget.refusal())};
+        return {false, kListRefused, std::string(kNotReadableXls) + std::string(budget.refusal())};
       }
       sheet.cells.push_back({r, c, std::move(text)});
     }
   }
   return {};
+}
+
+ReadResult read_sheet_here(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+  const XlsFile xls(path);
+  std::vector<std::string> names;
+  if (ReadResult r = sheet_names_of(xls, names); !r) return r;
+  const auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return {false, 2, "没有工作表 " + std::string(name)};
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  if (ReadResult r = select_sheet(xls, static_cast<unsigned short>(it - names.begin()), rows, columns); !r) return r;
+  return read_selected(xls, rows, columns, sheet);
+}
+
+NamesFound later_sheets_hold_names_here(const std::filesystem::path& path, std::size_t skipped) {
+  const XlsFile xls(path);
+  std::vector<std::string> names;
+  if (!sheet_names_of(xls, names)) return NamesFound::no;
+  std::uint64_t left = detail::kMaxLookCells;
+  for (std::size_t i = skipped; i < names.size(); ++i) {
+    if (left < detail::kLookSheetCells) return NamesFound::undecided;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (!select_sheet(xls, static_cast<unsigned short>(i), rows, columns)) continue;
+    // A sheet spanning more than is left of the look is not read.
+    const std::uint64_t span = std::uint64_t{rows} * columns;
+    if (span > left) return NamesFound::undecided;
+    left -= std::max(span, detail::kLookSheetCells);
+    SheetCells cells;
+    if (!read_selected(xls, rows, columns, cells) || !check_names_column(cells)) continue;
+    const std::vector<std::string> found = sheet_names_column(cells);
+    if (std::any_of(found.begin(), found.end(), [](const std::string& n) { return holds_name(n); })) {
+      return NamesFound::yes;
+    }
+  }
+  return NamesFound::no;
 }
 
 // ---- the reader's process ----
@@ -664,6 +698,30 @@ ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCe
   return r;
 }
 
+std::string xls_later_answer(const std::filesystem::path& path, std::size_t skipped) {
+  std::string out;
+  put_result(out, {});
+  put_u32(out, static_cast<std::uint32_t>(later_sheets_hold_names_here(path, skipped)));
+  return out;
+}
+
+NamesFound xls_later_from_answer(std::optional<std::string_view> answer) {
+  std::string_view in;
+  ReadResult r;
+  std::uint32_t found = 0;
+  // A reader that could not tell, or gave no answer, leaves it undecided.
+  if (!answer || !answer_head(*answer, in, r, found) || !in.empty() || !r) return NamesFound::undecided;
+  for (const NamesFound said : {NamesFound::yes, NamesFound::no}) {
+    if (found == static_cast<std::uint32_t>(said)) return said;
+  }
+  return NamesFound::undecided;
+}
+
+NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
+  const ReaderRun run = run_reader({std::string(kXlsReaderLater), path.string(), std::to_string(skipped)});
+  return xls_later_from_answer(run.answer);
+}
+
 ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
   const ReaderRun run = run_reader({std::string(kXlsReaderNames), path.string()});
   if (!run.answer) return reader_failed(run.why);
@@ -712,6 +770,17 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
       return detail::xls_sheet_names(path, names);
     default:
       return {false, 3, "不是工作簿：" + path.filename().string()};
+  }
+}
+
+NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
+  switch (workbook_kind(path)) {
+    case WorkbookKind::xlsx:
+      return detail::xlsx_later_sheets_hold_names(path, skipped);
+    case WorkbookKind::xls:
+      return detail::xls_later_sheets_hold_names(path, skipped);
+    default:
+      return NamesFound::no;
   }
 }
 

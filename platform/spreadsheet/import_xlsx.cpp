@@ -66,13 +66,14 @@ class Package {
   // The part through the handler as it is inflated, so a large one is never
   // held whole: unreadable when it is missing or damaged; too_large past
   // kMaxPartBytes; refused when the parse refused it or the handler gave up
-  // on it. A handler with expect_bytes is told the part's size first.
+  // on it. A handler with expect_bytes is told the part's size first. A
+  // part over `max_bytes` (at most kMaxPartBytes) is too_large as well.
   template <class H>
-  Part parse(const std::string& name, H& handler) {
+  Part parse(const std::string& name, H& handler, std::uint64_t max_bytes = kMaxPartBytes) {
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
-    if (info.uncompressed_size > kMaxPartBytes) return Part::too_large;
+    if (info.uncompressed_size > std::min(max_bytes, kMaxPartBytes)) return Part::too_large;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
     switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
@@ -354,7 +355,10 @@ struct SheetReader {
   // ("<c><v>1</v></c>"), so the cells of a part of `bytes` are laid out once
   // rather than moved at every growth: only the room they fill is touched.
   static constexpr std::uint64_t kMinCellBytes = 15;
+  std::uint64_t part_bytes = 0;   // the size of the part read
+  bool part_over_limit = false;   // the part was larger than the read allowed
   void expect_bytes(std::uint64_t bytes) {
+    part_bytes = bytes;
     const auto most = static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells));
     if (names) names->reserve(most);
     else system::reserve_in_huge_pages(cells, most);
@@ -582,40 +586,73 @@ ReadResult open_book(Package& zip, Book& book) {
   return {};
 }
 
+// A workbook opened for its sheets: its parts, and the shared strings and
+// styles that every sheet's cells are read through.
+class OpenBook {
+ public:
+  explicit OpenBook(const std::filesystem::path& path) : zip_(path) {}
+
+  // The workbook part and its relationships.
+  ReadResult open() { return open_book(zip_, book_); }
+  const Book& book() const { return book_; }
+
+  // The shared strings and the styles, which every sheet reads through.
+  ReadResult read_common() {
+    shared_.budget = &budget_;
+    if (!book_.shared_strings.empty()) {
+      const Package::Part part = zip_.parse(book_.shared_strings, shared_);
+      if (shared_.too_large) return damaged(std::string(detail::kTooManySharedStrings));
+      if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
+      if (part != Package::Part::ok) return damaged("共享字符串部件无法读取");
+    }
+    // Styles only change how numbers show: a workbook whose styles cannot be
+    // read shows plain numbers.
+    if (!book_.styles.empty() && zip_.parse(book_.styles, styles_) != Package::Part::ok) styles_ = {};
+    return {};
+  }
+
+  // The cells of the worksheet part `part` through `reader`, which keeps
+  // them as it was set to; each sheet counts against a budget of its own,
+  // which the shared strings' share opens. A part over `max_bytes` is
+  // refused as too large.
+  ReadResult read(const std::string& part, SheetReader& reader, std::uint64_t max_bytes = kMaxPartBytes) {
+    detail::SheetBudget budget = budget_;
+    reader.budget = &budget;
+    reader.shared = &shared_.items;
+    reader.styles = &styles_;
+    reader.date1904 = book_.date1904;
+    const Package::Part read = zip_.parse(part, reader, max_bytes);
+    reader.budget = nullptr;
+    reader.shared = nullptr;
+    reader.styles = nullptr;
+    if (reader.too_large) return damaged(std::string(budget.refusal()));
+    if (read == Package::Part::too_large) {
+      reader.part_over_limit = true;
+      return damaged(std::string(kWorksheetPartTooLarge));
+    }
+    if (read == Package::Part::unreadable) return damaged("工作表部件无法读取");
+    if (read == Package::Part::refused) return damaged("工作表部件格式不正确");
+    return {};
+  }
+
+ private:
+  Package zip_;
+  Book book_;
+  detail::SheetBudget budget_;  // what the shared strings took
+  SharedStrings shared_;
+  Styles styles_;
+};
+
 // The cells of the sheet called `name` through `reader`, which keeps them
 // as it was set to.
 ReadResult read_cells(const std::filesystem::path& path, std::string_view name, SheetReader& reader) {
-  Package zip(path);
-  Book book;
-  if (ReadResult r = open_book(zip, book); !r) return r;
-  const auto it = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const auto& s) { return s.first == name; });
-  if (it == book.sheets.end()) return {false, 2, "没有工作表 " + std::string(name)};
-  detail::SheetBudget budget;
-  SharedStrings shared;
-  shared.budget = &budget;
-  if (!book.shared_strings.empty()) {
-    const Package::Part part = zip.parse(book.shared_strings, shared);
-    if (shared.too_large) return damaged(std::string(detail::kTooManySharedStrings));
-    if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
-    if (part != Package::Part::ok) return damaged("共享字符串部件无法读取");
-  }
-  // Styles only change how numbers show: a workbook whose styles cannot be
-  // read shows plain numbers.
-  Styles styles;
-  if (!book.styles.empty() && zip.parse(book.styles, styles) != Package::Part::ok) styles = {};
-  reader.budget = &budget;
-  reader.shared = &shared.items;
-  reader.styles = &styles;
-  reader.date1904 = book.date1904;
-  const Package::Part part = zip.parse(it->second, reader);
-  reader.budget = nullptr;
-  reader.shared = nullptr;
-  reader.styles = nullptr;
-  if (reader.too_large) return damaged(std::string(budget.refusal()));
-  if (part == Package::Part::too_large) return damaged(std::string(kWorksheetPartTooLarge));
-  if (part == Package::Part::unreadable) return damaged("工作表部件无法读取");
-  if (part == Package::Part::refused) return damaged("工作表部件格式不正确");
-  return {};
+  OpenBook open(path);
+  if (ReadResult r = open.open(); !r) return r;
+  const auto& sheets = open.book().sheets;
+  const auto it = std::find_if(sheets.begin(), sheets.end(), [&](const auto& s) { return s.first == name; });
+  if (it == sheets.end()) return {false, 2, "没有工作表 " + std::string(name)};
+  if (ReadResult r = open.read_common(); !r) return r;
+  return open.read(it->second, reader);
 }
 
 ReadResult cut_cell(std::uint32_t row) {
@@ -666,6 +703,30 @@ ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view n
   if (reader.cut_row) return cut_cell(*reader.cut_row);
   names = std::move(found);
   return {};
+}
+
+NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
+  // A workbook whose own parts cannot be read has no sheet to give a name.
+  OpenBook open(path);
+  if (!open.open() || open.book().sheets.size() <= skipped || !open.read_common()) return NamesFound::no;
+  std::uint64_t left = kMaxLookBytes;
+  const auto& sheets = open.book().sheets;
+  for (std::size_t i = skipped; i < sheets.size(); ++i) {
+    if (left < kLookSheetBytes) return NamesFound::undecided;
+    NamesColumn column;
+    SheetReader reader;
+    reader.names = &column;
+    const ReadResult r = open.read(sheets[i].second, reader, left);
+    // A part larger than what is left of the look is not read.
+    if (reader.part_over_limit) return NamesFound::undecided;
+    left -= std::min(left, std::max(reader.part_bytes, kLookSheetBytes));
+    std::vector<std::string> names;
+    if (!r || reader.cut_row || !column.finish(names)) continue;
+    if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return holds_name(n); })) {
+      return NamesFound::yes;
+    }
+  }
+  return NamesFound::no;
 }
 
 std::string decode_xstring(std::string_view s) {

@@ -41,6 +41,10 @@ Namespaces::Bound Namespaces::bound(std::string_view uri) {
        {kSpreadsheetNs, kPresentationNs, kDrawingNs, kRelationshipsNs, kPackageRelationshipsNs}) {
     if (uri == known) return {known, {}};
   }
+  for (const auto& [strict, known] : {std::pair<std::string_view, std::string_view>{kStrictSpreadsheetNs, kSpreadsheetNs},
+                                      {kStrictRelationshipsNs, kRelationshipsNs}}) {
+    if (uri == strict) return {known, {}};
+  }
   return {{}, std::string(uri)};
 }
 

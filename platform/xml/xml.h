@@ -29,6 +29,11 @@ inline constexpr char kPresentationNs[] = "http://schemas.openxmlformats.org/pre
 inline constexpr char kDrawingNs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr char kRelationshipsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr char kPackageRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+// The Strict form of a package names these namespaces otherwise (the
+// package's own relationships excepted); a declaration of one resolves to
+// the name above, so a reader matches both forms alike.
+inline constexpr char kStrictSpreadsheetNs[] = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr char kStrictRelationshipsNs[] = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 // Whether `name` is `literal`, compared in place: most names of a part are
 // a few characters, each compared at every element.

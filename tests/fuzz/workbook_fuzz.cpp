@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -46,6 +47,7 @@ void read_xls(const std::string& path, const std::uint8_t* data, std::size_t siz
                         sheet::detail::xls_names_from_answer(std::nullopt, names)}) {
     if (!r.ok && r.description.empty()) std::abort();
   }
+  (void)sheet::detail::xls_later_from_answer(bytes);
 
   // Answers the reader could send, from the bytes; each reads back as sent.
   FuzzedDataProvider in(data, size);
@@ -81,6 +83,7 @@ void read_xlsx(const std::string& path) {
   const sheet::ReadResult listed = sheet::detail::xlsx_sheet_names(path, names);
   require_readable(listed);
   if (!listed) return;
+  bool later_names = false;  // a sheet after the first gives a name
   for (std::size_t i = 0; i < names.size() && i < 4; ++i) {
     sheet::SheetCells cells;
     const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
@@ -91,6 +94,8 @@ void read_xlsx(const std::string& path) {
     require_readable(read_alone);
     const sheet::ReadResult checked = read ? sheet::check_names_column(cells) : read;
     if (read_alone.ok != checked.ok || read_alone.description != checked.description) std::abort();
+    const auto is_name = [](const std::string& n) { return sheet::holds_name(n); };
+    if (i > 0 && read_alone && std::any_of(alone.begin(), alone.end(), is_name)) later_names = true;
     if (!read) continue;
     // Cells whose text is the workbook's shared copy outlive the reading;
     // a cell is kept only when it shows something.
@@ -99,6 +104,14 @@ void read_xlsx(const std::string& path) {
     }
     if (checked && alone != sheet::sheet_names_column(cells)) std::abort();
   }
+  // The look through the later sheets finds what reading them by name
+  // finds, where each name is one sheet's.
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
+  const sheet::NamesFound look = sheet::detail::xlsx_later_sheets_hold_names(path, 1);
+  if (look == sheet::NamesFound::no && later_names) std::abort();
+  if (look == sheet::NamesFound::yes && !later_names && names.size() <= 4) std::abort();
 }
 #endif
 

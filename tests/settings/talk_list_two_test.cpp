@@ -152,6 +152,55 @@ TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
   }
 }
 
+// A workbook whose first sheet gives no names (empty, a header only, or
+// names that end before they begin) opens when a later sheet holds names:
+// its sheets are listed, the first is chosen and says it is empty, and the
+// names are a choice of sheet away. What the page held before is replaced.
+TEST_F(ListDraw, AWorkbookOpensOnItsFirstSheetWhenALaterSheetHoldsNames) {
+  const FixtureSheet listed{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("甲")}, {2, 0, std::string("乙")},
+                                     {3, 0, std::string("丙")}}};
+  const FixtureSheet empty{"空", {}};
+  const FixtureSheet header_only{"表头", {{0, 0, std::string("姓名")}}};
+  const FixtureSheet broken{"断行", {{0, 0, std::string("姓名")}, {1, 0, std::string("\n甲")}}};
+  const struct {
+    const char* file;
+    std::vector<FixtureSheet> sheets;
+    int with_names;
+  } cases[] = {
+      {"second.xlsx", {empty, listed}, 1},
+      {"second.xls", {empty, listed}, 1},
+      {"third.xlsx", {header_only, broken, listed}, 2},
+      {"third.xls", {header_only, empty, listed}, 2},
+  };
+  start();
+  put(file("before.csv"), "姓名\r\n子\r\n丑\r\n");
+  for (const auto& c : cases) {
+    workbook(file(c.file), c.sheets);
+    talk_list_two& p = page();
+    choose(file("before.csv"));
+    p.Com_select.press();
+    draw_all(p);
+    s.fake_message_boxes().clear();
+    choose(file(c.file));
+    p.Com_select.press();
+    EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"})) << c.file;
+    ASSERT_EQ(p.Combo1.list_count(), static_cast<int>(c.sheets.size())) << c.file;
+    EXPECT_EQ(p.Combo1.text(), c.sheets.front().name) << c.file;
+    EXPECT_EQ(p.Text_path.caption(), file(c.file).string()) << c.file;
+    EXPECT_EQ(p.List1.list_count(), 0) << c.file;
+    EXPECT_EQ(p.List2.list_count(), 0) << c.file;
+    EXPECT_FALSE(p.Comm_chouqian.enabled()) << c.file;
+    EXPECT_FALSE(p.output_excel.enabled()) << c.file;
+    EXPECT_TRUE(p.Com_select.enabled()) << c.file;
+    s.fake_message_boxes().clear();
+    p.Combo1.set_list_index(c.with_names);
+    EXPECT_EQ(names(p.List1), (Names{"甲", "乙", "丙"})) << c.file;
+    EXPECT_EQ(p.Combo1.text(), "名单") << c.file;
+    EXPECT_TRUE(p.Comm_chouqian.enabled()) << c.file;
+    EXPECT_TRUE(message_texts().empty()) << c.file;
+  }
+}
+
 // An .xls workbook is read in a process of its own, whatever the other
 // threads of this one hold at the moment it starts: with threads taking and
 // giving back the allocator's locks and the log's lock in tight loops, every
@@ -750,12 +799,17 @@ TEST_F(ListDraw, ADamagedWorkbookOrAnEmptyListChangesNothing) {
   damage(file("book.xlsx"), file("no-sheets.xlsx"), Damage::no_sheets);
   workbook(file("header-only.xlsx"), {{"一班", {{0, 0, std::string("姓名")}}}});
   put(file("header-only.csv"), "姓名\r\n");
+  // No sheet of these gives a name.
+  for (const char* both_empty : {"two-empty.xlsx", "two-empty.xls"}) {
+    workbook(file(both_empty), {{"空", {}}, {"表头", {{0, 0, std::string("姓名")}}}});
+  }
   const struct {
     const char* list;
     bool draw;
   } befores[] = {{"names.csv", true}, {"names.csv", false}, {"second-cut.xlsx", true}, {"second-cut.xlsx", false}};
   for (const auto& before : befores) {
-    for (const char* damaged : {"cut.xlsx", "missing.xlsx", "no-sheets.xlsx", "header-only.xlsx", "header-only.csv"}) {
+    for (const char* damaged : {"cut.xlsx", "missing.xlsx", "no-sheets.xlsx", "header-only.xlsx", "header-only.csv",
+                                "two-empty.xlsx", "two-empty.xls"}) {
       const std::string what = std::string(before.list) + (before.draw ? " drawn" : " loaded") + ", then " + damaged;
       talk_list_two& p = page();
       choose(file(before.list));
@@ -808,6 +862,8 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
   for (int i = 0; i <= 1048576; ++i) many += "n\r\n";
   put(file("many.csv"), many);
   workbook(file("long.xlsx"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {2, 0, long_name}}}});
+  // A few KB whose sheet's dimensions span 65,536 rows by 256 columns.
+  workbook(file("span.xls"), {{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("a")}, {65535, 255, 1.5}}}});
   const struct {
     const char* file;
     const char* says;
@@ -815,6 +871,7 @@ TEST_F(ListDraw, AListBeyondTheLimitsIsRefusedWithItsReasonAndChangesNothing) {
       {"long.csv", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
       {"many.csv", "5 - 名单超过 1048576 个姓名(可能你打开的是空表)"},
       {"long.xlsx", "5 - 第 3 行的姓名超过 1000 个字符(可能你打开的是空表)"},
+      {"span.xls", "5 - 无法读取的 .xls 工作簿：工作表超过 2097152 个单元格(可能你打开的是空表)"},
   };
   for (const auto& c : cases) {
     talk_list_two& p = page();

@@ -79,6 +79,34 @@ TEST_P(WorkbookImport, SheetsInTabOrderAndTheirFirstColumnsNames) {
   EXPECT_FALSE(missing.description.empty());
 }
 
+// A later sheet of names is found whichever sheets before it give none,
+// and the look through them reads no more than a share of what a read of
+// one sheet may, each sheet counted: past it, it cannot tell.
+TEST_P(WorkbookImport, ALaterSheetOfNamesIsFoundWithinABoundedLook) {
+  const fs::path p = make();
+  EXPECT_EQ(later_sheets_hold_names(p, 1), NamesFound::yes);  // Alpha
+  EXPECT_EQ(later_sheets_hold_names(p, 2), NamesFound::no);   // 空表
+  EXPECT_EQ(later_sheets_hold_names(p, 3), NamesFound::no);
+  const FixtureSheet names{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("张三")}}};
+  const FixtureSheet header_only{"表头", {{0, 0, std::string("姓名")}}};
+  const auto empty_then_names = [&](int empty) {
+    std::vector<FixtureSheet> sheets;
+    for (int i = 0; i < empty; ++i) sheets.push_back(i % 2 ? header_only : FixtureSheet{"空", {}});
+    for (int i = 0; i < empty; ++i) sheets[static_cast<std::size_t>(i)].name += std::to_string(i);
+    sheets.push_back(names);
+    return sheets;
+  };
+  const struct {
+    int empty;
+    NamesFound found;
+  } cases[] = {{8, NamesFound::yes}, {100, NamesFound::undecided}};
+  for (const auto& c : cases) {
+    const fs::path many = dir.path() / (std::to_string(c.empty) + GetParam());
+    make_workbook(many, empty_then_names(c.empty));
+    EXPECT_EQ(later_sheets_hold_names(many, 1), c.found) << c.empty << " sheets without names first";
+  }
+}
+
 TEST_P(WorkbookImport, TruncatedOrForeignFilesAreRefused) {
   const fs::path good = make();
   const std::string bytes = slurp(good);
@@ -413,6 +441,82 @@ TEST(XlsxImport, ANamesColumnReadAloneIsTheOneItsCellsGive) {
       EXPECT_EQ(sheet_names_column(cells), c.names);
     } else {
       EXPECT_NE(alone.description.find(c.refused), std::string::npos) << alone.description;
+    }
+  }
+}
+
+// Writes the Strict form of a transitional workbook: its parts and their
+// relationships in the Strict namespaces, as a spreadsheet program saves
+// "Strict Open XML"; the package's own relationships keep theirs. Gives
+// the names of the parts it rewrote, one a line.
+std::string write_strict(const fs::path& from, const fs::path& to) {
+  const char* script =
+      "import sys, zipfile\n"
+      "src, dst = sys.argv[1:]\n"
+      "pairs = [(b\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\",\n"
+      "          b\"http://purl.oclc.org/ooxml/spreadsheetml/main\"),\n"
+      "         (b\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\",\n"
+      "          b\"http://purl.oclc.org/ooxml/officeDocument/relationships\")]\n"
+      "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, \"w\", zipfile.ZIP_DEFLATED) as b:\n"
+      "    for i in a.infolist():\n"
+      "        data = a.read(i)\n"
+      "        if any(old in data for old, new in pairs):\n"
+      "            print(i.filename)\n"
+      "        for old, new in pairs:\n"
+      "            data = data.replace(old, new)\n"
+      "        b.writestr(i, data)\n";
+  return run(python() + " -c '" + script + "' " + quoted(from) + " " + quoted(to));
+}
+
+// A workbook saved as Strict Open XML gives what its transitional form
+// gives: its sheets, their cells and names, through its relationships,
+// its shared strings, and its styles' number formats (a date).
+TEST(XlsxImport, AStrictWorkbookReadsAsItsTransitionalForm) {
+  TempDir dir;
+  std::vector<FixtureSheet> styled = several_sheets();
+  styled[0].cells.push_back({8, 0, 45352.0, "yyyy-mm-dd"});
+  const struct {
+    const char* what;
+    std::vector<FixtureSheet> sheets;
+    Names names;  // of the first sheet
+    const char* part;  // one the Strict form names otherwise
+  } cases[] = {
+      {"inline strings and styles", styled, {"张三", "1001", "Li Si", "2.5", "张三", "2024-03-01"}, "xl/styles.xml"},
+      {"shared strings", {FixtureSheet{"名单", {}, 3, 4}}, {"xxxx", "xxxx"}, "xl/sharedStrings.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path transitional = dir.path() / "transitional.xlsx";
+    const fs::path strict = dir.path() / "strict.xlsx";
+    make_workbook(transitional, c.sheets);
+    const std::string rewritten = write_strict(transitional, strict);
+    for (const std::string& part : {std::string("_rels/.rels"), std::string("xl/workbook.xml"),
+                                   std::string("xl/_rels/workbook.xml.rels"), std::string("xl/worksheets/sheet1.xml"),
+                                   std::string(c.part)}) {
+      EXPECT_NE(rewritten.find(part + "\n"), std::string::npos) << part << " kept its namespaces";
+    }
+    Names transitional_sheets;
+    ASSERT_TRUE(read_sheet_names(transitional, transitional_sheets));
+    Names names;
+    ASSERT_TRUE(read_names_column(transitional, c.sheets.front().name, names));
+    ASSERT_EQ(names, c.names);
+    Names strict_sheets;
+    const ReadResult listed = read_sheet_names(strict, strict_sheets);
+    ASSERT_TRUE(listed) << listed.description;
+    EXPECT_EQ(strict_sheets, transitional_sheets);
+    for (const std::string& sheet : transitional_sheets) {
+      SCOPED_TRACE(sheet);
+      SheetCells want;
+      SheetCells got;
+      ASSERT_TRUE(read_sheet(transitional, sheet, want));
+      const ReadResult read = read_sheet(strict, sheet, got);
+      ASSERT_TRUE(read) << read.description;
+      EXPECT_EQ(got.cells, want.cells);
+      Names want_names;
+      Names got_names;
+      ASSERT_TRUE(read_names_column(transitional, sheet, want_names));
+      ASSERT_TRUE(read_names_column(strict, sheet, got_names));
+      EXPECT_EQ(got_names, want_names);
     }
   }
 }
