@@ -38,7 +38,8 @@ int face_kind_of(const common::ClockSettings& s) {
 // The transparent glass face.
 constexpr int kGlassKind = 1;
 
-// The face kind (Fontselect's first character) of the run's settings.
+// Makes `kind` the face kind (Fontselect's first character) of the run's
+// settings.
 void set_face_kind(common::ClockSettings& s, int kind) {
   std::size_t first = s.Fontselect.empty() ? 0 : 1;
   while (first < s.Fontselect.size() && (static_cast<unsigned char>(s.Fontselect[first]) & 0xC0) == 0x80) ++first;
