@@ -38,12 +38,14 @@ int face_kind_of(const common::ClockSettings& s) {
 // The transparent glass face.
 constexpr int kGlassKind = 1;
 
-// Makes `kind` the face kind (Fontselect's first character) of the run's
-// settings.
+// Makes `kind` (0 to 9) the face kind, Fontselect's first character, of the
+// run's settings.
 void set_face_kind(common::ClockSettings& s, int kind) {
   std::size_t first = s.Fontselect.empty() ? 0 : 1;
   while (first < s.Fontselect.size() && (static_cast<unsigned char>(s.Fontselect[first]) & 0xC0) == 0x80) ++first;
-  s.Fontselect.replace(0, first, std::to_string(kind));
+  std::string rest = s.Fontselect.substr(first);
+  s.Fontselect.assign(1, static_cast<char>('0' + kind));
+  s.Fontselect += rest;
 }
 
 void tell_missing_pictures(platform::Services& s, const std::vector<std::string>& missing) {
