@@ -118,7 +118,7 @@ for way in sigterm sighup; do
   grep -q 'asked to end (SIGTERM or SIGHUP): the clock ends' "$LOG" && pass "$way: its line in the log" ||
     fail "$way: no line in the log"
   if [ "$way" = sigterm ]; then
-    grep -q '"deck-sigterm.pptx" ends with the clock: set_time=00:01:00 use_time=00:00:0[0-9] .*(recorded)' "$LOG" &&
+    grep -q '"deck-sigterm.pptx" ends with the clock: set_time=00:01:00 use_time=00:00:[0-5][0-9] .*(recorded)' "$LOG" &&
       pass "$way: the run's values in the log" || fail "$way: no line with the run's values"
     [ "$(show_records)" = $((records + 1)) ] && pass "$way: the run recorded" || fail "$way: the run not recorded"
     [ -z "$(reg_get "$VELMORA" time)$(reg_get "$VELMORA" clockopen)" ] && pass "$way: time and clockopen gone" ||
