@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ClockWindows.h"
 #include "common/fun_ml_clock.h"
@@ -130,6 +131,9 @@ class ClockFace : public ClockWindow, public common::FaceWindow, public common::
   virtual void set_digits_hidden(bool hidden) = 0;
   virtual std::int32_t left() const = 0;
   virtual std::int32_t top() const = 0;
+  // The files of the install folder the face cannot draw without and did
+  // not get (missing or unreadable); empty when it can draw.
+  virtual std::vector<std::string> missing_pictures() const { return {}; }
 };
 
 // The drawing operations of the faces with a text layer (glass, progress);

@@ -125,6 +125,12 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // recorded again before the add-in reports another slide or the show ends.
   ReportedSlide taken_up_;
   std::optional<ReportedSlide> ended_slide_;
+  // Slide records were refused under this log place (one a show): its
+  // first refusal of each cause has its line, the others are counted with
+  // their values until a record is kept again or the show ends.
+  std::string refused_place_;
+  void tell_refused_record(platform::log::Level level, const std::string& slide_no, const std::string& cause);
+  void end_refused_records();
 };
 
 }  // namespace tavrel

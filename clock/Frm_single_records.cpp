@@ -48,14 +48,13 @@ void Frm_single::save_page_sum() {
   }
   const auto id = convert::to_int32(convert::leading_number(slide_no));
   const auto set_time = convert::time_from_text(Label4[0].caption());
-  const std::string what = "slide record of slide " + slide_no + " of " + Label4[4].caption();
   if (!id || !set_time) {
-    s_.log().warning(what + " not kept: no slide number or set time (\"" + Label4[0].caption() + "\")");
+    tell_refused_record(platform::log::Level::warning, slide_no, "no slide number or set time");
     return;
   }
   auto db = s_.open_database(common::db_connection_text(s_), /*create_if_missing=*/false);
   if (!db) {
-    s_.log().error(what + " not kept: testData.db does not open: " + db.message());
+    tell_refused_record(platform::log::Level::error, slide_no, "testData.db does not open: " + db.message());
     return;
   }
   const auto added = db->append("pagesum", {{"ID", platform::database::Value(*id)},
@@ -64,7 +63,38 @@ void Frm_single::save_page_sum() {
                                             {"out_time", common::ms_to_time_text(cell_ms(Label4[2]))},
                                             {"pause_time", common::ms_to_time_text(cell_ms(Label4[3]))},
                                             {"filename", Label4[4].caption()}});
-  if (!added) s_.log().error(what + " not kept: table pagesum of testData.db: " + added.message());
+  if (!added) {
+    tell_refused_record(platform::log::Level::error, slide_no, "table pagesum of testData.db: " + added.message());
+    return;
+  }
+  // Kept again: a later refusal is told afresh.
+  end_refused_records();
+}
+
+void Frm_single::tell_refused_record(platform::log::Level level, const std::string& slide_no,
+                                     const std::string& cause) {
+  const std::string& file = Label4[4].caption();
+  const std::string values[] = {slide_no, Label4[0].caption(), common::ms_to_time_text(cell_ms(Label4[1])),
+                                common::ms_to_time_text(cell_ms(Label4[2])),
+                                common::ms_to_time_text(cell_ms(Label4[3]))};
+  // Counted by the show's file: the count's line names it once, and its
+  // values follow in this order.
+  std::string place = "slide records of \"" + file + "\" (ID set_time use_time out_time pause_time)";
+  if (place != refused_place_) end_refused_records();
+  refused_place_ = std::move(place);
+  std::string lost;
+  for (const std::string& v : values) lost += (lost.empty() ? "" : " ") + v;
+  s_.log().once(level, refused_place_, cause,
+                "slide record of slide " + slide_no + " of " + file + " not kept: " + cause + ": ID=" + values[0] +
+                    " set_time=" + values[1] + " use_time=" + values[2] + " out_time=" + values[3] +
+                    " pause_time=" + values[4] + " filename=" + file,
+                lost);
+}
+
+void Frm_single::end_refused_records() {
+  if (refused_place_.empty()) return;
+  s_.log().write_repeats(refused_place_, /*cleared=*/true);
+  refused_place_.clear();
 }
 
 void Frm_single::set_record_page(std::string_view page) {
@@ -72,6 +102,8 @@ void Frm_single::set_record_page(std::string_view page) {
     save_page_sum();
     if (cell_ms_of(page) == 0) ended_slide_ = taken_up_;
   }
+  // The show has ended: what its refused records lost is told now.
+  if (cell_ms_of(page) == 0) end_refused_records();
   Label4[5].set_caption(page);
 }
 

@@ -136,6 +136,7 @@ Frmclock::Frmclock(platform::Services& s, ClockWindowSet windows)
 
 Frmclock::~Frmclock() {
   stop_store_watch();
+  if (session_end_retry_) s_.scheduler().stop(*session_end_retry_);
   // The dialog goes first: it works on this window's state.
   frm_set_.reset();
 }
@@ -272,6 +273,36 @@ bool Frmclock::end_count_of_ended_show() {
   if (f->count_ticking()) return false;
   f->finish_count();
   return true;
+}
+
+void Frmclock::end_now() {
+  if (ended_) return;
+  ClockFace* f = run.active_face == common::FaceCode::none ? nullptr
+                                                          : face_of_kind(static_cast<int>(run.active_face) - 1);
+  end_by_session(f && (f->timer_on(1) || f->timer_on(4)));
+}
+
+void Frmclock::end_by_session(bool counting) {
+  session_end_retry_.reset();
+  // The show is over for this clock: the count's tick ends its run.
+  run.show_name.clear();
+  run.meeting_title.clear();
+  if (!end_count_of_ended_show()) {
+    // Reached from inside the count's own tick: it ends the run once it
+    // resumes, and the program right after (not from the same pump).
+    session_end_retry_ = s_.scheduler().start_single_shot(10, [this, counting] { end_by_session(counting); });
+    return;
+  }
+  if (counting) {
+    s_.log().info("the run of \"" + run.run_file + "\" ends with the clock: set_time=" + run.run_set_time +
+                  " use_time=" + common::ms_to_time_text(run.count_base_ms) +
+                  " out_time=" + common::ms_to_time_text(run.over_base_ms) +
+                  " pause_time=" + common::ms_to_time_text(run.pause_ms) +
+                  (run.pending_record ? " (its record is not written yet)" : " (recorded)"));
+  }
+  // The clock is no longer open: nothing of it stays in the store.
+  common::reg_delete_both(s_.registry(), common::kVelmora, "clockopen");
+  close_program();
 }
 
 void Frmclock::end_program() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,11 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // Set by Main: runs once when the program is to end.
   std::function<void()> on_end_program;
   bool ended() const { return ended_; }
-  // Ends the program from outside (the session ends it) as it ends itself.
-  void end_now() { end_program(); }
+  // Ends the program from outside (the session ends it: SIGTERM, SIGHUP) as
+  // it ends itself at a close: a run under way ends as at its show's end
+  // (recorded, its values gone from the store, one line with them in the
+  // log), and the values the clock keeps for its show go.
+  void end_now();
 
   // ---- timers (role name, control name) -----------------------------------
   platform::forms::Timer popup_slide_timer{this, "Timer1", 500};
@@ -197,6 +201,9 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   void keep_self_on_top();
   void close_program();
   void end_program();
+  // The session's end: `counting` tells whether a run was counting when it
+  // came.
+  void end_by_session(bool counting);
   // A face still counting the run of a show that has gone gets the tick
   // that ends the run (recorded, face parked) now, not at its own next
   // tick. False when that tick is running (this was reached from its event
@@ -251,6 +258,8 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   std::unique_ptr<StartTimer> start_timer_;
   std::unique_ptr<Frm_set> frm_set_;
   bool ended_ = false;
+  // The session's end waits for the count's tick it came in to return.
+  std::optional<platform::clock::TimerId> session_end_retry_;
 
   // The full preset name of each often-used clock entry, by its index; the
   // entry's caption may be cut.

@@ -35,6 +35,29 @@ int face_kind_of(const common::ClockSettings& s) {
   return s.Fontselect.empty() ? 0 : static_cast<int>(convert::leading_number(s.Fontselect.substr(0, 1)));
 }
 
+// The transparent glass face.
+constexpr int kGlassKind = 1;
+
+// Makes `kind` (0 to 9) the face kind, Fontselect's first character, of the
+// run's settings.
+void set_face_kind(common::ClockSettings& s, int kind) {
+  std::size_t first = s.Fontselect.empty() ? 0 : 1;
+  while (first < s.Fontselect.size() && (static_cast<unsigned char>(s.Fontselect[first]) & 0xC0) == 0x80) ++first;
+  std::string rest = s.Fontselect.substr(first);
+  s.Fontselect.assign(1, static_cast<char>('0' + kind));
+  s.Fontselect += rest;
+}
+
+void tell_missing_pictures(platform::Services& s, const std::vector<std::string>& missing) {
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  // Told once a program and counted after: the same files are missing at
+  // every run start.
+  s.log().once(platform::log::Level::error, "the clock face's pictures", names,
+               "the face of the settings cannot draw, its pictures are missing or unreadable (" + names +
+                   "): the glass face counts instead");
+}
+
 }  // namespace
 
 void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
@@ -167,8 +190,16 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   if (timing_on) {
     // Timing on: bring up the face of the settings.
     run.topmost_holdoff = 0;
-    const int kind = face_kind_of(cur);
+    int kind = face_kind_of(cur);
     ClockFace* f = face_of_kind(kind);
+    if (f && !f->missing_pictures().empty() && face_of_kind(kGlassKind)) {
+      // A face that cannot draw gives way to the glass face for this run:
+      // a show never runs without a count.
+      tell_missing_pictures(s_, f->missing_pictures());
+      kind = kGlassKind;
+      f = face_of_kind(kind);
+      set_face_kind(cur, kGlassKind);
+    }
     if (f) {
       f->start_setup();
       started = f;

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
   frm.on_end_program = [&] {
     if (ended_in_loop) QApplication::exit(0);
   };
-  // A logout or a kill ends the clock as its own end does: a run record
-  // that is still kept is tried once more, or given up in the log.
+  // A logout or a kill ends the clock as its own end does: a run under way
+  // is recorded with a line of its values, and a run record that is still
+  // kept is tried once more, or given up in the log.
   const platform::notify::TerminationWatch session_end([&] {
     services->log().info("asked to end (SIGTERM or SIGHUP): the clock ends");
     frm.end_now();

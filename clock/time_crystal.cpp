@@ -51,6 +51,14 @@ std::string time_crystal::picture_file(int index) {
   }
 }
 
+std::vector<std::string> time_crystal::missing_pictures() const {
+  std::vector<std::string> missing;
+  for (int i = 0; i < 14; ++i) {
+    if (i != 10 && Image1[static_cast<std::size_t>(i)].is_null()) missing.push_back("crystal/" + picture_file(i));
+  }
+  return missing;
+}
+
 void time_crystal::Form_Load() {
   keep_face_on_top();
   for (int i = 0; i < 14; ++i) {

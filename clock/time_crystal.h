@@ -32,6 +32,7 @@ class time_crystal : public FaceClock {
   static std::string picture_file(int index);
 
   void show_time_text() override;
+  std::vector<std::string> missing_pictures() const override;
 
   // Handlers, public so tests drive them as the toolkit does.
   void Form_Load();

@@ -4,8 +4,10 @@
 // tone. A sound is named by its file name in the `sounds` folder of the
 // install folder; only a plain file name is accepted (no separator, not "."
 // or ".."), and any other name counts as a missing file. Only "mp3" and
-// "wav" files play, chosen by the extension in any letter case. Every
-// failure is silent: nothing plays and nothing is reported.
+// "wav" files play, chosen by the extension in any letter case. A sound
+// that cannot play plays nothing; a name that names no file in the folder,
+// or a file of another kind, leaves one line in the log (once for each
+// file, as the backend tells a file it cannot play).
 
 #include <string>
 #include <string_view>

@@ -212,30 +212,61 @@ std::string cause_kind(std::string_view cause) {
 
 }  // namespace
 
-void Log::once(Level level, std::string_view place, std::string_view cause, std::string_view text) {
+std::string Log::repeats_line(const std::string& place, Repeats& repeats) {
+  std::string line = place + " failed " + std::to_string(repeats.count) + " more time" +
+                     (repeats.count == 1 ? "" : "s") + " after its first line: " + repeats.first_cause;
+  if (!repeats.lost.empty()) line += "; they lost: " + repeats.lost;
+  repeats.count = 0;
+  repeats.lost.clear();
+  return line;
+}
+
+void Log::once(Level level, std::string_view place, std::string_view cause, std::string_view text,
+               std::string_view lost) {
+  // What the repeats lost fits one line with room for its start.
+  constexpr std::size_t kLostRoom = kMaxLineBytes - 1024;
+  std::string due;
+  Level due_level = level;
   {
     const std::lock_guard lock(repeats_mutex_);
-    auto [it, first] = repeats_.try_emplace({std::string(place), cause_kind(cause)}, Repeats{std::string(cause), 0});
+    auto [it, first] =
+        repeats_.try_emplace({std::string(place), cause_kind(cause)}, Repeats{level, std::string(cause), 0, {}});
     if (!first) {
-      ++it->second.count;
-      return;
+      Repeats& repeats = it->second;
+      ++repeats.count;
+      if (!lost.empty()) repeats.lost += (repeats.lost.empty() ? "" : "; ") + std::string(lost);
+      if (repeats.lost.size() >= kLostRoom) {
+        due = repeats_line(it->first.first, repeats);
+        due_level = repeats.level;
+      }
     }
+    if (!first && due.empty()) return;
   }
-  write(level, text);
+  write(due_level, due.empty() ? text : due);
 }
 
 void Log::write_repeats() {
-  std::vector<std::string> due;
+  std::vector<std::pair<Level, std::string>> due;
   {
     const std::lock_guard lock(repeats_mutex_);
     for (auto& [key, repeats] : repeats_) {
-      if (repeats.count == 0) continue;
-      due.push_back(key.first + " failed " + std::to_string(repeats.count) + " more time" +
-                    (repeats.count == 1 ? "" : "s") + " after its first line: " + repeats.first_cause);
-      repeats.count = 0;
+      if (repeats.count > 0) due.emplace_back(repeats.level, repeats_line(key.first, repeats));
     }
   }
-  for (const auto& text : due) write(Level::warning, text);
+  for (const auto& [level, text] : due) write(level, text);
+}
+
+void Log::write_repeats(std::string_view place, bool cleared) {
+  std::vector<std::pair<Level, std::string>> due;
+  {
+    const std::lock_guard lock(repeats_mutex_);
+    for (auto it = repeats_.lower_bound({std::string(place), std::string()});
+         it != repeats_.end() && it->first.first == place;) {
+      if (it->second.count > 0) due.emplace_back(it->second.level, repeats_line(it->first.first, it->second));
+      it = cleared ? repeats_.erase(it) : std::next(it);
+    }
+  }
+  for (const auto& [level, text] : due) write(level, text);
 }
 
 std::string place_text(const SourcePlace& where) {

@@ -40,18 +40,30 @@ class Log {
   // ones, with that cause or one that differs from it only in its numbers,
   // are only counted, and write_repeats tells each count in one line,
   // so a failure at any rate costs two lines, not the log's cap.
-  void once(Level level, std::string_view place, std::string_view cause, std::string_view text);
+  // `lost` is what this failure lost (values that no store took): a
+  // repeat's is kept and its count's line tells it, so no value disappears
+  // without a line. Should what is kept grow near the length of a line,
+  // that line is written at once and the count starts again.
+  void once(Level level, std::string_view place, std::string_view cause, std::string_view text,
+            std::string_view lost = {});
   // One line for each place and cause that failed again since its first
   // line (or since the last call), with how often; called when the program
   // ends.
   void write_repeats();
+  // The same for `place` alone, at the end of what its failures belong to
+  // (a run). With `cleared` (the place worked again) its next failure
+  // writes a first line again.
+  void write_repeats(std::string_view place, bool cleared);
 
  private:
   std::mutex repeats_mutex_;
   struct Repeats {
+    Level level = Level::warning;
     std::string first_cause;  // as its first line told it
     std::uint64_t count = 0;  // repeats not yet told
+    std::string lost;         // what those repeats lost, "; " between them
   };
+  static std::string repeats_line(const std::string& place, Repeats& repeats);
   // (place, cause without its numbers) -> its repeats.
   std::map<std::pair<std::string, std::string>, Repeats> repeats_;
 };

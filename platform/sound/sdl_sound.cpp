@@ -371,9 +371,7 @@ struct SdlSound::Impl {
 
   // A sound that cannot be loaded or played: one line a file and cause.
   void tell_unplayed(const std::filesystem::path& file, const std::string& why) {
-    if (log == nullptr) return;
-    const std::string place = "sound " + file.string();
-    log->once(log::Level::warning, place, why, "sound: " + file.string() + " is not played: " + why);
+    if (log != nullptr) sound::tell_unplayed(*log, file, why);
   }
 
   // Converts samples of `from` into the device's format, in place.
@@ -610,6 +608,11 @@ std::string SdlSound::driver() {
     const char* name = impl->api->SDL_GetCurrentAudioDriver();
     return name != nullptr ? name : "";
   });
+}
+
+void tell_unplayed(log::Log& log, const std::filesystem::path& file, std::string_view why) {
+  log.once(log::Level::warning, "sound " + file.string(), why,
+           "sound: " + file.string() + " is not played: " + std::string(why));
 }
 
 std::unique_ptr<Sound> make_sdl_sound(log::Log* log) {

@@ -5,13 +5,23 @@
 //
 // Every call returns at once: loading, decoding and the audio device live on
 // a thread of the backend. A file that is missing, unreadable or not a sound
-// is silently ignored, and so is a machine without sound. A file is only
-// ever opened by its path; nothing is built from it.
+// plays nothing, and neither does a machine without sound; the backend tells
+// its log (tell_unplayed). A file is only ever opened by its path; nothing
+// is built from it.
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
+
+namespace platform::log {
+class Log;
+}
 
 namespace platform::sound {
+
+// The line of a sound that does not play, once for each file and cause
+// (the log counts the repeats): "sound: <file> is not played: <why>".
+void tell_unplayed(log::Log& log, const std::filesystem::path& file, std::string_view why);
 
 class Sound {
  public:

@@ -81,23 +81,57 @@ class SlideTest : public WindowsFixture {
   bool on_screen() const { return single.form.top() >= 0 && single.form.top() < kScreenHTwips; }
 };
 
-// A slide whose row the database refuses is missing from the statistics;
-// the log says which slide of which show, and why.
-TEST_F(SlideTest, ASlideRowTheDatabaseRefusesIsLogged) {
-  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "11100", "0", ""}, {2, "00:00:10", "00:00:03", "11100", "0", ""}});
-  {
-    auto db = s.open_database(s.connection_text());
-    ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON pagesum BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
-  }
+// Slide rows the database refuses are missing from the statistics: the first
+// refusal has its line (which slide of which show, why, and its values),
+// the others are counted, and when the show ends one line tells how many
+// and what each of them lost. A row kept again ends the count: the next
+// refusal is told afresh.
+TEST_F(SlideTest, RefusedSlideRowsAreToldOnceWithACountAndEveryValue) {
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "11100", "0", ""}, {2, "00:00:20", "00:00:03", "11100", "0", ""}});
+  auto db = s.open_database(s.connection_text());
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON pagesum BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   single.start_slide_watch();
-  report("deck.pptx", 1, 2);
-  s.advance(2000);
-  report("deck.pptx", 2, 2);
-  s.advance(2000);
+  // 60 slides shown 0.4 s each, the last one until the show ends: 60
+  // records refused.
+  for (int k = 0; k < 60; ++k) {
+    report("deck.pptx", 1 + k % 2, 2);
+    s.advance(400);
+  }
+  single.set_record_page("0");
   EXPECT_TRUE(sums().empty());
-  EXPECT_TRUE(s.fake_log().contains("slide record of slide 1 of deck.pptx not kept", platform::log::Level::error));
-  EXPECT_TRUE(s.fake_log().contains("disk I/O error"));
+  std::vector<std::string> told;
+  for (const auto& line : s.fake_log().lines()) {
+    if (line.text.find("slide record") != std::string::npos) told.push_back(line.text);
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("slide record of slide 1 of deck.pptx not kept: table pagesum of testData.db"),
+            std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("disk I/O error"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("ID=1 set_time=00:00:10 use_time=00:00:00 out_time=00:00:00 pause_time=00:00:00 "
+                         "filename=deck.pptx"), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("failed 59 more times"), std::string::npos) << told[1];
+  // Each lost record by its values: slides 2 and 1 in turn.
+  std::size_t values = 0;
+  for (std::size_t at = 0; (at = told[1].find(" 00:00:20 00:00:00 00:00:00 00:00:00", at)) != std::string::npos; ++at) {
+    ++values;
+  }
+  EXPECT_EQ(values, 30u) << told[1];
+  EXPECT_NE(told[1].find("2 00:00:20 00:00:00 00:00:00 00:00:00; 1 00:00:10 00:00:00 00:00:00 00:00:00"),
+            std::string::npos) << told[1];
+
+  // The table takes rows again, then refuses one more: a first line again.
+  ASSERT_TRUE(db->execute("DROP TRIGGER refuse"));
+  s.fake_log().clear();
+  report("deck.pptx", 1, 2);
+  s.advance(1000);
+  report("deck.pptx", 2, 2);
+  s.advance(1000);
+  ASSERT_EQ(sums().size(), 1u);
+  ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON pagesum BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  report("deck.pptx", 1, 2);
+  s.advance(1000);
+  EXPECT_TRUE(s.fake_log().contains("slide record of slide 2 of deck.pptx not kept", platform::log::Level::error));
 }
 
 // Three slides with budgets of 10, 20 and 5 seconds; the second one runs 5 s

@@ -15,6 +15,7 @@
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
 #include "tests/clock/face_end_cases.h"
+#include "tests/clock/face_fixture.h"
 #include "tests/clock/preset_rows.h"
 #include "tests/clock/time_glass_fixture.h"
 #include "tests/support/interleaved_store.h"
@@ -44,6 +45,7 @@ class ChainRunTest : public ::testing::Test {
     clock_test::add_preset(s, 2, "B", "00:00:40", "11110000011011101111111110", "020080");
     clock_test::exec(s, "insert into twoclock values (1, 'deck.pptx', 'A', '')");
     clock_test::exec(s, "insert into twoclock values (3, 'deck.pptx', 'B', '')");
+    face_test::write_crystal_pictures(s);
     start_clock();
     s.advance(750);  // the settings-loading run, and back to waiting
   }

@@ -31,6 +31,34 @@ using glass_test::RecordingTimesUp;
 // right cap); never pure white.
 inline QRgb picture_colour(int i) { return qRgb(10 + 15 * i, 90, 220 - 12 * i); }
 
+// A data file of the install folder, its folder made first.
+inline void write_data(platform::FakeServices& s, const char* folder, const std::string& name,
+                       const std::string& bytes) {
+  s.files().make_folders(s.install_folder() / folder);
+  (void)s.files().write_file(s.install_folder() / folder / name, bytes);
+}
+
+// The crystal face's thirteen pictures; the end caps have pure white outer
+// corners.
+inline void write_crystal_pictures(platform::FakeServices& s) {
+  for (int i = 0; i < 14; ++i) {
+    if (i == 10) continue;
+    const int w = i <= 9 ? 17 : i == 11 ? 12 : i == 12 ? 7 : 10;
+    QImage img(w, 39, QImage::Format_RGB32);
+    img.fill(picture_colour(i));
+    if (i == 11 || i == 13) {
+      const int x = i == 11 ? 0 : w - 1;
+      img.setPixel(x, 0, qRgb(255, 255, 255));
+      img.setPixel(x, 38, qRgb(255, 255, 255));
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    write_data(s, "crystal", tavrel::time_crystal::picture_file(i), bytes.toStdString());
+  }
+}
+
 enum class Face { crystal, progress };
 
 inline std::string face_name(Face f) { return f == Face::crystal ? "crystal" : "progress"; }
@@ -78,29 +106,9 @@ class FaceFixture : public ::testing::Test {
   }
 
   void write_data(const char* folder, const std::string& name, const std::string& bytes) {
-    s.files().make_folders(s.install_folder() / folder);
-    (void)s.files().write_file(s.install_folder() / folder / name, bytes);
+    face_test::write_data(s, folder, name, bytes);
   }
-
-  // The thirteen pictures; the end caps have pure white outer corners.
-  void write_crystal_pictures() {
-    for (int i = 0; i < 14; ++i) {
-      if (i == 10) continue;
-      const int w = i <= 9 ? 17 : i == 11 ? 12 : i == 12 ? 7 : 10;
-      QImage img(w, 39, QImage::Format_RGB32);
-      img.fill(picture_colour(i));
-      if (i == 11 || i == 13) {
-        const int x = i == 11 ? 0 : w - 1;
-        img.setPixel(x, 0, qRgb(255, 255, 255));
-        img.setPixel(x, 38, qRgb(255, 255, 255));
-      }
-      QByteArray bytes;
-      QBuffer buf(&bytes);
-      buf.open(QIODevice::WriteOnly);
-      img.save(&buf, "PNG");
-      write_data("crystal", tavrel::time_crystal::picture_file(i), bytes.toStdString());
-    }
-  }
+  void write_crystal_pictures() { face_test::write_crystal_pictures(s); }
 
   void set_reg(std::string_view name, std::int32_t v) {
     common::reg_create_key(s.registry(), common::kHkcu, common::kVelmora);

@@ -286,6 +286,115 @@ TEST_P(FaceRunTest, ClosingAtTheShowsEndKeepsTheRunsRecord) {
   EXPECT_FALSE(f().tick_timer.enabled());
 }
 
+// The face of the settings cannot draw (its pictures are missing or do not
+// read): the glass face counts for the run instead, and one line names the
+// files, however many runs start.
+struct MissingPicturesCase {
+  const char* name;
+  std::vector<int> gone;        // pictures removed
+  std::vector<int> broken;      // pictures that are no picture
+  const char* named;            // what the line names
+};
+
+class MissingPicturesTest : public FaceFixture, public ::testing::WithParamInterface<MissingPicturesCase> {};
+
+TEST_P(MissingPicturesTest, TheGlassFaceCountsAndOneLineNamesThem) {
+  const MissingPicturesCase& c = GetParam();
+  for (int i : c.gone) (void)s.files().remove(s.install_folder() / "crystal" / tavrel::time_crystal::picture_file(i));
+  for (int i : c.broken) write_data("crystal", tavrel::time_crystal::picture_file(i), "not a picture");
+  crystal.load_window();
+  glass.load_window();
+  frm->current_settings.Fontselect = "020080";
+  for (int run = 0; run < 2; ++run) {
+    frm->start_run("deck.pptx", tavrel::RunVariant::often);
+    s.advance(2000);
+    EXPECT_EQ(frm->run.active_face, common::FaceCode::glass);
+    EXPECT_TRUE(glass.tick_timer.enabled());
+    EXPECT_FALSE(crystal.tick_timer.enabled());
+    EXPECT_EQ(glass.Label1[1].caption(), "00:19:58");
+    // The glass face's place: on screen.
+    EXPECT_GE(glass.left(), 0);
+  }
+  std::size_t lines = 0;
+  for (const auto& line : s.fake_log().lines()) lines += line.text.find("cannot draw") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(s.fake_log().contains(c.named));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, MissingPicturesTest,
+    ::testing::Values(MissingPicturesCase{"all_gone", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13}, {},
+                                          "crystal/0.png, crystal/1.png, crystal/2.png, crystal/3.png, "
+                                          "crystal/4.png, crystal/5.png, crystal/6.png, crystal/7.png, "
+                                          "crystal/8.png, crystal/9.png, crystal/left.png, crystal/colon.png, "
+                                          "crystal/right.png)"},
+                      MissingPicturesCase{"one_broken_one_gone", {12}, {5}, "(crystal/5.png, crystal/colon.png)"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(FaceFixture, ACrystalFaceWithItsPicturesCountsItself) {
+  crystal.load_window();
+  glass.load_window();
+  frm->current_settings.Fontselect = "020080";
+  frm->start_run("deck.pptx", tavrel::RunVariant::often);
+  s.advance(2000);
+  EXPECT_EQ(frm->run.active_face, common::FaceCode::crystal);
+  EXPECT_TRUE(crystal.tick_timer.enabled());
+  EXPECT_FALSE(s.fake_log().contains("cannot draw"));
+}
+
+// The session ends the clock (SIGTERM, SIGHUP) while it counts: the run
+// ends as at its show's end (recorded, its values gone from the store) and
+// one line tells its values; the clock's own clockopen goes with it.
+class SessionEndTest : public FaceFixture, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void start_face(const std::string& name) {
+    if (name == "glass") {
+      start_glass();
+    } else {
+      start(name == "crystal" ? Face::crystal : Face::progress);
+    }
+  }
+  void expect_run_ended_and_told() {
+    ASSERT_TRUE(frm->ended());
+    EXPECT_EQ(face_runs::recorded_runs(s), 1u);
+    EXPECT_TRUE(s.fake_log().contains("\"deck.pptx\" ends with the clock: set_time=00:00:10 use_time=00:00:05 "
+                                      "out_time=00:00:00 pause_time=00:00:00 (recorded)"));
+    for (const char* name : {"time", "clockopen", "pptname"}) {
+      EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, name)), "")
+          << name;
+    }
+    EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""), "");
+  }
+};
+
+TEST_P(SessionEndTest, ARunUnderWayIsRecordedAndTold) {
+  face_runs::arrange_recorded_run(s, *frm, 1);
+  frm->run.run_file = "deck.pptx";
+  common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
+  start_face(GetParam());
+  s.advance(5 * 1000 + 50);
+  ASSERT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "time", "time", "").empty());
+  frm->end_now();
+  expect_run_ended_and_told();
+}
+
+// The signal is taken up from the event pump inside the count's own tick:
+// the tick ends the run when it resumes, and the program right after.
+TEST_P(SessionEndTest, FromInsideTheTickTheRunIsRecordedOnce) {
+  face_runs::arrange_recorded_run(s, *frm, 1);
+  frm->run.run_file = "deck.pptx";
+  start_face(GetParam());
+  s.advance(5 * 1000 - 200);
+  platform::forms::Timer& tick = GetParam() == "glass"     ? glass.tick_timer
+                                 : GetParam() == "crystal" ? crystal.tick_timer
+                                                           : progress.tick_timer;
+  face_runs::poll_inside_next_tick(s, tick, [this] { frm->end_now(); });
+  s.advance(300);
+  expect_run_ended_and_told();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, SessionEndTest, ::testing::Values("crystal", "progress", "glass"));
+
 // The crystal face pumps events inside its overtime tick, and the closing
 // poll can run from there: the tick ends the run once when it resumes, and
 // the next poll closes the program.

@@ -44,30 +44,59 @@ TEST(FileExtension, TakesTextAfterLastDotOfTheFileName) {
   for (const auto& c : cases) EXPECT_EQ(file_extension(c.path), c.ext) << c.path;
 }
 
+// What plays, and the line a sound that cannot play leaves (empty: none).
 TEST_F(SoundTest, PlaysByLowerCasedExtensionOnlyExistingPlainNames) {
+  const std::string no_file = "is not played: no such file";
+  const std::string no_name = "is not played: not a file name in the sounds folder";
   const struct {
     std::string_view name;
     std::vector<FakeSound::Call> expected;
+    std::string told;
   } cases[] = {
-      {"start.wav", {{Op::play_wav, sounds / "start.wav"}}},
-      {"Stop.WAV", {{Op::play_wav, sounds / "Stop.WAV"}}},
-      {"bell.mp3", {{Op::play_mp3, sounds / "bell.mp3"}}},
-      {"note.txt", {}},
-      {"missing.wav", {}},
-      {"", {}},
-      {".", {}},
-      {"..", {}},
-      {"../outside.wav", {}},
-      {"..\\outside.wav", {}},
-      {"sub/inner.wav", {}},
-      {"sub\\inner.wav", {}},
-      {"sub", {}},  // a folder is no sound
+      {"start.wav", {{Op::play_wav, sounds / "start.wav"}}, ""},
+      {"Stop.WAV", {{Op::play_wav, sounds / "Stop.WAV"}}, ""},
+      {"bell.mp3", {{Op::play_mp3, sounds / "bell.mp3"}}, ""},
+      {"note.txt", {}, "sounds/note.txt is not played: only mp3 and wav files are played"},
+      {"missing.wav", {}, "sounds/missing.wav " + no_file},
+      {"", {}, ""},  // no sound chosen
+      {".", {}, no_name},
+      {"..", {}, no_name},
+      {"../outside.wav", {}, no_name},
+      {"..\\outside.wav", {}, no_name},
+      {"sub/inner.wav", {}, no_name},
+      {"sub\\inner.wav", {}, no_name},
+      {"sub", {}, "sounds/sub " + no_file},  // a folder is no sound
   };
   for (const auto& c : cases) {
     s.fake_sound().clear_calls();
+    s.fake_log().clear();
     play_sound(s, c.name);
     EXPECT_EQ(calls(), c.expected) << c.name;
+    const auto lines = s.fake_log().lines();
+    if (c.told.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.name << ": " << (lines.empty() ? "" : lines[0].text);
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.name;
+      EXPECT_NE(lines[0].text.find(c.told), std::string::npos) << c.name << ": " << lines[0].text;
+    }
   }
+}
+
+// A sound that is missing at every reminder and run start leaves one line,
+// and the count of its repeats when the program ends.
+TEST_F(SoundTest, AMissingSoundIsToldOnceAndCounted) {
+  for (int i = 0; i < 5; ++i) {
+    play_sound(s, "gone.mp3");
+    wav_loop(s, "gone.wav");
+  }
+  s.fake_log().write_repeats();
+  std::vector<std::string> texts;
+  for (const auto& line : s.fake_log().lines()) texts.push_back(line.text);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_NE(texts[0].find("gone.mp3 is not played: no such file"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("gone.wav is not played: no such file"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[2].find("failed 4 more times"), std::string::npos) << texts[2];
+  EXPECT_NE(texts[3].find("failed 4 more times"), std::string::npos) << texts[3];
 }
 
 TEST_F(SoundTest, StopActsOnlyOnExistingPlainNames) {

@@ -95,11 +95,20 @@ for way in reader-gone closed; do
   for v in "${SESSION_VALUES[@]}"; do reg_del "$VELMORA" "$v"; done
 done
 
-# Asked to end by the session while it waits for a show.
+# Asked to end by the session during a run (SIGTERM) and while it waits for
+# a show (SIGHUP): a run ends recorded, with a line of its values.
+time_published() { [ -n "$(reg_get "$VELMORA" time)" ]; }
 for way in sigterm sighup; do
   rm -f "$LOG"
+  records=$(show_records)
+  [ "$way" = sigterm ] && show_write_settings 60 3 2 1 1
   start_clock "$way"
   wait_for 60 clock_open || { fail "$way: the clock did not come up"; continue; }
+  if [ "$way" = sigterm ]; then
+    reg_sz "$VELMORA" dllname 32
+    show_begin "deck-$way.pptx"
+    wait_for 30 time_published || fail "$way: the run did not count"
+  fi
   kill -s "${way#sig}" "$TAVREL_PID"
   wait_for 30 clock_ended || fail "$way: the clock still runs 30 s after the signal"
   wait "$TAVREL_PID"
@@ -108,6 +117,13 @@ for way in sigterm sighup; do
   [ "$status" = 0 ] && pass "$way: exit status 0" || fail "$way: exit status $status"
   grep -q 'asked to end (SIGTERM or SIGHUP): the clock ends' "$LOG" && pass "$way: its line in the log" ||
     fail "$way: no line in the log"
+  if [ "$way" = sigterm ]; then
+    grep -q '"deck-sigterm.pptx" ends with the clock: set_time=00:01:00 use_time=00:00:[0-5][0-9] .*(recorded)' "$LOG" &&
+      pass "$way: the run's values in the log" || fail "$way: no line with the run's values"
+    [ "$(show_records)" = $((records + 1)) ] && pass "$way: the run recorded" || fail "$way: the run not recorded"
+    [ -z "$(reg_get "$VELMORA" time)$(reg_get "$VELMORA" clockopen)" ] && pass "$way: time and clockopen gone" ||
+      fail "$way: time or clockopen still stored"
+  fi
   for v in "${SESSION_VALUES[@]}"; do reg_del "$VELMORA" "$v"; done
 done
 

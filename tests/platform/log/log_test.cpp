@@ -293,6 +293,46 @@ TEST(Guarded, TellsEachPlaceAndCauseApart) {
             "index 7 is beyond the 3 items");
 }
 
+// A repeated failure that lost values: its count's line tells each of them,
+// at the end of what they belong to or once they would fill a line; a
+// place that works again tells its next failure afresh.
+TEST(Once, ARepeatTellsWhatItLostWithItsCount) {
+  MemoryLog log;
+  const std::string place = "records of deck";
+  for (int i = 1; i <= 3; ++i) {
+    log.once(Level::error, place, "disk I/O error", "record " + std::to_string(i) + " not kept", "r" + std::to_string(i));
+  }
+  log.once(Level::error, "another place", "disk I/O error", "another record not kept", "x1");
+  log.once(Level::error, "another place", "disk I/O error", "another record not kept", "x2");
+  log.write_repeats(place, /*cleared=*/true);
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "record 1 not kept");
+  EXPECT_EQ(lines[2].level, Level::error);
+  EXPECT_EQ(lines[2].text, place + " failed 2 more times after its first line: disk I/O error; they lost: r2; r3");
+  // Cleared: its next failure has a first line again; the other place's
+  // count waits for the program's end.
+  log.once(Level::error, place, "disk I/O error", "record 4 not kept", "r4");
+  log.write_repeats();
+  lines = log.lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].text, "record 4 not kept");
+  EXPECT_EQ(lines[4].text, "another place failed 1 more time after its first line: disk I/O error; they lost: x2");
+
+  // Values that would fill a line are told at once, none left out.
+  MemoryLog full;
+  const std::string value(100, 'v');
+  for (int i = 0; i < 100; ++i) full.once(Level::error, place, "disk full", "first", value);
+  full.write_repeats();
+  std::size_t told_values = 0;
+  for (const auto& line : full.lines()) {
+    EXPECT_LE(line.text.size(), kMaxLineBytes) << line.text.substr(0, 80);
+    for (std::size_t at = 0; (at = line.text.find(value, at)) != std::string::npos; at += value.size()) ++told_values;
+  }
+  EXPECT_GT(full.lines().size(), 2u);
+  EXPECT_EQ(told_values, 99u);
+}
+
 TEST(MemoryLogTest, FindsAFragmentAtOrAboveALevel) {
   MemoryLog log;
   log.info("the page texts were not written");
