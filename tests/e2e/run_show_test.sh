@@ -39,7 +39,8 @@ if [ "$FACE" = no-clock ]; then
   for item in "$BIN"/*; do
     [ "$(basename "$item")" = tavrel ] || ln -s "$item" "$fake_build/bin/"
   done
-  SHOW_SECONDS=14 SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" \
+  # No face can come: run-show gives up on it after its default 2 s.
+  SHOW_SECONDS=14 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" \
     >"$OUT/run-show.log" 2>&1
   rc=$?
   cat "$OUT/run-show.log"
