@@ -26,7 +26,7 @@ show_init() {
 show_cleanup() {
   [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
   [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  xvfb_stop
   rm -rf "$WORK"
   return 0
 }
@@ -525,7 +525,7 @@ show_test_init() {
 }
 show_test_cleanup() {
   [ -n "${TAVREL_PID:-}" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  xvfb_stop
   rm -rf "$WORK"
 }
 

@@ -35,6 +35,15 @@ xvfb_launch() {
   export DISPLAY=":$n" XVFB_PID XVFB_LOG
 }
 
+# xvfb_stop: ends the server and waits for it, so that whoever waits for
+# the calling shell (ctest, time) sees the server end with it and counts its
+# processor time.
+xvfb_stop() {
+  [ -n "${XVFB_PID:-}" ] || return 0
+  if kill "$XVFB_PID" 2>/dev/null; then wait "$XVFB_PID" 2>/dev/null || true; fi
+  return 0
+}
+
 # xvfb_report: after a failure, whether the server is still up, and what it
 # said; a client that cannot reach its display is told apart from one that
 # reached it and failed.

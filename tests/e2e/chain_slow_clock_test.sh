@@ -32,6 +32,7 @@ host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
 show_published() { [ -n "$(reg_get "$VELMORA" exitpptpd)" ]; }
 records_at_least() { [ "$(show_records)" -ge "$1" ]; }
 face_on_primary() { show_face_on 0 1280; }
+box_closed_signalled() { [ "$(reg_get "$VELMORA" EndEventclose)" = True ]; }
 no_face_on_primary() { ! show_face_on 0 1280; }
 BOX_TITLE='^Zorvia$'
 FRAME_TITLE='^deck.txt - PowerPoint$'
@@ -84,21 +85,21 @@ preset() {
 
 show_start_xvfb || exit 1
 
-# run_case NAME SECOND_RECORD GOTO B_SLIDE: one show; GOTO "yes" moves it to
-# slide 3 a few seconds into A; B's record names the slide B began on.
+# run_case NAME SECOND_RECORD GOTO B_SLIDE A_SECONDS: one show; GOTO "yes"
+# moves it to slide 3 while A counts; B's record names the slide B began on.
+# A lasts A_SECONDS, B 10 s.
 run_case() {
-  local name=$1 second_record=$2 go=$3 b_slide=$4
+  local name=$1 second_record=$2 go=$3 b_slide=$4 a_secs=$5 b_secs=10
   OUT=$OUT_ALL/$name
   HOME_DIR=$WORK/$name
   mkdir -p "$OUT" "$HOME_DIR"
   show_addin_home "$HOME_DIR" powerpoint || { fail "$name: registration"; return; }
   printf '季度回顾\n议程\n数字\n计划\n谢谢\n' >"$HOME_DIR/deck.txt"
-  # A (10 s, the glass face) from slide 1 and B (15 s, the crystal face)
-  # from slide 3.
-  show_write_settings 10 60 30 5 1
+  # A (the glass face) from slide 1 and B (the crystal face) from slide 3.
+  show_write_settings "$a_secs" 60 30 5 1
   reg_dword "$VELMORA" handmode 0
   reg_dword "$VELMORA" second_Record "$second_record"
-  preset 1 A 00:00:10 120080 && preset 2 B 00:00:15 020080 &&
+  preset 1 A "00:00:$(printf %02d "$a_secs")" 120080 && preset 2 B "00:00:$b_secs" 020080 &&
     sqlite3 "$ZORVIA_HOME/testData.db" "insert into twoclock values (1, 'deck.txt', 'A', ''), (3, 'deck.txt', 'B', '')" ||
     { fail "$name: the presets and the sequence stored"; return; }
 
@@ -119,10 +120,11 @@ run_case() {
   wait_for 30 show_published || { fail "$name: the show was published"; keep_state no-show; end_run; return; }
 
   # A counts on past its time-out here; at a time-out that ends it, a slow
-  # look could come after its 10 s (its record shows it ran).
+  # look could come after its end (its record shows it ran). A counts a
+  # second on its face before the show moves on, well within its time.
   if [ "$go" = yes ]; then
     wait_for 60 face_on_primary && pass "$name: A's face" || { fail "$name: A's face"; keep_state no-first-face; }
-    sleep 3
+    sleep 1
     : >"$HOME_DIR/slide3"
   fi
 
@@ -141,18 +143,23 @@ run_case() {
   show_shot "$OUT/end-box.png"
 
   # The box closed while the clock is stopped, which stays stopped well past
-  # the add-in's next ticks (every 300 and 500 ms).
+  # the add-in's next ticks (every 300 and 500 ms): the add-in signals the
+  # box's close (EndEventclose) as it goes on, and the clock then stays
+  # stopped for four of its slower ticks more. (A store the stopped clock
+  # holds locked sends the signal to the INI file instead: then the wait
+  # ends after 10 s.)
   kill -STOP "$TAVREL_PID"
   close_box && pass "$name: the end box closed" || fail "$name: the end box closed"
-  sleep 6
+  wait_for 10 box_closed_signalled
+  sleep 2
   # B's face, timed by show-probe from the moment the clock goes on (a look
   # every 2 ms, where a shell poll may take seconds on a busy machine and
-  # miss a 15 s clock): its first look, then each change to a count not
-  # shown before.
+  # miss a short clock): its first look, then each change to a count not
+  # shown before, until two have been seen (or 40 s have passed).
   local zero_us seen
   zero_us=$(python3 -c 'import time; print(int(time.monotonic() * 1e6))')
   kill -CONT "$TAVREL_PID"
-  show_probe --seconds "$TAVREL_PID" "$zero_us" 40 15 >"$OUT/second-clock-seconds.txt" 2>&1
+  show_probe --seconds "$TAVREL_PID" "$zero_us" 40 "$b_secs" 2 >"$OUT/second-clock-seconds.txt" 2>&1
   if grep -q '^first_look_ms' "$OUT/second-clock-seconds.txt"; then
     pass "$name: B's face after the box"
     # Two changes after the first look: three counts shown.
@@ -163,13 +170,14 @@ run_case() {
     fail "$name: B's face after the box"
     keep_state no-second-face
   fi
-  # B has run out meanwhile, with the add-in's box: closed, and the show ends.
+  # B runs out with the add-in's box: closed, and the show ends.
+  wait_for 60 has_host_window "$BOX_TITLE"
   close_box
   : >"$HOME_DIR/end"
   if wait_for 60 records_at_least 2; then
     local rows expected
     rows=$(sqlite3 -separator ' ' "$ZORVIA_HOME/testData.db" "select ID, set_time, filename from timesum order by ID_auto")
-    expected="1 00:00:10 deck.txt"$'\n'"$b_slide 00:00:15 deck.txt"
+    expected="1 00:00:$(printf %02d "$a_secs") deck.txt"$'\n'"$b_slide 00:00:$b_secs deck.txt"
     [ "$rows" = "$expected" ] && pass "$name: A's run from slide 1 and B's from slide $b_slide recorded" ||
       fail "$name: A's run from slide 1 and B's from slide $b_slide recorded (rows: $(tr '\n' ';' <<<"$rows"))"
   else
@@ -179,8 +187,10 @@ run_case() {
   end_run
 }
 
-# NAME SECOND_RECORD GOTO B_SLIDE
-for c in "slide 0 yes 3" "time-out 2 no 1"; do
+# NAME SECOND_RECORD GOTO B_SLIDE A_SECONDS: A's 10 s leave room for its face
+# and the move to slide 3 on a busy machine; at A's time-out the 6 s are
+# waited for whole.
+for c in "slide 0 yes 3 10" "time-out 2 no 1 6"; do
   # shellcheck disable=SC2086
   run_case $c
 done

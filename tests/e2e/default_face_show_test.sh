@@ -17,7 +17,7 @@ XVFB_PID=
 TAVREL_PID=
 cleanup() {
   [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT

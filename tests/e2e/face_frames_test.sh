@@ -3,7 +3,9 @@
 # screens: the glass face and its twin never show their key colour nor a
 # half-changed count, stay on screen while counting, and blink visibly at
 # each of the three reminders. The reminders lie 8 s apart, so that a busy
-# machine's late blinks still stand apart. Sampled frames are kept as PNG.
+# machine's late blinks still stand apart; the first comes 5 s in, after the
+# face, and the last 7 s before the time-out, time for its blink to be
+# sampled whole. Sampled frames are kept as PNG.
 #   face_frames_test.sh BIN_DIR SAMPLER [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -16,9 +18,9 @@ source "$HERE/../../scripts/show-lib.sh"
 show_init
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-DURATION=32
+DURATION=28
 show_make_home "$WORK"
-show_write_settings "$DURATION" 24 16 8 0
+show_write_settings "$DURATION" 23 15 7 0
 # The faces alone: no banner at the reminders or at time-out.
 reg_sz "$VELMORA" checkvalue "11110000011011100000111110"
 show_start_xvfb || exit 1

@@ -213,8 +213,10 @@ end_of_phase() {
   [ -n "${TAVREL_PID:-}" ] && { kill "$TAVREL_PID" 2>/dev/null; wait_for 240 tavrel_ended; TAVREL_PID=; }
 }
 
-# Long enough that the disk is full before the time-out on a busy machine.
-show_write_settings 15 4 3 2 1
+# Long enough that the disk is full before the time-out on a busy machine
+# (filling it takes a moment; the run given up in the log has used 10 s or
+# more).
+show_write_settings 12 4 3 2 1
 reg_dword "$VELMORA" handmode 0
 
 # ---- the host quits on the full disk -------------------------------------------

@@ -23,10 +23,9 @@ TOPIC='^特殊计时 - Zorvia 帮助$'
 CONTENTS='^Zorvia 帮助 - Zorvia 帮助$'
 
 settings_up "$OUT/Mernoc.log"
-sleep 0.5
-# Panel entry 2, the standard page; its "特殊计时" label opens the library.
-xdotool mousemove $((X + 45)) $(( Y + (2 * 580 + 292) / 15 )) click 1
-sleep 1
+# Panel entry 2, the standard page, once drawn; its "特殊计时" label opens the
+# library.
+open_entry 2 || fail "the standard page opens"
 settings_open_library "the library opens"
 sleep 0.5
 

@@ -25,11 +25,10 @@ flag_is() { [ "$(reg_get "$VELMORA" oftentime_change)" = "$1" ]; }
 rir_time_is() { [ "$(reg_get "$RIR" Time_all)" = "$1" ]; }
 
 settings_up "$OUT/Mernoc.log"
-sleep 0.5
 
-# Panel entry 2 opens the standard page right of the 1313-twip panel.
-xdotool mousemove $((X + 45)) $(( Y + (2 * 580 + 292) / 15 )) click 1
-sleep 1
+# Panel entry 2 opens the standard page right of the 1313-twip panel; the
+# page is waited for until drawn.
+open_entry 2 || fail "the standard page opens"
 # The minutes box: Frame1 (180, 415), its row (60, 150), the box (2500, 150),
 # 500 x 300 twips; the preset takes what the page shows, unsaved.
 xdotool mousemove $(( X + $(px $((1313 + 180 + 60 + 2500 + 250))) )) $(( Y + $(px $((415 + 150 + 150 + 150))) )) click 1

@@ -9,8 +9,10 @@
 # the show, not on the screen of the pointer.
 # With "no-clock" the install folder lacks tavrel: run-show must fail and
 # say so. How soon the face comes is run-show's report, not a check here: a
-# face within 10 s passes on a busy machine, and the show is 30 s long, so
-# its first reminder (10 s in) comes after that.
+# face within 10 s passes on a busy machine, so the first reminder comes
+# after that: the glass show is 30 s long (reminders 10, 18 and 25 s in),
+# the default one, whose only reminder within the run is 5 s before its end,
+# 16 s.
 #   run_show_test.sh BUILD_DIR glass|default|no-clock [OUTPUT_DIR]
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -21,8 +23,10 @@ BIN=$BUILD/bin
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
+# (Not a server of the caller's: xvfb_stop ends the one started here.)
+# shellcheck disable=SC2034
 XVFB_PID=
-trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null' EXIT
+trap xvfb_stop EXIT
 rm -rf "$OUT" && mkdir -p "$OUT"
 show_start_xvfb || exit 1
 # The pointer on the second screen: no box may follow it there.
@@ -35,7 +39,8 @@ if [ "$FACE" = no-clock ]; then
   for item in "$BIN"/*; do
     [ "$(basename "$item")" = tavrel ] || ln -s "$item" "$fake_build/bin/"
   done
-  SHOW_SECONDS=14 SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" \
+  # No face can come: run-show gives up on it after its default 2 s.
+  SHOW_SECONDS=14 SHOW_OUT=$OUT/shots "$HERE/../../scripts/run-show" --no-build "$fake_build" \
     >"$OUT/run-show.log" 2>&1
   rc=$?
   cat "$OUT/run-show.log"
@@ -46,9 +51,9 @@ if [ "$FACE" = no-clock ]; then
   exit 0
 fi
 
-settings=
-[ "$FACE" = default ] && settings=default
-SHOW_SECONDS=30 SHOW_SETTINGS=$settings SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots \
+settings="" seconds=30
+[ "$FACE" = default ] && settings=default seconds=16
+SHOW_SECONDS=$seconds SHOW_SETTINGS=$settings SHOW_FACE_LIMIT_MS=10000 SHOW_OUT=$OUT/shots \
   "$HERE/../../scripts/run-show" --no-build "$BUILD" >"$OUT/run-show.log" 2>&1
 rc=$?
 cat "$OUT/run-show.log"

@@ -178,14 +178,16 @@ if has_window '导入文件名称'; then
 else
   fail "the file dialog opened again"
 fi
-sleep 1.5
-window_shot "$OUT/long-name.png"
 # The red ink of the name: two lines of text (a short name shows larger on
-# one line), within the label's width.
-ink_box=$(convert "$OUT/long-name.png" -crop "$((3000 / 15))x$((1800 / 15))+$((88 + 2300 / 15))+$((900 / 15))" +repage \
-  -fx 'r > 0.6 && g < 0.3 && b < 0.3 ? 1 : 0' -trim -format '%w %h' info: 2>/dev/null)
-read -r ink_w ink_h <<<"${ink_box:-0 0}"
-if [ "${ink_h:-0}" -gt 24 ] && [ "${ink_h:-0}" -lt 50 ] && [ "${ink_w:-0}" -lt $((3000 / 15)) ]; then
+# one line), within the label's width; looked at until the name is drawn so.
+long_name_wraps() {
+  window_shot "$OUT/long-name.png"
+  ink_box=$(convert "$OUT/long-name.png" -crop "$((3000 / 15))x$((1800 / 15))+$((88 + 2300 / 15))+$((900 / 15))" +repage \
+    -fx 'r > 0.6 && g < 0.3 && b < 0.3 ? 1 : 0' -trim -format '%w %h' info: 2>/dev/null)
+  read -r ink_w ink_h <<<"${ink_box:-0 0}"
+  [ "${ink_h:-0}" -gt 24 ] && [ "${ink_h:-0}" -lt 50 ] && [ "${ink_w:-0}" -lt $((3000 / 15)) ]
+}
+if wait_for 15 long_name_wraps; then
   pass "the long name wraps inside its label (${ink_w}x${ink_h} px of ink)"
 else
   fail "the long name's ink in its label: ${ink_box:-none}"

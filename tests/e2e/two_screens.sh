@@ -7,5 +7,5 @@ BIN=
 # shellcheck source=../../scripts/show-lib.sh
 source "$(dirname "$0")/../../scripts/show-lib.sh"
 show_start_xvfb || exit 1
-trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
+trap xvfb_stop EXIT
 "$@"

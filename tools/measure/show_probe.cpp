@@ -28,8 +28,9 @@
 //     after_dark A worst_look_gap_ms G" after "face_ms"
 // With --seconds it writes nothing and times the seconds of a face that
 // counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
-//   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS
-//     prints the same lines as above, without "face_ms"
+//   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS [ENOUGH]
+//     prints the same lines as above, without "face_ms"; with ENOUGH it
+//     stops watching once that many seconds have been timed
 //
 // With --watch it writes nothing: another process (the add-in) begins the
 // show; a PID of 0 stands for the clock of $ZORVIA_HOME, whichever process
@@ -563,7 +564,7 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, Window
 // blink is marked: the blink kept it from the eye, and the eye is what the
 // worst is about.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
-                  std::int64_t total_s) {
+                  std::int64_t total_s, std::size_t enough = 0) {
   constexpr double kEarlyLookMs = 500;
   struct Shown {
     std::int64_t second;
@@ -623,7 +624,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     if (elapsed_ms < due_ms - kEarlyLookMs) return false;
     --*second;
     shown.push_back({*second, elapsed_ms - due_ms, candidate_after_dark, candidate_gap_ms});
-    return false;
+    return enough > 0 && shown.size() >= enough;
   });
   std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
   if (shown.empty()) {
@@ -671,7 +672,7 @@ int main(int argc, char** argv) {
     }
     return shot(display.get(), std::strtol(argv[2], nullptr, 10), argv[3], lit_shot ? std::atoi(argv[4]) : 0, area);
   }
-  if (argc == 6 && std::strcmp(argv[1], "--seconds") == 0) {
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--seconds") == 0) {
     const auto display = open_display();
     if (!display) {
       std::fprintf(stderr, "show-probe: no X display\n");
@@ -682,7 +683,8 @@ int main(int argc, char** argv) {
                                                        : DisplayWidth(d, DefaultScreen(d));
     return watch_seconds(d, std::strtol(argv[2], nullptr, 10), screen_w, DisplayHeight(d, DefaultScreen(d)),
                          std::strtoll(argv[3], nullptr, 10), std::strtoll(argv[4], nullptr, 10),
-                         std::strtoll(argv[5], nullptr, 10));
+                         std::strtoll(argv[5], nullptr, 10),
+                         argc > 6 ? static_cast<std::size_t>(std::strtoull(argv[6], nullptr, 10)) : 0);
   }
   // Both modes take the face's timeout as the third argument.
   const bool watch = argc > 1 && std::string(argv[1]) == "--watch";
@@ -691,7 +693,7 @@ int main(int argc, char** argv) {
                          "       show-probe --watch PID [TIMEOUT_MS [BEGIN_TIMEOUT_MS]]\n"
                          "       show-probe --shot PID FILE X,Y,W,H\n"
                          "       show-probe --lit-shot PID FILE SECONDS X,Y,W,H\n"
-                         "       show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS\n");
+                         "       show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS [ENOUGH]\n");
     return 2;
   }
   const long pid = std::strtol(argv[watch ? 2 : 1], nullptr, 10);
