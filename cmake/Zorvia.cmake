@@ -54,7 +54,103 @@ endfunction()
 function(zorvia_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZORVIA_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ZORVIA_OWN_TARGETS ${target})
 endfunction()
+
+# Precompiled headers (clang): Qt's, the standard library's and, for the
+# tests, GoogleTest's headers are compiled once for all targets that share
+# their flags, not once per file. Only a build whose other tree compiles
+# every file without them should use it (scripts/test-all): there a file
+# that forgets an include still fails.
+option(ZORVIA_PCH "Share precompiled system headers among the targets (clang)" OFF)
+set(ZORVIA_PCH_HEADERS <QtWidgets> <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
+                       <optional> <string> <string_view> <vector>)
+set(ZORVIA_PCH_TEST_HEADERS ${ZORVIA_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# The target that compiles the headers for one family, tests or programs.
+# Qt asks every target that links it to compile position-independent code
+# (-fPIC after CMake's own -fPIE for an executable), and libraries are
+# compiled so anyway: one kind of code for all that share the headers.
+function(zorvia_pch_provider family out)
+  set(name zorvia_pch_${family})
+  if(NOT TARGET ${name})
+    set(source ${CMAKE_BINARY_DIR}/zorvia_pch/${name}.cpp)
+    file(WRITE ${source} "namespace {}\n")
+    add_library(${name} STATIC ${source})
+    # Without the headers' times in it, a compiler cache can keep the
+    # objects compiled with it.
+    target_compile_options(${name} PRIVATE ${ZORVIA_WARNINGS} "SHELL:-Xclang -fno-pch-timestamp")
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    if(family STREQUAL "test")
+      target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${name} PRIVATE ${ZORVIA_PCH_TEST_HEADERS})
+    else()
+      target_precompile_headers(${name} PRIVATE ${ZORVIA_PCH_HEADERS})
+    endif()
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# Whether `target` links Qt, directly or through a library of ours.
+function(zorvia_links_qt target out)
+  set(found FALSE)
+  set(seen)
+  set(queue ${target})
+  while(queue AND NOT found)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(links ${item} LINK_LIBRARIES)
+    if(links)
+      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Once every folder has added its targets: each of ours whose compiles share
+# a family's flags reuses that family's headers. A target without Qt, of
+# another optimisation level, or a module compiles as it would without.
+function(zorvia_share_pch)
+  get_property(targets GLOBAL PROPERTY ZORVIA_OWN_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options MATCHES "(^|;)-O[0-9sg]|fsanitize=fuzzer|visibility")
+      continue()
+    endif()
+    # Qt's headers tag each object with the Qt version it was built for,
+    # which only a program that links Qt resolves.
+    zorvia_links_qt(${target} with_qt)
+    if(NOT with_qt)
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(family program)
+    if(links MATCHES "GTest::|zorvia_test_main|benchmark")
+      set(family test)
+    endif()
+    zorvia_pch_provider(${family} provider)
+    target_precompile_headers(${target} REUSE_FROM ${provider})
+  endforeach()
+endfunction()
+if(ZORVIA_PCH)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zorvia_share_pch)
+endif()
 
 # zorvia_library(NAME SOURCES ... [LIBS ...])  a static library of ours.
 function(zorvia_library name)
