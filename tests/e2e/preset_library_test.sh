@@ -14,8 +14,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
 
-# The install folder's own testData.db, as the build made it.
-settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font testData.db
+# The install folder's own testData.db, as the build made it, and the
+# crystal face's pictures for the clock's default face.
+settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font crystal testData.db
 NAME=Lecture45
 TAVREL_PID=
 trap 'settings_test_cleanup; [ -n "$TAVREL_PID" ] && kill "$TAVREL_PID" 2>/dev/null' EXIT
