@@ -26,11 +26,11 @@ std::string active_name(platform::log::Log& log, office::Application* app) {
   return name;
 }
 
-// Starts the clock program unless it runs already.
+// Starts the clock program unless it runs already or is still starting.
 void start_clock(Module& m) {
   const auto path = m.file(kClockProgram);
   guarded(m.services.log(), [&] {
-    if (m.services.files().is_file(path) && file_inuse(m, path)) return;
+    if (clock_program_runs(m, path)) return;
     start_program(m, path);
   });
 }
