@@ -120,8 +120,10 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
     // One clock times one show: this begin takes it from the other
     // program's show, whose run ends here.
     if (reported == 1 && common::text_length(reported_show) > 3) {
-      m.services.log().info("the show of \"" + name + "\" begins while another presentation program shows \"" +
-                            reported_show + "\": the one clock ends that show's run and times this show");
+      std::string line = "the show of \"";
+      line.append(name).append("\" begins while another presentation program shows \"").append(reported_show);
+      line.append("\": the one clock ends that show's run and times this show");
+      m.services.log().info(line);
     }
   } else if (n == 1) {
     write_meetname(m, copy, active_name(m.services.log(), app));
