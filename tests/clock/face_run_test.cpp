@@ -354,6 +354,14 @@ class SessionEndTest : public FaceFixture, public ::testing::WithParamInterface<
       start(name == "crystal" ? Face::crystal : Face::progress);
     }
   }
+  // The run of "deck.pptx" on the clock that stored clockopen, counted 5 s.
+  void count_five_seconds() {
+    face_runs::arrange_recorded_run(s, *frm, 1);
+    frm->run.run_file = "deck.pptx";
+    common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
+    start_face(GetParam());
+    s.advance(5 * 1000 + 50);
+  }
   void expect_run_ended_and_told(std::string_view pause_time = "00:00:00") {
     ASSERT_TRUE(frm->ended());
     EXPECT_EQ(face_runs::recorded_runs(s), 1u);
@@ -368,11 +376,7 @@ class SessionEndTest : public FaceFixture, public ::testing::WithParamInterface<
 };
 
 TEST_P(SessionEndTest, ARunUnderWayIsRecordedAndTold) {
-  face_runs::arrange_recorded_run(s, *frm, 1);
-  frm->run.run_file = "deck.pptx";
-  common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
-  start_face(GetParam());
-  s.advance(5 * 1000 + 50);
+  count_five_seconds();
   ASSERT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "time", "time", "").empty());
   frm->end_now();
   expect_run_ended_and_told();
@@ -381,11 +385,7 @@ TEST_P(SessionEndTest, ARunUnderWayIsRecordedAndTold) {
 // A run paused when the signal comes is under way all the same: it is
 // recorded with its pause, told, and its values go.
 TEST_P(SessionEndTest, APausedRunIsRecordedAndToldWithItsPause) {
-  face_runs::arrange_recorded_run(s, *frm, 1);
-  frm->run.run_file = "deck.pptx";
-  common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
-  start_face(GetParam());
-  s.advance(5 * 1000 + 50);
+  count_five_seconds();
   frm->menu_pause_Click();
   ASSERT_TRUE(frm->run.paused());
   s.advance(2000);
