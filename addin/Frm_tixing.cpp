@@ -158,15 +158,21 @@ void TimerForm::countdown_step() {
   std::int32_t t = cell_number(common::trim_line_end(published));
   const bool stale = !published.empty() && published == stale_time_;
   if (stale) t = 0;
+  // A value the store did not hold before was written since: the store
+  // takes changes again.
+  if (!published.empty() && !stale) stale_time_.clear();
   // PowerPoint keeps a value it may take again until the clock publishes the
   // next; the WPS forms take each value once. The clock publishes at least
-  // every two seconds while it counts, and again every 300 ms while it is
-  // paused, so a value held longer is deleted to see whether the store
-  // still takes changes: when it does, the paused clock puts it back.
+  // every two seconds while it counts, at least every second in the last
+  // ten, and again every 300 ms while it is paused, so a value held longer
+  // is deleted to see whether the store still takes changes: when it does,
+  // the paused clock puts it back.
   constexpr int kHeldSteps = 5;
+  constexpr int kHeldStepsInTheLastTen = 2;
   held_steps_ = t >= 1000 && published == held_time_ ? held_steps_ + 1 : 0;
   held_time_ = published;
-  if (kind_ != FormKind::tixing || t < 1000 || held_steps_ >= kHeldSteps) {
+  const int held_limit = t < 10000 ? kHeldStepsInTheLastTen : kHeldSteps;
+  if (kind_ != FormKind::tixing || t < 1000 || held_steps_ >= held_limit) {
     if (!by_shell || !common::run_shell_path(reg, [](RegOps& ops) { ops.remove(kVelmora, "time"); })) {
       common::reg_delete(reg, common::kHkcu, kVelmora, "time");
     }
@@ -189,6 +195,10 @@ void TimerForm::countdown_step() {
     const auto file = module_.file(kTimeData);
     const std::string ini = common::ini_access(profile, "readpart", file, "time", "time", "0");
     t = ini == stale_ini_time_ ? 0 : cell_number(ini);
+    // The clock writes the INI copy with the store's value, so while the
+    // store holds a value it takes no change from, a copy no lower than it
+    // is of the same write or an earlier one: not new.
+    if (!stale_time_.empty() && t >= cell_number(stale_time_)) t = 0;
     common::ini_access(profile, "delall", file, "time", "", "", module_.services.log());
     const std::string left = common::ini_access(profile, "readpart", file, "time", "time", "0");
     stale_ini_time_ = cell_number(ini) != 0 && left == ini ? ini : std::string();

@@ -16,11 +16,9 @@ using common::kVelmora;
 using common::RegOps;
 
 bool TimerForm::clock_running() const {
-  const auto clock = module_.file(kClockProgram);
-  if (!module_.services.files().is_file(clock)) return false;
   // A clock started for this show may take seconds to reach its lock on a
   // slow machine; it is gone only when no process of it is left either.
-  return file_inuse(module_, clock) || program_process_runs(module_, clock);
+  return clock_program_runs(module_, module_.file(kClockProgram));
 }
 
 void TimerForm::stop_countdown() {

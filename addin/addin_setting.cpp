@@ -107,6 +107,11 @@ bool program_process_runs(Module& m, const std::filesystem::path& path) {
   return real && !m.services.processes().processes_of(*real).empty();
 }
 
+bool clock_program_runs(Module& m, const std::filesystem::path& path) {
+  if (!m.services.files().is_file(path)) return false;
+  return file_inuse(m, path) || program_process_runs(m, path);
+}
+
 std::int16_t is_handmode(Module& m) {
   std::int16_t handmode = 0;
   if (!common::regfallback(m.services, [&](RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); })) {

@@ -30,6 +30,11 @@ bool file_inuse(Module& m, const std::filesystem::path& path);
 // Whether a process of the program file `path` runs, lock or not: a program
 // just started has no lock until its start-up reaches it.
 bool program_process_runs(Module& m, const std::filesystem::path& path);
+// Whether the clock program file `path` exists and its program runs or is
+// still starting: it holds its lock, or a process of it is there. A clock
+// started a moment ago on a busy machine can take seconds to its lock, and
+// a second one started meanwhile would take the show from it.
+bool clock_program_runs(Module& m, const std::filesystem::path& path);
 // handmode (emergency mode); 0 when unreadable.
 std::int16_t is_handmode(Module& m);
 // False (after telling the user) when a newer settings version is recorded;

@@ -107,8 +107,10 @@ void open_kestrum(Module& m) { launch(m, kKestrum); }
 
 void do_showtime(Module& m) {
   const auto path = m.file(kClockProgram);
+  // A clock still starting counts as running: it shows its face once it
+  // has started, and neither the box nor a second clock may take its show.
   bool running = true;
-  guarded(m.services.log(), [&] { running = m.services.files().is_file(path) && file_inuse(m, path); });
+  guarded(m.services.log(), [&] { running = clock_program_runs(m, path); });
   if (running) {
     guarded(m.services.log(), [&] {
       common::ini_access(m.services.profile(), "write", m.file(kTimeData), "timer", "timershow", "True", m.services.log());
@@ -116,6 +118,9 @@ void do_showtime(Module& m) {
     common::reg_fallback_write(m.services, kVelmora, "timershow", std::string("True"), common::REG_SZ);
     return;
   }
+  m.services.log().warning("显示Zorvia: the clock program " + path.string() +
+                           " does not run; the show's begin value exitpptpd is deleted, the user is told and the "
+                           "clock is started");
   common::regfallback(m.services, [](RegOps& ops) { ops.remove(kVelmora, "exitpptpd"); });
   m.services.toolkit().message_boxes().show(
       "工具属性，需计时程序随PPT程序一并运行\r\rtavrel.exe未运行或被杀毒软件禁用\r\r"

@@ -5,6 +5,7 @@
 #include "addin/addin_setting.h"
 #include "addin/fun_ml.h"
 #include "addin/launchers.h"
+#include "common/fun_ml.h"
 #include "common/zhucebiao.h"
 #include "platform/services/services.h"
 
@@ -26,11 +27,11 @@ std::string active_name(platform::log::Log& log, office::Application* app) {
   return name;
 }
 
-// Starts the clock program unless it runs already.
+// Starts the clock program unless it runs already or is still starting.
 void start_clock(Module& m) {
   const auto path = m.file(kClockProgram);
   guarded(m.services.log(), [&] {
-    if (m.services.files().is_file(path) && file_inuse(m, path)) return;
+    if (clock_program_runs(m, path)) return;
     start_program(m, path);
   });
 }
@@ -81,6 +82,16 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   }
   if (wps9 && n < 1) n = 1;
 
+  // A show that another presentation program still reports, as the store
+  // has it before this begin is published.
+  std::int16_t reported = 0;
+  std::string reported_show;
+  common::regfallback(m.services, [&](RegOps& ops) {
+    ops.read_int16(kVelmora, "exitpptpd", reported);
+    ops.read_text(kVelmora, "handname", reported_show);
+  });
+  common::trim_line_end(reported_show);
+
   // Which presentation the host shows.
   common::regfallback(m.services, [&](RegOps& ops) { ops.write(kVelmora, "handname", name, REG_SZ); });
   start_clock(m);
@@ -106,6 +117,14 @@ void show_begin_timing(Module& m, ShowCopy copy, office::Application* app, Timer
   // first show is followed, not timed.
   if (meeting == 0) {
     if (n >= 2) return;
+    // One clock times one show: this begin takes it from the other
+    // program's show, whose run ends here.
+    if (reported == 1 && common::text_length(reported_show) > 3) {
+      std::string line = "the show of \"";
+      line.append(name).append("\" begins while another presentation program shows \"").append(reported_show);
+      line.append("\": the one clock ends that show's run and times this show");
+      m.services.log().info(line);
+    }
   } else if (n == 1) {
     write_meetname(m, copy, active_name(m.services.log(), app));
     form.meeting_page = "0";

@@ -279,6 +279,9 @@ void Frmclock::end_now() {
   if (ended_) return;
   ClockFace* f = run.active_face == common::FaceCode::none ? nullptr
                                                           : face_of_kind(static_cast<int>(run.active_face) - 1);
+  // A paused run is still under way: it resumes, its pause summed, so that
+  // its count ends it as a counting run's would.
+  if (f && run.paused()) menu_pause_Click();
   end_by_session(f && (f->timer_on(1) || f->timer_on(4)));
 }
 

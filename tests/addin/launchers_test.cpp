@@ -102,6 +102,29 @@ TEST_F(Launchers, ShowtimeExplainsAndStartsAClockThatDoesNotRun) {
   EXPECT_EQ(std::count(box.text.begin(), box.text.end(), '\r'), 10);
   EXPECT_EQ(started(), std::vector<std::string>{"tavrel"});
   EXPECT_FALSE(text("timershow"));
+  // The deletion and the box are told.
+  EXPECT_TRUE(s.fake_log().contains("does not run; the show's begin value exitpptpd is deleted, the user is told"));
+}
+
+// Pressed just after the show's begin on a busy machine: the clock the begin
+// started is there as a process but has not reached its lock. It is asked to
+// show itself like a running one; the show keeps its begin value, no box
+// comes and no second clock is started.
+TEST_F(Launchers, ShowtimeLeavesAClockThatIsStillStartingAlone) {
+  add_program("tavrel");
+  const auto clock = s.install_file("tavrel");
+  s.fake_launcher().on_start = [&](const platform::system::StartRecord& r) {
+    if (r.program == clock) s.fake_processes().executables[clock] = {4242};
+  };
+  connect(HostPath::powerpoint);
+  set("checkvalue", std::string("11110000011011101111111110"));
+  open().Run();
+  ASSERT_EQ(number("exitpptpd"), 1);
+  quorin::do_showtime(*m);
+  EXPECT_EQ(started(), std::vector<std::string>{"tavrel"});
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
+  EXPECT_EQ(number("exitpptpd"), 1);
+  EXPECT_EQ(text("timershow"), "True");
 }
 
 }  // namespace

@@ -198,6 +198,25 @@ TEST_P(Show, ARunningClockIsNotStartedAgain) {
   EXPECT_TRUE(started().empty());
 }
 
+// The one clock times one show: a begin while another presentation program
+// still reports its show takes the clock from that show's run, and says so;
+// a show of this host ended and begun again does not.
+TEST_P(Show, ABeginOverAnotherProgramsShowIsLogged) {
+  auto& doc = open("b.pptx");
+  doc.Run();
+  host->app().end_show(*doc.show());
+  doc.Run();
+  EXPECT_FALSE(s.fake_log().contains("begins while another presentation program shows"));
+  host->app().end_show(*doc.show());
+
+  set("exitpptpd", 1);
+  set("handname", std::string("a.pptx"));
+  doc.Run();
+  EXPECT_TRUE(s.fake_log().contains(
+      "the show of \"b.pptx\" begins while another presentation program shows \"a.pptx\": the one clock ends that "
+      "show's run and times this show"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Show,
                          ::testing::Values(PathCase{"PowerPoint16", HostPath::powerpoint, "16.0"},
                                            PathCase{"PowerPoint11", HostPath::powerpoint, "11.0"},

@@ -256,29 +256,45 @@ TEST_P(TimerForms, AFullStoreStillEndsTheShowAtTimeOut) {
   EXPECT_EQ(boxes().size(), 1u);
 }
 
-// The clock publishes what it has left until the disk fills; its last value
-// then stays in the store, as a paused clock's would. Once the add-in has
-// found that the store takes no change, its count goes on as if it had run
-// on its own since that value came: the end box comes when the show's time
-// is up, not the seconds later that the value was held for.
-TEST_P(TimerForms, AFullStoreDoesNotHoldTheEndBoxBack) {
-  copy(8, 1);
-  start();
-  s.advance(1000);
-  ASSERT_EQ(form().countdown_total, "8");
-  const std::int64_t begin = s.clock().monotonic_ms();
-  const std::int64_t ends = begin + 8000;
-  const auto clock = s.scheduler().start_repeating(100, [&] {
-    set("time", std::to_string(std::max<std::int64_t>(0, ends - s.clock().monotonic_ms())));
-  });
-  s.advance(4000);
-  s.recorder().set_full(true);
-  while (boxes().empty() && s.clock().monotonic_ms() < ends + 10000) s.advance(100);
-  s.scheduler().stop(clock);
-  ASSERT_EQ(boxes().size(), 1u);
-  // A step of the add-in's count and a tick of its watch after the end.
-  EXPECT_LE(s.clock().monotonic_ms(), ends + 800);
-}
+// The clock publishes what it has left, to the store and to the INI copy,
+// at every tick of the show's last seconds until the disk fills; its last
+// values then stay, as a paused clock's would. Once the add-in has found
+// that the store takes no change, its count goes on as if it had run on its
+// own since the value came, and a value of the INI copy that is no newer is
+// not taken again: the end box comes when the show's time is up, not the
+// seconds later that the value was held for.
+class FullStore : public TimerForms {
+ protected:
+  // How late the end box of an 8 s show comes when the disk fills
+  // `fill_after_ms` into it.
+  std::int64_t end_box_late_after_fill(std::int64_t fill_after_ms) {
+    copy(8, 1);
+    start();
+    s.advance(1000);
+    EXPECT_EQ(form().countdown_total, "8");
+    const std::int64_t ends = s.clock().monotonic_ms() + 8000;
+    bool full = false;
+    const auto clock = s.scheduler().start_repeating(100, [&] {
+      if (full) return;
+      const std::string left = std::to_string(std::max<std::int64_t>(0, ends - s.clock().monotonic_ms()));
+      set("time", left);
+      write_ini("time", "time", left);
+    });
+    s.advance(fill_after_ms);
+    full = true;
+    s.recorder().set_full(true);
+    while (boxes().empty() && s.clock().monotonic_ms() < ends + 10000) s.advance(100);
+    s.scheduler().stop(clock);
+    EXPECT_EQ(boxes().size(), 1u);
+    return s.clock().monotonic_ms() - ends;
+  }
+};
+
+// A step of the add-in's count and a tick of its watch after the end.
+TEST_P(FullStore, FillingMidShowDoesNotHoldTheEndBoxBack) { EXPECT_LE(end_box_late_after_fill(4000), 800); }
+TEST_P(FullStore, FillingInTheLastSecondsDoesNotHoldTheEndBoxBack) { EXPECT_LE(end_box_late_after_fill(6000), 800); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FullStore, kPaths, kPathName);
 
 // A paused clock publishes the same time again every 300 ms, to the store
 // and to the INI copy: the countdown holds however long the pause lasts.

@@ -354,11 +354,19 @@ class SessionEndTest : public FaceFixture, public ::testing::WithParamInterface<
       start(name == "crystal" ? Face::crystal : Face::progress);
     }
   }
-  void expect_run_ended_and_told() {
+  // The run of "deck.pptx" on the clock that stored clockopen, counted 5 s.
+  void count_five_seconds() {
+    face_runs::arrange_recorded_run(s, *frm, 1);
+    frm->run.run_file = "deck.pptx";
+    common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
+    start_face(GetParam());
+    s.advance(5 * 1000 + 50);
+  }
+  void expect_run_ended_and_told(std::string_view pause_time = "00:00:00") {
     ASSERT_TRUE(frm->ended());
     EXPECT_EQ(face_runs::recorded_runs(s), 1u);
     EXPECT_TRUE(s.fake_log().contains("\"deck.pptx\" ends with the clock: set_time=00:00:10 use_time=00:00:05 "
-                                      "out_time=00:00:00 pause_time=00:00:00 (recorded)"));
+                                      "out_time=00:00:00 pause_time=" + std::string(pause_time) + " (recorded)"));
     for (const char* name : {"time", "clockopen", "pptname"}) {
       EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, name)), "")
           << name;
@@ -368,14 +376,21 @@ class SessionEndTest : public FaceFixture, public ::testing::WithParamInterface<
 };
 
 TEST_P(SessionEndTest, ARunUnderWayIsRecordedAndTold) {
-  face_runs::arrange_recorded_run(s, *frm, 1);
-  frm->run.run_file = "deck.pptx";
-  common::reg_fallback_write(s.registry(), common::kVelmora, "clockopen", std::string("True"), common::REG_SZ);
-  start_face(GetParam());
-  s.advance(5 * 1000 + 50);
+  count_five_seconds();
   ASSERT_FALSE(common::ini_access(s, "readpart", common::kTimeData, "time", "time", "").empty());
   frm->end_now();
   expect_run_ended_and_told();
+}
+
+// A run paused when the signal comes is under way all the same: it is
+// recorded with its pause, told, and its values go.
+TEST_P(SessionEndTest, APausedRunIsRecordedAndToldWithItsPause) {
+  count_five_seconds();
+  frm->menu_pause_Click();
+  ASSERT_TRUE(frm->run.paused());
+  s.advance(2000);
+  frm->end_now();
+  expect_run_ended_and_told("00:00:02");
 }
 
 // The signal is taken up from the event pump inside the count's own tick:
