@@ -187,6 +187,8 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
   ClockFace* started = nullptr;
+  // The run's begin values come after anything an earlier count published.
+  common::settle_published_time(s_);
   if (timing_on) {
     // Timing on: bring up the face of the settings.
     run.topmost_holdoff = 0;

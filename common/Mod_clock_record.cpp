@@ -5,6 +5,7 @@
 
 #include "common/Mod_clock.h"
 #include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
@@ -118,6 +119,8 @@ std::string ms_to_time_text(std::int64_t ms) {
 
 void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t left, std::int32_t top,
                      std::string_view sound_name) {
+  // The record comes after the run's last remaining time, never before it.
+  settle_published_time(s);
   if (left >= 0) write_site(s, "clockleft", std::to_string(left));
   if (top >= 0) write_site(s, "clocktop", std::to_string(top));
 
@@ -168,6 +171,7 @@ void save_run_record(platform::Services& s, ClockRunState& state, std::int32_t l
 
 void retry_run_record(platform::Services& s, ClockRunState& state, KeptRecordTry when) {
   if (!state.pending_record) return;
+  settle_published_time(s);
   ClockRunState::PendingRecord record = std::move(*state.pending_record);
   const std::string row_failure = write_pending(s, record);
   if (when == KeptRecordTry::program_close) {

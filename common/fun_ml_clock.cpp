@@ -111,8 +111,15 @@ std::string time_of_day_text(platform::Services& s, std::int64_t seconds_back) {
 }
 
 void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
-  ini_write(s, s.install_file(kTimeData), "time", "time", ms_text, platform::profile::Durability::run_time);
-  reg_fallback_write(s, kVelmora, "time", std::string(ms_text), REG_SZ);
+  // Written beside the window thread: a replaced file's release can wait
+  // for the disk (a discard mount frees its blocks there), and the next
+  // second must be drawn meanwhile.
+  s.beside_writer().hand([&s, text = std::string(ms_text)] {
+    ini_write(s, s.install_file(kTimeData), "time", "time", text, platform::profile::Durability::run_time);
+    reg_fallback_write(s, kVelmora, "time", text, REG_SZ);
+  });
 }
+
+void settle_published_time(platform::Services& s) { s.beside_writer().drop_pending(); }
 
 }  // namespace common

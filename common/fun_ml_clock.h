@@ -81,7 +81,13 @@ std::string time_of_day_text(platform::Services& s, std::int64_t seconds_back = 
 
 // Publishes the remaining time of the count (milliseconds, as text) where the
 // add-in reads it: TimeData.db [time] time and the registry value `time`.
-// Rewritten many times a second, so the INI file is not synced.
+// Rewritten many times a second, so the INI file is not synced. The writes
+// are made beside the caller's thread, which does not wait for them; a
+// value not yet written when the next comes is dropped.
 void publish_remaining_time(platform::Services& s, std::string_view ms_text);
+// Drops a published value not yet written and waits for the one being
+// written: a run's begin and end values and its record, written after this,
+// are never overtaken by an older remaining time.
+void settle_published_time(platform::Services& s);
 
 }  // namespace common

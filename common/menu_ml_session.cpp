@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/fun_ml.h"
+#include "common/fun_ml_clock.h"
 #include "common/iniset.h"
 #include "common/ppt_open_check.h"
 #include "common/zhucebiao.h"
@@ -17,8 +18,11 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
   bool requested = false;
   regfallback(s, [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
   // The file's request is read and removed in one change: the tick reads the
-  // file once, and a request written meanwhile is not lost.
-  const std::string text = s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False");
+  // file once, and a request written meanwhile is not lost. A tick does not
+  // wait for another writer of the file (the remaining time being written
+  // beside it): the request stays for a later tick.
+  const std::string text =
+      s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False", /*wait_for_lock=*/false);
   if (!requested) requested = convert::to_bool(text).value_or(false);
 
   if (requested) {
@@ -39,6 +43,8 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
 }
 
 void clear_session(platform::Services& s, const ClockRunState& state) {
+  // No remaining time of the run comes after its values are gone.
+  settle_published_time(s);
   const bool no_show_named = text_length(state.meeting_title) < 3 && text_length(state.show_name) < 3;
   // The run's show has gone and the next show has begun, or its begin is
   // under way: the add-in names the presentation in handname first and

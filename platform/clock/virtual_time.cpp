@@ -63,6 +63,7 @@ bool VirtualScheduler::fire_next(std::int64_t limit) {
     e.due = next;
   }
   fn();
+  if (after_each_) after_each_();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Virtual time for tests: a clock that stands still until told to move and a
 // scheduler that fires its timers, in time order, as the clock moves.
 
+#include <functional>
 #include <map>
 
 #include "platform/clock/clock.h"
@@ -43,6 +44,10 @@ class VirtualScheduler final : public Scheduler {
   void advance(std::int64_t ms);
   // Number of live timers.
   std::size_t active_timers() const { return timers_.size(); }
+  // Runs after every timer fired: what a timer handed to a thread beside it
+  // is done before virtual time moves on, as a disk keeping up with the
+  // timers would have it done.
+  void set_after_each_timer(std::function<void()> after) { after_each_ = std::move(after); }
 
  private:
   struct Entry {
@@ -54,6 +59,7 @@ class VirtualScheduler final : public Scheduler {
   bool fire_next(std::int64_t limit);
 
   VirtualClock& clock_;
+  std::function<void()> after_each_;
   std::map<TimerId, Entry> timers_;
   TimerId next_id_ = 1;
 };

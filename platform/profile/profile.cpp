@@ -20,6 +20,7 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/text_encoding.h"
+#include "platform/system/disk_writes.h"
 #include "platform/system/replace_file.h"
 #include "platform/system/replace_owner.h"
 #include "platform/system/write_all.h"
@@ -206,6 +207,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   std::string name = file.string();
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
+  system::note_disk_write();
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   Fd copy;
@@ -263,19 +265,27 @@ class WrittenFiles {
     if (found != files_.end() && !found->second.content) found->second.content = std::move(content);
   }
 
-  void remember(const std::filesystem::path& file, Fd held, FileContent content) {
+  // Gives back the descriptor held before, of the file just replaced, for
+  // the caller to close once it holds no lock: the last close of a replaced
+  // file frees its blocks, which can wait for the disk (a discard mount
+  // discards them there), and nobody should wait for that.
+  [[nodiscard]] Fd remember(const std::filesystem::path& file, Fd held, FileContent content) {
     const std::lock_guard lock(mutex_);
     forget_parent();
     struct stat st {};
     if (!held.ok() || ::fstat(held.get(), &st) != 0) {
-      files_.erase(file.string());
-      return;
+      const auto found = files_.find(file.string());
+      if (found == files_.end()) return Fd();
+      Fd old = std::move(found->second.held);
+      files_.erase(found);
+      return old;
     }
     if (files_.size() >= kMostFiles && !files_.contains(file.string())) files_.clear();
     Written& w = files_[file.string()];
-    w.held = std::move(held);
+    Fd old = std::exchange(w.held, std::move(held));
     w.stamp = st;
     w.content = std::move(content);
+    return old;
   }
 
   void forget(const std::filesystem::path& file) {
@@ -315,7 +325,9 @@ WrittenFiles& written_files() {
 // because the INI file itself is replaced by every change.
 class WriteLock {
  public:
-  explicit WriteLock(const std::filesystem::path& file)
+  // wait false: a lock held by another writer is not waited for, and not
+  // taken (held() false, errno EWOULDBLOCK).
+  explicit WriteLock(const std::filesystem::path& file, bool wait = true)
       : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (!fd_.ok()) return;
     // A lock made by root beside a user's file is the user's, or the user's
@@ -328,7 +340,7 @@ class WriteLock {
       const int given = ::fchown(fd_.get(), file_st.st_uid, file_st.st_gid);
       (void)given;
     }
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
+    while (::flock(fd_.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
       if (errno != EINTR) {
         fd_.reset();
         return;
@@ -347,12 +359,14 @@ enum class Change { done, unchanged, failed };
 // content in place.
 template <typename EditFn>
 bool modify(const std::filesystem::path& file, bool create, EditFn edit,
-            Durability durability = Durability::durable) {
+            Durability durability = Durability::durable, bool wait_for_lock = true) {
   if (!create) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
   }
-  WriteLock lock(file);
+  // Closed after the lock is let go (declared before it).
+  Fd replaced_file;
+  WriteLock lock(file, wait_for_lock);
   if (!lock.held()) return false;
   WrittenFiles& written = written_files();
   std::optional<FileContent> remembered = written.take(file);
@@ -402,7 +416,7 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     // The next change replaces this file, with its owner and mode.
     struct stat st {};
     if (held.ok() && ::fstat(held.get(), &st) == 0) content.found = st;
-    written.remember(file, std::move(held), std::move(content));
+    replaced_file = written.remember(file, std::move(held), std::move(content));
   } else {
     written.forget(file);
   }
@@ -529,7 +543,7 @@ std::string Profile::read(const std::filesystem::path& file, std::string_view se
 }
 
 std::string Profile::take(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                          std::string_view default_value) const {
+                          std::string_view default_value, bool wait_for_lock) const {
   std::string value(default_value);
   const Edit edit = Edit::remove_section(section);
   if (!valid_edit(edit)) return value;
@@ -543,7 +557,7 @@ std::string Profile::take(const std::filesystem::path& file, std::string_view se
     }
     value = lookup(bytes, section, key, default_value);
     return apply_edits(content, std::span<const Edit>(&edit, 1));
-  });
+  }, Durability::durable, wait_for_lock);
   return value;
 }
 

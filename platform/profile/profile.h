@@ -123,9 +123,11 @@ class Profile {
   // name, in one change under the file's lock: a value another process
   // writes is either returned here or still in the file afterwards, never
   // lost between the read and the removal. A file without the section is
-  // read once and left as it is.
+  // read once and left as it is. Without wait_for_lock, a file whose lock
+  // another writer holds (this process's included) is not waited for: the
+  // value stays for a later take, and default_value comes back.
   std::string take(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                   std::string_view default_value = {}) const;
+                   std::string_view default_value = {}, bool wait_for_lock = true) const;
 
   // Removes every line of key in the first section of that name. A missing
   // file, section or key is no error.

@@ -36,7 +36,10 @@ class CachingStorage final : public Storage {
   }
 
   std::string name() const override { return inner_->name(); }
-  std::string last_error() const override { return inner_->last_error(); }
+  std::string last_error() const override {
+    std::lock_guard lock(mutex_);
+    return inner_->last_error();
+  }
 
   StoreStatus key_exists(Root root, const KeyPath& key) override {
     std::lock_guard lock(mutex_);
@@ -132,19 +135,31 @@ class CachingStorage final : public Storage {
     return s;
   }
 
-  // Listings are rare (exports, settings screens) and read the store anew.
+  // Listings are rare (exports, settings screens) and read the store anew,
+  // still one at a time with everything else: the store's connection serves
+  // one caller at once, and the clock writes through it from a second
+  // thread.
   StoreStatus list_subkeys(Root root, const KeyPath& key, std::vector<std::string>& names) override {
+    std::lock_guard lock(mutex_);
     return inner_->list_subkeys(root, key, names);
   }
   StoreStatus subkey_at(Root root, const KeyPath& key, std::uint32_t index,
                         std::string& name) override {
+    std::lock_guard lock(mutex_);
     return inner_->subkey_at(root, key, index, name);
   }
   StoreStatus list_values(Root root, const KeyPath& key, std::vector<RawValue>& values) override {
+    std::lock_guard lock(mutex_);
     return inner_->list_values(root, key, values);
   }
-  std::optional<std::int64_t> settled_version() override { return inner_->settled_version(); }
-  void set_durability(system::Durability durability) override { inner_->set_durability(durability); }
+  std::optional<std::int64_t> settled_version() override {
+    std::lock_guard lock(mutex_);
+    return inner_->settled_version();
+  }
+  void set_durability(system::Durability durability) override {
+    std::lock_guard lock(mutex_);
+    inner_->set_durability(durability);
+  }
 
  private:
   struct KeyName {
@@ -206,7 +221,7 @@ class CachingStorage final : public Storage {
     values_.clear();
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::unique_ptr<Storage> inner_;
   std::unique_ptr<ChangeWatch> watch_;
   bool broken_ = false;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/log/log.h"
+#include "platform/system/disk_writes.h"
 #include "platform/registry/storage.h"
 
 namespace platform::registry {
@@ -410,6 +411,7 @@ class RegistryImpl final : public Registry {
     // A missing key is the caller's answer, and a value already gone is
     // deleted.
     if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
+    if (s == StoreStatus::ok) system::note_disk_write();
     const bool of_key = change == Change::create_key || change == Change::delete_key;
     std::string target = target_of(root, key, of_key ? std::nullopt : std::optional(name));
     std::lock_guard lock(failing_mutex_);
@@ -433,6 +435,7 @@ class RegistryImpl final : public Registry {
   void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s,
                   std::string_view what = "registry write failed: ") {
     if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
+    if (s == StoreStatus::ok) system::note_disk_write();
     std::lock_guard lock(failing_mutex_);
     bool any_new = false;
     std::string names;

@@ -9,6 +9,8 @@
 namespace platform {
 
 Services::~Services() {
+  // A write under way ends before anything it writes through goes.
+  beside_writer_.stop();
   // Failures that came again after their first line: their counts.
   if (log_) log_->write_repeats();
   // Qt's messages outlive no log.

@@ -23,6 +23,7 @@
 #include "platform/random/random.h"
 #include "platform/registry/registry.h"
 #include "platform/sound/sound.h"
+#include "platform/system/newest_writer.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -63,6 +64,9 @@ class Services {
   random::Random& random() { return *random_; }
   // Where failures that nobody is shown leave a line.
   log::Log& log() { return *log_; }
+  // The writer beside the window thread: the run-time values a counting
+  // clock rewrites reach the disk through it, the newest first.
+  system::NewestWriter& beside_writer() { return beside_writer_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -114,6 +118,8 @@ class Services {
   std::unique_ptr<net::Net> net_;
   std::unique_ptr<random::Random> random_;
   database::Options database_options_;
+  // Last, so it is the first to go: its writes use the facilities above.
+  system::NewestWriter beside_writer_;
 };
 
 }  // namespace platform

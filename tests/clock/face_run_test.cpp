@@ -3,8 +3,11 @@
 // overtime and the end action at time-out.
 
 #include <map>
+#include <set>
 
 #include "common/iniset.h"
+#include "common/zhucebiao.h"
+#include "platform/system/disk_writes.h"
 #include "tests/clock/face_end_cases.h"
 #include "tests/clock/face_fixture.h"
 #include "tests/clock/preset_rows.h"
@@ -476,7 +479,8 @@ std::string blinking_name(Blinking b) {
   return "";
 }
 
-class BlinkSecondsTest : public FaceFixture, public ::testing::WithParamInterface<Blinking> {
+// A run on any of the faces.
+class EveryFaceTest : public FaceFixture, public ::testing::WithParamInterface<Blinking> {
  protected:
   void start_face() {
     switch (GetParam()) {
@@ -491,6 +495,10 @@ class BlinkSecondsTest : public FaceFixture, public ::testing::WithParamInterfac
         break;
     }
   }
+};
+
+class BlinkSecondsTest : public EveryFaceTest {
+ protected:
   bool blinking() {
     return GetParam() == Blinking::glass ? glass.blink_timer.enabled()
                                          : face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress)
@@ -622,6 +630,40 @@ TEST_P(BlinkAtTimeOutTest, OnAFullDiskGivesTheRunUpOnce) {
   EXPECT_EQ(face_runs::recorded_runs(s), 0u);
   EXPECT_EQ(given_up_lines(), 1u);
 }
+
+// The window thread that counts never waits for the disk: no file is
+// replaced and no store change written by it from the first tick to the
+// last, through the reminders and the last ten seconds, and yet every value
+// it publishes reaches the add-in's places, written beside it.
+class CountingWindowThreadTest : public EveryFaceTest {};
+
+TEST_P(CountingWindowThreadTest, WritesNothingToTheDiskWhileItCounts) {
+  auto& cur = frm->current_settings;
+  cur.Time_all = *platform::convert::TimeValue::from_seconds(40);
+  cur.Time_one = 30;
+  cur.Time_two = 20;
+  cur.Time_three = 5;
+  cur.checkvalue = "11110000011011101111111110";  // blink, pop-up and sound at every reminder
+  cur.EndEvent = 0;
+  start_face();
+  const std::uint64_t before = platform::system::disk_writes_on_this_thread();
+  const auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
+  std::set<std::string> seen;
+  // Into the last second before time-out, looked at every tenth of a second.
+  for (int t = 100; t <= 39'500; t += 100) {
+    s.advance(100);
+    seen.insert(published());
+    ASSERT_EQ(platform::system::disk_writes_on_this_thread(), before) << "after " << t << " ms of the count";
+  }
+  ASSERT_FALSE(published().empty());
+  EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), published());
+  // Every even second and every tick of the last ten came through.
+  EXPECT_GT(seen.size(), 50u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, CountingWindowThreadTest,
+                         ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
+                         [](const auto& param_info) { return blinking_name(param_info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Faces, BlinkAtTimeOutTest,
                          ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),

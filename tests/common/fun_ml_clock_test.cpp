@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "clock_windows_fake.h"
+#include "common/Mod_clock_record.h"
+#include "common/iniset.h"
+#include "common/menu_ml_session.h"
 #include "common/zhucebiao.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/services/fake_services.h"
+#include "tests/support/held_write.h"
 
 namespace common {
 namespace {
@@ -96,6 +101,43 @@ TEST_F(SwitchReaderTest, RangeRulesOnBothRegistryPaths) {
       store(c.name, c.stored, c.type);
       EXPECT_EQ(c.reader(s), c.expected) << c.name << " case " << (&c - cases) << " shell failing " << shell_failing;
     }
+  }
+}
+
+// A remaining time that waits to be written when the run's end values or
+// its record are written is dropped, and one being written is waited for:
+// neither comes after them, where the add-in would read a count of a run
+// that is over.
+TEST(PublishRemainingTime, NoValueWaitingIsWrittenAfterTheRunsEndValuesOrRecord) {
+  const struct {
+    const char* what;
+    std::function<void(platform::Services&, ClockRunState&)> step;
+  } cases[] = {
+      {"end values", [](platform::Services& s, ClockRunState& state) { clear_session(s, state); }},
+      {"run record", [](platform::Services& s, ClockRunState& state) { save_run_record(s, state, 3000, 1200, ""); }},
+  };
+  for (const auto& c : cases) {
+    platform::FakeServices s;
+    s.registry().create_key(kHkcu, kVelmora);
+    ClockRunState state;
+    state.run_file = "deck.pptx";
+    const auto ini = [&] { return ini_access(s, "readpart", kTimeData, "time", "time", ""); };
+    const auto reg = [&] { return value_text(reg_read(s.registry(), kHkcu, kVelmora, "time")); };
+    publish_remaining_time(s, "6000");
+    s.beside_writer().finish();
+    ASSERT_EQ(ini(), "6000") << c.what;
+    {
+      test_support::HeldWrite held(s.beside_writer());
+      publish_remaining_time(s, "4000");  // waits behind the write under way
+      ASSERT_TRUE(s.beside_writer().has_pending()) << c.what;
+      // The step may wait for the write under way: it ends once nothing
+      // waits behind it any more.
+      held.let_go_once([&] { return !s.beside_writer().has_pending(); });
+      c.step(s, state);
+    }
+    s.beside_writer().finish();
+    EXPECT_NE(ini(), "4000") << c.what;
+    EXPECT_NE(reg(), "4000") << c.what;
   }
 }
 

@@ -18,14 +18,17 @@
 // due once TOTAL + 900 ms - (n + 1) s have passed since time zero. Each
 // change of the face to a look not shown before is timed (every second, not
 // only those the clock publishes); a second that came out of the dark half
-// of a blink is marked and counts towards the worst.
+// of a blink is marked and counts towards the worst. A second the face
+// never showed (dark, or not drawn, all through it) is marked unseen, late
+// by as long as the face went on without it.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
 //     prints "first_look_ms F second FIRST", "second S late_ms L [after_dark]
-//     look_gap_ms G" for each second (S left; G since the look before, which
-//     did not see it yet: the second came at most that much before L),
-//     "looks N covered C" (looks taken, and those with a window over the
-//     face), then "late_ms worst W earliest E seconds N worst_second S
-//     after_dark A worst_look_gap_ms G" after "face_ms"
+//     [unseen] look_gap_ms G" for each second (S left; G since the look
+//     before, which did not see it yet: the second came at most that much
+//     before L), "looks N covered C" (looks taken, and those with a window
+//     over the face), then "late_ms worst W earliest E seconds N
+//     worst_second S after_dark A worst_look_gap_ms G unseen U" after
+//     "face_ms"
 // With --seconds it writes nothing and times the seconds of a face that
 // counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
 //   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS [ENOUGH]
@@ -562,7 +565,12 @@ std::uint64_t face_text(Display* d, long pid, int screen_w, int screen_h, Window
 // what lay below a face raised again before it has repainted) is no look
 // the eye can see. A second whose look came out of the dark half of a
 // blink is marked: the blink kept it from the eye, and the eye is what the
-// worst is about.
+// worst is about. The face draws the second of the moment it draws, so a
+// new look seen once the second after the next one was due is of a later
+// second: the seconds it passed over were never shown (unseen), each late
+// by the time from its due moment to that look. Counting looks alone would
+// take every later look for the second before its own, and one second the
+// face never showed would make all the rest read a whole second late.
 int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t zero_us, std::int64_t watch_s,
                   std::int64_t total_s, std::size_t enough = 0) {
   constexpr double kEarlyLookMs = 500;
@@ -571,6 +579,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     double late_ms;
     bool after_dark;
     double look_gap_ms;  // since the look before this one
+    bool unseen = false;
   };
   std::vector<Shown> shown;
   std::vector<std::uint64_t> looks;
@@ -618,12 +627,17 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
       std::printf("first_look_ms %.1f second %lld\n", elapsed_ms, static_cast<long long>(*second));
       return false;
     }
+    // When second n begins.
+    const auto due_of = [&](std::int64_t n) { return static_cast<double>(total_s * 1000 + 900 - (n + 1) * 1000); };
+    std::int64_t next = *second - 1;
     // A new look well before the next second is due is the face's own
     // change within a second (a reminder's blink or placing), not the count.
-    const double due_ms = static_cast<double>(total_s * 1000 + 900 - *second * 1000);
-    if (elapsed_ms < due_ms - kEarlyLookMs) return false;
-    --*second;
-    shown.push_back({*second, elapsed_ms - due_ms, candidate_after_dark, candidate_gap_ms});
+    if (elapsed_ms < due_of(next) - kEarlyLookMs) return false;
+    for (; elapsed_ms >= due_of(next - 1); --next) {
+      shown.push_back({next, elapsed_ms - due_of(next), candidate_after_dark, candidate_gap_ms, true});
+    }
+    *second = next;
+    shown.push_back({next, elapsed_ms - due_of(next), candidate_after_dark, candidate_gap_ms});
     return enough > 0 && shown.size() >= enough;
   });
   std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
@@ -634,10 +648,11 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
   double worst = -1e18, earliest = 1e18;
   std::int64_t worst_second = 0;
   double worst_gap = 0;
-  int after_dark = 0;
+  int after_dark = 0, unseen = 0;
   for (const Shown& one : shown) {
-    std::printf("second %lld late_ms %.1f%s look_gap_ms %.1f\n", static_cast<long long>(one.second), one.late_ms,
-                one.after_dark ? " after_dark" : "", one.look_gap_ms);
+    std::printf("second %lld late_ms %.1f%s%s look_gap_ms %.1f\n", static_cast<long long>(one.second), one.late_ms,
+                one.after_dark ? " after_dark" : "", one.unseen ? " unseen" : "", one.look_gap_ms);
+    if (one.unseen) ++unseen;
     earliest = std::min(earliest, one.late_ms);
     // A second shown late because the face was dark when it changed is
     // late all the same: it counts towards the worst.
@@ -648,8 +663,9 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
       worst_gap = one.look_gap_ms;
     }
   }
-  std::printf("late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld after_dark %d worst_look_gap_ms %.1f\n",
-              worst, earliest, shown.size(), static_cast<long long>(worst_second), after_dark, worst_gap);
+  std::printf(
+      "late_ms worst %.1f earliest %.1f seconds %zu worst_second %lld after_dark %d worst_look_gap_ms %.1f unseen %d\n",
+      worst, earliest, shown.size(), static_cast<long long>(worst_second), after_dark, worst_gap, unseen);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <vector>
@@ -284,6 +285,21 @@ TEST_F(ProfileTest, TakeReadsTheValueAndRemovesTheSectionInOneChange) {
 
   EXPECT_EQ(profile_.take(file("absent.ini"), "timer", "timershow", "False"), "False");
   EXPECT_FALSE(fs::exists(file("absent.ini")));
+}
+
+// A take that may not wait leaves a file whose lock another writer holds
+// (another descriptor of this process too) as it is, value included, and
+// takes the value once the lock is free.
+TEST_F(ProfileTest, TakeWithoutWaitingLeavesTheValueWhileTheLockIsHeld) {
+  put(file(), "[timer]\ntimershow=True\n[time]\ntime=500\n");
+  const int lock = ::open((file().string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False", /*wait_for_lock=*/false), "False");
+  EXPECT_EQ(get(file()), "[timer]\ntimershow=True\n[time]\ntime=500\n");
+  ::close(lock);
+  EXPECT_EQ(profile_.take(file(), "timer", "timershow", "False", /*wait_for_lock=*/false), "True");
+  EXPECT_EQ(get(file()), "[time]\ntime=500\n");
 }
 
 TEST_F(ProfileTest, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {

@@ -1,0 +1,82 @@
+#include "platform/system/newest_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/held_write.h"
+
+namespace {
+
+using platform::system::NewestWriter;
+using test_support::HeldWrite;
+
+// What the writer's thread wrote, in order.
+struct Written {
+  std::mutex mutex;
+  std::vector<std::string> values;
+  std::function<void()> of(std::string value) {
+    return [this, value] {
+      const std::lock_guard lock(mutex);
+      values.push_back(value);
+    };
+  }
+  std::vector<std::string> all() {
+    const std::lock_guard lock(mutex);
+    return values;
+  }
+};
+
+// Values handed over while a write is under way wait in one place: only
+// the newest of them is written once the writer is free, the others never.
+TEST(NewestWriter, WritesTheNewestOfTheValuesHandedOverMeanwhile) {
+  NewestWriter writer;
+  Written written;
+  {
+    HeldWrite held(writer);
+    for (const char* value : {"5000", "4900", "4800"}) writer.hand(written.of(value));
+    EXPECT_TRUE(writer.has_pending());
+  }
+  writer.finish();
+  EXPECT_EQ(written.all(), (std::vector<std::string>{"4800"}));
+  // A value handed over to an idle writer is written.
+  writer.hand(written.of("4700"));
+  writer.finish();
+  EXPECT_EQ(written.all(), (std::vector<std::string>{"4800", "4700"}));
+}
+
+// drop_pending returns only once the write under way has ended, and the
+// value still waiting is never written: what the caller writes next comes
+// last.
+TEST(NewestWriter, DropPendingWaitsForTheWriteUnderWayAndDropsTheRest) {
+  NewestWriter writer;
+  Written written;
+  HeldWrite held(writer);
+  writer.hand(written.of("stale"));
+  held.let_go_once([&] { return !writer.has_pending(); });
+  writer.drop_pending();
+  written.of("end")();
+  writer.finish();
+  EXPECT_EQ(written.all(), (std::vector<std::string>{"end"}));
+}
+
+// stop lets the write under way end, drops what waits and writes nothing
+// handed over later.
+TEST(NewestWriter, StopEndsTheThreadAndLaterValuesAreNotWritten) {
+  NewestWriter writer;
+  Written written;
+  {
+    HeldWrite held(writer);
+    writer.hand(written.of("waiting"));
+    held.let_go_once([&] { return !writer.has_pending(); });
+    writer.stop();
+  }
+  writer.hand(written.of("after"));
+  EXPECT_FALSE(writer.has_pending());
+  writer.finish();
+  EXPECT_TRUE(written.all().empty());
+}
+
+}  // namespace
