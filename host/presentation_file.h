@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform::system {
+class FileReader;
+}
+
 namespace zorvia_host {
 
 // All slide titles of a presentation together, counted as its file holds
@@ -30,12 +34,18 @@ struct ReadOutcome {
   std::string error;  // set when content is not
 };
 
-// `name` is the file's name for messages; `bytes` its whole content.
-ReadOutcome read_pptx(std::string_view name, std::string_view bytes);
-ReadOutcome read_outline(std::string_view name, std::string_view bytes);
+// `name` is the file's name for messages. Only what is needed is read of
+// `file`: of a package its central directory and the parts that lead to
+// the slides' titles, each inflated in pieces; of an outline no more than
+// tells that it is past the budget. So a file of any size is read in
+// bounded memory.
+ReadOutcome read_pptx(std::string_view name, platform::system::FileReader& file);
+ReadOutcome read_outline(std::string_view name, platform::system::FileReader& file);
 
 // By the file name's extension (letter case does not count); other
 // extensions are refused.
+ReadOutcome read_presentation(std::string_view name, platform::system::FileReader& file);
+// The same over a file's whole content.
 ReadOutcome read_presentation(std::string_view name, std::string_view bytes);
 
 }  // namespace zorvia_host
