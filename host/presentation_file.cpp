@@ -79,28 +79,35 @@ class ZipSource {
         continue;
       }
       // A read as large as the window goes straight to the caller.
-      const bool direct = size - done >= window_.size();
-      const auto got = direct ? file_.read_at(pos_, buf + done, size - done)
-                              : file_.read_at(pos_, window_.data(), window_.size());
+      if (size - done >= window_.size()) {
+        const auto got = file_.read_at(pos_, buf + done, size - done);
+        if (!got) {
+          failed_ = true;
+        } else {
+          pos_ += *got;
+          done += static_cast<uLong>(*got);
+        }
+        break;
+      }
+      // The window starts at the read, or ends with it when the reads go
+      // backwards (minizip looks for the end records from the file's end).
+      const std::uint64_t end = pos_ + (size - done);
+      const std::uint64_t start = pos_ < window_at_ && end >= window_.size() ? end - window_.size() : pos_;
+      const auto got = file_.read_at(start, window_.data(), window_.size());
       if (!got) {
         failed_ = true;
         break;
       }
-      if (direct) {
-        pos_ += *got;
-        done += static_cast<uLong>(*got);
-        break;
-      }
-      window_at_ = pos_;
+      window_at_ = start;
       window_size_ = *got;
-      if (*got == 0) break;
+      if (pos_ - start >= *got) break;  // at or past the end
     }
     return done;
   }
 
   platform::system::FileReader& file_;
   std::uint64_t pos_ = 0;
-  std::string window_ = std::string(std::size_t{1} << 16, '\0');
+  std::string window_ = std::string(std::size_t{1} << 14, '\0');
   std::uint64_t window_at_ = 0;
   std::size_t window_size_ = 0;
   bool failed_ = false;
