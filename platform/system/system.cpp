@@ -578,12 +578,19 @@ class MemoryReader final : public FileReader {
 
 class SystemFileReader final : public FileReader {
  public:
-  SystemFileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  SystemFileReader(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
   ~SystemFileReader() override { ::close(fd_); }
   SystemFileReader(const SystemFileReader&) = delete;
   SystemFileReader& operator=(const SystemFileReader&) = delete;
-  std::uint64_t size() const override { return size_; }
+  std::uint64_t size() const override { return static_cast<std::uint64_t>(opened_.st_size); }
   std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) override {
+    // A file written over in place since it was opened no longer holds what
+    // was read of it: a reader would mix the two.
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+      return std::nullopt;
+    }
     std::size_t got = 0;
     while (got < n) {
       const ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
@@ -597,7 +604,7 @@ class SystemFileReader final : public FileReader {
 
  private:
   int fd_;
-  std::uint64_t size_;
+  struct stat opened_;
 };
 
 class SystemFileSystem final : public FileSystem {
@@ -658,7 +665,7 @@ class SystemFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<SystemFileReader>(fd, static_cast<std::uint64_t>(st.st_size));
+    return std::make_unique<SystemFileReader>(fd, st);
   }
 
   Status write_file_from(const fs::path& p, FileReader& source) override {
@@ -667,7 +674,7 @@ class SystemFileSystem final : public FileSystem {
       for (std::uint64_t at = 0; at < source.size();) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.size() - at));
         const auto got = source.read_at(at, piece.data(), want);
-        if (!got || *got == 0) return "its source cannot be read to its end";
+        if (!got || *got == 0) return "the file it copies was changed since it was opened, or cannot be read";
         if (std::string why = write_bytes(fd, std::string_view(piece.data(), *got)); !why.empty()) return why;
         at += *got;
       }

@@ -192,7 +192,8 @@ struct FolderEntry {
 
 // A plain file opened for reading by offset: a reader of packages takes
 // the parts it needs and never holds the whole file. It reads the file it
-// opened, also after that file was replaced (write_file) or removed.
+// opened, also after that file was replaced (write_file) or removed; once
+// that file is written over in place, reads fail.
 class FileReader {
  public:
   virtual ~FileReader() = default;
@@ -227,7 +228,7 @@ class FileSystem {
   virtual std::unique_ptr<FileReader> open_reader(const std::filesystem::path& p) const = 0;
   // As write_file with the whole of `source` from its start, copied in
   // pieces, so a large file is never held whole. Fails, leaving the file
-  // as it was, when the source cannot be read to its size.
+  // as it was, when the source cannot be read whole.
   virtual Status write_file_from(const std::filesystem::path& p, FileReader& source) = 0;
   // Removes a file or an empty folder; a missing one is an error.
   virtual Status remove(const std::filesystem::path& p) = 0;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -1067,25 +1068,35 @@ TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   EXPECT_THAT(*files->list_folder(temp.path()), ElementsAre(FolderEntry{"TimeData.db", false}));
 }
 
-// A file cut short in place after it was opened cannot be copied to its
-// size: the copy fails, and the file it was to replace is kept, with no
-// temporary file left.
-TEST(SystemFileSystemTest, ACopyOfAFileCutShortFailsAndKeepsTheTarget) {
+// A file written over in place after it was opened (cut short, or grown
+// with other bytes) no longer holds what was read of it: reading it fails,
+// and so does a copy of it, which keeps the file it was to replace and
+// leaves no temporary file.
+TEST(SystemFileSystemTest, AFileWrittenOverInPlaceIsNeitherReadNorCopied) {
   TempDir temp;
   auto files = make_system_file_system();
   const fs::path source = temp.path() / "deck.pptx";
   const fs::path target = temp.path() / "saved.pptx";
-  ASSERT_TRUE(files->write_file(source, std::string(100'000, 'd')).ok);
-  ASSERT_TRUE(files->write_file(target, "kept").ok);
-  auto reader = files->open_reader(source);
-  ASSERT_TRUE(reader);
-  fs::resize_file(source, 10);
-  const Status copied = files->write_file_from(target, *reader);
-  EXPECT_FALSE(copied.ok);
-  EXPECT_THAT(copied.message, HasSubstr("cannot be read to its end"));
-  EXPECT_EQ(files->read_file(target), "kept");
-  EXPECT_THAT(*files->list_folder(temp.path()),
-              ElementsAre(FolderEntry{"deck.pptx", false}, FolderEntry{"saved.pptx", false}));
+  const std::function<void()> changes[] = {
+      [&] { fs::resize_file(source, 10); },
+      [&] { std::ofstream(source, std::ios::binary | std::ios::app) << "more"; },
+  };
+  for (const auto& change : changes) {
+    ASSERT_TRUE(files->write_file(source, std::string(100'000, 'd')).ok);
+    ASSERT_TRUE(files->write_file(target, "kept").ok);
+    auto reader = files->open_reader(source);
+    ASSERT_TRUE(reader);
+    char byte = 0;
+    EXPECT_EQ(reader->read_at(0, &byte, 1), 1u);
+    change();
+    EXPECT_EQ(reader->read_at(0, &byte, 1), std::nullopt);
+    const Status copied = files->write_file_from(target, *reader);
+    EXPECT_FALSE(copied.ok);
+    EXPECT_THAT(copied.message, HasSubstr("was changed since it was opened"));
+    EXPECT_EQ(files->read_file(target), "kept");
+    EXPECT_THAT(*files->list_folder(temp.path()),
+                ElementsAre(FolderEntry{"deck.pptx", false}, FolderEntry{"saved.pptx", false}));
+  }
 }
 
 // A user's list written back by a program run as root stays the user's,
