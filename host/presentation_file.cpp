@@ -195,10 +195,16 @@ using platform::xml::Name;
 struct SlideList {
   std::vector<std::string> ids;
   bool is_presentation = false;
+  bool failed = false;  // more slides than kMaxSlides: the parse stops
   void on_start(Name n, const Attributes& a) {
     if (!in(n, kPresentationNs)) return;
     if (n.second == "presentation") is_presentation = true;
-    if (n.second == "sldId") ids.push_back(attr(a, kRelNs, "id"));
+    if (n.second != "sldId") return;
+    if (ids.size() == kMaxSlides) {
+      failed = true;
+      return;
+    }
+    ids.push_back(attr(a, kRelNs, "id"));
   }
   void on_end(Name) {}
   void on_text(std::string_view) {}
@@ -310,7 +316,9 @@ ReadOutcome read_pptx(std::string_view name, platform::system::FileReader& file)
     return fail(who + " 太大：其压缩包中的部件超过 " + std::to_string(kMaxParts) + " 个。");
   }
   SlideList list;
-  switch (package.parse("ppt/presentation.xml", list)) {
+  const Package::Part presentation = package.parse("ppt/presentation.xml", list);
+  if (list.failed) return fail(who + " 太大：其幻灯片超过 " + std::to_string(kMaxSlides) + " 张。");
+  switch (presentation) {
     case Package::Part::missing: return fail(who + " 不是演示文稿：压缩包中没有演示文稿部件。");
     case Package::Part::damaged:
     case Package::Part::too_large: return fail(who + " 已损坏：无法读取其演示文稿部件。");
@@ -398,12 +406,17 @@ ReadOutcome outline_of(std::string_view name, std::string_view text, bool cut) {
   std::size_t lines = 0;
   std::size_t titles_bytes = 0;
   bool too_large = false;
+  bool too_many = false;
   each_line([&](std::string_view line) {
-    ++lines;
+    too_many = ++lines > kMaxSlides;
     too_large = line.size() > kMaxTitlesBytes - titles_bytes;
     titles_bytes += line.size();
-    return !too_large;
+    return !too_large && !too_many;
   });
+  if (too_many) {
+    return {std::nullopt, "\"" + std::string(name) + "\" 太大：其幻灯片超过 " + std::to_string(kMaxSlides) + " 张（第 " +
+                              std::to_string(lines) + " 行）。"};
+  }
   if (too_large || cut) {
     return {std::nullopt, "\"" + std::string(name) + "\" 太大：其幻灯片标题的文字超过 16 MB（第 " +
                               std::to_string(lines) + " 行）。"};

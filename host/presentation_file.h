@@ -21,6 +21,9 @@ namespace zorvia_host {
 // them: an outline's lines and a package's titles share it. Far more than
 // any deck's, and a bound on what a small file can make the program hold.
 inline constexpr std::size_t kMaxTitlesBytes = 16u << 20;
+// Slides of one presentation, far more than any deck's: each costs the
+// program memory, so a file of blank lines cannot make tens of millions.
+inline constexpr std::size_t kMaxSlides = std::size_t{1} << 21;
 // What a slide and the slide list can show of one title: a longer one is
 // kept cut there, ending in "…", so no widget is handed megabytes of text.
 inline constexpr std::size_t kMaxTitleChars = 4000;

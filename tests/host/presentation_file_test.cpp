@@ -118,8 +118,24 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
       {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "第 2 行"},
       {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "第 3 张幻灯片"},
       {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "第 3 行"},
-      // A line's end counts too: blank lines would be millions of slides.
-      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "第 16777217 行"},
+      // Blank lines are slides too, each held at a cost: past a few
+      // million of them the file is refused, within the text's budget.
+      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "第 2097153 行"},
+      {"4 Mi blank lines", "blank.txt", std::string(4u << 20, '\n'), {}, "其幻灯片超过 2097152 张（第 2097153 行）"},
+      {"slides past the most", "many.pptx", [] {
+         std::string ids;
+         for (std::size_t i = 0; i <= zorvia_host::kMaxSlides; ++i) ids += "<p:sldId r:id=\"s\"/>";
+         return zorvia_test::make_zip({
+             {"ppt/presentation.xml",
+              "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:sldIdLst>" + ids +
+                  "</p:sldIdLst></p:presentation>"},
+             {"ppt/_rels/presentation.xml.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"s\" Target=\"slides/slide1.xml\"/></Relationships>"},
+             {"ppt/slides/slide1.xml", "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"/>"},
+         });
+       }(), {}, "其幻灯片超过 2097152 张"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,13 +255,13 @@ TEST(LargeFiles, AreReadOnlyAsFarAsTheyAreNeeded) {
          f.add(std::string(1u << 20, 'x'), k300Mb >> 20);
        },
        {}, "第 2 行", 40u << 20},
-      // Lines of seven bytes, the start read cut inside a character.
+      // Lines of sixteen bytes, the start read cut inside a character.
       {"an outline of 35 MB of Chinese lines", "lines.txt", [&](PiecedFile& f) {
          std::string lines;
-         for (int i = 0; i < 10'000; ++i) lines += "页页\n";
-         f.add(lines, 500);
+         for (int i = 0; i < 10'000; ++i) lines += "页页页页页\n";
+         f.add(lines, 220);
        }, {},
-       "第 2396746 行", 40u << 20},
+       "第 1048577 行", 40u << 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
