@@ -521,10 +521,10 @@ long peak_mib_of(std::int64_t pid) {
 TEST_F(HostE2E, FilesOfHundredsOfMbAreReadInBoundedMemory) {
   constexpr std::uint64_t k300Mb = 300ull << 20;
   const auto sparse = [&](const char* file, const std::string& head, const std::string& tail) {
-    std::ofstream out(dir.filePath(file).toStdString(), std::ios::binary);
-    out << head;
-    out.seekp(static_cast<std::streamoff>(head.size() + k300Mb));
-    out << tail;
+    std::ofstream written(dir.filePath(file).toStdString(), std::ios::binary);
+    written << head;
+    written.seekp(static_cast<std::streamoff>(head.size() + k300Mb));
+    written << tail;
   };
   const auto video =
       zorvia_test::with_stored_run(zorvia_test::make_pptx({"开场 Opening", "结束 End"}), "ppt/media/media1.mp4", k300Mb, '\0');
