@@ -115,36 +115,32 @@ PackageWithRun with_stored_run(const std::string& zip, const std::string& name, 
   }
   const auto size32 = static_cast<std::uint32_t>(size);
   const auto name_size = static_cast<std::uint32_t>(name.size());
+  // What the local header and the directory entry both say of the part,
+  // from the version needed on: stored, dated 1 January 1980.
+  const auto describe = [&](std::string& out) {
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0x21, 2);
+    put(out, static_cast<std::uint32_t>(crc), 4);
+    put(out, size32, 4);
+    put(out, size32, 4);
+    put(out, name_size, 2);
+  };
   PackageWithRun out;
   out.head = zip.substr(0, directory_at);
-  // Its local header: stored, dated 1 January 1980.
   put(out.head, 0x04034b50, 4);
-  put(out.head, 20, 2);
-  put(out.head, 0, 2);
-  put(out.head, 0, 2);
-  put(out.head, 0, 2);
-  put(out.head, 0x21, 2);
-  put(out.head, static_cast<std::uint32_t>(crc), 4);
-  put(out.head, size32, 4);
-  put(out.head, size32, 4);
-  put(out.head, name_size, 2);
-  put(out.head, 0, 2);
+  describe(out.head);
+  put(out.head, 0, 2);  // extra
   out.head += name;
   out.run = size;
   out.fill = fill;
   // The directory with the part's entry after the others, and its end.
   out.tail = zip.substr(directory_at, directory_size);
   put(out.tail, 0x02014b50, 4);
-  put(out.tail, 20, 2);
-  put(out.tail, 20, 2);
-  put(out.tail, 0, 2);
-  put(out.tail, 0, 2);
-  put(out.tail, 0, 2);
-  put(out.tail, 0x21, 2);
-  put(out.tail, static_cast<std::uint32_t>(crc), 4);
-  put(out.tail, size32, 4);
-  put(out.tail, size32, 4);
-  put(out.tail, name_size, 2);
+  put(out.tail, 20, 2);  // made by
+  describe(out.tail);
   for (int i = 0; i < 4; ++i) put(out.tail, 0, 2);  // extra, comment, disk, inner attributes
   put(out.tail, 0, 4);                               // outer attributes
   put(out.tail, directory_at, 4);

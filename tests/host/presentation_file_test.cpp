@@ -18,6 +18,23 @@ namespace {
 using zorvia_host::read_presentation;
 using Titles = std::vector<std::string>;
 
+// The titles read, or with `says` not empty, a refusal for size naming it.
+bool as_expected(const zorvia_host::ReadOutcome& r, const Titles& titles, const char* says) {
+  if (*says == '\0') return r.content && r.content->titles == titles;
+  return !r.content && r.error.find("太大") != std::string::npos && r.error.find(says) != std::string::npos;
+}
+
+// read(std::string& why) -> bool, run in a child: it holds, and memory
+// grows by less than 200 MiB meanwhile.
+template <class Read>
+void expect_within_memory(Read read) {
+  const auto m = zorvia::test::memory_growth(read);
+  ASSERT_TRUE(m.ran);
+  EXPECT_TRUE(m.result) << m.note;
+  EXPECT_GE(m.peak_mib, 0);
+  EXPECT_LT(m.peak_mib, 200);
+}
+
 TEST(Pptx, TitlesOfEverySlideInShowOrder) {
   const Titles titles = {"季度回顾 Quarterly review", "Agenda & <goals>", ""};
   const auto r = read_presentation("deck.pptx", zorvia_test::make_pptx(titles));
@@ -139,16 +156,11 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+    expect_within_memory([&](std::string& why) {
       const auto r = read_presentation(c.name, c.bytes);
       why = r.content ? "read" : r.error;
-      if (*c.says == '\0') return r.content && r.content->titles == c.titles;
-      return !r.content && r.error.find("太大") != std::string::npos && r.error.find(c.says) != std::string::npos;
+      return as_expected(r, c.titles, c.says);
     });
-    ASSERT_TRUE(m.ran);
-    EXPECT_TRUE(m.result) << m.note;
-    EXPECT_GE(m.peak_mib, 0);
-    EXPECT_LT(m.peak_mib, 200);
   }
   // Titles as long as a slide shows are kept whole; a Chinese title is cut
   // between characters.
@@ -267,17 +279,11 @@ TEST(LargeFiles, AreReadOnlyAsFarAsTheyAreNeeded) {
     SCOPED_TRACE(c.what);
     PiecedFile file;
     c.make(file);
-    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+    expect_within_memory([&](std::string& why) {
       const auto r = zorvia_host::read_presentation(c.name, file);
       why = (r.content ? "read" : r.error) + ", " + std::to_string(file.bytes_read) + " bytes read";
-      if (file.bytes_read > c.most_read) return false;
-      if (*c.says == '\0') return r.content && r.content->titles == c.titles;
-      return !r.content && r.error.find("太大") != std::string::npos && r.error.find(c.says) != std::string::npos;
+      return file.bytes_read <= c.most_read && as_expected(r, c.titles, c.says);
     });
-    ASSERT_TRUE(m.ran);
-    EXPECT_TRUE(m.result) << m.note;
-    EXPECT_GE(m.peak_mib, 0);
-    EXPECT_LT(m.peak_mib, 200);
   }
 }
 
