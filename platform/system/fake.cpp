@@ -219,7 +219,8 @@ Status FakeFileSystem::write_file_from(const fs::path& p, FileReader& source) {
   std::string bytes(static_cast<std::size_t>(source.size()), '\0');
   const auto got = source.read_at(0, bytes.data(), bytes.size());
   if (!got || *got != bytes.size()) {
-    return Status::failure("cannot write " + key(p).string() + ": the file it copies was changed since it was opened, or cannot be read");
+    return Status::failure("cannot write " + key(p).string() +
+                           ": the file it copies was changed since it was opened, or cannot be read");
   }
   return write_file(p, bytes);
 }

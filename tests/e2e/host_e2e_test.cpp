@@ -526,8 +526,8 @@ TEST_F(HostE2E, FilesOfHundredsOfMbAreReadInBoundedMemory) {
     written.seekp(static_cast<std::streamoff>(head.size() + k300Mb));
     written << tail;
   };
-  const auto video =
-      zorvia_test::with_stored_run(zorvia_test::make_pptx({"开场 Opening", "结束 End"}), "ppt/media/media1.mp4", k300Mb, '\0');
+  const auto video = zorvia_test::with_stored_run(zorvia_test::make_pptx({"开场 Opening", "结束 End"}),
+                                                  "ppt/media/media1.mp4", k300Mb, '\0');
   sparse("video.pptx", video.head, video.tail);
   sparse("outline.txt", "First\n", "\nLast\n");
   struct Case {
