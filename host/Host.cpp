@@ -307,18 +307,18 @@ void Host::build_ribbon() {
 
 bool Host::open_file(const std::filesystem::path& file, std::string& error) {
   const auto absolute = std::filesystem::absolute(file).lexically_normal();
-  auto bytes = services_.files().read_file(absolute);
-  if (!bytes) {
+  auto reader = services_.files().open_reader(absolute);
+  if (!reader) {
     error = std::string(kCannotOpen) + "\"" + absolute.string() + "\" 不存在或无法读取。";
     return false;
   }
-  auto read = read_presentation(absolute.filename().string(), *bytes);
+  auto read = read_presentation(absolute.filename().string(), *reader);
   if (!read.content) {
     error = std::string(kCannotOpen) + read.error;
     return false;
   }
   auto& document = model_->open(absolute, std::move(read.content->titles));
-  file_bytes_[&document] = std::move(*bytes);
+  files_[&document] = std::move(reader);
   return true;
 }
 
@@ -353,7 +353,7 @@ void Host::presentation_closed(office::Document& d) {
     it->second.release()->deleteLater();  // it may be the window whose event runs now
     windows_.erase(it);
   }
-  file_bytes_.erase(&d);
+  files_.erase(&d);
   show_empty_frame_if_needed();
 }
 
@@ -422,9 +422,9 @@ office::SaveAnswer Host::ask_save(office::Document& d) {
 bool Host::save(office::Document& d) {
   // Edits here change no slide, so saving writes the file as it was read
   // (not its titles, which may have been cut for showing).
-  const auto it = file_bytes_.find(&d);
-  if (it == file_bytes_.end()) return false;  // every document is opened from its file
-  const auto status = services_.files().write_file(d.file(), it->second);
+  const auto it = files_.find(&d);
+  if (it == files_.end()) return false;  // every document is opened from its file
+  const auto status = services_.files().write_file_from(d.file(), *it->second);
   if (!status) {
     message("\"" + d.Name() + "\" could not be saved: " + status.message);
     return false;

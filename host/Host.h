@@ -144,8 +144,10 @@ class Host final : public platform::office::HostView {
   std::map<platform::office::Document*, std::unique_ptr<DocumentWindow>> windows_;
   std::unique_ptr<DocumentWindow> empty_frame_;
   std::map<platform::office::ShowWindow*, std::unique_ptr<ShowScreen>> screens_;
-  // Each file as read, for saving: the titles a document shows may be cut.
-  std::map<platform::office::Document*, std::string> file_bytes_;
+  // Each file as opened, for saving (the titles a document shows may be
+  // cut): kept open, it reads as it was read also once it is replaced, and
+  // is never held in memory.
+  std::map<platform::office::Document*, std::unique_ptr<platform::system::FileReader>> files_;
   bool bars_dirty_ = false;
 
   // The script.

@@ -192,6 +192,39 @@ Status FakeFileSystem::write_file(const fs::path& p, std::string_view bytes) {
   return Status::success();
 }
 
+namespace {
+
+class HeldReader final : public FileReader {
+ public:
+  explicit HeldReader(std::string bytes) : bytes_(std::move(bytes)), reader_(make_memory_reader(bytes_)) {}
+  std::uint64_t size() const override { return reader_->size(); }
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) override {
+    return reader_->read_at(offset, buf, n);
+  }
+
+ private:
+  std::string bytes_;
+  std::unique_ptr<FileReader> reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> FakeFileSystem::open_reader(const fs::path& p) const {
+  auto it = files_.find(key(p));
+  if (it == files_.end()) return nullptr;
+  return std::make_unique<HeldReader>(it->second);
+}
+
+Status FakeFileSystem::write_file_from(const fs::path& p, FileReader& source) {
+  std::string bytes(static_cast<std::size_t>(source.size()), '\0');
+  const auto got = source.read_at(0, bytes.data(), bytes.size());
+  if (!got || *got != bytes.size()) {
+    return Status::failure("cannot write " + key(p).string() +
+                           ": the file it copies was changed since it was opened, or cannot be read");
+  }
+  return write_file(p, bytes);
+}
+
 Status FakeFileSystem::remove(const fs::path& p) {
   const fs::path k = key(p);
   if (fail_writes) return Status::failure("cannot remove " + k.string() + ": writes fail");

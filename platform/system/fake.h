@@ -131,6 +131,10 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const override;
   std::optional<std::string> read_file(const std::filesystem::path& p) const override;
   Status write_file(const std::filesystem::path& p, std::string_view bytes) override;
+  // Reads the content the file had when it was opened, as a descriptor of
+  // a file that is later replaced does.
+  std::unique_ptr<FileReader> open_reader(const std::filesystem::path& p) const override;
+  Status write_file_from(const std::filesystem::path& p, FileReader& source) override;
   Status remove(const std::filesystem::path& p) override;
   Status make_folders(const std::filesystem::path& p) override;
   std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& p) const override;

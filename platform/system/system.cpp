@@ -563,6 +563,50 @@ class SystemProcessList final : public ProcessList {
 
 // ---- files ----
 
+class MemoryReader final : public FileReader {
+ public:
+  explicit MemoryReader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) override {
+    if (offset >= bytes_.size()) return 0;
+    return bytes_.copy(buf, n, static_cast<std::size_t>(offset));
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+class SystemFileReader final : public FileReader {
+ public:
+  SystemFileReader(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
+  ~SystemFileReader() override { ::close(fd_); }
+  SystemFileReader(const SystemFileReader&) = delete;
+  SystemFileReader& operator=(const SystemFileReader&) = delete;
+  std::uint64_t size() const override { return static_cast<std::uint64_t>(opened_.st_size); }
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) override {
+    // A file written over in place since it was opened no longer holds what
+    // was read of it: a reader would mix the two.
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+      return std::nullopt;
+    }
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return std::nullopt;
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+  struct stat opened_;
+};
+
 class SystemFileSystem final : public FileSystem {
  public:
   bool is_file(const fs::path& p) const override {
@@ -610,58 +654,32 @@ class SystemFileSystem final : public FileSystem {
   }
 
   Status write_file(const fs::path& p, std::string_view bytes) override {
-    // A symbolic link is written through: the file it leads to takes the
-    // bytes and the link stays a link. One that leads nowhere is refused
-    // rather than followed to make a file where it points.
-    fs::path target = p;
+    return replace_with(p, [&](int fd) { return write_bytes(fd, bytes); });
+  }
+
+  std::unique_ptr<FileReader> open_reader(const fs::path& p) const override {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      char* real = ::realpath(p.c_str(), nullptr);
-      if (!real) {
-        return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(errno) + ")");
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<SystemFileReader>(fd, st);
+  }
+
+  Status write_file_from(const fs::path& p, FileReader& source) override {
+    return replace_with(p, [&](int fd) -> std::string {
+      std::string piece(std::size_t{1} << 20, '\0');
+      for (std::uint64_t at = 0; at < source.size();) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.size() - at));
+        const auto got = source.read_at(at, piece.data(), want);
+        if (!got || *got == 0) return "the file it copies was changed since it was opened, or cannot be read";
+        if (std::string why = write_bytes(fd, std::string_view(piece.data(), *got)); !why.empty()) return why;
+        at += *got;
       }
-      target = real;
-      std::free(real);
-    }
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
-    if (is_folder(target)) return Status::failure(target.string() + " is a folder");
-    std::optional<struct stat> old;
-    if (::stat(target.c_str(), &st) == 0) {
-      // A file its owner made read-only is never replaced, also by root,
-      // whom the system would let; nor is a file this user may not write,
-      // which a rename in a writable folder would replace all the same.
-      if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
-        return Status::failure("cannot write " + p.string() + ": the file is read-only");
-      }
-      old = st;
-    }
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return Status::failure("cannot write in " + dir.string() + ": " + errno_text(errno));
-    // A new file is 0644; one written back keeps its owner and mode.
-    bool ok = old ? keep_owner_and_mode(fd, *old) : ::fchmod(fd, 0644) == 0;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (ok && left > 0) {
-      ssize_t n = ::write(fd, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    const int err = errno;
-    const Placement placed = ok ? put_in_place(fd, tmpl, target, Durability::durable, old.has_value()) : Placement{};
-    ::close(fd);
-    if (!ok || !placed) {
-      if (!placed.in_place) ::unlink(tmpl.c_str());
-      return Status::failure("cannot write " + p.string() + ": " +
-                             (ok ? std::string(placed.failed) + ": " + errno_text(placed.error) : errno_text(err)));
-    }
-    return Status::success();
+      return {};
+    });
   }
 
   Status remove(const fs::path& p) override {
@@ -726,6 +744,65 @@ class SystemFileSystem final : public FileSystem {
       if (n < static_cast<std::streamsize>(ba.size())) return true;
     }
   }
+
+ private:
+  // Replaces (or makes) the file in one step, as write_file says, with what
+  // `fill` writes to the new file's descriptor; `fill` says why it failed,
+  // or nothing.
+  template <class Fill>
+  Status replace_with(const fs::path& p, Fill&& fill) {
+    // A symbolic link is written through: the file it leads to takes the
+    // bytes and the link stays a link. One that leads nowhere is refused
+    // rather than followed to make a file where it points.
+    fs::path target = p;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char* real = ::realpath(p.c_str(), nullptr);
+      if (!real) {
+        return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(errno) + ")");
+      }
+      target = real;
+      std::free(real);
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
+    if (is_folder(target)) return Status::failure(target.string() + " is a folder");
+    std::optional<struct stat> old;
+    if (::stat(target.c_str(), &st) == 0) {
+      // A file its owner made read-only is never replaced, also by root,
+      // whom the system would let; nor is a file this user may not write,
+      // which a rename in a writable folder would replace all the same.
+      if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        return Status::failure("cannot write " + p.string() + ": the file is read-only");
+      }
+      old = st;
+    }
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return Status::failure("cannot write in " + dir.string() + ": " + errno_text(errno));
+    // A new file is 0644; one written back keeps its owner and mode.
+    std::string why = (old ? keep_owner_and_mode(fd, *old) : ::fchmod(fd, 0644) == 0) ? fill(fd) : errno_text(errno);
+    const bool ok = why.empty();
+    const Placement placed = ok ? put_in_place(fd, tmpl, target, Durability::durable, old.has_value()) : Placement{};
+    ::close(fd);
+    if (!ok || !placed) {
+      if (!placed.in_place) ::unlink(tmpl.c_str());
+      return Status::failure("cannot write " + p.string() + ": " +
+                             (ok ? std::string(placed.failed) + ": " + errno_text(placed.error) : why));
+    }
+    return Status::success();
+  }
+
+  // Every byte to the descriptor; why it failed, or nothing.
+  static std::string write_bytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return errno_text(n < 0 ? errno : EIO);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
 };
 
 }  // namespace
@@ -759,6 +836,10 @@ std::unique_ptr<Launcher> make_system_launcher(fs::path install_folder, std::str
 }
 
 std::unique_ptr<ProcessList> make_system_process_list() { return std::make_unique<SystemProcessList>(); }
+
+std::unique_ptr<FileReader> make_memory_reader(std::string_view bytes) {
+  return std::make_unique<MemoryReader>(bytes);
+}
 
 std::unique_ptr<FileSystem> make_system_file_system() { return std::make_unique<SystemFileSystem>(); }
 

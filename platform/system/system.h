@@ -190,6 +190,23 @@ struct FolderEntry {
   friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
+// A plain file opened for reading by offset: a reader of packages takes
+// the parts it needs and never holds the whole file. It reads the file it
+// opened, also after that file was replaced (write_file) or removed; once
+// that file is written over in place, reads fail.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // The size when it was opened.
+  virtual std::uint64_t size() const = 0;
+  // Up to `n` bytes from `offset`: how many were read, fewer only at the
+  // end; nothing when the file cannot be read.
+  virtual std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) = 0;
+};
+
+// Reads `bytes`, which must outlive the reader, as a file.
+std::unique_ptr<FileReader> make_memory_reader(std::string_view bytes);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -206,6 +223,13 @@ class FileSystem {
   // is refused and left as it was; a symbolic link is written through to the
   // file it leads to and stays a link.
   virtual Status write_file(const std::filesystem::path& p, std::string_view bytes) = 0;
+  // Opens a plain file for reading by offset; nothing for anything else or
+  // when it cannot be opened.
+  virtual std::unique_ptr<FileReader> open_reader(const std::filesystem::path& p) const = 0;
+  // As write_file with the whole of `source` from its start, copied in
+  // pieces, so a large file is never held whole. Fails, leaving the file
+  // as it was, when the source cannot be read whole.
+  virtual Status write_file_from(const std::filesystem::path& p, FileReader& source) = 0;
   // Removes a file or an empty folder; a missing one is an error.
   virtual Status remove(const std::filesystem::path& p) = 0;
   // Makes the folder and any missing parents; an existing folder is fine.

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -502,6 +504,98 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), '.', '_');
       return name;
     });
+
+// The most the host process has held so far (its peak resident size), in
+// MiB; -1 when it cannot be read.
+long peak_mib_of(std::int64_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return -1;
+}
+
+// A deck with a 300 MB video opens, and an outline of 300 MB is refused,
+// with the host's peak little above what a small deck takes: the files are
+// not read whole. Both files are sparse, so making them costs no time.
+TEST_F(HostE2E, FilesOfHundredsOfMbAreReadInBoundedMemory) {
+  constexpr std::uint64_t k300Mb = 300ull << 20;
+  const auto sparse = [&](const char* file, const std::string& head, const std::string& tail) {
+    std::ofstream written(dir.filePath(file).toStdString(), std::ios::binary);
+    written << head;
+    written.seekp(static_cast<std::streamoff>(head.size() + k300Mb));
+    written << tail;
+  };
+  const auto video = zorvia_test::with_stored_run(zorvia_test::make_pptx({"开场 Opening", "结束 End"}),
+                                                  "ppt/media/media1.mp4", k300Mb, '\0');
+  sparse("video.pptx", video.head, video.tail);
+  sparse("outline.txt", "First\n", "\nLast\n");
+  struct Case {
+    const char* file;
+    const char* opened_window;  // null: refused
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"deck.pptx", "deck.pptx - PowerPoint", nullptr},  // what a small deck takes
+      {"video.pptx", "video.pptx - PowerPoint", nullptr},
+      {"outline.txt", nullptr, "\"outline.txt\" 太大：其幻灯片标题的文字超过 16 MB（第 2 行）。"},
+  };
+  long small_deck_mib = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QFile::remove(dir.filePath("go"));
+    start_host({c.file}, "await go\nquit\n");
+    // The file is read (or refused) once its window is up or the refusal is logged.
+    std::string printed;
+    ASSERT_TRUE(eventually([&] {
+      host.waitForReadyRead(50);
+      printed += host.readAllStandardError().toStdString();
+      return c.opened_window ? host_window(c.opened_window, "PPTFrameClass").has_value()
+                             : printed.find(c.refusal) != std::string::npos;
+    }, 60000)) << printed;
+    const long peak = peak_mib_of(host_pid);
+    std::cout << "[ memory   ] " << c.file << ": peak " << peak << " MiB\n";
+    go("go");
+    std::string rest;
+    EXPECT_EQ(finish_host(rest), 0) << printed << rest;
+    ASSERT_GT(peak, 0);
+    if (small_deck_mib < 0) {
+      small_deck_mib = peak;
+    } else {
+      EXPECT_LT(peak - small_deck_mib, 100) << "the host held " << peak << " MiB, a small deck " << small_deck_mib;
+    }
+  }
+}
+
+// A save writes the presentation as it was opened (the host changes no
+// slide, and the titles it shows may be cut), also when another program has
+// put a new file in its place meanwhile. A file written over in place no
+// longer holds what was opened: the save says so and leaves that file.
+TEST_F(HostE2E, ASaveWritesThePresentationAsItWasOpened) {
+  const std::string opened = read_text(dir.filePath("deck.pptx"));
+  struct Case {
+    const char* how;
+    bool in_place;
+  };
+  for (const Case& c : {Case{"replaced", false}, Case{"written over in place", true}}) {
+    SCOPED_TRACE(c.how);
+    write_text(dir.filePath("deck.pptx"), opened);
+    QFile::remove(dir.filePath("changed"));
+    start_host({"deck.pptx"}, "await changed\nedit\nanswer save\nquit\nanswer discard\nquit\n");
+    ASSERT_TRUE(eventually([&] { return host_window("deck.pptx - PowerPoint", "PPTFrameClass").has_value(); }));
+    if (c.in_place) {
+      write_text(dir.filePath("deck.pptx"), "written over");
+    } else {
+      write_text(dir.filePath("new.pptx"), "a new file");
+      std::filesystem::rename(dir.filePath("new.pptx").toStdString(), dir.filePath("deck.pptx").toStdString());
+    }
+    go("changed");
+    std::string printed;
+    EXPECT_EQ(finish_host(printed), 0) << printed;
+    EXPECT_EQ(printed.find("\"deck.pptx\" could not be saved") != std::string::npos, c.in_place) << printed;
+    EXPECT_TRUE(read_text(dir.filePath("deck.pptx")) == (c.in_place ? "written over" : opened));
+  }
+}
 
 TEST_F(HostE2E, RegsvrReportsEveryOutcome) {
   struct Case {

@@ -1,6 +1,7 @@
 #include "tests/host/pptx_maker.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "host/zip_memory.h"
 
@@ -84,6 +85,77 @@ std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_
                          "\" xmlns:r=\"" + r + "\" xmlns:p=\"" + p + "\"><p:sldIdLst>" + ids +
                          "</p:sldIdLst></p:presentation>");
   return make_zip(parts);
+}
+
+namespace {
+
+void put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+std::uint32_t get(const std::string& in, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+}  // namespace
+
+PackageWithRun with_stored_run(const std::string& zip, const std::string& name, std::uint64_t size, char fill) {
+  // The end record of a package without a comment: its last 22 bytes.
+  const std::size_t end = zip.size() - 22;
+  const std::uint32_t entries = get(zip, end + 10, 2);
+  const std::uint32_t directory_size = get(zip, end + 12, 4);
+  const std::uint32_t directory_at = get(zip, end + 16, 4);
+  const std::string chunk(1u << 20, fill);
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::uint64_t left = size; left > 0;) {
+    const auto n = static_cast<uInt>(std::min<std::uint64_t>(left, chunk.size()));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), n);
+    left -= n;
+  }
+  const auto size32 = static_cast<std::uint32_t>(size);
+  const auto name_size = static_cast<std::uint32_t>(name.size());
+  // What the local header and the directory entry both say of the part,
+  // from the version needed on: stored, dated 1 January 1980.
+  const auto describe = [&](std::string& out) {
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0x21, 2);
+    put(out, static_cast<std::uint32_t>(crc), 4);
+    put(out, size32, 4);
+    put(out, size32, 4);
+    put(out, name_size, 2);
+  };
+  PackageWithRun out;
+  out.head = zip.substr(0, directory_at);
+  put(out.head, 0x04034b50, 4);
+  describe(out.head);
+  put(out.head, 0, 2);  // extra
+  out.head += name;
+  out.run = size;
+  out.fill = fill;
+  // The directory with the part's entry after the others, and its end.
+  out.tail = zip.substr(directory_at, directory_size);
+  put(out.tail, 0x02014b50, 4);
+  put(out.tail, 20, 2);  // made by
+  describe(out.tail);
+  for (int i = 0; i < 4; ++i) put(out.tail, 0, 2);  // extra, comment, disk, inner attributes
+  put(out.tail, 0, 4);                               // outer attributes
+  put(out.tail, directory_at, 4);
+  out.tail += name;
+  const auto new_directory_at = static_cast<std::uint32_t>(out.head.size() + size);
+  const auto new_directory_size = static_cast<std::uint32_t>(out.tail.size());
+  put(out.tail, 0x06054b50, 4);
+  put(out.tail, 0, 2);
+  put(out.tail, 0, 2);
+  put(out.tail, entries + 1, 2);
+  put(out.tail, entries + 1, 2);
+  put(out.tail, new_directory_size, 4);
+  put(out.tail, new_directory_at, 4);
+  put(out.tail, 0, 2);
+  return out;
 }
 
 }  // namespace zorvia_test

@@ -3,6 +3,7 @@
 // per title, each with a title placeholder (and a body text that is no title).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,16 @@ std::string make_pptx(const std::vector<std::string>& titles, std::size_t slide_
 
 // The bytes of a package with these parts (name, content), for odd packages.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& parts);
+
+// A package with one more part, stored: `size` bytes of `fill`. Laid out
+// as the bytes before that part's data, the run of it, and the bytes after,
+// so a package far larger than memory can be written or read in pieces.
+struct PackageWithRun {
+  std::string head;
+  std::uint64_t run = 0;
+  char fill = 0;
+  std::string tail;
+};
+PackageWithRun with_stored_run(const std::string& zip, const std::string& name, std::uint64_t size, char fill);
 
 }  // namespace zorvia_test

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "platform/system/system.h"
 #include "tests/host/pptx_maker.h"
 #include "tests/support/memory_growth.h"
 
@@ -12,6 +17,23 @@ namespace {
 
 using zorvia_host::read_presentation;
 using Titles = std::vector<std::string>;
+
+// The titles read, or with `says` not empty, a refusal for size naming it.
+bool as_expected(const zorvia_host::ReadOutcome& r, const Titles& titles, const char* says) {
+  if (*says == '\0') return r.content && r.content->titles == titles;
+  return !r.content && r.error.find("太大") != std::string::npos && r.error.find(says) != std::string::npos;
+}
+
+// read(std::string& why) -> bool, run in a child: it holds, and memory
+// grows by less than 200 MiB meanwhile.
+template <class Read>
+void expect_within_memory(Read read) {
+  const auto m = zorvia::test::memory_growth(read);
+  ASSERT_TRUE(m.ran);
+  EXPECT_TRUE(m.result) << m.note;
+  EXPECT_GE(m.peak_mib, 0);
+  EXPECT_LT(m.peak_mib, 200);
+}
 
 TEST(Pptx, TitlesOfEverySlideInShowOrder) {
   const Titles titles = {"季度回顾 Quarterly review", "Agenda & <goals>", ""};
@@ -113,21 +135,32 @@ TEST(Titles, OutlinesAndPackagesShareOneBudgetAndLongTitlesAreCut) {
       {"a 60 MiB line", "big.txt", "First\n" + std::string(60u << 20, 'x') + "\nThird\n", {}, "第 2 行"},
       {"titles together past it", "many.pptx", zorvia_test::make_pptx({nine_mb, "short", nine_mb}), {}, "第 3 张幻灯片"},
       {"lines together past it", "many.txt", nine_mb + "\nshort\n" + nine_mb, {}, "第 3 行"},
-      // A line's end counts too: blank lines would be millions of slides.
-      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "第 16777217 行"},
+      // Blank lines are slides too, each held at a cost: past a few
+      // million of them the file is refused, within the text's budget.
+      {"blank lines past it", "blank.txt", std::string(20'000'000, '\n'), {}, "第 2097153 行"},
+      {"4 Mi blank lines", "blank.txt", std::string(4u << 20, '\n'), {}, "其幻灯片超过 2097152 张（第 2097153 行）"},
+      {"slides past the most", "many.pptx", [] {
+         std::string ids;
+         for (std::size_t i = 0; i <= zorvia_host::kMaxSlides; ++i) ids += "<p:sldId r:id=\"s\"/>";
+         return zorvia_test::make_zip({
+             {"ppt/presentation.xml",
+              "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:sldIdLst>" + ids +
+                  "</p:sldIdLst></p:presentation>"},
+             {"ppt/_rels/presentation.xml.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"s\" Target=\"slides/slide1.xml\"/></Relationships>"},
+             {"ppt/slides/slide1.xml", "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"/>"},
+         });
+       }(), {}, "其幻灯片超过 2097152 张"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto m = zorvia::test::memory_growth([&](std::string& why) {
+    expect_within_memory([&](std::string& why) {
       const auto r = read_presentation(c.name, c.bytes);
       why = r.content ? "read" : r.error;
-      if (*c.says == '\0') return r.content && r.content->titles == c.titles;
-      return !r.content && r.error.find("太大") != std::string::npos && r.error.find(c.says) != std::string::npos;
+      return as_expected(r, c.titles, c.says);
     });
-    ASSERT_TRUE(m.ran);
-    EXPECT_TRUE(m.result) << m.note;
-    EXPECT_GE(m.peak_mib, 0);
-    EXPECT_LT(m.peak_mib, 200);
   }
   // Titles as long as a slide shows are kept whole; a Chinese title is cut
   // between characters.
@@ -165,6 +198,93 @@ TEST(Pptx, OnePartNamedByManySlidesIsReadWithinABudget) {
   const auto r = read_presentation("many.pptx", bytes);
   EXPECT_FALSE(r.content);
   EXPECT_NE(r.error.find("太大"), std::string::npos) << r.error;
+}
+
+// A file of pieces, each a text repeated: a file of hundreds of MB without
+// holding them. It counts what was read of it.
+class PiecedFile final : public platform::system::FileReader {
+ public:
+  void add(std::string pattern, std::uint64_t times = 1) {
+    size_ += pattern.size() * times;
+    pieces_.push_back({std::move(pattern), times});
+  }
+  std::uint64_t size() const override { return size_; }
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t n) override {
+    std::size_t done = 0;
+    std::uint64_t start = 0;  // of the piece
+    for (const Piece& p : pieces_) {
+      const std::uint64_t length = p.pattern.size() * p.times;
+      while (done < n && offset + done >= start && offset + done < start + length) {
+        const std::uint64_t at = offset + done - start;
+        const std::size_t in_pattern = static_cast<std::size_t>(at % p.pattern.size());
+        const std::size_t k = std::min(n - done, p.pattern.size() - in_pattern);
+        std::memcpy(buf + done, p.pattern.data() + in_pattern, k);
+        done += k;
+      }
+      start += length;
+    }
+    bytes_read += done;
+    return done;
+  }
+  std::uint64_t bytes_read = 0;
+
+ private:
+  struct Piece {
+    std::string pattern;
+    std::uint64_t times;
+  };
+  std::vector<Piece> pieces_;
+  std::uint64_t size_ = 0;
+};
+
+// Files of hundreds of MB are read only as far as they are needed: a deck
+// with a 300 MB video opens having read a few KB of it, and an outline of
+// 300 MB is refused from its start, also where that start ends inside a
+// character (the line named is the one where the budget ran out).
+TEST(LargeFiles, AreReadOnlyAsFarAsTheyAreNeeded) {
+  constexpr std::uint64_t k300Mb = 300ull << 20;
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(PiecedFile&)> make;
+    Titles titles;             // when read
+    const char* says;          // when refused
+    std::uint64_t most_read;   // of the file
+  };
+  const std::vector<Case> cases = {
+      {"a deck with a 300 MB video", "video.pptx",
+       [&](PiecedFile& f) {
+         const auto deck =
+             zorvia_test::with_stored_run(zorvia_test::make_pptx({"One", "Two"}), "ppt/media/media1.mp4", k300Mb, 'v');
+         f.add(deck.head);
+         f.add(std::string(1u << 20, deck.fill), deck.run >> 20);
+         f.add(deck.tail);
+       },
+       {"One", "Two"}, "", 256u << 10},
+      {"an outline of 300 MB", "outline.txt",
+       [&](PiecedFile& f) {
+         f.add("First\n");
+         f.add(std::string(1u << 20, 'x'), k300Mb >> 20);
+       },
+       {}, "第 2 行", 40u << 20},
+      // Lines of sixteen bytes, the start read cut inside a character.
+      {"an outline of 35 MB of Chinese lines", "lines.txt", [&](PiecedFile& f) {
+         std::string lines;
+         for (int i = 0; i < 10'000; ++i) lines += "页页页页页\n";
+         f.add(lines, 220);
+       }, {},
+       "第 1048577 行", 40u << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PiecedFile file;
+    c.make(file);
+    expect_within_memory([&](std::string& why) {
+      const auto r = zorvia_host::read_presentation(c.name, file);
+      why = (r.content ? "read" : r.error) + ", " + std::to_string(file.bytes_read) + " bytes read";
+      return file.bytes_read <= c.most_read && as_expected(r, c.titles, c.says);
+    });
+  }
 }
 
 TEST(Outline, OneTitlePerLine) {

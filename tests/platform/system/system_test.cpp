@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -912,6 +913,48 @@ TEST_P(FileSystemContract, AReadOnlyFileIsRefusedAndKept) {
               ElementsAre(FolderEntry{"names.csv", false}, FolderEntry{"other.csv", false}));
 }
 
+// A file opened for reading by offset reads what it held when it was opened,
+// also after it was replaced or removed; copied from that reader, another
+// file takes those bytes. What is no plain file opens no reader.
+TEST_P(FileSystemContract, AnOpenedFileReadsAsOpenedAndCopiesWhole) {
+  const fs::path deck = root / "deck.pptx";
+  const fs::path copy = root / "copy.pptx";
+  std::string opened;
+  for (int i = 0; i < 300'000; ++i) opened += static_cast<char>('a' + i % 26);  // pieces of the copy
+  ASSERT_TRUE(files->write_file(deck, opened).ok);
+  auto reader = files->open_reader(deck);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(files->write_file(deck, "replaced").ok);
+  EXPECT_EQ(reader->size(), opened.size());
+  struct Case {
+    std::uint64_t offset;
+    std::size_t n;
+    std::string got;
+  };
+  const Case cases[] = {
+      {0, 4, "abcd"},
+      {26 * 1000 + 24, 4, "yzab"},
+      {opened.size() - 2, 8, opened.substr(opened.size() - 2)},  // fewer at the end
+      {opened.size(), 4, ""},
+      {opened.size() + 100, 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string buf(c.n, '\0');
+    const auto got = reader->read_at(c.offset, buf.data(), buf.size());
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(buf.substr(0, *got), c.got);
+  }
+  ASSERT_TRUE(files->remove(deck).ok);
+  ASSERT_TRUE(files->write_file_from(copy, *reader).ok);
+  EXPECT_TRUE(files->read_file(copy) == opened);
+  ASSERT_TRUE(files->write_file_from(deck, *reader).ok);  // as a save after the file went
+  EXPECT_TRUE(files->read_file(deck) == opened);
+
+  EXPECT_FALSE(files->open_reader(root / "missing"));
+  EXPECT_FALSE(files->open_reader(root));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, FileSystemContract,
     ::testing::Values(
@@ -1023,6 +1066,37 @@ TEST(SystemFileSystemTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_THAT(*files->list_folder(temp.path()), ElementsAre(FolderEntry{"TimeData.db", false}));
+}
+
+// A file written over in place after it was opened (cut short, or grown
+// with other bytes) no longer holds what was read of it: reading it fails,
+// and so does a copy of it, which keeps the file it was to replace and
+// leaves no temporary file.
+TEST(SystemFileSystemTest, AFileWrittenOverInPlaceIsNeitherReadNorCopied) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path source = temp.path() / "deck.pptx";
+  const fs::path target = temp.path() / "saved.pptx";
+  const std::function<void()> changes[] = {
+      [&] { fs::resize_file(source, 10); },
+      [&] { std::ofstream(source, std::ios::binary | std::ios::app) << "more"; },
+  };
+  for (const auto& change : changes) {
+    ASSERT_TRUE(files->write_file(source, std::string(100'000, 'd')).ok);
+    ASSERT_TRUE(files->write_file(target, "kept").ok);
+    auto reader = files->open_reader(source);
+    ASSERT_TRUE(reader);
+    char byte = 0;
+    EXPECT_EQ(reader->read_at(0, &byte, 1), 1u);
+    change();
+    EXPECT_EQ(reader->read_at(0, &byte, 1), std::nullopt);
+    const Status copied = files->write_file_from(target, *reader);
+    EXPECT_FALSE(copied.ok);
+    EXPECT_THAT(copied.message, HasSubstr("was changed since it was opened"));
+    EXPECT_EQ(files->read_file(target), "kept");
+    EXPECT_THAT(*files->list_folder(temp.path()),
+                ElementsAre(FolderEntry{"deck.pptx", false}, FolderEntry{"saved.pptx", false}));
+  }
 }
 
 // A user's list written back by a program run as root stays the user's,
