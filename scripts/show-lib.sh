@@ -338,6 +338,37 @@ show_face_on() {
     END {exit !found}'
 }
 
+# show_single_on: a window of tavrel centred on the primary screen at its
+# top (the per-slide window's Top is 200 twips, 13 px).
+show_single_on() {
+  show_visible_windows | awk '
+    $3 > 40 && $4 > 20 && $2 >= 0 && $2 <= 30 && ($1 + $3 / 2 - 640) ^ 2 <= 1600 {found = 1}
+    END {exit !found}'
+}
+
+# show_put_away: no window of tavrel lies on the desktop; after show_end,
+# the clock has taken up the show's end (or its time-out had put the face
+# away before).
+show_put_away() { ! show_face_on 0 2560; }
+
+# windows_of_type menu|other: the ids of the mapped top-level windows that
+# are pop-up menus (override-redirect: no window manager places them), or
+# the others. menus_open N: whether at least N menus are up.
+windows_of_type() {
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null)
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    if grep -q 'Override Redirect State: yes' <<<"$info"; then
+      [ "$1" = menu ] && echo "$id"
+    else
+      [ "$1" = other ] && echo "$id"
+    fi
+  done
+  return 0
+}
+menus_open() { [ "$(windows_of_type menu | wc -l)" -ge "$1" ]; }
+
 # show_now_ms: a monotonic-enough wall clock in milliseconds.
 show_now_ms() { date +%s%3N; }
 
@@ -379,10 +410,76 @@ show_press_return() {
 
 # ---- end-to-end tests -------------------------------------------------------------
 
+# Waits for what an action shows instead of a fixed pause. screen_mark
+# [AREA] remembers how the desktop, or its AREA (WxH+X+Y), looks before the
+# action; screen_changed [LEAST] is true once at least LEAST pixels of it
+# (default SCREEN_LEAST, else 1; more than a text cursor's blink where one
+# may be) differ from that; screen_settled once two looks in a row are
+# alike. The pictures go to $WORK.
+SCREEN_AREA=
+screen_look() {
+  if [ -n "$SCREEN_AREA" ]; then
+    import -display "$DISPLAY" -window root -crop "$SCREEN_AREA" +repage "$1" 2>/dev/null
+  else
+    import -display "$DISPLAY" -window root "$1" 2>/dev/null
+  fi
+}
+# differing_px A B: how many pixels of the pictures A and B differ; empty
+# when they cannot be compared.
+differing_px() { compare -metric AE "$1" "$2" null: 2>&1 | awk 'NR == 1 && $1 ~ /^[0-9]/ {printf "%d", $1}'; }
+screen_mark() {
+  SCREEN_AREA=${1:-}
+  screen_look "$WORK/look-mark.png" && cp "$WORK/look-mark.png" "$WORK/look-last.png"
+}
+screen_changed() {
+  local n
+  screen_look "$WORK/look-now.png" || return 1
+  n=$(differing_px "$WORK/look-mark.png" "$WORK/look-now.png")
+  cp "$WORK/look-now.png" "$WORK/look-last.png"
+  [ -n "$n" ] && [ "$n" -ge "${1:-${SCREEN_LEAST:-1}}" ]
+}
+screen_settled() {
+  local n
+  screen_look "$WORK/look-now.png" || return 1
+  n=$(differing_px "$WORK/look-last.png" "$WORK/look-now.png")
+  mv "$WORK/look-now.png" "$WORK/look-last.png"
+  [ "$n" = 0 ]
+}
+# wait_redrawn SECONDS [LEAST]: after screen_mark and an action, waits up to
+# SECONDS until the marked area has changed (in LEAST pixels), then up to
+# SECONDS more until it has settled; false when either does not come.
+wait_redrawn() { wait_for "$1" screen_changed "${2:-1}" && wait_for "$1" screen_settled; }
+# wait_settled SECONDS [AREA]: waits up to SECONDS until two looks in a row
+# at the desktop (or its AREA) are alike: a window that has come is drawn.
+wait_settled() { screen_mark "${2:-}" && wait_for "$1" screen_settled; }
+# changes_after SECONDS AREA COMMAND...: runs COMMAND (a click, a key) and
+# waits up to SECONDS until AREA differs from how it looked before; for an
+# area that goes on moving (a name rolling). redrawn_after: then waits until
+# AREA has settled as well.
+changes_after() {
+  local secs=$1
+  screen_mark "$2" || return 1
+  shift 2
+  "$@"
+  wait_for "$secs" screen_changed
+}
+redrawn_after() { changes_after "$@" && wait_for "$1" screen_settled; }
+# window_area WINDOW: the window's place on the desktop as WxH+X+Y.
+window_area() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  echo "${WIDTH:-0}x${HEIGHT:-0}+${X:-0}+${Y:-0}"
+}
+# window_drawn SECONDS TITLE: waits up to SECONDS for a visible window titled
+# TITLE and until its picture has settled.
+window_drawn() { wait_for "$1" has_window "$2" && wait_settled "$1" "$(window_area "$(window_of "$2")")"; }
+
 # window_of TITLE: the first visible window whose title matches TITLE (a
 # regular expression); has_window TITLE: whether there is one.
 window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
+# window_gone TITLE: no visible window's title matches TITLE.
+window_gone() { ! has_window "$1"; }
 
 # px TWIPS: the settings windows' twips as pixels, rounded (15 twips a pixel).
 px() { echo $(( ($1 + 7) / 15 )); }
@@ -454,7 +551,8 @@ EOF
 
 # settings_open_library CHECK: clicks the standard page's "特殊计时" label (the
 # page is open); passes CHECK when the library's window comes, else fails it
-# and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT.
+# and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT and
+# LAREA (WxH+X+Y); returns once the window is drawn.
 settings_open_library() {
   xdotool mousemove $((X + (1313 + 560 + 7) / 15)) $((Y + (7200 + 7) / 15)) click 1
   if wait_for 10 has_window '^特殊计时$'; then
@@ -464,7 +562,12 @@ settings_open_library() {
   fi
   LID=$(window_of '^特殊计时$')
   eval "$(xdotool getwindowgeometry --shell "$LID" | sed 's/^/L/')"
+  LAREA=${LWIDTH}x${LHEIGHT}+${LX}+${LY}
+  wait_settled 15 "$LAREA"
 }
+# library_area LEFT TOP WIDTH HEIGHT: a place in the library's client area
+# given in twips, as WxH+X+Y on the desktop.
+library_area() { echo "$(px "$3")x$(px "$4")+$(( LX + $(px "$1") ))+$(( LY + $(px "$2") ))"; }
 
 # settings_start LOG: starts Mernoc on the X display with its output in LOG,
 # waits up to 15 s for its main window and sets MERNOC_PID, WID and the
@@ -494,6 +597,9 @@ settings_up() {
 entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 page_x() { echo $(( X + (1313 + $1) / 15 )); }
 page_y() { echo $(( Y + $1 / 15 )); }
+# page_area LEFT TOP WIDTH HEIGHT: a place on the page given in twips, as
+# WxH+X+Y on the desktop.
+page_area() { echo "$(( $3 / 15 ))x$(( $4 / 15 ))+$(page_x "$1")+$(page_y "$2")"; }
 shot() {  # shot NAME: the main window only
   show_shot "$WORK/full.png"
   convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
