@@ -571,13 +571,16 @@ library_area() { echo "$(px "$3")x$(px "$4")+$(( LX + $(px "$1") ))+$(( LY + $(p
 
 # settings_start LOG: starts Mernoc on the X display with its output in LOG,
 # waits up to 15 s for its main window and sets MERNOC_PID, WID and the
-# window's X, Y, WIDTH and HEIGHT; false when the window does not come.
+# window's X, Y, WIDTH and HEIGHT, and MAREA (WxH+X+Y); false when the
+# window does not come. Returns once the window is drawn.
 settings_start() {
   QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$1" 2>&1 &
   MERNOC_PID=$!
   wait_for 15 has_window '^时钟设置$' || return 1
   WID=$(window_of '^时钟设置$')
   eval "$(xdotool getwindowgeometry --shell "$WID")"
+  MAREA=${WIDTH}x${HEIGHT}+${X}+${Y}
+  wait_settled 15 "$MAREA" || true
 }
 
 # settings_up LOG: settings_start, passed or failed as a check; a program
@@ -605,11 +608,12 @@ shot() {  # shot NAME: the main window only
   convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
 }
 # open_entry N: clicks panel entry N and waits until the page area has
-# changed (a loaded machine may take a while to draw the page).
+# changed and the window has settled (a loaded machine may take a while to
+# draw the page).
 open_entry() {
   shot before.png
   xdotool mousemove $((X + 45)) "$(entry_y "$1")" click 1
-  wait_for 15 page_changed && sleep 0.3
+  wait_for 15 page_changed && wait_settled 15 "$MAREA"
 }
 page_changed() {
   shot after.png
@@ -618,6 +622,21 @@ page_changed() {
     awk '{ printf "%d", $1 }')
   [ "${differing:-0}" -gt 2000 ]
 }
+
+# The list-drawing page (panel entry 1), once settings_start has set X and
+# Y. area_ink AREA FX: how many pixels of the desktop's AREA the expression
+# FX picks. draw_names_listed: the list of names left shows names (dark ink
+# inside its border). draw_start COMMAND...: runs COMMAND (a click or a key
+# that starts a draw) and waits until the name shown has changed, the roll
+# begun. draw_end COMMAND...: runs COMMAND and waits until the result is
+# listed.
+area_ink() {
+  import -display "$DISPLAY" -window root -crop "$1" +repage "$WORK/ink.png" 2>/dev/null &&
+    convert "$WORK/ink.png" -fx "$2" -format '%[fx:int(w*h*mean)]' info: 2>/dev/null
+}
+draw_names_listed() { [ "$(area_ink "$(page_area 305 1060 1780 4580)" 'intensity < 0.5 ? 1 : 0')" -gt 50 ] 2>/dev/null; }
+draw_start() { changes_after 15 "$(page_area 2300 900 3000 1800)" "$@"; }
+draw_end() { redrawn_after 15 "$(page_area 2340 3850 4560 1850)" "$@"; }
 
 # show_test_init OUT_DIR: an empty output folder, a scratch folder WORK, the
 # failure count, and at exit the clock and the X server ended and WORK gone.
