@@ -111,19 +111,6 @@ before=$(md5sum "$lists/names.xlsx" | cut -d' ' -f1)
 open_entry 1
 # Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip steps.
 button() { page_click $(( 200 + $1 * 1130 + 525 )) 6725; }
-# Where the page shows the names left (inside the list's border), the name
-# drawn, the results and the button "下一个".
-names_area=$(page_area 305 1060 1780 4580)
-name_area=$(page_area 2300 900 3000 1800)
-results_area=$(page_area 2340 3850 4560 1850)
-next_area=$(page_area $(( 200 + 3 * 1130 )) 6500 1050 450)
-# area_ink AREA FX: how many pixels of AREA the expression FX picks.
-area_ink() {
-  import -display "$DISPLAY" -window root -crop "$1" +repage "$WORK/ink.png" 2>/dev/null &&
-    convert "$WORK/ink.png" -fx "$2" -format '%[fx:int(w*h*mean)]' info: 2>/dev/null
-}
-names_listed() { [ "$(area_ink "$names_area" 'intensity < 0.5 ? 1 : 0')" -gt 50 ] 2>/dev/null; }
-name_shown() { [ "$(area_ink "$name_area" 'r > 0.6 && g < 0.3 && b < 0.3 ? 1 : 0')" -gt 0 ] 2>/dev/null; }
 button 1
 if window_drawn 10 '导入文件名称'; then
   # No window manager gives the dialog the focus: the test does.
@@ -133,7 +120,7 @@ if window_drawn 10 '导入文件名称'; then
   xdotool key Return
   pass "the file dialog opened"
   wait_for 15 window_gone '导入文件名称' || fail "the file dialog went"
-  wait_for 15 names_listed || fail "the names are listed"
+  wait_for 15 draw_names_listed || fail "the names are listed"
 else
   fail "the file dialog opened"
 fi
@@ -142,16 +129,15 @@ kill -0 "$MERNOC_PID" 2>/dev/null && pass "Mernoc runs on after the file dialog"
 # The first draw by the buttons; the keys (Space, then Enter) run the
 # others, as the focus moves to "下一个" while a name rolls and back to
 # "抽签" after it.
-# Each draw is seen start (a name rolls, "下一个" comes on) and end (a
-# result row) before the next key.
-button 2
-wait_for 15 name_shown || fail "a name rolls"
+# Each draw is seen to start (a name rolls) and end (its result listed)
+# before the next click or key.
+draw_start button 2 || fail "a name rolls"
 window_shot "$OUT/rolling.png"
-redrawn_after 15 "$results_area" button 3 || fail "the first draw's result is listed"
+draw_end button 3 || fail "the first draw's result is listed"
 xdotool windowfocus --sync "$WID" 2>/dev/null
 for key in space Return; do
-  changes_after 15 "$next_area" xdotool key "$key" || fail "$key starts a draw"
-  redrawn_after 15 "$results_area" xdotool key "$key" || fail "$key ends a draw"
+  draw_start xdotool key "$key" || fail "$key starts a draw"
+  draw_end xdotool key "$key" || fail "$key ends a draw"
 done
 window_shot "$OUT/drawing-page.png"
 button 4
