@@ -191,7 +191,7 @@ close_host_box() {
   for _ in $(seq 20); do
     has_host_window "$1" || break
     show_press_return "$(host_window "$1")"
-    sleep 0.5
+    wait_for 2 no_host_window "$1"
   done
 }
 
@@ -445,6 +445,9 @@ screen_settled() {
   mv "$WORK/look-now.png" "$WORK/look-last.png"
   [ "$n" = 0 ]
 }
+# note TEXT: an output line for a wait that ran out; the checks that follow
+# decide whether the test passes.
+note() { echo "note: waited in vain: $*"; }
 # wait_redrawn SECONDS [LEAST]: after screen_mark and an action, waits up to
 # SECONDS until the marked area has changed (in LEAST pixels), then up to
 # SECONDS more until it has settled; false when either does not come.

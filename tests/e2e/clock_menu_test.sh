@@ -20,7 +20,6 @@ printf '[hudongset1]\nsname=00:00:12\ncheckvalue=10000\n' >"$ZORVIA_HOME/TimeDat
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 show_begin "Menu.pptx"
 
 # The X server is this test's own: every window (windows_of_type) is the
@@ -65,7 +64,7 @@ else
 fi
 
 show_end
-sleep 0.5
+wait_for 30 show_put_away || note "the clock put its windows away after the show"
 reg_del "$VELMORA" clockopen
 for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
 echo "screenshots and log: $OUT"

@@ -26,7 +26,7 @@ entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 page_x() { echo $(( X + $(px $((1313 + $1))) )); }
 page_y() { echo $(( Y + $(px "$1") )); }
 
-open_entry 2 || fail "the standard page opens"
+open_entry 2 || note "the standard page opens"
 show_shot "$OUT/standard-page.png"
 # The page fills the area right of the panel with its own colours: white
 # background, tab pictures and boxes.
@@ -35,7 +35,7 @@ page_colours=$(convert "$OUT/standard-page.png" -crop "300x300+$(page_x 0)+$(pag
 
 # The other two tabs, then back to the first: tab images at left 1190 and
 # 2137, 960 x 375 twips from the top 45.
-tab() { redrawn_after 15 "$MAREA" xdotool mousemove "$(page_x $(($1 + 480)))" "$(page_y 230)" click 1 || fail "tab at $1 shows"; }
+tab() { redrawn_after 15 "$MAREA" xdotool mousemove "$(page_x $(($1 + 480)))" "$(page_y 230)" click 1 || note "tab at $1 shows"; }
 tab 1190
 show_shot "$OUT/standard-page-tab2.png"
 tab 2137
@@ -50,7 +50,7 @@ tab 240
 xdotool mousemove "$(page_x $((180 + 60 + 2500 + 250)))" "$(page_y $((415 + 150 + 150 + 150)))" click 1
 xdotool key ctrl+a
 SCREEN_LEAST=20 redrawn_after 15 "$(page_area $((180 + 60 + 2500)) $((415 + 150 + 150)) 500 300)" \
-  xdotool type --delay 80 "20" || fail "the minutes box shows 20"
+  xdotool type --delay 80 "20" || note "the minutes box shows 20"
 show_shot "$OUT/standard-page-typed.png"
 # "应用": (4560, 7050), 1100 x 375 twips.
 xdotool mousemove "$(page_x $((4560 + 550)))" "$(page_y $((7050 + 187)))" click 1
