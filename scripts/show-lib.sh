@@ -448,10 +448,6 @@ screen_settled() {
 # note TEXT: an output line for a wait that ran out; the checks that follow
 # decide whether the test passes.
 note() { echo "note: waited in vain: $*"; }
-# wait_redrawn SECONDS [LEAST]: after screen_mark and an action, waits up to
-# SECONDS until the marked area has changed (in LEAST pixels), then up to
-# SECONDS more until it has settled; false when either does not come.
-wait_redrawn() { wait_for "$1" screen_changed "${2:-1}" && wait_for "$1" screen_settled; }
 # wait_settled SECONDS [AREA]: waits up to SECONDS until two looks in a row
 # at the desktop (or its AREA) are alike: a window that has come is drawn.
 wait_settled() { screen_mark "${2:-}" && wait_for "$1" screen_settled; }

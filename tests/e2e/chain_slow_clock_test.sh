@@ -124,9 +124,11 @@ run_case() {
   # second on its face before the show moves on, well within its time.
   if [ "$go" = yes ]; then
     wait_for 60 face_on_primary && pass "$name: A's face" || { fail "$name: A's face"; keep_state no-first-face; }
-    # A's face shows its count change once.
+    # A's face changes twice: drawn, and then a second counted at least.
     read -r ax ay aw ah <<<"$(show_wait_face 1280)"
-    screen_mark "${aw:-1}x${ah:-1}+${ax:-0}+${ay:-0}" && { wait_for 30 screen_changed || note "$name: A counts a second"; }
+    for _ in 1 2; do
+      screen_mark "${aw:-1}x${ah:-1}+${ax:-0}+${ay:-0}" && wait_for 30 screen_changed || note "$name: A counts a second"
+    done
     : >"$HOME_DIR/slide3"
   fi
 
