@@ -191,7 +191,7 @@ close_host_box() {
   for _ in $(seq 20); do
     has_host_window "$1" || break
     show_press_return "$(host_window "$1")"
-    sleep 0.5
+    wait_for 2 no_host_window "$1"
   done
 }
 
@@ -338,6 +338,37 @@ show_face_on() {
     END {exit !found}'
 }
 
+# show_single_on: a window of tavrel centred on the primary screen at its
+# top (the per-slide window's Top is 200 twips, 13 px).
+show_single_on() {
+  show_visible_windows | awk '
+    $3 > 40 && $4 > 20 && $2 >= 0 && $2 <= 30 && ($1 + $3 / 2 - 640) ^ 2 <= 1600 {found = 1}
+    END {exit !found}'
+}
+
+# show_put_away: no window of tavrel lies on the desktop; after show_end,
+# the clock has taken up the show's end (or its time-out had put the face
+# away before).
+show_put_away() { ! show_face_on 0 2560; }
+
+# windows_of_type menu|other: the ids of the mapped top-level windows that
+# are pop-up menus (override-redirect: no window manager places them), or
+# the others. menus_open N: whether at least N menus are up.
+windows_of_type() {
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null)
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    if grep -q 'Override Redirect State: yes' <<<"$info"; then
+      [ "$1" = menu ] && echo "$id"
+    else
+      [ "$1" = other ] && echo "$id"
+    fi
+  done
+  return 0
+}
+menus_open() { [ "$(windows_of_type menu | wc -l)" -ge "$1" ]; }
+
 # show_now_ms: a monotonic-enough wall clock in milliseconds.
 show_now_ms() { date +%s%3N; }
 
@@ -379,10 +410,75 @@ show_press_return() {
 
 # ---- end-to-end tests -------------------------------------------------------------
 
+# Waits for what an action shows instead of a fixed pause. screen_mark
+# [AREA] remembers how the desktop, or its AREA (WxH+X+Y), looks before the
+# action; screen_changed [LEAST] is true once at least LEAST pixels of it
+# (default SCREEN_LEAST, else 1; more than a text cursor's blink where one
+# may be) differ from that; screen_settled once two looks in a row are
+# alike. The pictures go to $WORK.
+SCREEN_AREA=
+screen_look() {
+  if [ -n "$SCREEN_AREA" ]; then
+    import -display "$DISPLAY" -window root -crop "$SCREEN_AREA" +repage "$1" 2>/dev/null
+  else
+    import -display "$DISPLAY" -window root "$1" 2>/dev/null
+  fi
+}
+# differing_px A B: how many pixels of the pictures A and B differ; empty
+# when they cannot be compared.
+differing_px() { compare -metric AE "$1" "$2" null: 2>&1 | awk 'NR == 1 && $1 ~ /^[0-9]/ {printf "%d", $1}'; }
+screen_mark() {
+  SCREEN_AREA=${1:-}
+  screen_look "$WORK/look-mark.png" && cp "$WORK/look-mark.png" "$WORK/look-last.png"
+}
+screen_changed() {
+  local n
+  screen_look "$WORK/look-now.png" || return 1
+  n=$(differing_px "$WORK/look-mark.png" "$WORK/look-now.png")
+  cp "$WORK/look-now.png" "$WORK/look-last.png"
+  [ -n "$n" ] && [ "$n" -ge "${1:-${SCREEN_LEAST:-1}}" ]
+}
+screen_settled() {
+  local n
+  screen_look "$WORK/look-now.png" || return 1
+  n=$(differing_px "$WORK/look-last.png" "$WORK/look-now.png")
+  mv "$WORK/look-now.png" "$WORK/look-last.png"
+  [ "$n" = 0 ]
+}
+# note TEXT: an output line for a wait that ran out; the checks that follow
+# decide whether the test passes.
+note() { echo "note: waited in vain: $*"; }
+# wait_settled SECONDS [AREA]: waits up to SECONDS until two looks in a row
+# at the desktop (or its AREA) are alike: a window that has come is drawn.
+wait_settled() { screen_mark "${2:-}" && wait_for "$1" screen_settled; }
+# changes_after SECONDS AREA COMMAND...: runs COMMAND (a click, a key) and
+# waits up to SECONDS until AREA differs from how it looked before; for an
+# area that goes on moving (a name rolling). redrawn_after: then waits until
+# AREA has settled as well.
+changes_after() {
+  local secs=$1
+  screen_mark "$2" || return 1
+  shift 2
+  "$@"
+  wait_for "$secs" screen_changed
+}
+redrawn_after() { changes_after "$@" && wait_for "$1" screen_settled; }
+# window_area WINDOW: the window's place on the desktop as WxH+X+Y.
+window_area() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  echo "${WIDTH:-0}x${HEIGHT:-0}+${X:-0}+${Y:-0}"
+}
+# window_drawn SECONDS TITLE: waits up to SECONDS for a visible window titled
+# TITLE and until its picture has settled.
+window_drawn() { wait_for "$1" has_window "$2" && wait_settled "$1" "$(window_area "$(window_of "$2")")"; }
+
 # window_of TITLE: the first visible window whose title matches TITLE (a
 # regular expression); has_window TITLE: whether there is one.
 window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
+# window_gone TITLE: no visible window's title matches TITLE.
+window_gone() { ! has_window "$1"; }
 
 # px TWIPS: the settings windows' twips as pixels, rounded (15 twips a pixel).
 px() { echo $(( ($1 + 7) / 15 )); }
@@ -454,7 +550,8 @@ EOF
 
 # settings_open_library CHECK: clicks the standard page's "特殊计时" label (the
 # page is open); passes CHECK when the library's window comes, else fails it
-# and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT.
+# and ends the script. Sets LID and the window's LX, LY, LWIDTH, LHEIGHT and
+# LAREA (WxH+X+Y); returns once the window is drawn.
 settings_open_library() {
   xdotool mousemove $((X + (1313 + 560 + 7) / 15)) $((Y + (7200 + 7) / 15)) click 1
   if wait_for 10 has_window '^特殊计时$'; then
@@ -464,17 +561,25 @@ settings_open_library() {
   fi
   LID=$(window_of '^特殊计时$')
   eval "$(xdotool getwindowgeometry --shell "$LID" | sed 's/^/L/')"
+  LAREA=${LWIDTH}x${LHEIGHT}+${LX}+${LY}
+  wait_settled 15 "$LAREA"
 }
+# library_area LEFT TOP WIDTH HEIGHT: a place in the library's client area
+# given in twips, as WxH+X+Y on the desktop.
+library_area() { echo "$(px "$3")x$(px "$4")+$(( LX + $(px "$1") ))+$(( LY + $(px "$2") ))"; }
 
 # settings_start LOG: starts Mernoc on the X display with its output in LOG,
 # waits up to 15 s for its main window and sets MERNOC_PID, WID and the
-# window's X, Y, WIDTH and HEIGHT; false when the window does not come.
+# window's X, Y, WIDTH and HEIGHT, and MAREA (WxH+X+Y); false when the
+# window does not come. Returns once the window is drawn.
 settings_start() {
   QT_QPA_PLATFORM=xcb "$BIN/Mernoc" >"$1" 2>&1 &
   MERNOC_PID=$!
   wait_for 15 has_window '^时钟设置$' || return 1
   WID=$(window_of '^时钟设置$')
   eval "$(xdotool getwindowgeometry --shell "$WID")"
+  MAREA=${WIDTH}x${HEIGHT}+${X}+${Y}
+  wait_settled 15 "$MAREA" || true
 }
 
 # settings_up LOG: settings_start, passed or failed as a check; a program
@@ -494,16 +599,20 @@ settings_up() {
 entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 page_x() { echo $(( X + (1313 + $1) / 15 )); }
 page_y() { echo $(( Y + $1 / 15 )); }
+# page_area LEFT TOP WIDTH HEIGHT: a place on the page given in twips, as
+# WxH+X+Y on the desktop.
+page_area() { echo "$(( $3 / 15 ))x$(( $4 / 15 ))+$(page_x "$1")+$(page_y "$2")"; }
 shot() {  # shot NAME: the main window only
   show_shot "$WORK/full.png"
   convert "$WORK/full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/$1"
 }
 # open_entry N: clicks panel entry N and waits until the page area has
-# changed (a loaded machine may take a while to draw the page).
+# changed and the window has settled (a loaded machine may take a while to
+# draw the page).
 open_entry() {
   shot before.png
   xdotool mousemove $((X + 45)) "$(entry_y "$1")" click 1
-  wait_for 15 page_changed && sleep 0.3
+  wait_for 15 page_changed && wait_settled 15 "$MAREA"
 }
 page_changed() {
   shot after.png
@@ -512,6 +621,21 @@ page_changed() {
     awk '{ printf "%d", $1 }')
   [ "${differing:-0}" -gt 2000 ]
 }
+
+# The list-drawing page (panel entry 1), once settings_start has set X and
+# Y. area_ink AREA FX: how many pixels of the desktop's AREA the expression
+# FX picks. draw_names_listed: the list of names left shows names (dark ink
+# inside its border). draw_start COMMAND...: runs COMMAND (a click or a key
+# that starts a draw) and waits until the name shown has changed, the roll
+# begun. draw_end COMMAND...: runs COMMAND and waits until the result is
+# listed.
+area_ink() {
+  import -display "$DISPLAY" -window root -crop "$1" +repage "$WORK/ink.png" 2>/dev/null &&
+    convert "$WORK/ink.png" -fx "$2" -format '%[fx:int(w*h*mean)]' info: 2>/dev/null
+}
+draw_names_listed() { [ "$(area_ink "$(page_area 305 1060 1780 4580)" 'intensity < 0.5 ? 1 : 0')" -gt 50 ] 2>/dev/null; }
+draw_start() { changes_after 15 "$(page_area 2300 900 3000 1800)" "$@"; }
+draw_end() { redrawn_after 15 "$(page_area 2340 3850 4560 1850)" "$@"; }
 
 # show_test_init OUT_DIR: an empty output folder, a scratch folder WORK, the
 # failure count, and at exit the clock and the X server ended and WORK gone.

@@ -23,7 +23,6 @@ reg_dword "$VELMORA" second_screen 1
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
 # banner_on CENTRE_X: a window of tavrel centred within 40 px of CENTRE_X at
 # the top edge of the desktop (a banner's Top is 200 twips, 13 px).
@@ -63,6 +62,6 @@ for stage in 1 2 3 4; do
 done
 
 show_end
-sleep 0.5
+wait_for 30 show_put_away || note "the clock put its face away after the show"
 show_test_quit
 show_test_finish "$OUT"

@@ -43,7 +43,7 @@ close_box() {
   for _ in $(seq 20); do
     has_host_window "$BOX_TITLE" || return 0
     show_press_return "$(host_window "$BOX_TITLE")"
-    sleep 0.5
+    wait_for 2 no_host_window "$BOX_TITLE"
   done
   no_host_window "$BOX_TITLE"
 }
@@ -124,7 +124,11 @@ run_case() {
   # second on its face before the show moves on, well within its time.
   if [ "$go" = yes ]; then
     wait_for 60 face_on_primary && pass "$name: A's face" || { fail "$name: A's face"; keep_state no-first-face; }
-    sleep 1
+    # A's face changes twice: drawn, and then a second counted at least.
+    read -r ax ay aw ah <<<"$(show_wait_face 1280)"
+    for _ in 1 2; do
+      screen_mark "${aw:-1}x${ah:-1}+${ax:-0}+${ay:-0}" && wait_for 30 screen_changed || note "$name: A counts a second"
+    done
     : >"$HOME_DIR/slide3"
   fi
 
@@ -151,7 +155,7 @@ run_case() {
   kill -STOP "$TAVREL_PID"
   close_box && pass "$name: the end box closed" || fail "$name: the end box closed"
   wait_for 10 box_closed_signalled
-  sleep 2
+  sleep 2  # the clock stays stopped past the add-in's ticks: the slow machine is what is tried
   # B's face, timed by show-probe from the moment the clock goes on (a look
   # every 2 ms, where a shell poll may take seconds on a busy machine and
   # miss a short clock): its first look, then each change to a count not

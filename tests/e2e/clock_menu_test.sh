@@ -20,25 +20,10 @@ printf '[hudongset1]\nsname=00:00:12\ncheckvalue=10000\n' >"$ZORVIA_HOME/TimeDat
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 show_begin "Menu.pptx"
 
-# windows_of_type menu|other: the ids of the mapped top-level windows that
-# are pop-up menus (override-redirect: no window manager places them), or
-# the others. The X server is this test's own: every window is the clock's.
-windows_of_type() {
-  local id info
-  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
-    info=$(xwininfo -id "$id" 2>/dev/null)
-    grep -q 'Map State: IsViewable' <<<"$info" || continue
-    if grep -q 'Override Redirect State: yes' <<<"$info"; then
-      [ "$1" = menu ] && echo "$id"
-    else
-      [ "$1" = other ] && echo "$id"
-    fi
-  done
-  return 0
-}
+# The X server is this test's own: every window (windows_of_type) is the
+# clock's.
 menu_windows() { windows_of_type menu; }
 no_menu() { [ -z "$(menu_windows)" ]; }
 a_menu() { ! no_menu; }
@@ -79,7 +64,7 @@ else
 fi
 
 show_end
-sleep 0.5
+wait_for 30 show_put_away || note "the clock put its windows away after the show"
 reg_del "$VELMORA" clockopen
 for _ in $(seq 50); do kill -0 "$TAVREL_PID" 2>/dev/null || break; sleep 0.1; done
 echo "screenshots and log: $OUT"

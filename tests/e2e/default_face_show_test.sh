@@ -33,7 +33,6 @@ fi
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
 # show-probe writes the add-in's begin values, pptname last, and times the
 # face from that commit.
@@ -77,7 +76,7 @@ show_one_record $((DURATION + 30)) "$OUT"
 show_shot "$OUT/time-out.png"
 
 show_end
-sleep 0.5
+wait_for 30 show_put_away || note "the clock put its face away after the show"
 show_test_quit
 
 echo "screenshots and log: $OUT"

@@ -131,7 +131,7 @@ most=0
 for _ in $(seq 1 30); do  # 1.5 s: a Drosk that it started would be seen
   now=$(drosks_of_self)
   [ "$now" -gt "$most" ] && most=$now
-  sleep 0.05
+  sleep 0.05  # the watch's step: nothing to wait for, it looks for what must not come
 done
 [ "$most" -eq 0 ] && pass "Drosk started no Drosk" || fail "$most Drosk process(es) ran after the first ended"
 for mark in link-ran outside-ran; do
@@ -174,11 +174,14 @@ register_two() {
   reg add "$UNINSTALL\\u2" /v DisplayName /d "Quorin64" /f >/dev/null
   reg add "$UNINSTALL\\u2" /v UninstallString /d "\"$TWO/u2\"" /f >/dev/null
 }
-# Each uninstaller started exactly once, once they have all finished.
+# Each uninstaller started exactly once, once they have all finished: both
+# Drosk processes have ended, so every uninstaller they started is running
+# or has run.
 manifest_gone() { ! reg query "$ADDIN" /v Manifest >/dev/null 2>&1; }
+no_process_runs() { ! pgrep -f -- "$1" >/dev/null; }
 expect_each_once() {
   wait_for 30 manifest_gone
-  sleep 0.3
+  wait_for 30 no_process_runs "$TWO/u[12]"
   local u runs
   for u in u1 u2; do
     runs=$(wc -l < "$WORK/$u.log" 2>/dev/null || echo 0)
@@ -189,7 +192,7 @@ for gap in 0 50 100 200 400; do
   register_two
   ZORVIA_HOME=$TWO timeout 20 "$BIN/Drosk" &
   first=$!
-  sleep "$(printf '0.%03d' "$gap")"
+  sleep "$(printf '0.%03d' "$gap")"  # the gap between the two starts is what is tried
   kill -0 "$first" 2>/dev/null && when="while the first ran" || when="after the first ended"
   ZORVIA_HOME=$TWO timeout 20 "$BIN/Drosk" &
   second=$!
@@ -220,7 +223,7 @@ for gap in 0 100 1000; do
   rm -f "$WORK/slow.log" "$WORK/slow-go" "$DROSK_LOG"
   ZORVIA_HOME=$SLOW timeout 20 "$BIN/Drosk" &
   first=$!
-  sleep "$(printf '%d.%03d' $((gap / 1000)) $((gap % 1000)))"
+  sleep "$(printf '%d.%03d' $((gap / 1000)) $((gap % 1000)))"  # the gap between the two starts is what is tried
   kill -0 "$first" 2>/dev/null && when="while the first ran" || when="after the first ended"
   ZORVIA_HOME=$SLOW timeout 20 "$BIN/Drosk" &
   second=$!
@@ -228,7 +231,9 @@ for gap in 0 100 1000; do
   wait "$second" || fail "slow, $gap ms: the second Drosk failed"
   : >"$WORK/slow-go"
   wait_for 30 grep -q '^end' "$WORK/slow.log"
-  sleep 0.3  # a second uninstaller started late would have noted its start
+  # Both Drosk processes have ended: once no uninstaller runs, each one
+  # they started has noted its start.
+  wait_for 30 no_process_runs "$SLOW/slow-uninstall"
   starts=$(grep -c '^start' "$WORK/slow.log" 2>/dev/null)
   [ "$starts" = 1 ] && pass "slow uninstaller, $gap ms apart ($when): started once" ||
     fail "slow uninstaller, $gap ms apart ($when): started ${starts:-0} times"

@@ -26,7 +26,6 @@ reg_sz "$VELMORA" checkvalue "11110000011011100000111110"
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
 show_begin "Frame by frame.pptx"
 # The face stands at the top right of the primary screen, its twin at the

@@ -74,7 +74,7 @@ keep_full() {
         n=$((n + 1))
         dd if=/dev/zero of="$DISK/filler-$n" bs=4k >/dev/null 2>&1
       fi
-      sleep 0.05
+      sleep 0.05  # the filler's step: it looks for blocks given back
     done
   ) &
   FILL_PID=$!
@@ -180,7 +180,7 @@ not_lost() {
     fail "$1: the run recorded or given up in the log"
     return
   fi
-  sleep 1
+  sleep 1  # the other outcome, which must not come, would have come by now
   rows=$(show_records)
   given=$(given_up_lines)
   sqlite3 "$ZORVIA_HOME/testData.db" "select * from timesum" >"$OUT/$1-timesum.txt" 2>&1

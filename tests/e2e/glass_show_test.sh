@@ -21,7 +21,6 @@ show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 # The add-in is connected: the clock follows the reported values.
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
 # show-probe writes the add-in's begin values, pptname last, and times the
 # face from that commit.
@@ -49,7 +48,7 @@ show_one_record $((DURATION + 30)) "$OUT"
 show_shot "$OUT/time-out.png"
 
 show_end
-sleep 0.5
+wait_for 30 show_put_away || note "the clock put its face away after the show"
 show_test_quit
 # EndEvent 1: the face cleans up at time-out while the show is still
 # recorded, so the add-in's slide values rightly stay (see show-lib.sh).

@@ -27,26 +27,23 @@ settings_up "$OUT/Mernoc.log"
 # library.
 open_entry 2 || fail "the standard page opens"
 settings_open_library "the library opens"
-sleep 0.5
 
 # The help label, in the gap between "下移" and "删除" at (4200, 7155).
 lclick $((4200 + 200)) $((7155 + 100))
-if wait_for 10 has_window "$TOPIC"; then
+if window_drawn 10 "$TOPIC"; then
   pass "the library's help topic is shown in the program's own window"
 else
   fail "no help window"; show_shot "$OUT/no-help.png"; settings_test_end; exit 1
 fi
 HID=$(window_of "$TOPIC")
-sleep 0.5
 show_shot "$OUT/help-over-library.png"
 
 # The page's first link, "目录", chosen with the keyboard in the help window
 # (the pointer over it gives it the keys: there is no window manager).
 eval "$(xdotool getwindowgeometry --shell "$HID" | sed 's/^/H/')"
 xdotool mousemove $(( HX + HWIDTH / 2 )) $(( HY + HHEIGHT / 2 )) click 1
-sleep 0.3
-xdotool key Tab
-sleep 0.2
+# The link marked as chosen, then followed.
+redrawn_after 15 "${HWIDTH}x${HHEIGHT}+${HX}+${HY}" xdotool key Tab || note "Tab marks the first link"
 xdotool key Return
 if wait_for 10 has_window "$CONTENTS"; then
   pass "a link in the help window shows the linked page"

@@ -23,7 +23,6 @@ chmod 444 "$lists/names.csv"
 before=$(sha256sum "$lists/names.csv" | cut -d' ' -f1)
 
 settings_up "$OUT/Mernoc.log"
-sleep 0.5
 open_entry 1 || fail "the list-drawing page opens"
 shot page-opened.png
 # Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip
@@ -40,22 +39,20 @@ else
   button 1
   wait_for 10 has_window '导入文件名称' || { fail "the file dialog opened"; settings_test_end; exit 1; }
 fi
-sleep 0.5
+window_drawn 10 '导入文件名称'
 # No window manager gives the dialog the focus: the test does.
 xdotool windowfocus --sync "$(window_of '导入文件名称')"
 xdotool type --delay 20 "$lists/names.csv"
 xdotool key Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '导入文件名称' >/dev/null 2>&1" ||
-  fail "the file dialog went"
-sleep 0.5
+wait_for 10 window_gone '导入文件名称' || fail "the file dialog went"
+wait_for 15 draw_names_listed || note "the names are listed"
 shot imported.png
 
-# Nine draws by the buttons; the tenth name is drawn with the ninth.
-for _ in $(seq 9); do
-  button 2
-  sleep 0.3
-  button 3
-  sleep 0.3
+# Nine draws by the buttons, each seen to start and end before the next
+# click; the tenth name is drawn with the ninth.
+for i in $(seq 9); do
+  draw_start button 2 || note "draw $i starts"
+  draw_end button 3 || note "draw $i ends"
 done
 shot drawn.png
 button 4

@@ -27,7 +27,6 @@ wb.save(sys.argv[1])
 PY
 
 settings_up "$OUT/Mernoc.log"
-sleep 0.5
 open_entry 1 || fail "the list-drawing page opens"
 # Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip
 # steps, 6500 twips down, 1050 x 450 twips.
@@ -44,7 +43,7 @@ button 1
 if ! wait_for 10 has_window '导入文件名称'; then
   fail "选择 brings the file dialog"; settings_test_end; exit 1
 fi
-sleep 0.5
+window_drawn 10 '导入文件名称'
 xdotool windowfocus --sync "$(window_of '导入文件名称')"
 xdotool type --delay 20 "$lists/big.xlsx"
 xdotool key Return

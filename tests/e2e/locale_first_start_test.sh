@@ -64,7 +64,7 @@ stop_clock() {
 # expect_kept WHEN: after several idle polls (one each 200 ms) the clock
 # still waits and the settings and their version are as stored.
 expect_kept() {
-  sleep 1.5
+  sleep 1.5  # several idle polls: a clock that would end has ended by now
   kill -0 "$TAVREL_PID" 2>/dev/null && pass "$1: tavrel waits for a show" || fail "$1: tavrel ended early"
   local time_all version
   time_all=$(reg_get "$VELMORA" Time_all)

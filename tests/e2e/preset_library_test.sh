@@ -34,18 +34,17 @@ open_entry 2 || fail "the standard page opens"
 # 500 x 300 twips; the preset takes what the page shows, unsaved.
 xdotool mousemove $(( X + $(px $((1313 + 180 + 60 + 2500 + 250))) )) $(( Y + $(px $((415 + 150 + 150 + 150))) )) click 1
 xdotool key ctrl+a
-xdotool type --delay 80 "20"
-sleep 0.3
+SCREEN_LEAST=20 redrawn_after 15 "$(page_area $((180 + 60 + 2500)) $((415 + 150 + 150)) 500 300)" \
+  xdotool type --delay 80 "20" || note "the minutes box shows 20"
 # "特殊计时": the label beside the picture at (540, 7147).
 settings_open_library "特殊计时 on the standard page opens the library"
 [ "$LX" -ge $(( X + WIDTH - 20 )) ] && pass "the library opens right of the settings program" ||
   fail "the library at x=$LX, the settings program ends at $(( X + WIDTH ))"
-sleep 0.5
 # The name box: Frame1 (130, 460), its row (0, 80), the box (3520, 120),
 # 2950 x 350 twips.
 xdotool mousemove $(( LX + $(px $((130 + 3520 + 1475))) )) $(( LY + $(px $((460 + 80 + 120 + 175))) )) click 1
-xdotool type --delay 80 "$NAME"
-sleep 0.3
+SCREEN_LEAST=40 redrawn_after 15 "$(library_area $((130 + 3520)) $((460 + 80 + 120)) 2950 350)" \
+  xdotool type --delay 80 "$NAME" || note "the name box shows the name"
 # "录入": (5920, 710), 580 x 375 twips.
 xdotool mousemove $(( LX + $(px $((130 + 5920 + 290))) )) $(( LY + $(px $((460 + 80 + 710 + 187))) )) click 1
 if wait_for 15 stored_preset; then
@@ -57,8 +56,8 @@ wait_for 15 flag_is True && pass "oftentime_change is raised" || fail "oftentime
 row=$(sqlite3 "$home/testData.db" "select ID, timeall from clocksetting where clockname = '$NAME'")
 [ "$row" = "1|00:20:00" ] && pass "the preset holds the page's unsaved duration" || fail "stored row: $row"
 # Select the new row so the screenshot shows the list in use.
-xdotool mousemove $(( LX + $(px 1500) )) $(( LY + $(px 2620) )) click 1
-sleep 0.5
+redrawn_after 15 "$LAREA" xdotool mousemove $(( LX + $(px 1500) )) $(( LY + $(px 2620) )) click 1 ||
+  note "the new row shows selected"
 show_shot "$OUT/desktop.png"
 import -display "$DISPLAY" -window "$LID" "$OUT/library-window.png" 2>/dev/null
 # "关闭": (5880, 7080), 855 x 375 twips.
@@ -79,7 +78,6 @@ if show_start_clock "$OUT/tavrel.log"; then
   wait_for 15 flag_is "" && pass "the clock took oftentime_change" ||
     fail "oftentime_change still '$(reg_get "$VELMORA" oftentime_change)' after the clock started"
   reg_sz "$VELMORA" dllname 32
-  sleep 0.5
   show_begin "Often used.pptx"
   face=$(show_wait_face)
   if [ -n "$face" ]; then
@@ -88,9 +86,9 @@ if show_start_clock "$OUT/tavrel.log"; then
     # whose first entry is the preset; choosing it hands the preset's
     # values to the add-in.
     xdotool mousemove $(( fx + fw / 2 )) $(( fy + fh / 2 )) click 3
-    sleep 0.5
+    wait_for 15 menus_open 1 || note "the face's menu opens"
     xdotool key Up Right
-    sleep 0.5
+    wait_for 15 menus_open 2 || note "the often-used clocks open beside the menu"
     show_shot "$OUT/often-menu.png"
     xdotool key Return
     if wait_for 15 rir_time_is 00:20:00; then
@@ -102,7 +100,7 @@ if show_start_clock "$OUT/tavrel.log"; then
     fail "no clock face to open the menu on"; show_shot "$OUT/no-face.png"
   fi
   show_end
-  sleep 0.5
+  wait_for 30 show_put_away || note "the clock put its face away after the show"
   show_test_quit
 else
   fail "the clock starts"; cat "$OUT/tavrel.log"

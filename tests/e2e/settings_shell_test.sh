@@ -35,7 +35,6 @@ if settings_start "$OUT/Mernoc.log"; then
 else
   fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-sleep 0.5
 show_shot "$OUT/main-window.png"
 [ "$(reg_get "$VELMORA" pptvision)" = "9.4" ] && pass "pptvision written" || fail "pptvision written"
 [ "$(reg_get "$VELMORA" pathget)" = "$home" ] && pass "pathget written" || fail "pathget is $(reg_get "$VELMORA" pathget)"
@@ -75,7 +74,8 @@ fi
 lb=$(reg_get 'HKCU\SOFTWARE\Microsoft\Office\PowerPoint\Addins\Quorin.Quorin32' LoadBehavior)
 case "$lb" in 3|0x3|0x00000003) pass "the add-in is registered" ;; *) fail "LoadBehavior is '$lb'" ;; esac
 [ "$(reg_get "$VELMORA" pptvision)" = "9.3" ] && pass "the next start resets the settings" || fail "pptvision after repair"
-sleep 0.5
+# The repair's report, a box of its own.
+window_drawn 15 '^Zorvia$'
 show_shot "$OUT/repair-report.png"
 ls "$home" | grep -qvE '^(Config.ini|Zorvia.chm|resources|zorvia-regsvr|TimeData.db|TimeData.db.lock)$' &&
   fail "files appeared in the install folder: $(ls "$home")" || pass "nothing copied into the install folder"

@@ -23,7 +23,6 @@ if settings_start "$OUT/Mernoc.log"; then
 else
   fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-sleep 0.5
 
 # ---- the simple page ----
 open_entry 3 || fail "the simple page opens"
@@ -33,8 +32,8 @@ colours=$(convert "$OUT/simple-page.png" -crop "300x300+$(( (1313 + 360) / 15 ))
 # The minutes box of the duration row: Picture9 (360, 360), box at (2400, 60).
 xdotool mousemove "$(page_x 3010)" "$(page_y 585)" click 1
 xdotool key ctrl+a
-xdotool type --delay 80 "20"
-sleep 0.3
+SCREEN_LEAST=20 redrawn_after 15 "$(page_area 2760 420 500 300)" xdotool type --delay 80 "20" ||
+  note "the minutes box shows 20"
 shot simple-page-typed.png
 xdotool mousemove "$(page_x 5160)" "$(page_y 7250)" click 1
 if wait_for 15 velmora_is Time_all "00:20:00"; then
@@ -46,15 +45,15 @@ velmora_is clockFont "Trebuchet MS" && pass "the page's font is stored" || fail 
 velmora_is tellShowtext "时间到" && pass "the page's fixed texts are stored" || fail "tellShowtext"
 dword_is second_screen 0 && dword_is pageset 1 && pass "second_screen 0 and pageset 1" ||
   fail "second_screen '$(reg_get "$VELMORA" second_screen)' pageset '$(reg_get "$VELMORA" pageset)'"
-sleep 0.5
+wait_settled 15 "$MAREA"
 shot simple-page-saved.png
 
 # ---- the interactive-timer page ----
 open_entry 4 || fail "the interactive-timer page opens"
 shot hudong-page.png
 # "倒计时时长" of the first preset, then "应用".
-xdotool mousemove "$(page_x 470)" "$(page_y 650)" click 1
-sleep 0.3
+redrawn_after 15 "$MAREA" xdotool mousemove "$(page_x 470)" "$(page_y 650)" click 1 ||
+  note "the first preset's duration is offered"
 shot hudong-page-offered.png
 xdotool mousemove "$(page_x 5160)" "$(page_y 6800)" click 1
 if wait_for 15 velmora_is hd_change True; then

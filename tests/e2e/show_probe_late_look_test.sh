@@ -24,7 +24,6 @@ show_write_settings 120 100 90 80 0
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
 face_up() { show_face_on 0 1280; }
 taken_up() { [ -z "$(reg_get "$VELMORA" pptname)" ]; }
@@ -39,7 +38,7 @@ hold_clock() {
     kill -STOP "$TAVREL_PID"
     sqlite3 -cmd '.timeout 100' "$ZORVIA_REGISTRY" 'BEGIN IMMEDIATE; ROLLBACK;' >/dev/null 2>&1 && return 0
     kill -CONT "$TAVREL_PID"
-    sleep 0.05
+    sleep 0.05  # the clock runs on a moment before the next try to stop it between writes
   done
   return 1
 }
@@ -65,7 +64,8 @@ late_look() {
   show_begin "$name.pptx"
   wait_for 30 taken_up || fail "$name: the clock took the show up"
   wait_for 30 face_up || fail "$name: the new show's face came up"
-  # The face of this show stands; only now does the probe look again.
+  # The face of this show stands; only now does the probe look again: its
+  # look comes late on purpose, which is what is tried.
   sleep 0.5
   kill -CONT "$PROBE_PID"
   wait "$PROBE_PID"

@@ -25,7 +25,6 @@ show_write_settings "$TOTAL" 12 0 0 0
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 1
 
 # seconds_across_reminder NAME FONTSELECT: one show on that face.
 seconds_across_reminder() {
@@ -58,7 +57,6 @@ seconds_across_reminder() {
   show_end
   # The clock goes back to waiting and puts its face away.
   wait_for 30 face_gone || fail "$name: the face went away after the show"
-  sleep 1
 }
 face_gone() { [ -z "$(reg_get "$VELMORA" exitpptpd)" ] && ! show_face_on 0 1280; }
 

@@ -21,18 +21,17 @@ if settings_start "$OUT/Mernoc.log"; then
 else
   fail "the main window is up"; cat "$OUT/Mernoc.log"; exit 1
 fi
-sleep 0.5
 
 # A maximised page fills the client area right of the command panel
 # (page_x, page_y, shot, open_entry: show-lib.sh).
-# type_into LEFT TOP TEXT: clicks the box at (LEFT, TOP) twips of the page,
-# selects its text and types over it.
+# type_into LEFT TOP WIDTH TEXT: clicks into the box at (LEFT, TOP) twips of
+# the page, WIDTH wide, selects its text and types over it; waits until the
+# box shows what was typed.
 type_into() {
-  xdotool mousemove "$(page_x "$1")" "$(page_y "$2")" click 1
-  sleep 0.2
+  xdotool mousemove "$(page_x $(($1 + $3 / 2)))" "$(page_y $(($2 + 160)))" click 1
   xdotool key ctrl+a
-  xdotool type --delay 60 "$3"
-  sleep 0.2
+  SCREEN_LEAST=20 redrawn_after 15 "$(page_area "$1" "$2" "$3" 330)" xdotool type --delay 60 "$4" ||
+    note "the box at ($1, $2) shows $4"
 }
 # dark_pixels LEFT TOP W H: dark pixels of a page rectangle (twips) in
 # the last screenshot.
@@ -46,14 +45,13 @@ if open_entry 5; then
 else
   fail "单页计时 opens its page"
 fi
-sleep 0.5
 # A maximised child has no window of its own: the page is drawn inside the
 # main window, its bottom buttons at the bottom of the client area.
 [ -z "$(window_of '单页计时')" ] && pass "the page is inside the main window" || fail "the page has a window of its own"
 
-type_into 2200 400 "talk.pptx"
-type_into 4450 400 "4-2"
-type_into 1300 940 "2"
+type_into 1080 240 2280 "talk.pptx"
+type_into 4140 240 700 "4-2"
+type_into 1080 780 500 "2"
 xdotool mousemove "$(page_x 6600)" "$(page_y 2560)" click 1  # 录入
 want="talk.pptx|2|00:02:00|00:00:30|1|60|11100|0 talk.pptx|3|00:02:00|00:00:30|1|60|11100|0 talk.pptx|4|00:02:00|00:00:30|1|60|11100|0 "
 stored_rows() {
@@ -64,10 +62,11 @@ stored_rows() {
 # while for all three.
 wait_for 15 stored_rows
 [ "$rows" = "$want" ] && pass "the range 4-2 is stored as slides 2, 3 and 4" || fail "stored rows: '$rows'"
-sleep 0.5
-shot slide-editor.png
 # Page geometry in the main window: the list below the header strip holds
-# the three rows; the slide box now reads the range in order.
+# the three rows (looked at until drawn); the slide box now reads the range
+# in order.
+rows_drawn() { shot slide-editor.png && [ "$(dark_pixels 200 3300 2500 700)" -gt 100 ] 2>/dev/null; }
+wait_for 15 rows_drawn
 ink=$(dark_pixels 200 3300 2500 700)
 [ "${ink:-0}" -gt 100 ] && pass "the list shows the stored rows ($ink dark pixels)" || fail "no rows in the list (dark pixels: ${ink:-none})"
 ink=$(dark_pixels 4980 7080 2000 375)

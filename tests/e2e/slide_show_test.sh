@@ -27,19 +27,14 @@ show_write_slides "$db" "$NAME" "00:00:30|00:00:05|1|||00000|0" "00:00:03|00:00:
 show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
-sleep 0.5
 
-# single_on: a window of tavrel centred on the primary screen at its top
-# (the per-slide window's Top is 200 twips, 13 px).
-single_on() {
-  show_visible_windows | awk '
-    $3 > 40 && $4 > 20 && $2 >= 0 && $2 <= 30 && ($1 + $3 / 2 - 640) ^ 2 <= 1600 {found = 1}
-    END {exit !found}'
-}
 page() { reg_dword "$RIR" currentpage "$1"; }
+pagesum_rows() { sqlite3 "$db" "select count(*) from pagesum" 2>/dev/null || echo 0; }
+# three_rows [N]: at least N (3) pagesum rows.
+three_rows() { [ "$(pagesum_rows)" -ge "${1:-3}" ]; }
 
 show_begin "$NAME" 3
-if wait_for 10 single_on; then
+if wait_for 10 show_single_on; then
   pass "the per-slide window is on screen for slide 1"
 else
   fail "the per-slide window on screen for slide 1"
@@ -56,21 +51,20 @@ page 2
 # Its 3 s run out, then the slide counts on past its end.
 page_time_up() { [ "$(reg_get "$VELMORA" pagetime)" = "True" ]; }
 wait_for 30 page_time_up && pass "the slide's end was signalled" || fail "pagetime not raised"
-sleep 2
+sleep 2  # the slide stays on past its end: the overtime counted is what is checked
 show_shot "$OUT/slide-2-overtime.png"
 end_message() { [ "$(reg_get "$RIR" pagetitle)" = "超时" ]; }
 wait_for 10 end_message && pass "the slide's end message went to the add-in" ||
   fail "pagetitle: $(reg_get "$RIR" pagetitle)"
 page 3
-sleep 2
+# Slide 3 taken up: slide 2's row is written as it is left.
+wait_for 30 three_rows 2 || note "slide 2 recorded once slide 3 came"
 show_shot "$OUT/slide-3.png"
 show_end
-single_off() { ! single_on; }
+single_off() { ! show_single_on; }
 wait_for 10 single_off && pass "the per-slide window parked after the show" ||
   fail "the per-slide window still shown after the show"
 
-pagesum_rows() { sqlite3 "$db" "select count(*) from pagesum" 2>/dev/null || echo 0; }
-three_rows() { [ "$(pagesum_rows)" -ge 3 ]; }
 wait_for 30 three_rows
 rows=$(pagesum_rows)
 sqlite3 "$db" "select ID, set_time, use_time, out_time, pause_time, filename from pagesum order by ID_auto" >"$OUT/pagesum.txt" 2>&1

@@ -27,7 +27,7 @@ no_box() { ! has_window '^Zorvia$'; }
 # The tab "声音与提示" picture at (1190, 45), 960 x 375; "应用" at (4560,
 # 7050), 1100 x 375; the minutes box in Frame1 (180, 415), row (60, 150),
 # box (2500, 150), 500 x 300.
-sound_tab() { pclick $((1190 + 480)) 230; sleep 0.5; }
+sound_tab() { redrawn_after 15 "$MAREA" pclick $((1190 + 480)) 230 || note "the tab 声音与提示 shows"; }
 apply() { pclick $((4560 + 550)) $((7050 + 187)); }
 minutes_box() { pclick $((180 + 60 + 2500 + 250)) $((415 + 150 + 150 + 150)); }
 
@@ -37,8 +37,8 @@ settings_up "$OUT/Mernoc.log"
 open_entry 2
 minutes_box
 xdotool key ctrl+a
-xdotool type --delay 80 "25"
-sleep 0.3
+SCREEN_LEAST=20 redrawn_after 15 "$(page_area $((180 + 60 + 2500)) $((415 + 150 + 150)) 500 300)" \
+  xdotool type --delay 80 "25" || note "the minutes box shows 25"
 "$BIN/zorvia-reg" export >"$WORK/before.reg"
 sum_before=$(cat "$home/TimeData.db" 2>/dev/null | md5sum)
 if settings_lock_home; then
@@ -73,7 +73,6 @@ fi
 
 STORED='start.wav\ding.wav\Timeout.wav\Timeout.wav\Stop.wav'
 reg_sz "$VELMORA" tellsoundname "$STORED"
-sleep 0.5
 open_entry 2
 sound_tab
 # Alarm 1's sound box: the tab's panel at (300, 535), the box at (960, 900),
@@ -88,9 +87,10 @@ else
   fail "no message for the backslash"
 fi
 wait_for 15 no_box || fail "the message stays"
-sleep 0.3
-xdotool type --delay 80 'y.wav'
-sleep 0.3
+# Typed on in the box once the main window is drawn again without the box.
+wait_settled 15 "$MAREA"
+SCREEN_LEAST=40 redrawn_after 15 "$(page_area $((300 + 960)) $((535 + 900)) 1500 300)" xdotool type --delay 80 'y.wav' ||
+  note "the sound box shows y.wav"
 shot sound-box.png
 apply
 if wait_for 15 sounds_are 'start.wav\xy.wav\Timeout.wav\Timeout.wav\Stop.wav'; then

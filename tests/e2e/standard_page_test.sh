@@ -19,7 +19,6 @@ ini_get() {
 }
 
 settings_up "$OUT/Mernoc.log"
-sleep 0.5
 
 # Panel entries are 580 twips apart; the page lies right of the 1313-twip
 # panel.
@@ -27,8 +26,7 @@ entry_y() { echo $(( Y + ($1 * 580 + 292) / 15 )); }
 page_x() { echo $(( X + $(px $((1313 + $1))) )); }
 page_y() { echo $(( Y + $(px "$1") )); }
 
-xdotool mousemove $((X + 45)) "$(entry_y 2)" click 1
-sleep 1
+open_entry 2 || note "the standard page opens"
 show_shot "$OUT/standard-page.png"
 # The page fills the area right of the panel with its own colours: white
 # background, tab pictures and boxes.
@@ -37,23 +35,22 @@ page_colours=$(convert "$OUT/standard-page.png" -crop "300x300+$(page_x 0)+$(pag
 
 # The other two tabs, then back to the first: tab images at left 1190 and
 # 2137, 960 x 375 twips from the top 45.
-xdotool mousemove "$(page_x $((1190 + 480)))" "$(page_y 230)" click 1
-sleep 0.5
+tab() { redrawn_after 15 "$MAREA" xdotool mousemove "$(page_x $(($1 + 480)))" "$(page_y 230)" click 1 || note "tab at $1 shows"; }
+tab 1190
 show_shot "$OUT/standard-page-tab2.png"
-xdotool mousemove "$(page_x $((2137 + 480)))" "$(page_y 230)" click 1
-sleep 0.5
+tab 2137
 show_shot "$OUT/standard-page-tab3.png"
-[ "$(ini_get "$home/TimeData.db" Serial Hotkey)" = "012" ] && pass "opening tab 3 stores the hot keys" ||
+hot_keys_stored() { [ "$(ini_get "$home/TimeData.db" Serial Hotkey)" = "012" ]; }
+wait_for 15 hot_keys_stored && pass "opening tab 3 stores the hot keys" ||
   fail "Hotkey is '$(ini_get "$home/TimeData.db" Serial Hotkey)'"
-xdotool mousemove "$(page_x $((240 + 480)))" "$(page_y 230)" click 1
-sleep 0.3
+tab 240
 
 # The minutes box: Frame1 (180, 415), its row (60, 150), the box (2500, 150),
 # 500 x 300 twips.
 xdotool mousemove "$(page_x $((180 + 60 + 2500 + 250)))" "$(page_y $((415 + 150 + 150 + 150)))" click 1
 xdotool key ctrl+a
-xdotool type --delay 80 "20"
-sleep 0.3
+SCREEN_LEAST=20 redrawn_after 15 "$(page_area $((180 + 60 + 2500)) $((415 + 150 + 150)) 500 300)" \
+  xdotool type --delay 80 "20" || note "the minutes box shows 20"
 show_shot "$OUT/standard-page-typed.png"
 # "应用": (4560, 7050), 1100 x 375 twips.
 xdotool mousemove "$(page_x $((4560 + 550)))" "$(page_y $((7050 + 187)))" click 1
@@ -64,7 +61,7 @@ else
 fi
 [ "$(reg_get "$VELMORA" checkvalue)" = "11110000011011111111111110" ] && pass "the other values are stored as shown" ||
   fail "checkvalue is '$(reg_get "$VELMORA" checkvalue)'"
-sleep 0.5
+wait_settled 15 "$MAREA"
 show_shot "$OUT/after-save.png"
 
 settings_test_end

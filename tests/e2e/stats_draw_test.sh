@@ -41,23 +41,27 @@ for talk in "$SLIDES" "项目评审 final.pptx"; do
   [ "$talk" = "$SLIDES" ] && reg_sz "$VELMORA" Time_all "00:00:08" || reg_sz "$VELMORA" Time_all "00:00:03"
   show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
   reg_sz "$VELMORA" dllname 32
-  sleep 0.5
   show_begin "$talk" 3
   if [ "$talk" = "$SLIDES" ]; then
     # The speaker moves through the slides, and past the last one (the end
-    # of the show's black slide), before the run's time is up.
-    sleep 2
+    # of the show's black slide), before the run's time is up: each slide
+    # once the clock has taken up the one before (its window is up for
+    # slide 1, and a slide left is recorded), slide 3 once slide 2's second
+    # has run out.
+    wait_for 30 show_single_on || note "the per-slide window is up for slide 1"
     reg_dword "$RIR" currentpage 2
-    sleep 2.5
+    wait_for 30 rows_at_least pagesum 1 || note "slide 1 recorded once slide 2 came"
+    page_time_up() { [ "$(reg_get "$VELMORA" pagetime)" = "True" ]; }
+    wait_for 30 page_time_up || note "slide 2's end signalled"
     reg_dword "$RIR" currentpage 3
-    sleep 1.5
+    wait_for 30 rows_at_least pagesum 2 || note "slide 2 recorded once slide 3 came"
     reg_dword "$RIR" currentpage 4
   fi
   expected=$((expected + 1))
   wait_for 30 rows_at_least timesum "$expected"
   show_end
   [ "$talk" = "$SLIDES" ] && wait_for 30 rows_at_least pagesum 3
-  sleep 0.5
+  wait_for 30 show_put_away || note "the clock put its windows away after the show"
   show_test_quit
 done
 rows=$(count_of timesum)
@@ -108,34 +112,32 @@ open_entry 1
 # Buttons of the page: 设置, 选择, 抽签, 下一个, 导回excel, 关闭 at 1130-twip steps.
 button() { page_click $(( 200 + $1 * 1130 + 525 )) 6725; }
 button 1
-if wait_for 10 has_window '导入文件名称'; then
-  sleep 0.5
+if window_drawn 10 '导入文件名称'; then
   # No window manager gives the dialog the focus: the test does.
   dialog=$(window_of '导入文件名称')
   xdotool windowfocus --sync "$dialog"
   xdotool type --delay 20 "$lists/names.xlsx"
   xdotool key Return
   pass "the file dialog opened"
+  wait_for 15 window_gone '导入文件名称' || note "the file dialog went"
+  wait_for 15 draw_names_listed || note "the names are listed"
 else
   fail "the file dialog opened"
 fi
-sleep 1.5
 window_shot "$OUT/imported.png"
 kill -0 "$MERNOC_PID" 2>/dev/null && pass "Mernoc runs on after the file dialog" || fail "Mernoc ended with the file dialog"
 # The first draw by the buttons; the keys (Space, then Enter) run the
 # others, as the focus moves to "下一个" while a name rolls and back to
 # "抽签" after it.
-button 2
-sleep 0.3
+# Each draw is seen to start (a name rolls) and end (its result listed)
+# before the next click or key.
+draw_start button 2 || note "a name rolls"
 window_shot "$OUT/rolling.png"
-button 3
-sleep 0.3
+draw_end button 3 || note "the first draw's result is listed"
 xdotool windowfocus --sync "$WID" 2>/dev/null
 for key in space Return; do
-  xdotool key "$key"
-  sleep 0.3
-  xdotool key "$key"
-  sleep 0.3
+  draw_start xdotool key "$key" || note "$key starts a draw"
+  draw_end xdotool key "$key" || note "$key ends a draw"
 done
 window_shot "$OUT/drawing-page.png"
 button 4
@@ -170,8 +172,7 @@ for _ in $(seq 10); do
   button 1
   wait_for 1 has_window '导入文件名称' && break
 done
-if has_window '导入文件名称'; then
-  sleep 0.5
+if window_drawn 10 '导入文件名称'; then
   xdotool windowfocus --sync "$(window_of '导入文件名称')"
   xdotool type --delay 20 "$lists/long.csv"
   xdotool key Return
