@@ -13,11 +13,51 @@ constexpr std::string_view kSlideShowBar = "Slide Show";
 constexpr std::string_view kMenuBar = "Menu Bar";
 constexpr std::string_view kSlideShowMenu = "幻灯片放映(&D)";
 
+// The items are deleted before they are added, and looked for where they
+// may not be: a bar or a control that is not there is no failure.
+
+// The bar named `name` (any letter case), or none.
+office::CommandBar* bar_named(office::CommandBars& bars, std::string_view name) {
+  for (int i = 1; i <= bars.Count(); ++i) {
+    auto& bar = bars.Item(i);
+    if (office::same_name(bar.Name(), name)) return &bar;
+  }
+  return nullptr;
+}
+
+// The first control captioned `caption`, or none.
+office::CommandBarControl* captioned(office::CommandBarControls& controls, std::string_view caption) {
+  for (int i = 1; i <= controls.Count(); ++i) {
+    auto& control = controls.Item(i);
+    if (control.Caption() == caption) return &control;
+  }
+  return nullptr;
+}
+
+void delete_captioned(office::CommandBarControls& controls, std::string_view caption) {
+  if (auto* control = captioned(controls, caption)) control->Delete();
+}
+
+// Deletes "时钟设置" from the menu bar, or with `in_menu` from the menu bar's
+// slide-show menu.
+void delete_menu_item(office::Application* app, bool in_menu) {
+  auto* menu_bar = bar_named(app_of(app).CommandBars(), kMenuBar);
+  if (!menu_bar) return;
+  if (!in_menu) {
+    delete_captioned(menu_bar->Controls(), kMenuCaption);
+  } else if (auto* menu = captioned(menu_bar->Controls(), kSlideShowMenu)) {
+    delete_captioned(menu->Controls(), kMenuCaption);
+  }
+}
+
 // Deletes the first control captioned "显示Zorvia" of each of the bars 1 to
-// 95; an index beyond the host's bars is skipped.
+// 95; an index beyond the host's bars is passed over (a host has fewer).
 void delete_showbuttons(platform::log::Log& log, office::Application* app) {
   for (int i = 1; i <= kBarIndexes; ++i) {
-    guarded(log, [&] { app_of(app).CommandBars().Item(i).Controls().Item(kShowCaption).Delete(); });
+    guarded(log, [&] {
+      auto& bars = app_of(app).CommandBars();
+      if (i <= bars.Count()) delete_captioned(bars.Item(i).Controls(), kShowCaption);
+    });
   }
 }
 
@@ -27,7 +67,9 @@ template <class Added>
 void add_showbuttons(platform::log::Log& log, office::Application* app, Added added) {
   for (int i = 1; i <= kBarIndexes; ++i) {
     guarded(log, [&] {
-      auto& bar = app_of(app).CommandBars().Item(i);
+      auto& bars = app_of(app).CommandBars();
+      if (i > bars.Count()) return;
+      auto& bar = bars.Item(i);
       if (bar.Name() != kSlideShowBar) return;
       auto& button = bar.Controls().Add(office::ControlType::button, 1, false);
       added(button);
@@ -85,10 +127,8 @@ void setmenu_add(Module& m) {
 }
 
 void setmenu_del(Module& m) {
-  guarded(m.services.log(), [&] { app_of(m.host_app).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
-  guarded(m.services.log(), [&] {
-    app_of(m.host_app).CommandBars().Item("menu bar").Controls().Item(kSlideShowMenu).Controls().Item(kMenuCaption).Delete();
-  });
+  guarded(m.services.log(), [&] { delete_menu_item(m.host_app, false); });
+  guarded(m.services.log(), [&] { delete_menu_item(m.host_app, true); });
 }
 
 void showbutton_add_v9(Module& m, ButtonReceiver& button_right) {
@@ -106,7 +146,7 @@ void showbutton_add_v9(Module& m, ButtonReceiver& button_right) {
 void showbutton_del_v9(Module& m) {
   delete_showbuttons(m.services.log(), m.host_app_v9);
   // A WPS 8 connection may have left its menu item.
-  guarded(m.services.log(), [&] { app_of(m.host_app_v9).CommandBars().Item(kMenuBar).Controls().Item(kMenuCaption).Delete(); });
+  guarded(m.services.log(), [&] { delete_menu_item(m.host_app_v9, false); });
   clear_runflags(m);
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -87,22 +85,18 @@ namespace {
 // A change that did not take (a read-only or full disk, a missing folder, a
 // folder where the file should be, a value the file cannot hold) is only
 // seen in the log: its callers go on. A file that keeps refusing for the
-// same cause is told once, until a change of it succeeds again, so a clock
-// writing several times a second does not fill the log.
+// same cause is told once and its refusals are counted (Log::once), so a
+// clock writing several times a second does not fill the log; a change of
+// it that succeeds again tells the count, and the next refusal afresh.
 void note_ini_change(platform::log::Log& log, bool done, int error, const std::filesystem::path& file,
                      const std::string& what) {
-  static std::mutex mutex;
-  static std::map<std::string, int> refusing;  // file -> errno last told
-  const std::lock_guard lock(mutex);
+  const std::string place = "INI changes of " + file.string();
   if (done) {
-    refusing.erase(file.string());
+    log.write_repeats(place, /*cleared=*/true);
     return;
   }
-  const auto [at, added] = refusing.try_emplace(file.string(), error);
-  if (!added && at->second == error) return;
-  at->second = error;
-  log.warning("INI " + what + " in " + file.string() + ": " +
-              (error != 0 ? std::generic_category().message(error) : std::string("refused")));
+  const std::string cause = error != 0 ? std::generic_category().message(error) : std::string("refused");
+  log.once(platform::log::Level::warning, place, cause, "INI " + what + " in " + file.string() + ": " + cause);
 }
 
 std::string described(const platform::profile::Edit& e) {

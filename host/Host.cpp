@@ -193,9 +193,10 @@ int Host::run() {
   }
   running_.add(office::application_progid(options_.path), *model_);
   if (options_.script) {
-    const auto text = services_.files().read_file(*options_.script);
+    std::string why;
+    const auto text = services_.files().read_file(*options_.script, why);
     if (!text) {
-      services_.log().error("ends: the script " + options_.script->string() + " cannot be read");
+      services_.log().error("ends: the script " + options_.script->string() + " cannot be read: " + why);
       return 2;
     }
     auto parsed = parse_script(*text);

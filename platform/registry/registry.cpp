@@ -3,6 +3,7 @@
 #include "platform/registry/registry.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -405,8 +406,9 @@ class RegistryImpl final : public Registry {
     return target;
   }
 
-  // A change of a value or key that failed is told once; its next change
-  // that succeeds makes the one after it worth telling again.
+  // A change of a value or key that failed is told once for its cause and
+  // its repeats are counted (Log::once); its next change that succeeds
+  // tells the count and makes the failure after it worth telling again.
   void note_change(Change change, Root root, const KeyPath& key, std::string_view name, StoreStatus s) {
     // A missing key is the caller's answer, and a value already gone is
     // deleted.
@@ -416,40 +418,65 @@ class RegistryImpl final : public Registry {
     std::string target = target_of(root, key, of_key ? std::nullopt : std::optional(name));
     std::lock_guard lock(failing_mutex_);
     if (s == StoreStatus::ok) {
-      failing_.erase(target);
+      worked_again(target);
       return;
     }
-    if (!failure_log_ || !failing_.insert(std::move(target)).second) return;
+    if (!failure_log_) return;
     const char* what = "registry write failed: ";
+    const char* place = "registry write of ";
     switch (change) {
       case Change::write: break;
-      case Change::delete_value: what = "registry delete failed: "; break;
-      case Change::create_key: what = "registry key creation failed: "; break;
-      case Change::delete_key: what = "registry key delete failed: "; break;
+      case Change::delete_value:
+        what = "registry delete failed: ";
+        place = "registry delete of ";
+        break;
+      case Change::create_key:
+        what = "registry key creation failed: ";
+        place = "registry creation of ";
+        break;
+      case Change::delete_key:
+        what = "registry key delete failed: ";
+        place = "registry delete of ";
+        break;
     }
-    tell(what + shown_path(root, key) + (of_key ? std::string() : "\\" + std::string(name)));
+    const std::string& counted = *failing_[target].insert(place + target).first;
+    tell(counted, what + shown_path(root, key) + (of_key ? std::string() : "\\" + std::string(name)));
   }
 
-  // A batch stands or falls whole: one line for its values, told again once
-  // any of them was written since.
+  // A batch stands or falls whole: one line for its values, counted as one,
+  // and told again once any of them was written since.
   void note_batch(Root root, const KeyPath& key, const std::vector<ValueWrite>& values, StoreStatus s,
                   std::string_view what = "registry write failed: ") {
     if (s != StoreStatus::ok && s != StoreStatus::io_error) return;
     if (s == StoreStatus::ok) system::note_disk_write();
     std::lock_guard lock(failing_mutex_);
-    bool any_new = false;
-    std::string names;
-    for (const ValueWrite& v : values) {
-      std::string target = target_of(root, key, v.name);
-      if (s == StoreStatus::ok) {
-        failing_.erase(target);
-      } else {
-        any_new = failing_.insert(std::move(target)).second || any_new;
-        names += (names.empty() ? "" : ", ") + v.name;
-      }
+    if (s == StoreStatus::ok) {
+      for (const ValueWrite& v : values) worked_again(target_of(root, key, v.name));
+      return;
     }
-    if (s == StoreStatus::ok || !failure_log_ || !any_new) return;
-    tell(std::string(what) + shown_path(root, key) + " (" + names + ")");
+    if (!failure_log_) return;
+    std::string names;
+    std::string folded_names;
+    for (const ValueWrite& v : values) {
+      names += (names.empty() ? "" : ", ") + v.name;
+      folded_names += (folded_names.empty() ? "" : ", ") + detail::fold(v.name);
+    }
+    // "registry write of values HKEY_CURRENT_USER\velmora (a, b)"
+    const std::string place = std::string(what.substr(0, what.find(" failed"))) + " of values " +
+                              std::string(root_name(root)) + "\\" + key.folded + " (" + folded_names + ")";
+    for (const ValueWrite& v : values) failing_[target_of(root, key, v.name)].insert(place);
+    tell(place, std::string(what) + shown_path(root, key) + " (" + names + ")");
+  }
+
+  // A change of `target` went through: the counts of its failures are told,
+  // and its next failure is told afresh.
+  void worked_again(const std::string& target) {
+    const auto it = failing_.find(target);
+    if (it == failing_.end()) return;
+    if (failure_log_) {
+      for (const std::string& place : it->second) failure_log_->write_repeats(place, /*cleared=*/true);
+    }
+    failing_.erase(it);
   }
 
   static std::string shown_path(Root root, const KeyPath& key) {
@@ -458,17 +485,20 @@ class RegistryImpl final : public Registry {
     return path;
   }
 
-  // The line of a failed change: what failed, the store and why.
-  void tell(const std::string& what) {
-    const std::string cause = writes_failing_ ? "writes are switched off" : storage_->last_error();
-    failure_log_->warning(what + " in " + storage_->name() + ": " +
-                          (cause.empty() ? "the store could not be written" : cause));
+  // The line of a failed change, counted at `place`: what failed, the store
+  // and why.
+  void tell(const std::string& place, const std::string& what) {
+    std::string cause = writes_failing_ ? "writes are switched off" : storage_->last_error();
+    if (cause.empty()) cause = "the store could not be written";
+    failure_log_->once(log::Level::warning, place, cause, what + " in " + storage_->name() + ": " + cause);
   }
 
   std::unique_ptr<Storage> storage_;
   std::mutex failing_mutex_;
   log::Log* failure_log_ = nullptr;
-  std::set<std::string> failing_;
+  // Each value or key that failed to change -> where its failures are
+  // counted.
+  std::map<std::string, std::set<std::string>> failing_;
   bool shell_failing_ = false;
   bool writes_failing_ = false;
 };

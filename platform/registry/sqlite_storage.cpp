@@ -419,7 +419,11 @@ class SqliteStorage final : public Storage {
   StoreStatus change(Change&& run) {
     std::lock_guard lock(mutex_);
     log_grew_ = false;
+    last_error_.clear();
     const StoreStatus s = run();
+    // A statement that failed on its own (outside a transaction) left its
+    // cause with the connection.
+    if (s == StoreStatus::io_error && last_error_.empty()) note_error();
     if (s != StoreStatus::ok || !durable_ || log_grew_) return s;
     sqlite3_file* log = nullptr;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||
@@ -440,8 +444,13 @@ class SqliteStorage final : public Storage {
     note_error();
     return false;
   }
-  // Kept before a rollback can replace SQLite's own message.
-  void note_error() { last_error_ = sqlite3_errmsg(db_); }
+  // Kept before a rollback can replace SQLite's own message: its text and
+  // its code, which tells more ("disk I/O error (SQLite error 778)": a
+  // write failed).
+  void note_error() {
+    last_error_ =
+        std::string(sqlite3_errmsg(db_)) + " (SQLite error " + std::to_string(sqlite3_extended_errcode(db_)) + ")";
+  }
 
   // Inside the set-up transaction. A store of a later version is used as it
   // is: its tables are the same.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <system_error>
 
 namespace platform::system {
 namespace fs = std::filesystem;
@@ -176,9 +178,12 @@ std::optional<std::uint64_t> FakeFileSystem::file_size(const fs::path& p) const 
   return it->second.size();
 }
 
-std::optional<std::string> FakeFileSystem::read_file(const fs::path& p) const {
+std::optional<std::string> FakeFileSystem::read_file(const fs::path& p, std::string& why) const {
   auto it = files_.find(key(p));
-  if (it == files_.end()) return std::nullopt;
+  if (it == files_.end()) {
+    why = std::generic_category().message(is_folder(p) ? EISDIR : ENOENT);
+    return std::nullopt;
+  }
   return it->second;
 }
 

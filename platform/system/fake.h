@@ -129,7 +129,8 @@ class FakeFileSystem final : public FileSystem {
   bool is_file(const std::filesystem::path& p) const override;
   bool is_folder(const std::filesystem::path& p) const override;
   std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const override;
-  std::optional<std::string> read_file(const std::filesystem::path& p) const override;
+  using FileSystem::read_file;
+  std::optional<std::string> read_file(const std::filesystem::path& p, std::string& why) const override;
   Status write_file(const std::filesystem::path& p, std::string_view bytes) override;
   // Reads the content the file had when it was opened, as a descriptor of
   // a file that is later replaced does.

@@ -624,14 +624,27 @@ class SystemFileSystem final : public FileSystem {
     if (ec) return std::nullopt;
     return static_cast<std::uint64_t>(n);
   }
-  std::optional<std::string> read_file(const fs::path& p) const override {
-    if (!is_file(p)) return std::nullopt;
+  using FileSystem::read_file;
+  std::optional<std::string> read_file(const fs::path& p, std::string& why) const override {
+    // Only a plain file is opened: a pipe or a device could keep the
+    // reader waiting.
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+      why = errno_text(errno);
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      why = S_ISDIR(st.st_mode) ? errno_text(EISDIR) : "not a plain file";
+      return std::nullopt;
+    }
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+      why = errno_text(errno);
+      return std::nullopt;
+    }
     // Read straight into the string, sized once from the file's size (one
     // byte more shows that it ended there): a file of tens of MB is copied
     // once, not through a buffer and again at every growth.
-    struct stat st {};
     std::string out;
     out.reserve(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     prefer_huge_pages(out.data(), out.capacity());
@@ -642,6 +655,7 @@ class SystemFileSystem final : public FileSystem {
       const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        why = errno_text(errno);
         ::close(fd);
         return std::nullopt;
       }

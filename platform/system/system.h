@@ -214,8 +214,14 @@ class FileSystem {
   virtual bool is_folder(const std::filesystem::path& p) const = 0;
   // Size in bytes of a plain file; nothing for anything else.
   virtual std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const = 0;
-  // The whole content of a plain file.
-  virtual std::optional<std::string> read_file(const std::filesystem::path& p) const = 0;
+  // The whole content of a plain file; nothing when it cannot be read, and
+  // then `why` says why, as the system says it ("Permission denied").
+  virtual std::optional<std::string> read_file(const std::filesystem::path& p, std::string& why) const = 0;
+  // The same, for a caller that needs no reason.
+  std::optional<std::string> read_file(const std::filesystem::path& p) const {
+    std::string why;
+    return read_file(p, why);
+  }
   // Replaces (or makes) the file in one step: readers see the old content or
   // the new, never a part, and so does the disk after a power cut; the new
   // content is on the disk when it returns (replace_file.h). An existing file keeps its permissions. The folder

@@ -61,6 +61,15 @@ TEST_P(Connection, WritesDllnameAddsItemsAndStartsTheClockOrRefuses) {
   open();
   host->app().ActivePresentation().Run();
   EXPECT_EQ(text("handname"), "talk.pptx");
+
+  // The items are looked for on bars 1 to 95 and on bars that lack them,
+  // by design: the misses are no failure, and leave no line, nor a count
+  // when the program ends.
+  disconnect();
+  s.fake_log().write_repeats();
+  for (const auto& line : s.fake_log().lines()) {
+    EXPECT_LT(line.level, platform::log::Level::warning) << line.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,7 +42,7 @@ TEST_F(IniTest, WriteReadDeleteRoundTrip) {
 
 // A TimeData.db its owner made read-only stays as it is, whoever runs the
 // clock (root too); the failure leaves one line in the log until a change
-// succeeds again.
+// succeeds again, which tells how often it failed since.
 TEST_F(IniTest, AReadOnlyFileIsLeftAloneAndTheLogSaysSo) {
   namespace fs = std::filesystem;
   ini("write", "clocksite", "use_time", "00:01:00");
@@ -61,13 +61,18 @@ TEST_F(IniTest, AReadOnlyFileIsLeftAloneAndTheLogSaysSo) {
   EXPECT_NE(lines[0].text.find(file.string()), std::string::npos) << lines[0].text;
   EXPECT_NE(lines[0].text.find("Permission denied"), std::string::npos) << lines[0].text;
 
-  // Writable again: the change goes through, and a later refusal is told anew.
+  // Writable again: the change goes through and the refusals since the
+  // first line are counted, and a later refusal is told anew.
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
   ini("write", "clocksite", "use_time", "00:04:00");
   EXPECT_EQ(ini("readpart", "clocksite", "use_time", ""), "00:04:00");
   fs::permissions(file, read_only);
   ini("write", "clocksite", "use_time", "00:05:00");
-  EXPECT_EQ(s.fake_log().lines().size(), 2u);
+  const auto again = s.fake_log().lines();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].text,
+            "INI changes of " + file.string() + " failed 2 more times after its first line: Permission denied");
+  EXPECT_EQ(again[2].text, lines[0].text);
 }
 
 // The procedure tells its callers nothing; a change that did not take is

@@ -196,16 +196,20 @@ TEST(RegistryLog, WritesThatDoNotTakeAreLoggedOncePerValue) {
   EXPECT_EQ(lines[1].text,
             "registry write failed: HKEY_CURRENT_USER\\Velmora\\handmode in registry in memory: writes are switched off");
 
-  // A write that takes again re-arms the line for that value only.
+  // A write that takes again tells how often that value failed since its
+  // line, and re-arms the line for that value only.
   s.registry().set_writes_failing(false);
   reg_fallback_write(s, kVelmora, "handmode", std::int32_t{1}, REG_DWORD);
   regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "nothing_here", missing); });
-  EXPECT_EQ(s.fake_log().lines().size(), 2u);
+  ASSERT_EQ(s.fake_log().lines().size(), 3u);
+  EXPECT_EQ(s.fake_log().lines()[2].text,
+            "registry write of value HKEY_CURRENT_USER\\velmora\\handmode failed 99 more times after its first "
+            "line: writes are switched off");
   s.registry().set_writes_failing(true);
   reg_fallback_write(s, kVelmora, "handmode", std::int32_t{2}, REG_DWORD);
   reg_fallback_write(s, kVelmora, "pptname", std::string("x"), REG_SZ);
-  ASSERT_EQ(s.fake_log().lines().size(), 3u);
-  EXPECT_THAT(s.fake_log().lines()[2].text, ::testing::HasSubstr("Velmora\\handmode"));
+  ASSERT_EQ(s.fake_log().lines().size(), 4u);
+  EXPECT_THAT(s.fake_log().lines()[3].text, ::testing::HasSubstr("Velmora\\handmode"));
 }
 
 TEST(TrimLineEnd, CutsAtFirstLineEndOrNul) {

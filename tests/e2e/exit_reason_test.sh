@@ -91,9 +91,10 @@ fresh
 printf 'quit\n' >"$WORK/way/script.txt"
 chmod 000 "$WORK/way/script.txt"
 if [ -r "$WORK/way/script.txt" ]; then
-  run zorvia-host 'error: ends: the script .*/missing.txt cannot be read' --script "$WORK/way/missing.txt"
+  run zorvia-host 'error: ends: the script .*/missing.txt cannot be read: No such file or directory' \
+    --script "$WORK/way/missing.txt"
 else
-  run zorvia-host 'error: ends: the script .*/script.txt cannot be read' --script "$WORK/way/script.txt"
+  run zorvia-host 'error: ends: the script .*/script.txt cannot be read: Permission denied' --script "$WORK/way/script.txt"
 fi
 
 # Drosk with no folder where its lock can be made goes on, and says so.

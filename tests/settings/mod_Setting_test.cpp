@@ -173,7 +173,12 @@ TEST_F(RecordTest, AStoreThatFailsNamesTheValuesInTheLog) {
   r().set_writes_failing(false);
   log.clear();
   EXPECT_TRUE(save_all_settings(s, sample_record()));
-  EXPECT_TRUE(log.lines().empty());
+  // A save that goes through says nothing of its own: the store only tells
+  // how often it refused the values before.
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.level, platform::log::Level::warning) << line.text;
+    EXPECT_NE(line.text.find(" more time"), std::string::npos) << line.text;
+  }
 }
 
 }  // namespace

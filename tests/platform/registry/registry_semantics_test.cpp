@@ -656,15 +656,31 @@ TYPED_TEST(RegistrySemantics, FailedChangesAreToldOnceEachUntilTheyGoThrough) {
   EXPECT_EQ(r.open_key(reg::kCurrentUser, "Velmora\\Old"), reg::kSuccess);
   EXPECT_NE(r.open_key(reg::kCurrentUser, "Velmora\\New"), reg::kSuccess);
 
-  // Once a change goes through, its next failure is told again; the others
-  // stay told.
+  // Once a change goes through, the count of its failures is told and its
+  // next failure is told again; the others stay told.
   r.set_writes_failing(false);
   ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("2")), reg::kSuccess);
   r.set_writes_failing(true);
   for (const Case& c : cases) EXPECT_FALSE(c.change(r)) << c.what;
-  ASSERT_EQ(log.lines().size(), expected.size() + 1);
-  EXPECT_EQ(log.lines().back().text.rfind(expected[0], 0), 0u);
+  const std::string more = " after its first line: writes are switched off";
+  auto after = log.lines();
+  ASSERT_EQ(after.size(), expected.size() + 2);
+  EXPECT_EQ(after[expected.size()].text,
+            "registry delete of value HKEY_CURRENT_USER\\velmora\\clockopen failed 5 more times" + more);
+  EXPECT_EQ(after.back().text.rfind(expected[0], 0), 0u);
   r.set_writes_failing(false);
+
+  // The failures that never went through are counted when the program ends.
+  log.clear();
+  log.write_repeats();
+  std::vector<std::string> counts;
+  for (const auto& line : log.lines()) counts.push_back(line.text);
+  EXPECT_EQ(counts, (std::vector<std::string>{
+                        "registry creation of key HKEY_CURRENT_USER\\velmora\\new failed 3 more times" + more,
+                        "registry delete of key HKEY_CURRENT_USER\\velmora\\old failed 7 more times" + more,
+                        "registry delete of value HKEY_CURRENT_USER\\velmora\\clockopen failed 1 more time" + more,
+                        "registry write of values HKEY_CURRENT_USER\\velmora (a, b) failed 3 more times" + more,
+                    }));
   r.set_failure_log(nullptr);
 }
 

@@ -113,6 +113,67 @@ TEST(SqliteStore, WritesThatKeepFailingLeaveOneLineWithTheStoreAndTheCause) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Each kind of change that the full store refuses, each on a store of its
+// own in `dir`: 0 when every one is told with SQLite's cause, otherwise
+// which check failed. The file size limit holds for the whole process, so
+// this runs in a child.
+int told_refusals(const std::filesystem::path& dir) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    const char* line;                            // the start of its line
+    std::function<bool(reg::Registry&)> change;  // true when it went through
+  };
+  const Case cases[] = {
+      {"registry delete failed: HKEY_CURRENT_USER\\Velmora\\clockopen",
+       [](reg::Registry& r) { return r.delete_value(reg::kCurrentUser, "Velmora", "clockopen") == 0; }},
+      {"registry write failed: HKEY_CURRENT_USER\\Velmora\\time",
+       [](reg::Registry& r) { return r.shell_write("HKCU\\Velmora\\time", 5, "REG_DWORD"); }},
+      {"registry key creation failed: HKEY_CURRENT_USER\\Velmora\\New",
+       [](reg::Registry& r) { return r.create_key(reg::kCurrentUser, "Velmora\\New") == 0; }},
+      {"registry key delete failed: HKEY_CURRENT_USER\\Velmora\\Old",
+       [](reg::Registry& r) { return r.delete_key(reg::kCurrentUser, "Velmora\\Old") == 0; }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    const auto file = dir / std::to_string(n) / "registry.db";
+    auto r = open(file);
+    if (!r || r->create_key(reg::kCurrentUser, "Velmora\\Old") != 0 ||
+        r->set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("True")) != 0) {
+      return 10;
+    }
+    platform::log::MemoryLog log;
+    r->set_failure_log(&log);
+    // The log can grow no further; nothing else is written before a
+    // checkpoint.
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = std::filesystem::file_size(file.string() + "-wal");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool went_through = c.change(*r);
+    limit.rlim_cur = unlimited;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto lines = log.lines();
+    for (const auto& line : lines) std::cerr << line.text << "\n";
+    if (went_through || lines.size() != 1) return 10 + n;
+    const std::string& text = lines[0].text;
+    if (text.rfind(c.line, 0) != 0) return 20 + n;
+    // SQLite's "disk I/O error" or "database or disk is full", and its code.
+    if (text.find(file.string() + ": d") == std::string::npos) return 30 + n;
+    if (text.find("disk") == std::string::npos || text.find(" (SQLite error ") == std::string::npos) return 40 + n;
+  }
+  return 0;
+}
+
+// Every kind of change the store refuses is told with SQLite's cause and
+// its code: a change that failed on its own statement
+// (a delete outside a transaction) as well as one whose commit failed.
+TEST(SqliteStore, EveryRefusedChangeNamesSQLitesCause) {
+  TempDir dir;
+  EXPECT_EXIT(std::_Exit(told_refusals(dir.path())), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SqliteStore, ValuesOutliveTheConnectionAndReachEveryOtherConnectionAtOnce) {
   TempDir dir;
   const auto file = dir.path() / "registry.db";

@@ -825,7 +825,12 @@ TEST_P(FileSystemContract, KeepsFilesAndFolders) {
   EXPECT_THAT(files->list_folder(dir).value_or(std::vector<FolderEntry>{}),
               ElementsAre(FolderEntry{"名单.csv", false}));
 
-  EXPECT_EQ(files->read_file(dir / "missing"), std::nullopt);
+  // What cannot be read says why, as the system says it.
+  std::string why;
+  EXPECT_EQ(files->read_file(dir / "missing", why), std::nullopt);
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(files->read_file(dir, why), std::nullopt);
+  EXPECT_EQ(why, "Is a directory");
   EXPECT_EQ(files->file_size(dir), std::nullopt);
   EXPECT_EQ(files->list_folder(file), std::nullopt);
   EXPECT_FALSE(files->write_file(dir, "x").ok);           // a folder is no file
@@ -999,6 +1004,24 @@ TEST(SystemFileSystemTest, ReadsFilesWholeAtAnySize) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->starts_with("Name:")) << *status;
   EXPECT_NE(status->find("\nPid:"), std::string::npos);
+}
+
+// A pipe is not opened (its reader would wait for a writer), and a file its
+// reader may not read says so.
+TEST(SystemFileSystemTest, WhatIsNoReadableFileSaysWhy) {
+  TempDir temp;
+  auto files = make_system_file_system();
+  const fs::path pipe = temp.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string why;
+  EXPECT_EQ(files->read_file(pipe, why), std::nullopt);
+  EXPECT_EQ(why, "not a plain file");
+  const fs::path secret = temp.path() / "secret.txt";
+  ASSERT_TRUE(files->write_file(secret, "x").ok);
+  fs::permissions(secret, fs::perms::none);
+  if (::access(secret.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without read bits (root)";
+  EXPECT_EQ(files->read_file(secret, why), std::nullopt);
+  EXPECT_EQ(why, "Permission denied");
 }
 
 TEST(SystemFileSystemTest, ResolvingFollowsEverySymbolicLink) {
