@@ -214,6 +214,81 @@ void BM_ReadLongestList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLongestList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Worksheet parts just under the 1 GiB a part may be, of what neither the
+// rows nor the names count: cells that hold nothing, blanks between the
+// rows, and comments. The cells are refused for their number of elements;
+// the others are read and give no names. How long that takes is the most
+// any sheet part costs.
+struct Filler {
+  const char* name;
+  const char* says;  // a part of the refusal; empty: read
+};
+const Filler kFillers[] = {{"cells", "个元素"}, {"blanks", ""}, {"comments", ""}};
+
+bool make_filled_sheet(const fs::path& file, const char* filler) {
+  const std::string script = R"(import sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+head = ('<worksheet xmlns="' + ns + '"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>姓名</t></is></c></row>'
+        '<row r="2">').encode()
+tail = b"</row></sheetData></worksheet>"
+unit = {"cells": b'<c r="B2"/>', "blanks": b" " * 64, "comments": b"<!--" + b"x" * 1000 + b"-->"}[kind]
+count = ((1 << 30) - 4096 - len(head) - len(tail)) // len(unit)
+block = unit * ((1 << 20) // len(unit))
+per = (1 << 20) // len(unit)
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("xl/workbook.xml", '<workbook xmlns="' + ns + '" xmlns:r="' + rel + '"><sheets>'
+               '<sheet name="名单" sheetId="1" r:id="s1"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="' + pkg + '"><Relationship Id="s1" Type="' + rel +
+               '/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+    with z.open("xl/worksheets/sheet1.xml", "w") as f:
+        f.write(head)
+        for _ in range(count // per):
+            f.write(block)
+        f.write(unit * (count % per))
+        f.write(tail)
+)";
+  FILE* p = ::popen(("/usr/bin/python3 - " + quoted(file) + " " + filler).c_str(), "w");
+  if (!p) return false;
+  std::fwrite(script.data(), 1, script.size(), p);
+  return ::pclose(p) == 0;
+}
+
+void BM_ReadSheetPartNearItsLimit(benchmark::State& state) {
+  const Filler& filler = kFillers[state.range(0)];
+  state.SetLabel(filler.name);
+  const fs::path file = folder() / (std::string("filled-") + filler.name + ".xlsx");
+  if (!fs::exists(file) && !make_filled_sheet(file, filler.name)) {
+    state.SkipWithError("cannot make the workbook");
+    return;
+  }
+  const auto read = [&](std::string& why) {
+    std::vector<std::string> names;
+    const sheet::ReadResult r = sheet::read_names_column(file, "名单", names);
+    why = r ? "read " + std::to_string(names.size()) + " names" : r.description;
+    if (*filler.says != '\0') return !r && r.description.find(filler.says) != std::string::npos;
+    return r && names.empty();
+  };
+  std::string why;
+  double cpu_s = 0;
+  for (auto _ : state) {
+    const double before = process_cpu_s();
+    if (!read(why)) {
+      state.SkipWithError(("not read as expected: " + why).c_str());
+      return;
+    }
+    cpu_s = std::max(cpu_s, process_cpu_s() - before);
+  }
+  state.counters["longest_cpu_s"] = cpu_s;
+  state.counters["part_MB"] = part_mb(file);
+  if (std::getenv("ZORVIA_BENCH_ALONE")) return;
+  const auto growth = zorvia::test::memory_growth(read);
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
+}
+BENCHMARK(BM_ReadSheetPartNearItsLimit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

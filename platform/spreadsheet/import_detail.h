@@ -51,12 +51,20 @@ inline constexpr std::string_view kSharedStringsPartTooLarge = "共享字符串�
 // The rows a worksheet holds; a row past them refuses the sheet.
 inline constexpr std::uint32_t kMaxRows = 1048576;
 inline constexpr std::string_view kTooManyRows = "工作表超过 1048576 行";
+// The elements a worksheet part may hold, whatever they are: each costs its
+// parse, cells that hold nothing and elements no reader knows included. The
+// most rows a sheet holds, each with ten texts written inline (a row, and
+// a cell, its string and its text for each), come within it; a part of 1
+// GiB of empty cells holds three times as many.
+inline constexpr std::uint64_t kMaxSheetElements = 32ull << 20;
+inline constexpr std::string_view kTooManyElements = "工作表部件超过 33554432 个元素";
 
 // What a look through a workbook's later sheets for a name may read (see
-// later_sheets_hold_names): of an .xlsx workbook 16 MiB of worksheet parts,
-// a tenth of a second's reading, of an .xls workbook a quarter of the cells
-// of one sheet, so that a workbook whose first sheet is read at its limit
-// is still read and looked through within the time of a read. Each
+// later_sheets_hold_names): of an .xlsx workbook 16 MiB of worksheet parts
+// (a tenth of the part of the longest list a sheet holds), of an .xls
+// workbook a quarter of the cells of one sheet, so that a workbook whose
+// first sheet is read at its limit is still read and looked through within
+// the time of a read. Each
 // sheet counts at least a sixty-fourth of it, so a workbook of many small
 // sheets is looked through in bounded time as well. A look that stops
 // there opens the workbook, as one that finds a name does: only a workbook

@@ -332,6 +332,8 @@ struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
   bool too_many_rows = false;  // a row past kMaxRows
+  bool too_many_elements = false;  // more than kMaxSheetElements
+  std::uint64_t elements = 0;
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const SharedTable* shared = nullptr;
   const Styles* styles = nullptr;
@@ -372,7 +374,12 @@ struct SheetReader {
   }
 
   void on_start(Name n, const Attributes& a) {
-    if (!in(n, kMainNs) || failed) return;
+    if (failed) return;
+    if (++elements > detail::kMaxSheetElements) {
+      failed = too_many_elements = true;
+      return;
+    }
+    if (!in(n, kMainNs)) return;
     if (is(n.second, "row")) {
       const XML_Char* r = nullptr;
       a.each_plain([&](std::string_view name, const XML_Char* v) {
@@ -447,6 +454,7 @@ struct SheetReader {
       inline_text.end(n);
     } else if (is(n.second, "c") && in_cell) {
       in_cell = false;
+      if (names && beside_names()) return;
       std::optional<std::size_t> shared_index;
       std::string own_text;
       if (!cell_text(shared_index, own_text)) return;
@@ -483,6 +491,18 @@ struct SheetReader {
   void on_text(std::string_view s) {
     if (in_v) append_bounded(value, s);
     if (in_is) inline_text.add(s);
+  }
+
+  // Whether the cell just read can be passed over, unmade, when only the
+  // names are kept: it holds nothing, or stands beside the names and holds
+  // no more than a cell may. Its text would hold something exactly when
+  // what it was written as does, and be no longer than that (a shared
+  // string's is looked at when it is made).
+  bool beside_names() {
+    if (type == Type::shared) return false;
+    const std::string& written = type == Type::inline_string ? inline_text.text : value;
+    if (written.empty()) return true;
+    return written.size() <= detail::kMaxCellBytes && !names->wants(row, column);
   }
 
   static Type cell_type(std::string_view t) {
@@ -655,6 +675,7 @@ class OpenBook {
     if (read == Package::Part::stopped) return cancelled();
     if (reader.too_large) return damaged(std::string(budget.refusal()));
     if (reader.too_many_rows) return damaged(std::string(detail::kTooManyRows));
+    if (reader.too_many_elements) return damaged(std::string(detail::kTooManyElements));
     if (read == Package::Part::too_large) {
       reader.part_over_limit = true;
       return damaged(std::string(detail::kWorksheetPartTooLarge));
