@@ -110,9 +110,10 @@ ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::
 // The cells of the worksheet called `name`; the sheet is refused when the
 // names of its first column break the limits of a name list (see
 // check_names_column). An .xlsx worksheet is read as its part is inflated,
-// never held whole: it is bounded by its rows (a sheet holds 1,048,576) and
-// by what its cells hold, and its part by 1 GiB, past which no workbook a
-// person keeps goes; either is refused with its reason.
+// never held whole: it is bounded by its rows (a sheet holds 1,048,576), by
+// what its cells hold and by the elements its part holds, and its part by
+// 1 GiB, past which no workbook a person keeps goes; each is refused with
+// its reason.
 ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
                       const std::stop_token& stop = {});
 

@@ -998,6 +998,7 @@ std::uint64_t bytes_read_so_far() {
 // far from the file's end, and nothing of the list is kept. The close comes
 // once the read is well into the sheet's rows (2 MiB of the file read).
 TEST_F(ListDraw, ClosingThePageOrTheProgramDuringAReadStopsIt) {
+  if (bytes_read_so_far() == 0) GTEST_SKIP() << "/proc/self/io tells nothing here";
   start();
   put(file("names.csv"), "姓名\r\n甲\r\n乙\r\n");
   const std::string list_bytes = sheet::test::slurp(longest_list());
@@ -1020,12 +1021,11 @@ TEST_F(ListDraw, ClosingThePageOrTheProgramDuringAReadStopsIt) {
     std::uint64_t read_at_close = 0;
     bool closed = false;
     std::function<void()> close_when_into_the_rows = [&] {
+      if (p.Com_select.enabled()) return;  // the read is over: too late to close
       if (bytes_read_so_far() - before < (std::uint64_t{2} << 20)) {
         QMetaObject::invokeMethod(qApp, close_when_into_the_rows, Qt::QueuedConnection);
         return;
       }
-      // The read is under way: the page cannot start another.
-      EXPECT_FALSE(p.Com_select.enabled());
       read_at_close = bytes_read_so_far() - before;
       closed = true;
       c.close(p);
@@ -1033,6 +1033,7 @@ TEST_F(ListDraw, ClosingThePageOrTheProgramDuringAReadStopsIt) {
     QMetaObject::invokeMethod(qApp, close_when_into_the_rows, Qt::QueuedConnection);
     p.Com_select.press();
     const std::uint64_t read = bytes_read_so_far() - before;
+    QCoreApplication::processEvents();  // a look still queued finds the read over
     ASSERT_TRUE(closed);
     EXPECT_LT(read, read_at_close + list_bytes.size() / 4) << read_at_close << " bytes read at the close";
     EXPECT_FALSE(p.loaded());
