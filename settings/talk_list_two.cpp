@@ -129,6 +129,9 @@ talk_list_two::talk_list_two(Frm_set_center& main)
   List2.on_click = [this] { List2_Click(); };
   Timer1.on_timer = [this] { Timer1_Timer(); };
   on_load = [this] { Form_Load(); };
+  // A read under way is for this page alone: closed, the page (or the
+  // program, which closes it) does not wait for it.
+  on_unload = [this] { read_stop_.request_stop(); };
   on_mouse_move = [this](int, int, double, double) { main_.clear_panel_highlight(); };
 }
 
@@ -414,8 +417,9 @@ auto talk_list_two::read_beside(Work work) {
     }
     ~Reading() { page.reading_ = false; }
   } reading(*this);
+  read_stop_ = std::stop_source();
   forms::BusyCursor busy(forms::BusyCursor::Kind::working);
-  return busy.answer_while(std::move(work));
+  return busy.answer_while([work = std::move(work), stop = read_stop_.get_token()] { return work(stop); });
 }
 
 void talk_list_two::Com_select_Click() {
@@ -464,7 +468,7 @@ void talk_list_two::import_list() {
     return;
   }
   platform::system::FileSystem& files = s_.files();
-  ListRead got = read_beside([&files, &path] {
+  ListRead got = read_beside([&files, &path](const std::stop_token& stop) {
     ListRead r;
     const auto size = files.file_size(path);
     if (size && *size > kMaxListFileBytes) {
@@ -488,7 +492,7 @@ void talk_list_two::import_list() {
       r.outcome = ListRead::Outcome::no_text;
       return r;
     }
-    r.read = sheet::read_csv_names(*text, r.names);
+    r.read = sheet::read_csv_names(*text, r.names, stop);
     if (!r.read) {
       r.outcome = ListRead::Outcome::refused;
       return r;
@@ -535,7 +539,7 @@ bool talk_list_two::list_workbook(const std::string& path) {
   // the path and the buttons as they were.
   const bool xlsx_refused = wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx;
   platform::system::FileSystem& files = s_.files();
-  ListRead got = read_beside([&files, &path, xlsx_refused] {
+  ListRead got = read_beside([&files, &path, xlsx_refused](const std::stop_token& stop) {
     ListRead r;
     if (sheet::workbook_kind(path) == sheet::WorkbookKind::xls) {
       const auto size = files.file_size(path);
@@ -545,7 +549,7 @@ bool talk_list_two::list_workbook(const std::string& path) {
         return r;
       }
     }
-    r.read = sheet::read_sheet_names(path, r.sheets);
+    r.read = sheet::read_sheet_names(path, r.sheets, stop);
     if (!r.read) {
       // Beyond the limits it says so, and a reader stopped on the file says
       // what stopped it; any other failure is no list.
@@ -554,13 +558,13 @@ bool talk_list_two::list_workbook(const std::string& path) {
       return r;
     }
     if (r.sheets.empty() || xlsx_refused) return r;
-    r.read = sheet::read_names_column(path, r.sheets.front(), r.names);
+    r.read = sheet::read_names_column(path, r.sheets.front(), r.names, stop);
     if (!r.read) {
       r.outcome = ListRead::Outcome::refused;
       return r;
     }
     sheet::end_names_at_line_breaks(r.names);
-    if (r.names.empty() && r.sheets.size() > 1) r.later_names = sheet::later_sheets_hold_names(path, 1);
+    if (r.names.empty() && r.sheets.size() > 1) r.later_names = sheet::later_sheets_hold_names(path, 1, stop);
     return r;
   });
   if (!loaded()) return true;
@@ -634,9 +638,9 @@ std::optional<std::vector<std::string>> talk_list_two::loadsheet(const std::stri
     return std::nullopt;
   }
   if (wps_version(s_) && sheet::workbook_kind(path) == sheet::WorkbookKind::xlsx) return std::nullopt;
-  ListRead got = read_beside([&path, &sheet_name] {
+  ListRead got = read_beside([&path, &sheet_name](const std::stop_token& stop) {
     ListRead r;
-    r.read = sheet::read_names_column(path, sheet_name, r.names);
+    r.read = sheet::read_names_column(path, sheet_name, r.names, stop);
     if (r.read) sheet::end_names_at_line_breaks(r.names);
     return r;
   });

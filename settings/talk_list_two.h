@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,11 @@ class talk_list_two : public platform::forms::Form {
   void show_refusal(const std::string& path, const platform::spreadsheet::ReadResult& read);
   // A file or sheet that gave no names.
   void show_empty();
-  // Runs `work` (a read of a file that touches no window) beside the
-  // window, which answers meanwhile with the buttons that change the lists
-  // off. The page may have been closed when it returns.
+  // Runs `work` (a read of a file that touches no window, given the token
+  // its loops look at) beside the window, which answers meanwhile with the
+  // buttons that change the lists off. Closing the page asks the read to
+  // stop: it may have been closed when this returns, and then what the
+  // read gave is dropped.
   struct ListRead;
   template <class Work>
   auto read_beside(Work work);
@@ -138,6 +141,7 @@ class talk_list_two : public platform::forms::Form {
   int shown_index_ = 0;          // the row of List1 whose name is shown
   int loaded_sheet_ = -1;        // the entry of Combo1 whose names were read
   bool reading_ = false;         // a chosen file is being read
+  std::stop_source read_stop_;  // asks the read under way to stop
 };
 
 // Lists of more names than this are added in parts of this many names under

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ inline constexpr int kListRefused = 5;
 // could not be started, was stopped at a limit or ended on the file; the
 // description says which.
 inline constexpr int kReaderStopped = 4;
+// The error number of a read given up because its caller asked it to stop
+// (the window it was for closed): nothing of it is kept.
+inline constexpr int kReadCancelled = 6;
 
 struct ReadResult {
   bool ok = true;
@@ -94,18 +98,32 @@ std::filesystem::path xls_reader();
 // By the path's extension, in any letter case.
 WorkbookKind workbook_kind(const std::filesystem::path& path);
 
+// Every read below gives up soon after `stop` is requested, from any
+// thread: within a piece of a part inflated or a line of a list, and an
+// .xls reader program is ended. It then answers kReadCancelled and leaves
+// what it was to fill as it was.
+
 // The worksheet names of a workbook, in tab order; a workbook that lists
 // more than kMaxSheets is refused.
-ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
+ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                            const std::stop_token& stop = {});
 // The cells of the worksheet called `name`; the sheet is refused when the
 // names of its first column break the limits of a name list (see
-// check_names_column).
-ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
+// check_names_column). An .xlsx worksheet is read as its part is inflated,
+// never held whole: it is bounded by its rows (a sheet holds 1,048,576), by
+// what its cells hold and by the elements its part holds, and its part by
+// 1 GiB, past which no workbook a person keeps goes; each is refused with
+// its reason.
+ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                      const std::stop_token& stop = {});
 
 // The names of the worksheet called `name`, as sheet_names_column gives
 // them from read_sheet's cells and refused as read_sheet refuses the sheet;
-// a workbook whose reader can keeps only the cells the names need.
-ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
+// a workbook whose reader can keeps only the cells the names need, and
+// counts only those against what a sheet may hold: columns beside the
+// names are read past.
+ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names,
+                             const std::stop_token& stop = {});
 
 // How a look through a workbook's sheets for a name ended: one holds a
 // name, none does, or the look stopped at its limit before it could tell.
@@ -114,10 +132,12 @@ enum class NamesFound { yes, no, undecided };
 // Whether a worksheet after the first `skipped` ones (in tab order) yields
 // a name: a name of its names column, as read_names_column gives it, that
 // holds_name takes for one. A sheet refused or unreadable yields none. The
-// look reads no more than a quarter of what one sheet read may (its part's
-// bytes, the cells an .xls sheet spans), each sheet counted at least a
-// fixed share of that; past it the answer is undecided.
-NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
+// look reads no more than a share of what one sheet read may (of .xlsx
+// worksheet parts, bytes; of an .xls sheet, the cells it spans), each sheet
+// counted at least a fixed share of that; past it, or stopped, the answer
+// is undecided.
+NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                   const std::stop_token& stop = {});
 
 // A name ends at a line break: a carriage return inside a line or a cell
 // ends it as a line feed does. Whether the text up to its first line break
@@ -152,7 +172,7 @@ std::optional<std::string> decode_csv_text(std::string bytes);
 // apostrophe that an export put before "=", "+", "-" or "@" is dropped.
 // The list is refused, naming why, when a name is longer than kMaxNameChars
 // (its line named, the header being line 1) or it holds more than kMaxNames.
-ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names);
+ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names, const std::stop_token& stop = {});
 // The names as read_csv_names reads them; none when the list is refused.
 std::vector<std::string> csv_names(std::string_view text);
 

@@ -1,10 +1,12 @@
 #pragma once
 // The readers behind import.h, one per kind of file.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +39,32 @@ inline constexpr std::string_view kTooMuchText = "工作表的单元格文字超
 inline constexpr std::string_view kTooManyCells = "工作表超过 2097152 个单元格";
 inline constexpr std::string_view kTooManySharedStrings = "共享字符串的文字超过 64 MiB";
 
+// An .xlsx worksheet or shared-strings part past this is refused unread.
+// Both are read as they are inflated, so what they cost in memory is what
+// the limits above let them build; this bounds the time. A sheet of the
+// most rows a spreadsheet program holds, a name and a class in each,
+// written with every character as a reference (as openpyxl writes Chinese
+// text), takes a sixth of it.
+inline constexpr std::uint64_t kMaxSheetPartBytes = 1ull << 30;
+inline constexpr std::string_view kWorksheetPartTooLarge = "工作表部件大于 1 GiB";
+inline constexpr std::string_view kSharedStringsPartTooLarge = "共享字符串部件大于 1 GiB";
+// The rows a worksheet holds; a row past them refuses the sheet.
+inline constexpr std::uint32_t kMaxRows = 1048576;
+inline constexpr std::string_view kTooManyRows = "工作表超过 1048576 行";
+// The elements a worksheet part may hold, whatever they are: each costs its
+// parse, cells that hold nothing and elements no reader knows included. The
+// most rows a sheet holds, each with ten texts written inline (a row, and
+// a cell, its string and its text for each), come within it; a part of 1
+// GiB of empty cells holds three times as many.
+inline constexpr std::uint64_t kMaxSheetElements = 32ull << 20;
+inline constexpr std::string_view kTooManyElements = "工作表部件超过 33554432 个元素";
+
 // What a look through a workbook's later sheets for a name may read (see
-// later_sheets_hold_names): of an .xlsx workbook a quarter of the bytes of
-// one worksheet part at its limit, of an .xls workbook a quarter of the
-// cells of one sheet, so that a workbook whose first sheet is read at its
-// limit is still read and looked through within the time of a read. Each
+// later_sheets_hold_names): of an .xlsx workbook 16 MiB of worksheet parts
+// (a tenth of the part of the longest list a sheet holds), of an .xls
+// workbook a quarter of the cells of one sheet, so that a workbook whose
+// first sheet is read at its limit is still read and looked through within
+// the time of a read. Each
 // sheet counts at least a sixty-fourth of it, so a workbook of many small
 // sheets is looked through in bounded time as well. A look that stops
 // there opens the workbook, as one that finds a name does: only a workbook
@@ -92,6 +115,13 @@ class SheetBudget {
 class NamesColumn {
  public:
   void reserve(std::size_t cells);
+  // Notes a cell that holds something, before its text is taken: whether
+  // it stands in the names column as far as the cells so far tell (add
+  // keeps it), or beside it (add would drop it).
+  bool wants(std::uint32_t row, std::uint32_t column) {
+    first_row_ = std::min(first_row_, row);
+    return column <= column_;
+  }
   void add(std::uint32_t row, std::uint32_t column, std::string text);
   // The names in row order below the used range's first row, without the
   // blank ones; refused as check_names_column refuses the sheet's cells.
@@ -125,12 +155,18 @@ CellShows format_code_shows(std::string_view code);
 // system (which holds 1900-02-29), from 1904-01-01 in the 1904 system.
 std::optional<std::string> date_time_text(double serial, CellShows shows, bool from_1904);
 
-ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
-ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
-ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names);
-NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
-ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names);
-ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet);
+ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                            const std::stop_token& stop = {});
+ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                           const std::stop_token& stop = {});
+ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names,
+                           const std::stop_token& stop = {});
+NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                        const std::stop_token& stop = {});
+ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                           const std::stop_token& stop = {});
+ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                          const std::stop_token& stop = {});
 
 // The .xls reader's parts. xls_sheet_names and xls_read_sheet start the
 // reader program (xls_reader()) with what to read and read its answer from
@@ -171,6 +207,7 @@ std::string xls_encode_sheet(const ReadResult& r, const SheetCells& sheet);
 ReadResult xls_sheet_from_answer(std::optional<std::string_view> answer, SheetCells& sheet);
 std::string xls_later_answer(const std::filesystem::path& path, std::size_t skipped);
 NamesFound xls_later_from_answer(std::optional<std::string_view> answer);
-NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped);
+NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                       const std::stop_token& stop = {});
 
 }  // namespace platform::spreadsheet::detail

@@ -199,7 +199,7 @@ ReadResult too_many_names() {
 
 }  // namespace
 
-ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names) {
+ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names, const std::stop_token& stop) {
   // Lines end at LF, with or without a CR before it, mixed in one text; a
   // name is the first field of its line, so it never holds a line break.
   // Room for a name on every line, up to as many as a list may hold, laid
@@ -210,6 +210,7 @@ ReadResult read_csv_names(std::string_view text, std::vector<std::string>& names
   std::uint64_t row = 1;
   std::size_t at = text.find('\n');  // the header is never a name
   while (at != std::string_view::npos && at + 1 < text.size()) {
+    if (stop.stop_requested()) return {false, kReadCancelled, "读取已取消"};
     ++at;
     ++row;
     const std::size_t end = std::min(text.find('\n', at), text.size());

@@ -485,7 +485,12 @@ std::filesystem::path& reader_setting() {
 struct ReaderRun {
   std::optional<std::string> answer;
   std::string why;
+  bool cancelled = false;  // ended because its caller asked to stop
 };
+
+// How long the wait for the reader's answer goes without looking whether
+// its caller asked to stop.
+constexpr int kStopLookMs = 50;
 
 std::string seconds_text(double seconds) {
   char text[32];
@@ -496,8 +501,10 @@ std::string seconds_text(double seconds) {
 // Runs the reader with `args` and collects its answer. The reader is a
 // program of its own, started by posix_spawn: no code of this (threaded)
 // process runs in the child, which could otherwise wait forever on a lock
-// another thread held at the moment of a fork.
-ReaderRun run_reader(const std::vector<std::string>& args) {
+// another thread held at the moment of a fork. A stop requested ends the
+// reader.
+ReaderRun run_reader(const std::vector<std::string>& args, const std::stop_token& stop) {
+  if (stop.stop_requested()) return {std::nullopt, {}, true};
   const std::string program = xls_reader().string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -531,14 +538,20 @@ ReaderRun run_reader(const std::vector<std::string>& args) {
     return {std::nullopt, "无法启动读取程序 " + program + "（" + std::generic_category().message(rc) + "）"};
   }
   std::string out;
-  enum class Stopped { no, waited, answered_too_much } stopped = Stopped::no;
+  enum class Stopped { no, waited, answered_too_much, asked } stopped = Stopped::no;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWallSeconds);
   std::string buf(1 << 16, '\0');
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (stop.stop_requested()) {
+      stopped = Stopped::asked;
+      break;
+    }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    const auto wait = std::min<std::chrono::milliseconds::rep>(left.count(), kStopLookMs);
+    const int ready = wait > 0 ? ::poll(&p, 1, static_cast<int>(wait)) : 0;
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && left.count() > kStopLookMs) continue;
     if (ready <= 0) {
       stopped = Stopped::waited;
       break;
@@ -562,6 +575,8 @@ ReaderRun run_reader(const std::vector<std::string>& args) {
   const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                      static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
   switch (stopped) {
+    case Stopped::asked:
+      return {std::nullopt, {}, true};
     case Stopped::waited:
       return {std::nullopt, "读取程序 " + std::to_string(kReaderWallSeconds) + " 秒内没有作答，已被终止"};
     case Stopped::answered_too_much:
@@ -615,6 +630,7 @@ ReadResult reader_failed(std::string_view why) {
 }
 // An answer that does not read as one: the reader ended part-way through.
 ReadResult answer_cut_short() { return reader_failed("读取程序的回答不完整"); }
+ReadResult reader_cancelled() { return {false, kReadCancelled, "读取已取消"}; }
 
 }  // namespace
 
@@ -717,19 +733,24 @@ NamesFound xls_later_from_answer(std::optional<std::string_view> answer) {
   return NamesFound::undecided;
 }
 
-NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
-  const ReaderRun run = run_reader({std::string(kXlsReaderLater), path.string(), std::to_string(skipped)});
+NamesFound xls_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                       const std::stop_token& stop) {
+  const ReaderRun run = run_reader({std::string(kXlsReaderLater), path.string(), std::to_string(skipped)}, stop);
   return xls_later_from_answer(run.answer);
 }
 
-ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
-  const ReaderRun run = run_reader({std::string(kXlsReaderNames), path.string()});
+ReadResult xls_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                           const std::stop_token& stop) {
+  const ReaderRun run = run_reader({std::string(kXlsReaderNames), path.string()}, stop);
+  if (run.cancelled) return reader_cancelled();
   if (!run.answer) return reader_failed(run.why);
   return xls_names_from_answer(*run.answer, names);
 }
 
-ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
-  const ReaderRun run = run_reader({std::string(kXlsReaderSheet), path.string(), std::string(name)});
+ReadResult xls_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                          const std::stop_token& stop) {
+  const ReaderRun run = run_reader({std::string(kXlsReaderSheet), path.string(), std::string(name)}, stop);
+  if (run.cancelled) return reader_cancelled();
   if (!run.answer) return reader_failed(run.why);
   return xls_sheet_from_answer(*run.answer, sheet);
 }
@@ -762,45 +783,49 @@ WorkbookKind workbook_kind(const std::filesystem::path& path) {
   return WorkbookKind::other;
 }
 
-ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+ReadResult read_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                            const std::stop_token& stop) {
   switch (workbook_kind(path)) {
     case WorkbookKind::xlsx:
-      return detail::xlsx_sheet_names(path, names);
+      return detail::xlsx_sheet_names(path, names, stop);
     case WorkbookKind::xls:
-      return detail::xls_sheet_names(path, names);
+      return detail::xls_sheet_names(path, names, stop);
     default:
       return {false, 3, "不是工作簿：" + path.filename().string()};
   }
 }
 
-NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
+NamesFound later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                   const std::stop_token& stop) {
   switch (workbook_kind(path)) {
     case WorkbookKind::xlsx:
-      return detail::xlsx_later_sheets_hold_names(path, skipped);
+      return detail::xlsx_later_sheets_hold_names(path, skipped, stop);
     case WorkbookKind::xls:
-      return detail::xls_later_sheets_hold_names(path, skipped);
+      return detail::xls_later_sheets_hold_names(path, skipped, stop);
     default:
       return NamesFound::no;
   }
 }
 
-ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names) {
-  if (workbook_kind(path) == WorkbookKind::xlsx) return detail::xlsx_read_names(path, name, names);
+ReadResult read_names_column(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names,
+                             const std::stop_token& stop) {
+  if (workbook_kind(path) == WorkbookKind::xlsx) return detail::xlsx_read_names(path, name, names, stop);
   SheetCells cells;
-  if (ReadResult r = read_sheet(path, name, cells); !r) return r;
+  if (ReadResult r = read_sheet(path, name, cells, stop); !r) return r;
   names = sheet_names_column(cells);
   return {};
 }
 
-ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+ReadResult read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                      const std::stop_token& stop) {
   SheetCells read;
   ReadResult r;
   switch (workbook_kind(path)) {
     case WorkbookKind::xlsx:
-      r = detail::xlsx_read_sheet(path, name, read);
+      r = detail::xlsx_read_sheet(path, name, read, stop);
       break;
     case WorkbookKind::xls:
-      r = detail::xls_read_sheet(path, name, read);
+      r = detail::xls_read_sheet(path, name, read, stop);
       break;
     default:
       return {false, 3, "不是工作簿：" + path.filename().string()};

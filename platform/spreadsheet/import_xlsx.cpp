@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +27,15 @@ namespace {
 constexpr std::string_view kMainNs = platform::xml::kSpreadsheetNs;
 constexpr std::string_view kRelNs = platform::xml::kRelationshipsNs;
 constexpr std::string_view kPackageRelNs = platform::xml::kPackageRelationshipsNs;
-// No part of a name list comes near this; a larger one is taken for a
-// damaged or hostile package rather than inflated.
+// The parts read whole (the workbook, its relationships) come nowhere near
+// this; a larger one is taken for a damaged or hostile package rather than
+// inflated. The parts read as they are inflated have limits of their own.
 constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
-constexpr std::string_view kWorksheetPartTooLarge = "工作表部件大于 64 MiB";
-constexpr std::string_view kSharedStringsPartTooLarge = "共享字符串部件大于 64 MiB";
-constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxRows = detail::kMaxRows;
 constexpr std::uint32_t kMaxColumns = 16384;
 
 ReadResult damaged(std::string why) { return {false, 1, "无法读取的工作簿：" + std::move(why)}; }
+ReadResult cancelled() { return {false, kReadCancelled, "读取已取消"}; }
 
 class Package {
  public:
@@ -62,21 +63,25 @@ class Package {
     return got >= 0 && static_cast<std::size_t>(got) == out.size() && more == 0 && closed == UNZ_OK;
   }
 
-  enum class Part { ok, unreadable, too_large, refused };
+  enum class Part { ok, unreadable, too_large, refused, stopped };
   // The part through the handler as it is inflated, so a large one is never
-  // held whole: unreadable when it is missing or damaged; too_large past
-  // kMaxPartBytes; refused when the parse refused it or the handler gave up
-  // on it. A handler with expect_bytes is told the part's size first. A
-  // part over `max_bytes` (at most kMaxPartBytes) is too_large as well.
+  // held whole: unreadable when it is missing or damaged; too_large when
+  // its entry says it is larger than `max_bytes` (it is not inflated);
+  // refused when the parse refused it or the handler gave up on it; stopped
+  // once `stop` is requested. A handler with expect_bytes is told the
+  // part's size first.
   template <class H>
-  Part parse(const std::string& name, H& handler, std::uint64_t max_bytes = kMaxPartBytes) {
+  Part parse(const std::string& name, H& handler, std::uint64_t max_bytes, const std::stop_token& stop = {}) {
+    if (stop.stop_requested()) return Part::stopped;
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
-    if (info.uncompressed_size > std::min(max_bytes, kMaxPartBytes)) return Part::too_large;
+    if (info.uncompressed_size > max_bytes) return Part::too_large;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
-    switch (platform::xml::parse_inflated(zip_, info.uncompressed_size, handler)) {
+    const platform::xml::Inflated inflated = platform::xml::parse_inflated(zip_, info.uncompressed_size, handler, stop);
+    if (stop.stop_requested()) return Part::stopped;
+    switch (inflated) {
       case platform::xml::Inflated::ok: return handler.failed ? Part::refused : Part::ok;
       case platform::xml::Inflated::damaged: return Part::unreadable;
       case platform::xml::Inflated::refused: return Part::refused;
@@ -301,7 +306,8 @@ bool plain_whole_number(std::string_view v) {
          std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "AB12" -> column 27, row 11 (from 0); false for anything else.
+// "AB12" -> column 27, row 11 (from 0); false for anything else. A row past
+// the last a sheet holds gives kMaxRows.
 bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& column) {
   std::size_t i = 0;
   std::uint32_t col = 0;
@@ -314,8 +320,7 @@ bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& colu
   std::uint32_t rw = 0;
   for (; i < r.size(); ++i) {
     if (r[i] < '0' || r[i] > '9') return false;
-    rw = rw * 10 + static_cast<std::uint32_t>(r[i] - '0');
-    if (rw > kMaxRows) return false;
+    rw = std::min(rw * 10 + static_cast<std::uint32_t>(r[i] - '0'), kMaxRows + 1);
   }
   if (rw == 0) return false;
   row = rw - 1;
@@ -326,6 +331,9 @@ bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& colu
 struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
+  bool too_many_rows = false;  // a row past kMaxRows
+  bool too_many_elements = false;  // more than kMaxSheetElements
+  std::uint64_t elements = 0;
   detail::SheetBudget* budget = nullptr;  // the workbook's, shared strings already counted
   const SharedTable* shared = nullptr;
   const Styles* styles = nullptr;
@@ -360,12 +368,18 @@ struct SheetReader {
   void expect_bytes(std::uint64_t bytes) {
     part_bytes = bytes;
     const auto most = static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells));
-    if (names) names->reserve(most);
+    // A names column holds a name a row in any sheet a program wrote.
+    if (names) names->reserve(std::min<std::size_t>(most, kMaxRows));
     else system::reserve_in_huge_pages(cells, most);
   }
 
   void on_start(Name n, const Attributes& a) {
-    if (!in(n, kMainNs) || failed) return;
+    if (failed) return;
+    if (++elements > detail::kMaxSheetElements) {
+      failed = too_many_elements = true;
+      return;
+    }
+    if (!in(n, kMainNs)) return;
     if (is(n.second, "row")) {
       const XML_Char* r = nullptr;
       a.each_plain([&](std::string_view name, const XML_Char* v) {
@@ -374,11 +388,17 @@ struct SheetReader {
       if (r && *r) {
         char* end = nullptr;
         const unsigned long v = std::strtoul(r, &end, 10);
-        if (*end != '\0' || v == 0 || v > kMaxRows) {
+        if (*end != '\0' || v == 0 || *r < '0' || *r > '9') {
           failed = true;
           return;
         }
-        next_row = static_cast<std::uint32_t>(v - 1);
+        next_row = static_cast<std::uint32_t>(std::min<unsigned long>(v - 1, kMaxRows));
+      }
+      // A row without r follows the last, which may have been the last a
+      // sheet holds.
+      if (next_row >= kMaxRows) {
+        failed = too_many_rows = true;
+        return;
       }
       row = next_row++;
       next_column = 0;
@@ -397,6 +417,10 @@ struct SheetReader {
       std::uint32_t cc = next_column;
       if (!r.empty() && !parse_reference(r, rr, cc)) {
         failed = true;
+        return;
+      }
+      if (rr >= kMaxRows) {
+        failed = too_many_rows = true;
         return;
       }
       if (cc >= kMaxColumns) {
@@ -430,6 +454,7 @@ struct SheetReader {
       inline_text.end(n);
     } else if (is(n.second, "c") && in_cell) {
       in_cell = false;
+      if (names && beside_names()) return;
       std::optional<std::size_t> shared_index;
       std::string own_text;
       if (!cell_text(shared_index, own_text)) return;
@@ -441,6 +466,9 @@ struct SheetReader {
         shared_index.reset();
         if (!cut_row) cut_row = row;
       }
+      // Beside the names a cell is read past: it is neither kept nor
+      // counted.
+      if (names && !names->wants(row, column)) return;
       if (!budget->take_cell(std::min(size, detail::kMaxCellBytes))) {
         failed = too_large = true;
         return;
@@ -463,6 +491,18 @@ struct SheetReader {
   void on_text(std::string_view s) {
     if (in_v) append_bounded(value, s);
     if (in_is) inline_text.add(s);
+  }
+
+  // Whether the cell just read can be passed over, unmade, when only the
+  // names are kept: it holds nothing, or stands beside the names and holds
+  // no more than a cell may. Its text would hold something exactly when
+  // what it was written as does, and be no longer than that (a shared
+  // string's is looked at when it is made).
+  bool beside_names() {
+    if (type == Type::shared) return false;
+    const std::string& written = type == Type::inline_string ? inline_text.text : value;
+    if (written.empty()) return true;
+    return written.size() <= detail::kMaxCellBytes && !names->wants(row, column);
   }
 
   static Type cell_type(std::string_view t) {
@@ -590,7 +630,8 @@ ReadResult open_book(Package& zip, Book& book) {
 // styles that every sheet's cells are read through.
 class OpenBook {
  public:
-  explicit OpenBook(const std::filesystem::path& path) : zip_(path) {}
+  // A read that gives up once `stop` is requested.
+  OpenBook(const std::filesystem::path& path, std::stop_token stop) : zip_(path), stop_(std::move(stop)) {}
 
   // The workbook part and its relationships.
   ReadResult open() { return open_book(zip_, book_); }
@@ -600,14 +641,19 @@ class OpenBook {
   ReadResult read_common() {
     shared_.budget = &budget_;
     if (!book_.shared_strings.empty()) {
-      const Package::Part part = zip_.parse(book_.shared_strings, shared_);
+      const Package::Part part = zip_.parse(book_.shared_strings, shared_, detail::kMaxSheetPartBytes, stop_);
+      if (part == Package::Part::stopped) return cancelled();
       if (shared_.too_large) return damaged(std::string(detail::kTooManySharedStrings));
-      if (part == Package::Part::too_large) return damaged(std::string(kSharedStringsPartTooLarge));
+      if (part == Package::Part::too_large) return damaged(std::string(detail::kSharedStringsPartTooLarge));
       if (part != Package::Part::ok) return damaged("共享字符串部件无法读取");
     }
     // Styles only change how numbers show: a workbook whose styles cannot be
     // read shows plain numbers.
-    if (!book_.styles.empty() && zip_.parse(book_.styles, styles_) != Package::Part::ok) styles_ = {};
+    if (!book_.styles.empty()) {
+      const Package::Part part = zip_.parse(book_.styles, styles_, kMaxPartBytes, stop_);
+      if (part == Package::Part::stopped) return cancelled();
+      if (part != Package::Part::ok) styles_ = {};
+    }
     return {};
   }
 
@@ -615,20 +661,24 @@ class OpenBook {
   // them as it was set to; each sheet counts against a budget of its own,
   // which the shared strings' share opens. A part over `max_bytes` is
   // refused as too large.
-  ReadResult read(const std::string& part, SheetReader& reader, std::uint64_t max_bytes = kMaxPartBytes) {
+  ReadResult read(const std::string& part, SheetReader& reader,
+                  std::uint64_t max_bytes = detail::kMaxSheetPartBytes) {
     detail::SheetBudget budget = budget_;
     reader.budget = &budget;
     reader.shared = &shared_.items;
     reader.styles = &styles_;
     reader.date1904 = book_.date1904;
-    const Package::Part read = zip_.parse(part, reader, max_bytes);
+    const Package::Part read = zip_.parse(part, reader, max_bytes, stop_);
     reader.budget = nullptr;
     reader.shared = nullptr;
     reader.styles = nullptr;
+    if (read == Package::Part::stopped) return cancelled();
     if (reader.too_large) return damaged(std::string(budget.refusal()));
+    if (reader.too_many_rows) return damaged(std::string(detail::kTooManyRows));
+    if (reader.too_many_elements) return damaged(std::string(detail::kTooManyElements));
     if (read == Package::Part::too_large) {
       reader.part_over_limit = true;
-      return damaged(std::string(kWorksheetPartTooLarge));
+      return damaged(std::string(detail::kWorksheetPartTooLarge));
     }
     if (read == Package::Part::unreadable) return damaged("工作表部件无法读取");
     if (read == Package::Part::refused) return damaged("工作表部件格式不正确");
@@ -637,6 +687,7 @@ class OpenBook {
 
  private:
   Package zip_;
+  std::stop_token stop_;
   Book book_;
   detail::SheetBudget budget_;  // what the shared strings took
   SharedStrings shared_;
@@ -645,8 +696,9 @@ class OpenBook {
 
 // The cells of the sheet called `name` through `reader`, which keeps them
 // as it was set to.
-ReadResult read_cells(const std::filesystem::path& path, std::string_view name, SheetReader& reader) {
-  OpenBook open(path);
+ReadResult read_cells(const std::filesystem::path& path, std::string_view name, SheetReader& reader,
+                      const std::stop_token& stop) {
+  OpenBook open(path, stop);
   if (ReadResult r = open.open(); !r) return r;
   const auto& sheets = open.book().sheets;
   const auto it = std::find_if(sheets.begin(), sheets.end(), [&](const auto& s) { return s.first == name; });
@@ -663,7 +715,9 @@ ReadResult cut_cell(std::uint32_t row) {
 
 namespace detail {
 
-ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names) {
+ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::string>& names,
+                            const std::stop_token& stop) {
+  if (stop.stop_requested()) return cancelled();
   Package zip(path);
   Book book;
   if (ReadResult r = open_book(zip, book); !r) return r;
@@ -672,9 +726,10 @@ ReadResult xlsx_sheet_names(const std::filesystem::path& path, std::vector<std::
   return {};
 }
 
-ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet) {
+ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view name, SheetCells& sheet,
+                           const std::stop_token& stop) {
   SheetReader reader;
-  if (ReadResult r = read_cells(path, name, reader); !r) return r;
+  if (ReadResult r = read_cells(path, name, reader, stop); !r) return r;
   // Cells stand in order in any sheet a spreadsheet program wrote.
   const auto in_order = [](const CellText& a, const CellText& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -693,11 +748,12 @@ ReadResult xlsx_read_sheet(const std::filesystem::path& path, std::string_view n
   return {};
 }
 
-ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names) {
+ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view name, std::vector<std::string>& names,
+                           const std::stop_token& stop) {
   NamesColumn column;
   SheetReader reader;
   reader.names = &column;
-  if (ReadResult r = read_cells(path, name, reader); !r) return r;
+  if (ReadResult r = read_cells(path, name, reader, stop); !r) return r;
   std::vector<std::string> found;
   if (ReadResult r = column.finish(found); !r) return r;
   if (reader.cut_row) return cut_cell(*reader.cut_row);
@@ -705,10 +761,14 @@ ReadResult xlsx_read_names(const std::filesystem::path& path, std::string_view n
   return {};
 }
 
-NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped) {
+NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::size_t skipped,
+                                         const std::stop_token& stop) {
   // A workbook whose own parts cannot be read has no sheet to give a name.
-  OpenBook open(path);
-  if (!open.open() || open.book().sheets.size() <= skipped || !open.read_common()) return NamesFound::no;
+  OpenBook open(path, stop);
+  if (!open.open() || open.book().sheets.size() <= skipped) return NamesFound::no;
+  if (const ReadResult common = open.read_common(); !common) {
+    return common.code == kReadCancelled ? NamesFound::undecided : NamesFound::no;
+  }
   std::uint64_t left = kMaxLookBytes;
   const auto& sheets = open.book().sheets;
   for (std::size_t i = skipped; i < sheets.size(); ++i) {
@@ -718,7 +778,7 @@ NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::
     reader.names = &column;
     const ReadResult r = open.read(sheets[i].second, reader, left);
     // A part larger than what is left of the look is not read.
-    if (reader.part_over_limit) return NamesFound::undecided;
+    if (reader.part_over_limit || r.code == kReadCancelled) return NamesFound::undecided;
     left -= std::min(left, std::max(reader.part_bytes, kLookSheetBytes));
     std::vector<std::string> names;
     if (!r || reader.cut_row || !column.finish(names)) continue;

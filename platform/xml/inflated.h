@@ -5,6 +5,7 @@
 #include <unzip.h>
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,10 @@ enum class Inflated { ok, damaged, refused };
 // as its entry says, through the handler in pieces: a large part is never
 // held whole, and a handler that gives up stops the inflating there. The
 // part is closed. damaged: it does not inflate to its size or fails its
-// check; refused: the parse refused it.
+// check; refused: the parse refused it, or `stop` was requested, which is
+// looked at before each piece (the caller tells the two apart by it).
 template <class H>
-Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler) {
+Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler, const std::stop_token& stop = {}) {
   Parser<H> parser(handler);
   std::string piece(1u << 16, '\0');
   std::uint64_t total = 0;
@@ -29,6 +31,10 @@ Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler) {
   while ((got = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
     total += static_cast<unsigned>(got);
     if (total > size) break;
+    if (stop.stop_requested()) {
+      refused = true;
+      break;
+    }
     if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
       refused = true;
       break;

@@ -181,9 +181,12 @@ class TokenWatch {
         continue;
       }
       // Inside a reference only its end changes what is read: the
-      // characters before it are counted in one go.
+      // characters before it are counted in one go. Most references are a
+      // character's (&#22995;), a few bytes looked at in place.
       if (in_ == In::reference) {
-        const std::size_t end = std::min(piece.find(';', i), piece.size());
+        std::size_t end = i;
+        while (end < piece.size() && end - i < 16 && piece[end] != ';') ++end;
+        if (end < piece.size() && piece[end] != ';') end = std::min(piece.find(';', end), piece.size());
         length_ += end - i;
         if (length_ > kMaxToken) return false;
         if (end == piece.size()) return true;

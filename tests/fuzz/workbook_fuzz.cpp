@@ -88,12 +88,18 @@ void read_xlsx(const std::string& path) {
     sheet::SheetCells cells;
     const sheet::ReadResult read = sheet::detail::xlsx_read_sheet(path, names[i], cells);
     require_readable(read);
-    // The names column read alone is the one the cells give, refused alike.
+    // The names column read alone is the one the cells give, refused alike;
+    // only a sheet whose cells together hold more than a sheet's cells may
+    // be read further alone (cells beside the names are not counted), to
+    // its names or to a refusal of its own.
     std::vector<std::string> alone;
     const sheet::ReadResult read_alone = sheet::detail::xlsx_read_names(path, names[i], alone);
     require_readable(read_alone);
     const sheet::ReadResult checked = read ? sheet::check_names_column(cells) : read;
-    if (read_alone.ok != checked.ok || read_alone.description != checked.description) std::abort();
+    const bool cells_over_budget = !read && (read.description.ends_with(sheet::detail::kTooMuchText) ||
+                                             read.description.ends_with(sheet::detail::kTooManyCells));
+    const bool alike = read_alone.ok == checked.ok && read_alone.description == checked.description;
+    if (!alike && !cells_over_budget) std::abort();
     const auto is_name = [](const std::string& n) { return sheet::holds_name(n); };
     if (i > 0 && read_alone && std::any_of(alone.begin(), alone.end(), is_name)) later_names = true;
     if (!read) continue;

@@ -9,9 +9,14 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+#include <QMetaObject>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -946,6 +951,99 @@ TEST_F(ListDraw, AFileOverTheSizeOfAListIsRefusedUnread) {
     EXPECT_TRUE(p.Comm_chouqian.enabled()) << name;
     std::filesystem::remove(file(name));
   }
+}
+
+// The longest list a worksheet holds, as openpyxl saves it (made with the
+// build): a header and 1,048,575 names, 学生1 to 学生1048575, beside a
+// class; its sheet part is some 175 MB.
+std::filesystem::path longest_list() { return ZORVIA_LONGEST_LIST; }
+constexpr int kLongestListNames = 1048575;
+
+// The first row of `list` whose name is not 学生<row + 1>; its count when
+// every name is.
+int first_unlike_the_longest_list(const platform::forms::ListBox& list) {
+  for (int i = 0; i < list.list_count(); ++i) {
+    if (list.list(i) != "学生" + std::to_string(i + 1)) return i;
+  }
+  return list.list_count();
+}
+
+TEST_F(ListDraw, TheLongestListASheetHoldsIsListedWhole) {
+  start();
+  talk_list_two& p = page();
+  choose(longest_list());
+  p.Com_select.press();
+  EXPECT_TRUE(message_texts().empty()) << ::testing::PrintToString(message_texts());
+  ASSERT_EQ(p.Combo1.list_count(), 1);
+  EXPECT_EQ(p.Combo1.text(), "名单");
+  ASSERT_EQ(p.List1.list_count(), kLongestListNames);
+  EXPECT_EQ(first_unlike_the_longest_list(p.List1), kLongestListNames);
+  EXPECT_TRUE(p.Comm_chouqian.enabled());
+  EXPECT_EQ(p.Text_path.caption(), longest_list().string());
+}
+
+// The bytes this process has read from files so far.
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Closing the page, or the program, while the longest list is read stops
+// the read: it reads no further than a piece of its part past the close,
+// far from the file's end, and nothing of the list is kept. The close comes
+// once the read is well into the sheet's rows (2 MiB of the file read).
+TEST_F(ListDraw, ClosingThePageOrTheProgramDuringAReadStopsIt) {
+  if (bytes_read_so_far() == 0) GTEST_SKIP() << "/proc/self/io tells nothing here";
+  start();
+  put(file("names.csv"), "姓名\r\n甲\r\n乙\r\n");
+  const std::string list_bytes = sheet::test::slurp(longest_list());
+  const struct {
+    const char* what;
+    std::function<void(talk_list_two&)> close;
+  } cases[] = {
+      {"the page closed by its close box", [](talk_list_two& p) { p.window()->close(); }},
+      {"the program closed", [this](talk_list_two&) { main().window()->close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    talk_list_two& p = page();
+    choose(file("names.csv"));
+    p.Com_select.press();
+    ASSERT_EQ(names(p.List1), (Names{"甲", "乙"}));
+    s.fake_message_boxes().clear();
+    choose(longest_list());
+    const std::uint64_t before = bytes_read_so_far();
+    std::uint64_t read_at_close = 0;
+    bool closed = false;
+    std::function<void()> close_when_into_the_rows = [&] {
+      if (p.Com_select.enabled()) return;  // the read is over: too late to close
+      if (bytes_read_so_far() - before < (std::uint64_t{2} << 20)) {
+        QMetaObject::invokeMethod(qApp, close_when_into_the_rows, Qt::QueuedConnection);
+        return;
+      }
+      read_at_close = bytes_read_so_far() - before;
+      closed = true;
+      c.close(p);
+    };
+    QMetaObject::invokeMethod(qApp, close_when_into_the_rows, Qt::QueuedConnection);
+    p.Com_select.press();
+    const std::uint64_t read = bytes_read_so_far() - before;
+    QCoreApplication::processEvents();  // a look still queued finds the read over
+    ASSERT_TRUE(closed);
+    EXPECT_LT(read, read_at_close + list_bytes.size() / 4) << read_at_close << " bytes read at the close";
+    EXPECT_FALSE(p.loaded());
+    EXPECT_EQ(names(p.List1), (Names{"甲", "乙"}));
+    EXPECT_EQ(p.Combo1.list_count(), 0);
+    EXPECT_EQ(p.Text_path.caption(), file("names.csv").string());
+    EXPECT_TRUE(message_texts().empty()) << ::testing::PrintToString(message_texts());
+  }
+  EXPECT_EQ(sheet::test::slurp(longest_list()), list_bytes);
+  EXPECT_EQ(sheet::test::slurp(file("names.csv")), "姓名\r\n甲\r\n乙\r\n");
 }
 
 // A list of one name is its whole result at once: shown, listed with

@@ -2,6 +2,7 @@
 // Workbooks of a few dozen KB whose parts would expand to gigabytes, as
 // testers found them: for the tests, the benchmarks and the fuzz corpus.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,29 @@ inline std::string repeated(std::string_view piece, std::size_t times) {
   out.reserve(piece.size() * times);
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// The package with the entries of `part` (its local header and its
+// directory entry) saying it inflates to `bytes`, its data as it was: what
+// a reader learns of a part before it inflates any of it.
+inline std::string with_declared_size(std::string package, std::string_view part, std::uint32_t bytes) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(package[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(package[at + 1])) << 8;
+  };
+  // A local header holds the size at 22, its name's length at 26 and the
+  // name at 30; a directory entry at 24, 28 and 46.
+  struct Entry {
+    std::string_view signature;
+    std::size_t size_at, name_length_at, name_at;
+  };
+  for (const Entry& e : {Entry{std::string_view("PK\3\4", 4), 22, 26, 30}, Entry{std::string_view("PK\1\2", 4), 24, 28, 46}}) {
+    for (std::size_t at = package.find(e.signature); at != std::string::npos; at = package.find(e.signature, at + 4)) {
+      if (std::string_view(package).substr(at + e.name_at, u16(at + e.name_length_at)) != part) continue;
+      for (std::size_t i = 0; i < 4; ++i) package[at + e.size_at + i] = static_cast<char>((bytes >> (8 * i)) & 0xFF);
+    }
+  }
+  return package;
 }
 
 // A package with one sheet "名单", these shared strings and this worksheet;
@@ -178,12 +202,36 @@ inline std::vector<HostileList> hostile_lists() {
   out.push_back({"600000-unique-names", "unique.xlsx", names_workbook(unique_600000, false), "", 600000, "n1", "n600000"});
   // A sheet's rows hold the header and one name fewer than a list may hold.
   out.push_back({"1048575-unique-names", "unique.xlsx", names_workbook(unique, false), "", kMaxNames - 1, "n1", "n1048575"});
-  out.push_back({"worksheet-part-over-64-MiB", "big.xlsx",
-                 workbook_package(sst, ws + std::string(65u << 20, ' ') + rows + "</sheetData></worksheet>"),
-                 "工作表部件大于 64 MiB", 0, {}, {}});
-  out.push_back({"shared-strings-part-over-64-MiB", "big.xlsx",
-                 workbook_package(sst.substr(0, sst.size() - 6) + std::string(65u << 20, ' ') + "</sst>", sound_sheet),
-                 "共享字符串部件大于 64 MiB", 0, {}, {}});
+  // Parts whose entries say they inflate past 1 GiB are refused before any
+  // of them is inflated.
+  constexpr std::uint32_t kOverOneGiB = (1u << 30) + 1;
+  out.push_back({"worksheet-part-over-1-GiB", "big.xlsx",
+                 with_declared_size(workbook_package(sst, sound_sheet), "xl/worksheets/sheet1.xml", kOverOneGiB),
+                 "工作表部件大于 1 GiB", 0, {}, {}});
+  out.push_back({"shared-strings-part-over-1-GiB", "big.xlsx",
+                 with_declared_size(workbook_package(sst, sound_sheet), "xl/sharedStrings.xml", kOverOneGiB),
+                 "共享字符串部件大于 1 GiB", 0, {}, {}});
+  // A worksheet part past 64 MiB of what a sheet holds around its rows is
+  // read as one of a few KB.
+  out.push_back({"worksheet-part-of-65-MiB", "big.xlsx",
+                 workbook_package(sst, ws + std::string(65u << 20, ' ') + rows + "</sheetData></worksheet>"), "", 1,
+                 "张三", "张三"});
+  // Names beside seven more columns: more cells than a sheet's cells may
+  // be, but the names are all that is kept.
+  out.push_back({"names-beside-7-columns-270000-rows", "wide.xlsx",
+                 workbook_package(sst, ws + rows + repeated("<row><c t=\"s\"><v>1</v></c>" + repeated("<c><v>7</v></c>", 7) + "</row>",
+                                                            270000) + "</sheetData></worksheet>"),
+                 "", 270001, "张三", "张三"});
+  // Rows past the last a sheet holds, numbered or following the last.
+  out.push_back({"row-1048577", "rows.xlsx",
+                 workbook_package(sst, ws + rows + "<row r=\"1048577\"><c t=\"s\"><v>1</v></c></row></sheetData></worksheet>"),
+                 "工作表超过 1048576 行", 0, {}, {}});
+  out.push_back({"cell-A1048577", "rows.xlsx",
+                 workbook_package(sst, ws + rows + "<row><c r=\"A1048577\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>"),
+                 "工作表超过 1048576 行", 0, {}, {}});
+  out.push_back({"1048577-rows-without-numbers", "rows.xlsx",
+                 workbook_package(sst, ws + rows + repeated("<row/>", 1048575) + "</sheetData></worksheet>"),
+                 "工作表超过 1048576 行", 0, {}, {}});
   return out;
 }
 
