@@ -189,7 +189,8 @@ bool Frmclock::presentation_program_gone() {
     return false;
   }
   const std::int64_t now = s_.clock().monotonic_ms();
-  if (presentation_looked_at_ < 0 || now - presentation_looked_at_ >= std::max(kLookEvery, 2 * presentation_look_took_)) {
+  const std::int64_t look_every = std::max(kLookEvery, 2 * presentation_look_took_);
+  if (presentation_looked_at_ < 0 || now - presentation_looked_at_ >= look_every) {
     const bool open = common::is_presentation_open(s_);
     presentation_looked_at_ = s_.clock().monotonic_ms();
     presentation_look_took_ = presentation_looked_at_ - now;
