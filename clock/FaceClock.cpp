@@ -90,7 +90,7 @@ std::optional<std::int64_t> FaceClock::count_reading(std::int64_t base) const {
   if (!now) return std::nullopt;
   std::int64_t r = *now - ctl_->run.segment_start + base;
   if (ctl_->run.time_source > 0 && r < 0) r += 86'400'000;
-  return r;
+  return ctl_->run.count_at_show_end(r, base, s_.clock().monotonic_ms());
 }
 
 std::int32_t FaceClock::remaintime(std::string_view timer_name) {

@@ -88,8 +88,8 @@ class FaceClock : public ClockFace {
 
   // ---- ClockFace ----------------------------------------------------------------
   std::int32_t remaintime(std::string_view timer_name) override;
-  // The count's time now on the run's time base, from `base`; nothing when
-  // the base cannot be read.
+  // The count's time now on the run's time base, from `base`, ending where
+  // the run's show was seen gone; nothing when the base cannot be read.
   std::optional<std::int64_t> count_reading(std::int64_t base) const;
   void load_window() override { form.show(); }
   void unload_window() override { form.unload(); }

@@ -180,7 +180,9 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // Since when the idle poll has found no presentation program while the
   // add-in's `clockopen` stayed (-1: one was found at the last look).
   std::int64_t presentation_missing_since_ = -1;
+  // When the last look at the desktop's windows ended, and how long it took.
   std::int64_t presentation_looked_at_ = -1;
+  std::int64_t presentation_look_took_ = 0;
   bool begin_seen_ = false;  // the last idle poll read exitpptpd 1
   bool presentation_program_gone();
   // The monotonic reading of the poll's look at the store that first found

@@ -1,6 +1,8 @@
 // The controller's two polls: the idle poll while waiting for a show, and
 // the show poll while a run is in progress.
 
+#include <algorithm>
+
 #include "clock/Frmclock.h"
 #include "common/fun_ml.h"
 #include "common/mod_Setting.h"
@@ -175,7 +177,10 @@ bool Frmclock::presentation_program_gone() {
   // The look lists every window of the desktop, a question to the X server
   // for each, which a busy machine answers slowly; the polls come every
   // 200 ms and on every change of the store, so the clock looks at most
-  // this often, and a show's begin does not wait behind a look.
+  // this often, and a show's begin does not wait behind a look. A look that
+  // took long is followed by twice its time without one: nothing of the
+  // store is seen while the clock looks, so a show's end or begin must
+  // mostly come between looks.
   constexpr std::int64_t kLookEvery = 500;
   std::int16_t handmode = 0;
   common::regfallback(s_, [&](common::RegOps& ops) { ops.read_int16(kVelmora, "handmode", handmode); });
@@ -184,9 +189,12 @@ bool Frmclock::presentation_program_gone() {
     return false;
   }
   const std::int64_t now = s_.clock().monotonic_ms();
-  if (presentation_looked_at_ < 0 || now - presentation_looked_at_ >= kLookEvery) {
-    presentation_looked_at_ = now;
-    if (common::is_presentation_open(s_)) {
+  const std::int64_t look_every = std::max(kLookEvery, 2 * presentation_look_took_);
+  if (presentation_looked_at_ < 0 || now - presentation_looked_at_ >= look_every) {
+    const bool open = common::is_presentation_open(s_);
+    presentation_looked_at_ = s_.clock().monotonic_ms();
+    presentation_look_took_ = presentation_looked_at_ - now;
+    if (open) {
       presentation_missing_since_ = -1;
     } else if (presentation_missing_since_ < 0) {
       presentation_missing_since_ = now;
@@ -222,7 +230,16 @@ void Frmclock::show_poll_tick() {
       show_ended();
     }
   } else {
-    if (presentation_program_gone()) {
+    // A poll that finds the show ended, or another one begun, needs no look
+    // at the desktop to end the run: the look would only hold up that end
+    // and the next show's begin.
+    const bool another_begin =
+        run.begin_taken && !idle_poll_timer.enabled() && text_length(v.pptname) > 3 && v.exitpptpd == 1;
+    if (v.exitpptpd == 0 || another_begin) {
+      // A show begun again right after is taken up as soon as it comes: the
+      // waiting clock's next look is a look's spacing away.
+      presentation_looked_at_ = looked_at;
+    } else if (presentation_program_gone()) {
       // The presentation program has quit: its show is over and the clock
       // ends, whatever the store still says (on a full disk the add-in's
       // deletes at the show's end and at its quit never reached it).
@@ -237,7 +254,7 @@ void Frmclock::show_poll_tick() {
     // went (a store that refused the delete) is still the run's own.
     if (text_length(v.pptname) < 3) {
       run.begin_taken = true;
-    } else if (run.begin_taken && !idle_poll_timer.enabled() && text_length(v.pptname) > 3 && v.exitpptpd == 1) {
+    } else if (another_begin) {
       run.next_show_waiting = true;
       note_begin_seen(looked_at);
       run.show_name.clear();
@@ -265,8 +282,12 @@ void Frmclock::show_poll_tick() {
     if (v.exitpptpd == 0) run.show_name.clear();
     if (text_length(v.meetname) > 3 && windows_.single) windows_.single->start_slide_watch();
   }
-  // A face still counting for a show that is gone ends its run now.
-  if (text_length(run.show_name) < 3) end_count_of_ended_show();
+  // A face still counting for a show that is gone ends its run now, its
+  // count ending where this poll looked at the store.
+  if (text_length(run.show_name) < 3) {
+    if (!run.show_gone_at) run.show_gone_at = looked_at;
+    end_count_of_ended_show();
+  }
 
   const bool recorded = text_length(run.meeting_title) >= 3 || text_length(run.show_name) >= 3;
   if (recorded) return;

@@ -63,6 +63,7 @@ void tell_missing_pictures(platform::Services& s, const std::vector<std::string>
 void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   const bool show = variant == RunVariant::show;
   run.show_reported_at.reset();
+  run.show_gone_at.reset();
   // The last run's record that a full disk kept back goes in first.
   common::retry_run_record(s_, run);
 

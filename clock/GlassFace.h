@@ -234,9 +234,11 @@ class GlassFace : public ClockFace, public TextFace {
     std::int64_t remaining_ms = 0;
   };
   CountdownTick begin_countdown_tick();
-  // The count of the run's time source now with `base` added; nothing when
-  // the source cannot be read.
+  // The count of the run's time source now with `base` added, ending where
+  // the run's show was seen gone; nothing when the source cannot be read.
   std::optional<std::int64_t> count_reading(std::int64_t base) const;
+  // The same straight from the time base.
+  std::optional<std::int64_t> time_base_count(std::int64_t base) const;
   // Puts the count timer's next tick on the next drawn second (a reminder
   // stage's tick), measured from now.
   void tick_with_next_second();

@@ -181,6 +181,12 @@ std::optional<std::int64_t> GlassFace::time_source_now() const {
 }
 
 std::optional<std::int64_t> GlassFace::count_reading(std::int64_t base) const {
+  const std::optional<std::int64_t> r = time_base_count(base);
+  if (!r) return r;
+  return ctl_->run.count_at_show_end(*r, base, s_.clock().monotonic_ms());
+}
+
+std::optional<std::int64_t> GlassFace::time_base_count(std::int64_t base) const {
   const std::int16_t source = ctl_->run.time_source;
   constexpr std::int64_t kDayMs = 86'400'000;
   if (source == 0) {

@@ -4,6 +4,7 @@
 // windows read and write its fields directly on the UI thread, so every
 // reader sees each write at once.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -110,6 +111,11 @@ struct ClockRunState {
   // Time-base reading at which the show was seen reported; the count of its
   // run starts there, not when the face has been set up.
   std::optional<std::int64_t> show_reported_at;
+  // Monotonic reading of the poll's look at the store that found the run's
+  // show gone (ended, or another one begun): the run's count ends there, not
+  // when the clock, slowed by the rest of that poll's work or by a busy
+  // machine, gets to end it. Cleared at each run start.
+  std::optional<std::int64_t> show_gone_at;
   std::string pause_flag{kPauseCaption};   // caption of menu_pause
   bool pause_enabled = true;               // menu_pause visible
   std::string face_hidden{kHideClockCaption};  // caption of hidetimes
@@ -130,6 +136,13 @@ struct ClockRunState {
   platform::desktop::WindowId start_button_handle = 0;
 
   bool paused() const { return pause_flag == kResumeCaption; }
+  // A count `reading` taken at the monotonic reading `now`, brought back to
+  // where the run's show was seen gone; never below `base`, the count before
+  // its segment (a show gone while the run was paused counted no more).
+  std::int64_t count_at_show_end(std::int64_t reading, std::int64_t base, std::int64_t now) const {
+    if (!show_gone_at || *show_gone_at >= now) return reading;
+    return std::min(reading, std::max(base, reading - (now - *show_gone_at)));
+  }
   // Ends the countdown at its time-out tick, the time base read `now`
   // (nothing when it cannot be read). A tick held back past the end (a busy
   // machine) does not make the use longer than the countdown's time: what

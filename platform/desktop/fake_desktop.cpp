@@ -89,6 +89,7 @@ Screens FakeDesktop::screens() const {
 
 std::vector<WindowInfo> FakeDesktop::windows() const {
   ++window_lists_;
+  if (on_list_) on_list_();
   std::vector<WindowInfo> out;
   if (!available_) return out;
   out.reserve(windows_.size());

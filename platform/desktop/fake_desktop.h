@@ -39,6 +39,10 @@ class FakeDesktop final : public Desktop {
   void set_screens(Rect primary, Rect work_area, std::optional<Rect> extended = std::nullopt);
   // Without a display every call reports not_available.
   void set_available(bool available);
+  // Runs at the start of every listing of the windows, as a display that a
+  // busy machine answers slowly would hold the caller there (a test moves
+  // its virtual clock, or lets another program act meanwhile).
+  void set_on_list(std::function<void()> on_list) { on_list_ = std::move(on_list); }
   // Another program holds (or releases) this combination.
   void hold_by_other(unsigned modifiers, int key);
   void release_by_other(unsigned modifiers, int key);
@@ -95,6 +99,7 @@ class FakeDesktop final : public Desktop {
 
   bool available_ = true;
   mutable int window_lists_ = 0;
+  std::function<void()> on_list_;
   std::vector<Entry> windows_;  // topmost first
   WindowId next_id_ = 0x1000;
   Screens screens_;

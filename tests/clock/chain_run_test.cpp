@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clock/Frm_process.h"
 #include "clock/Frmclock.h"
@@ -239,6 +243,82 @@ INSTANTIATE_TEST_SUITE_P(SlowPlaces, ShowBegunAgainOnABusyMachineTest,
                                            SlowRestart{"RunStartGap0", 0, "musicname"},
                                            SlowRestart{"RunStartGap400", 400, "musicname"}),
                          [](const ::testing::TestParamInfo<SlowRestart>& i) { return std::string(i.param.where); });
+
+// On a busy machine each look at the desktop's windows (is the presentation
+// program still there?) takes 2.6 s, and nothing of the store is seen
+// while it lasts. A show ends right after a poll that looked and begins
+// again (the gap in ms); the next show ends the same way. Each run is
+// recorded with the time its show ran, to a second: the looks neither
+// lengthen the first run nor shorten the second.
+class ShowBegunAgainBesideASlowLookTest : public ChainRunTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static constexpr std::int64_t kLookMs = 2600;
+
+  std::int64_t now() { return s.vclock().monotonic_ms(); }
+
+  // The add-in's steps, each taken when it falls due: also while the clock
+  // is held inside a look.
+  std::vector<std::pair<std::int64_t, std::function<void()>>> due_;
+  void take_due(std::int64_t until) {
+    while (!due_.empty() && due_.front().first <= until) {
+      auto [at, act] = std::move(due_.front());
+      due_.erase(due_.begin());
+      if (at > now()) s.vclock().move(at - now());
+      act();
+    }
+  }
+  void slow_looks() {
+    s.fake_desktop().set_on_list([this] {
+      const std::int64_t until = now() + kLookMs;
+      take_due(until);
+      s.vclock().move(until - now());
+    });
+  }
+  void step() {
+    take_due(now());
+    s.advance(1);
+  }
+  // Runs on to `at`, then on until a poll has looked at the windows and
+  // returned.
+  void until_after_a_look(std::int64_t at) {
+    while (now() < at) step();
+    const int lists = s.fake_desktop().window_lists();
+    for (const std::int64_t limit = now() + 30000; s.fake_desktop().window_lists() == lists && now() < limit;) step();
+    ASSERT_GT(s.fake_desktop().window_lists(), lists) << "the clock never looked";
+  }
+  // Whether `seconds` recorded are within a second of `ms`.
+  static bool within_a_second(int seconds, std::int64_t ms) { return std::abs(seconds * 1000 - ms) <= 1000; }
+};
+
+TEST_P(ShowBegunAgainBesideASlowLookTest, RecordsEachRunWithTheTimeItsShowRan) {
+  const std::int64_t first_begun = now();
+  begin_show();
+  s.advance(200);
+  ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+  slow_looks();
+
+  ASSERT_NO_FATAL_FAILURE(until_after_a_look(first_begun + 5000));
+  const std::int64_t first_ended = now();
+  end_show();
+  std::int64_t second_begun = first_ended + GetParam();
+  due_.emplace_back(second_begun, [this, &second_begun] {
+    second_begun = now();
+    begin_show();
+  });
+  while (frm->run.show_name != "deck.pptx" && now() < first_ended + 30000) step();
+  ASSERT_EQ(frm->run.show_name, "deck.pptx") << "the new show is not timed";
+
+  ASSERT_NO_FATAL_FAILURE(until_after_a_look(second_begun + 8000));
+  const std::int64_t second_ended = now();
+  end_show();
+  for (const std::int64_t limit = now() + 30000; rows().size() < 2 && now() < limit;) step();
+  const std::vector<std::string> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_PRED2(within_a_second, used_seconds(r[0]), first_ended - first_begun) << r[0];
+  EXPECT_PRED2(within_a_second, used_seconds(r[1]), second_ended - second_begun) << r[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ShowBegunAgainBesideASlowLookTest, ::testing::Values(0, 200, 400));
 
 // The add-in names the presentation last, after it has started the clock:
 // on a busy machine that comes while the clock's first run (the one that
