@@ -180,7 +180,12 @@ endfunction()
 # leaving the program waiting on it.
 set(ZORVIA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
+  # intercept_tls_get_addr=0: the leak checker's tracer of the sanitizer
+  # runtimes here (clang 14, GCC 12) takes some dynamic TLS blocks (those a
+  # loaded library's threads get) for an old glibc's layout, reads a size
+  # from the words before the block and dies scanning it ("Tracer caught
+  # signal 11"), failing a program that leaked nothing at its exit.
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "SDL_AUDIODRIVER=dummy"
