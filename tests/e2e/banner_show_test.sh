@@ -24,16 +24,22 @@ show_start_xvfb || exit 1
 show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
 reg_sz "$VELMORA" dllname 32
 
-# banner_on CENTRE_X: a window of tavrel centred within 40 px of CENTRE_X at
-# the top edge of the desktop (a banner's Top is 200 twips, 13 px).
-banner_on() {
-  show_visible_windows | awk -v c="$1" '
-    $3 > 100 && $4 > 20 && $2 >= 0 && $2 <= 30 && ($1 + $3 / 2 - c) ^ 2 <= 1600 {found = 1}
-    END {exit !found}'
+# banners_at CENTRE_X...: in one listing of the visible windows (a banner
+# stays 3 s, and a busy machine lists slowly), a window of tavrel centred
+# within 40 px of each CENTRE_X at the top edge of the desktop (a banner's
+# Top is 200 twips, 13 px); the status says whether every one was found, and
+# the number of those found is printed.
+banners_at() {
+  show_visible_windows | awk -v centres="$*" '
+    BEGIN {n = split(centres, c, " ")}
+    $3 > 100 && $4 > 20 && $2 >= 0 && $2 <= 30 {
+      for (i = 1; i <= n; i++) if (($1 + $3 / 2 - c[i]) ^ 2 <= 1600) found[i] = 1
+    }
+    END {k = 0; for (i = 1; i <= n; i++) k += (i in found); print k; exit (k != n)}'
 }
 
-banners_on() { banner_on 640 && banner_on 1920; }
-banners_gone() { ! banner_on 640 && ! banner_on 1920; }
+banners_on() { banners_at 640 1920 >/dev/null; }
+banners_gone() { [ "$(banners_at 640 1920)" = 0 ]; }
 
 # Each stage's banners come, on both screens, and go before the next ones;
 # when is printed (the stages are due 8, 6 and 6 s apart, counted from the
@@ -44,6 +50,8 @@ offsets=(0 8000 14000 20000)
 t1=
 for stage in 1 2 3 4; do
   if ! wait_for 20 banners_on; then
+    show_shot "$OUT/stage-$stage-missing.png"
+    show_visible_windows >"$OUT/stage-$stage-missing-windows.txt"
     fail "stage $stage: banner on both screens"
     break
   fi
