@@ -71,7 +71,9 @@ Frm_set_center::Frm_set_center(platform::Services& s) : Form(s.toolkit(), "Frm_s
 }
 
 Frm_set_center::~Frm_set_center() {
+  if (drop_timer_ != 0) s_.scheduler().stop(drop_timer_);
   // The pages are child windows of this one; they go first.
+  set_aside_.clear();
   pages_.clear();
   inteltime_.reset();
   about_.reset();
@@ -99,6 +101,25 @@ void Frm_set_center::MDIForm_Load() {
 }
 
 void Frm_set_center::set_page(int index, PageFactory factory) { factories_[index] = std::move(factory); }
+
+Frm_set_center::PageWait::PageWait(Frm_set_center& main, const forms::Form& page) : main_(main), page_(page) {
+  main_.waiting_.insert(&page_);
+}
+
+Frm_set_center::PageWait::~PageWait() {
+  main_.waiting_.erase(main_.waiting_.find(&page_));
+  // A page set aside goes once its own code has left the stack as well: at
+  // the event loop's next turn.
+  if (main_.set_aside_.empty() || main_.drop_timer_ != 0) return;
+  main_.drop_timer_ = main_.s_.scheduler().start_single_shot(0, [&main = main_] {
+    main.drop_timer_ = 0;
+    main.drop_set_aside();
+  });
+}
+
+void Frm_set_center::drop_set_aside() {
+  std::erase_if(set_aside_, [this](const auto& p) { return !waiting_.contains(p.get()); });
+}
 
 forms::Form* Frm_set_center::page(int index) const {
   const auto it = pages_.find(index);
@@ -145,8 +166,15 @@ void Frm_set_center::panel_select(int index) {
   }
   auto& slot = pages_[index];
   // A page that unloaded itself (its save, its close) or was unloaded above
-  // opens with its design state and loads afresh.
-  if (slot && !slot->loaded()) slot.reset();
+  // opens with its design state and loads afresh: a new page, the old one
+  // set aside while a wait of its own is still on the stack.
+  if (slot && !slot->loaded()) {
+    if (waiting_.contains(slot.get())) {
+      set_aside_.push_back(std::move(slot));
+    } else {
+      slot.reset();
+    }
+  }
   if (!slot) {
     slot = factory->second(*this);
     if (!slot) {

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 #include "platform/services/services.h"
@@ -37,6 +39,24 @@ class Frm_set_center : public platform::forms::Form {
   void set_page(int index, PageFactory factory);
   // The page of an entry once made; null before.
   platform::forms::Form* page(int index) const;
+
+  // Held by a page for as long as it waits for work beside the window
+  // while the windows answer (a read of a file): the page is not destroyed
+  // meanwhile. Closed and chosen again on the panel during the wait, it is
+  // set aside and a fresh page opens in its place; the page set aside goes
+  // at the event loop's next turn after its last wait has returned, or
+  // with this window.
+  class PageWait {
+   public:
+    PageWait(Frm_set_center& main, const platform::forms::Form& page);
+    ~PageWait();
+    PageWait(const PageWait&) = delete;
+    PageWait& operator=(const PageWait&) = delete;
+
+   private:
+    Frm_set_center& main_;
+    const platform::forms::Form& page_;
+  };
 
   // The preset library ("特殊计时" on a settings page): shows it modal on
   // the page that Lab_set names and returns when it is closed. Unset, the
@@ -81,12 +101,19 @@ class Frm_set_center : public platform::forms::Form {
   void reregister_components();
   void enable_vsto_edition();
   platform::forms::Picture resource_picture(const char* name) const;
+  // Destroys the pages set aside whose waits are all over.
+  void drop_set_aside();
 
   platform::Services& s_;
   std::unique_ptr<Frm_about> about_;
   std::unique_ptr<inteltime> inteltime_;
   std::map<int, PageFactory> factories_;
   std::map<int, std::unique_ptr<platform::forms::Form>> pages_;
+  // The pages inside a wait, once per wait under way.
+  std::multiset<const platform::forms::Form*> waiting_;
+  // Pages closed during a wait and replaced by a fresh one.
+  std::vector<std::unique_ptr<platform::forms::Form>> set_aside_;
+  platform::clock::TimerId drop_timer_ = 0;
   bool ended_ = false;
 };
 

@@ -407,6 +407,7 @@ struct talk_list_two::ListRead {
 
 template <class Work>
 auto talk_list_two::read_beside(Work work) {
+  const Frm_set_center::PageWait kept(main_, *this);
   // The window answers meanwhile; the buttons that would change the lists
   // stay off until the read is done.
   struct Reading {

@@ -104,7 +104,8 @@ class talk_list_two : public platform::forms::Form {
   // its loops look at) beside the window, which answers meanwhile with the
   // buttons that change the lists off. Closing the page asks the read to
   // stop: it may have been closed when this returns, and then what the
-  // read gave is dropped.
+  // read gave is dropped. The page is not destroyed before this returns,
+  // even when it is chosen again on the panel meanwhile.
   struct ListRead;
   template <class Work>
   auto read_beside(Work work);

@@ -14,13 +14,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -1044,6 +1048,163 @@ TEST_F(ListDraw, ClosingThePageOrTheProgramDuringAReadStopsIt) {
   }
   EXPECT_EQ(sheet::test::slurp(longest_list()), list_bytes);
   EXPECT_EQ(sheet::test::slurp(file("names.csv")), "姓名\r\n甲\r\n乙\r\n");
+}
+
+// The machine's files, where a read of one file waits until the test lets
+// it go on, as a read from a slow disk does.
+class HeldFiles final : public platform::system::FileSystem {
+ public:
+  explicit HeldFiles(std::unique_ptr<FileSystem> files) : files_(std::move(files)) {}
+  void hold(const std::filesystem::path& p) {
+    std::lock_guard lock(mutex_);
+    held_ = p;
+    reading_ = false;
+  }
+  // Returns once a read of the held file has begun.
+  void wait_for_read() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return reading_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+    changed_.notify_all();
+  }
+
+  using FileSystem::read_file;
+  std::optional<std::string> read_file(const std::filesystem::path& p, std::string& why) const override {
+    {
+      std::unique_lock lock(mutex_);
+      if (!held_.empty() && p == held_) {
+        reading_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return held_.empty(); });
+      }
+    }
+    return files_->read_file(p, why);
+  }
+  bool is_file(const std::filesystem::path& p) const override { return files_->is_file(p); }
+  bool is_folder(const std::filesystem::path& p) const override { return files_->is_folder(p); }
+  std::optional<std::uint64_t> file_size(const std::filesystem::path& p) const override {
+    return files_->file_size(p);
+  }
+  platform::system::Status write_file(const std::filesystem::path& p, std::string_view bytes) override {
+    return files_->write_file(p, bytes);
+  }
+  std::unique_ptr<platform::system::FileReader> open_reader(const std::filesystem::path& p) const override {
+    return files_->open_reader(p);
+  }
+  platform::system::Status write_file_from(const std::filesystem::path& p,
+                                           platform::system::FileReader& source) override {
+    return files_->write_file_from(p, source);
+  }
+  platform::system::Status remove(const std::filesystem::path& p) override { return files_->remove(p); }
+  platform::system::Status make_folders(const std::filesystem::path& p) override { return files_->make_folders(p); }
+  std::optional<std::vector<platform::system::FolderEntry>> list_folder(const std::filesystem::path& p) const override {
+    return files_->list_folder(p);
+  }
+  std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) const override {
+    return files_->resolve(p);
+  }
+  bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) const override {
+    return files_->same_file(a, b);
+  }
+
+ private:
+  std::unique_ptr<FileSystem> files_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::filesystem::path held_;
+  mutable bool reading_ = false;
+};
+
+class HeldFilesServices final : public platform::FakeServices {
+ public:
+  HeldFilesServices() {
+    auto held = std::make_unique<HeldFiles>(std::move(files_));
+    held_ = held.get();
+    files_ = std::move(held);
+  }
+  HeldFiles& held_files() { return *held_; }
+
+ private:
+  HeldFiles* held_ = nullptr;
+};
+
+// A page closed during a read and chosen again on the panel before the read
+// has ended opens as a fresh page in its design state, which may read a list
+// of its own meanwhile; the page closed lives on until its read is over and
+// goes at the next turn of the event loop, and what that read gave is
+// dropped.
+TEST(ListReopen, APageChosenAgainDuringTheReadOfItsClosedSelfOpensAfresh) {
+  HeldFilesServices s;
+  Program program;
+  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+  Frm_set_center& shell = *program.window;
+  shell.set_page(1, [](Frm_set_center& m) { return std::make_unique<talk_list_two>(m); });
+  const auto held = s.install_folder() / "held.csv";
+  const auto other = s.install_folder() / "other.csv";
+  sheet::test::put(held, "姓名\r\n甲\r\n乙\r\n丙\r\n");
+  sheet::test::put(other, "姓名\r\n张三\r\n李四\r\n");
+  const auto rows = [](const platform::forms::ListBox& l) {
+    Names out;
+    for (int i = 0; i < l.list_count(); ++i) out.push_back(l.list(i));
+    return out;
+  };
+  const auto list_pages = [&] {
+    return std::ranges::count_if(s.toolkit().forms(),
+                                 [](const platform::forms::Form* f) { return f->name() == "talk_list_two"; });
+  };
+  const struct {
+    const char* what;
+    bool read_other;  // the fresh page reads a list while the first read is held
+    Names listed;
+    std::string path;
+  } cases[] = {
+      {"the fresh page left as opened", false, {}, ""},
+      {"the fresh page reading a list of its own", true, {"张三", "李四"}, other.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.Label1[1].on_click();
+    auto& first = dynamic_cast<talk_list_two&>(*shell.page(1));
+    s.held_files().hold(held);
+    s.fake_dialogs().open_answers.push_back({held.string()});
+    bool reading = false;
+    talk_list_two* fresh = nullptr;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          // The read is under way: its buttons are off and the file is
+          // being read.
+          reading = !first.Com_select.enabled();
+          if (reading) s.held_files().wait_for_read();
+          first.window()->close();
+          shell.Label1[1].on_click();
+          fresh = dynamic_cast<talk_list_two*>(shell.page(1));
+          if (c.read_other && fresh) {
+            s.fake_dialogs().open_answers.push_back({other.string()});
+            fresh->Com_select.press();
+          }
+          s.held_files().release();
+        },
+        Qt::QueuedConnection);
+    first.Com_select.press();
+    EXPECT_TRUE(reading);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, &first);
+    EXPECT_FALSE(first.loaded());
+    EXPECT_EQ(shell.page(1), fresh);
+    EXPECT_TRUE(fresh->loaded());
+    EXPECT_EQ(rows(fresh->List1), c.listed);
+    EXPECT_EQ(fresh->List2.list_count(), 0);
+    EXPECT_EQ(fresh->Text_path.caption(), c.path);
+    EXPECT_TRUE(fresh->Com_select.enabled());
+    EXPECT_EQ(list_pages(), 2);
+    s.toolkit().do_events();
+    EXPECT_EQ(list_pages(), 1);
+  }
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
 }
 
 // A list of one name is its whole result at once: shown, listed with
