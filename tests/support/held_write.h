@@ -14,7 +14,7 @@ namespace test_support {
 class HeldWrite {
  public:
   // Hands the held write to `writer` and returns once it has begun.
-  explicit HeldWrite(platform::system::NewestWriter& writer) {
+  explicit HeldWrite(platform::system::NewestWriter& writer) : writer_(writer) {
     writer.hand([this] {
       std::unique_lock lock(mutex_);
       running_ = true;
@@ -26,9 +26,13 @@ class HeldWrite {
   }
   HeldWrite(const HeldWrite&) = delete;
   HeldWrite& operator=(const HeldWrite&) = delete;
+  // Lets the write go and waits until the writer is done with it (and with
+  // anything handed over meanwhile): the held write uses this object to its
+  // last instruction.
   ~HeldWrite() {
     let_go();
     if (watcher_.joinable()) watcher_.join();
+    writer_.finish();
   }
 
   void let_go() {
@@ -54,6 +58,7 @@ class HeldWrite {
   }
 
  private:
+  platform::system::NewestWriter& writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool running_ = false;
