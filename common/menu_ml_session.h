@@ -13,7 +13,10 @@ namespace common {
 // Honours a pending `timershow` request (registry, else TimeData.db [timer]):
 // brings the face of the running settings' face kind back into view unless
 // it is moving already, and counts the face as shown. Whether or not a
-// request was found, the request is removed from both places.
+// request was found, the request is removed from both places. The look for
+// it is made beside the window thread (Services::beside_reader) and a
+// request it finds is honoured by the next call: the window thread reads
+// and changes neither place itself.
 void show_clock_request(platform::Services& s, ClockRunState& state, const ClockSettings& current_settings,
                         ClockWindows& windows);
 
@@ -22,6 +25,7 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
 // slide values while a show is still named), marks `handname` as no show,
 // clears TimeData.db [time] and [timer] and, in emergency mode, ends the
 // slide shows.
+// A request found by a look not yet taken up goes with the show's values.
 void clear_session(platform::Services& s, const ClockRunState& state);
 
 }  // namespace common
