@@ -16,9 +16,10 @@ namespace common {
 // request was found, the request is removed from both places. The look for
 // it is made beside the window thread (Services::beside_reader) and a
 // request it finds is honoured by the next call: the window thread reads
-// and changes neither place itself.
+// and changes neither place itself. A call with `look` false honours what
+// the last look found and has no new look made.
 void show_clock_request(platform::Services& s, ClockRunState& state, const ClockSettings& current_settings,
-                        ClockWindows& windows);
+                        ClockWindows& windows, bool look = true);
 
 // Ends the timing of a show: deletes the run-time values that the add-in and
 // the clock exchange (keeping `exitpagepd` in meeting mode and the current

@@ -69,8 +69,8 @@ FakeServices::FakeServices(bool with_database) {
 }
 
 FakeServices::~FakeServices() {
-  // Windows, timers and the writer beside them go before the folder they
-  // may still write into.
+  // Windows, timers and the writer and reader beside them go before the
+  // folder they may still write into.
   toolkit_.reset();
   beside_reader_.stop();
   beside_writer_.stop();

@@ -122,8 +122,9 @@ TEST_F(SessionTest, FaceAlreadyMovingIsLeftAlone) {
   EXPECT_EQ(state.topmost_holdoff, 0);
 }
 
-// The tick that has the request looked for shows nothing yet; a request
-// found but not yet honoured when the show's timing ends goes with it.
+// The tick that has the request looked for shows nothing yet; the next one
+// honours it, whether or not it looks again. A request found but not yet
+// honoured when the show's timing ends goes with it.
 TEST_F(SessionTest, RequestIsHonouredByTheNextTickOfTheSameShow) {
   for (const bool show_ends : {false, true}) {
     windows = FakeClockWindows{};
@@ -133,8 +134,7 @@ TEST_F(SessionTest, RequestIsHonouredByTheNextTickOfTheSameShow) {
     EXPECT_EQ(windows.faces_shown(), 0) << show_ends;
     EXPECT_FALSE(has(kVelmora, "timershow")) << show_ends;
     if (show_ends) clear_session(s, state);
-    show_clock_request(s, state, settings, windows);
-    s.beside_reader().finish();
+    show_clock_request(s, state, settings, windows, /*look=*/false);
     EXPECT_EQ(windows.faces_shown(), show_ends ? 0 : 1) << show_ends;
   }
 }
