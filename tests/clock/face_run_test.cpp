@@ -483,6 +483,15 @@ std::string blinking_name(Blinking b) {
 // A run on any of the faces.
 class EveryFaceTest : public FaceFixture, public ::testing::WithParamInterface<Blinking> {
  protected:
+  // Calls fn with the window of the face under test.
+  template <class Fn>
+  void with_face(Fn fn) {
+    if (GetParam() == Blinking::glass) {
+      fn(glass);
+    } else {
+      fn(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
+    }
+  }
   void start_face() {
     switch (GetParam()) {
       case Blinking::glass:
@@ -584,11 +593,7 @@ class BlinkAtTimeOutTest : public BlinkSecondsTest {
   void time_out_as_blink_starts() {
     face_runs::arrange_recorded_run(s, *frm, 1);
     start_face();
-    if (GetParam() == Blinking::glass) {
-      time_out_as_blink_starts(glass);
-    } else {
-      time_out_as_blink_starts(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
-    }
+    with_face([this](auto& f) { time_out_as_blink_starts(f); });
   }
   template <class F>
   void time_out_as_blink_starts(F& f) {
@@ -648,21 +653,15 @@ class CountingWindowThreadTest : public EveryFaceTest {
   void make_ticks_late(int n) {
     late_ticks = n;
     late_ms = 0;
-    if (GetParam() == Blinking::glass) {
-      make_ticks_late(glass);
-    } else {
-      make_ticks_late(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
-    }
-  }
-  template <class F>
-  void make_ticks_late(F& f) {
-    f.tick_timer.on_timer = [this, tick = f.tick_timer.on_timer] {
-      if (late_ticks > 0) {
-        --late_ticks;
-        s.vclock().move(late_ms++ % 5 + 1);
-      }
-      tick();
-    };
+    with_face([this](auto& f) {
+      f.tick_timer.on_timer = [this, tick = f.tick_timer.on_timer] {
+        if (late_ticks > 0) {
+          --late_ticks;
+          s.vclock().move(late_ms++ % 5 + 1);
+        }
+        tick();
+      };
+    });
   }
   int late_ticks = 0;
   int late_ms = 0;
