@@ -145,9 +145,10 @@ void time_Progress::show_time_text() {
     ShowStatue(text, *size);
   }
   s_.toolkit().do_events();
-  if (run.count_ms % 5 == 0 && common::read_handmode(s_) == 0) {
-    common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_);
-  }
+  // Every tick honours a request found beside it; about every fifth has
+  // it looked for.
+  common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_,
+                             run.count_ms % 5 == 0 && common::read_handmode(s_) == 0);
 }
 
 void time_Progress::paint_fade() {

@@ -107,9 +107,10 @@ bool time_crystal::draw_row(std::string_view text) {
 void time_crystal::show_time_text() {
   if (!ctl_) return;
   if (!draw_row(count_in_front ? count_text : time_of_day_text())) return;
-  if (ctl_->run.count_ms % 5 == 0 && common::read_handmode(s_) == 0) {
-    common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_);
-  }
+  // Every tick honours a request found beside it; about every fifth has
+  // it looked for.
+  common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_,
+                             ctl_->run.count_ms % 5 == 0 && common::read_handmode(s_) == 0);
 }
 
 // ---- set-up -------------------------------------------------------------------

@@ -101,9 +101,10 @@ void time_glass::show_time_text() {
   ShowStatue(text, *size);
   if (twin_ && common::read_second_screen(s_) == 1) twin_->ShowStatue(text, *size + second_fontup);
   s_.toolkit().do_events();
-  if (ctl_->run.count_ms % 5 == 0 && common::read_handmode(s_) == 0) {
-    common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_);
-  }
+  // Every tick honours a request found beside it; about every fifth has
+  // it looked for.
+  common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_,
+                             ctl_->run.count_ms % 5 == 0 && common::read_handmode(s_) == 0);
 }
 
 void time_glass::tick_timer_Timer() {

@@ -5,7 +5,9 @@
 // reader sees each write at once.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +121,10 @@ struct ClockRunState {
   std::string pause_flag{kPauseCaption};   // caption of menu_pause
   bool pause_enabled = true;               // menu_pause visible
   std::string face_hidden{kHideClockCaption};  // caption of hidetimes
+  // Set beside the window thread when a look found the add-in's request to
+  // show the face; the next tick takes it up. Shared with the look, which
+  // may end after this record has gone.
+  std::shared_ptr<std::atomic<bool>> clock_requested = std::make_shared<std::atomic<bool>>(false);
   std::string time_hidden{kHideTimeCaption};   // caption of showtime
   bool often_enabled = false;              // menu_set visible
   std::vector<bool> often_current;         // check mark of each menu_often(i)

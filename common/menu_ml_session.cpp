@@ -14,16 +14,29 @@ namespace common {
 namespace convert = platform::convert;
 
 void show_clock_request(platform::Services& s, ClockRunState& state, const ClockSettings& current_settings,
-                        ClockWindows& windows) {
-  bool requested = false;
-  regfallback(s, [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", requested); });
-  // The file's request is read and removed in one change: the tick reads the
-  // file once, and a request written meanwhile is not lost. A tick does not
-  // wait for another writer of the file (the remaining time being written
-  // beside it): the request stays for a later tick.
-  const std::string text =
-      s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False", /*wait_for_lock=*/false);
-  if (!requested) requested = convert::to_bool(text).value_or(false);
+                        ClockWindows& windows, bool look) {
+  // What the last look found. The next look goes beside the window thread:
+  // TimeData.db is replaced at every published second, and a descriptor of
+  // it held here could be the last one of a replaced file, whose release
+  // waits for the disk.
+  const bool requested = state.clock_requested->exchange(false);
+  if (look) {
+    s.beside_reader().hand([&s, found = state.clock_requested] {
+      bool request = false;
+      regfallback(s, [&](RegOps& ops) { ops.read_flag(kVelmora, "timershow", request); });
+      // The file's request is read and removed in one change: a request
+      // written meanwhile is not lost. The look does not wait for another
+      // writer of the file (the remaining time being written beside it): the
+      // request stays for a later look.
+      const std::string text =
+          s.profile().take(s.install_file(kTimeData), "timer", "timershow", "False", /*wait_for_lock=*/false);
+      if (!request) request = convert::to_bool(text).value_or(false);
+      // A registry request written between its read and this removal is lost;
+      // the add-in's button can simply be pressed again.
+      regfallback(s, [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
+      if (request) found->store(true);
+    });
+  }
 
   if (requested) {
     // The face kind is the first digit of Fontselect; the value of a
@@ -36,15 +49,14 @@ void show_clock_request(platform::Services& s, ClockRunState& state, const Clock
     state.face_hidden = std::string(kHideClockCaption);
     state.topmost_holdoff = 0;
   }
-
-  // A registry request written between its read and this removal is lost;
-  // the add-in's button can simply be pressed again.
-  regfallback(s, [&](RegOps& ops) { ops.remove(kVelmora, "timershow"); });
 }
 
 void clear_session(platform::Services& s, const ClockRunState& state) {
-  // No remaining time of the run comes after its values are gone.
+  // No remaining time of the run comes after its values are gone, and no
+  // request to show its face outlives them.
   settle_published_time(s);
+  s.beside_reader().drop_pending();
+  state.clock_requested->store(false);
   const bool no_show_named = text_length(state.meeting_title) < 3 && text_length(state.show_name) < 3;
   // The run's show has gone and the next show has begun, or its begin is
   // under way: the add-in names the presentation in handname first and

@@ -13,6 +13,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/system/disk_writes.h"
+
 namespace platform::database {
 namespace {
 
@@ -546,6 +548,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 void Connection::close() {
   if (db_) {
+    system::note_file_use();
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -680,6 +683,7 @@ Result<Connection> Connection::open_file(const std::filesystem::path& file, cons
 
   sqlite3* raw = nullptr;
   int rc = SQLITE_OK;
+  system::note_file_use();
   const bool writable_folder = folder_writable(file);
   if (!writable_folder && has_side_log(file)) {
     Result<sqlite3*> opened = open_with_side_log(file, kOneThreadAtATime);

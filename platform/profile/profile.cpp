@@ -54,6 +54,7 @@ class Fd {
   // Closes now and reports whether the close succeeded.
   bool reset() {
     if (fd_ < 0) return true;
+    system::note_file_use();
     const int rc = ::close(fd_);
     fd_ = -1;
     return rc == 0;
@@ -62,6 +63,12 @@ class Fd {
  private:
   int fd_;
 };
+
+// Opens a file as ::open does, counted for the calling thread.
+int open_file(const std::string& file, int flags, mode_t mode = 0) {
+  system::note_file_use();
+  return ::open(file.c_str(), flags, mode);
+}
 
 struct FileContent {
   enum class State { present, missing, failed } state = State::failed;
@@ -75,7 +82,7 @@ struct FileContent {
 
 FileContent read_file(const std::filesystem::path& file) {
   FileContent content;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(open_file(file.string(), O_RDONLY | O_CLOEXEC));
   if (!fd.ok()) {
     content.state = errno == ENOENT ? FileContent::State::missing : FileContent::State::failed;
     return content;
@@ -208,6 +215,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
   system::note_disk_write();
+  system::note_file_use();
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
   Fd copy;
@@ -328,7 +336,7 @@ class WriteLock {
   // wait false: a lock held by another writer is not waited for, and not
   // taken (held() false, errno EWOULDBLOCK).
   explicit WriteLock(const std::filesystem::path& file, bool wait = true)
-      : fd_(::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+      : fd_(open_file(file.string() + ".lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (!fd_.ok()) return;
     // A lock made by root beside a user's file is the user's, or the user's
     // own programs could not open it and no change of theirs would go in.

@@ -36,7 +36,10 @@ FakeServices::FakeServices(bool with_database) {
 
   vclock_ = install<clock::VirtualClock>(clock_);
   vscheduler_ = install<clock::VirtualScheduler>(scheduler_, *vclock_);
-  vscheduler_->set_after_each_timer([this] { beside_writer_.finish(); });
+  vscheduler_->set_after_each_timer([this] {
+    beside_reader_.finish();
+    beside_writer_.finish();
+  });
 
   registry_ = registry::make_fake_registry();
   fake_file_watch_ = install<notify::FakeFileWatch>(file_watch_);
@@ -66,9 +69,10 @@ FakeServices::FakeServices(bool with_database) {
 }
 
 FakeServices::~FakeServices() {
-  // Windows, timers and the writer beside them go before the folder they
-  // may still write into.
+  // Windows, timers and the writer and reader beside them go before the
+  // folder they may still write into.
   toolkit_.reset();
+  beside_reader_.stop();
   beside_writer_.stop();
   if (!install_folder_.empty()) {
     std::error_code ec;

@@ -9,7 +9,8 @@
 namespace platform {
 
 Services::~Services() {
-  // A write under way ends before anything it writes through goes.
+  // Writes and looks under way end before the facilities they use go.
+  beside_reader_.stop();
   beside_writer_.stop();
   // Failures that came again after their first line: their counts.
   if (log_) log_->write_repeats();

@@ -67,6 +67,12 @@ class Services {
   // The writer beside the window thread: the run-time values a counting
   // clock rewrites reach the disk through it, the newest first.
   system::NewestWriter& beside_writer() { return beside_writer_; }
+  // The reader beside the window thread: a counting clock's looks into
+  // files that the writer beside it replaces (a request the add-in leaves
+  // there) are made on it, so the window thread never holds the last
+  // reference to a replaced file. A look handed over before the last one
+  // began is dropped.
+  system::NewestWriter& beside_reader() { return beside_reader_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -118,8 +124,10 @@ class Services {
   std::unique_ptr<net::Net> net_;
   std::unique_ptr<random::Random> random_;
   database::Options database_options_;
-  // Last, so it is the first to go: its writes use the facilities above.
+  // Last, so they are the first to go: their writes and looks use the
+  // facilities above.
   system::NewestWriter beside_writer_;
+  system::NewestWriter beside_reader_;
 };
 
 }  // namespace platform

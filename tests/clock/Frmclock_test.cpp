@@ -1441,7 +1441,8 @@ TEST_F(FrmclockTest, PauseStoreHonoursTheAddinsShowRequest) {
   frm->menu_pause_Click();
   ASSERT_EQ(frm->hidetimes.caption(), "显示时钟");
   set(kVelmora, "timershow", std::string("True"), common::REG_SZ);
-  s.advance(300);
+  // One tick has it looked for, the next honours it.
+  s.advance(600);
   EXPECT_TRUE(crystal.place_timer_running());
   EXPECT_EQ(frm->hidetimes.caption(), "隐藏时钟");
   EXPECT_FALSE(has(kVelmora, "timershow"));

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
@@ -482,6 +483,15 @@ std::string blinking_name(Blinking b) {
 // A run on any of the faces.
 class EveryFaceTest : public FaceFixture, public ::testing::WithParamInterface<Blinking> {
  protected:
+  // Calls fn with the window of the face under test.
+  template <class Fn>
+  void with_face(Fn fn) {
+    if (GetParam() == Blinking::glass) {
+      fn(glass);
+    } else {
+      fn(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
+    }
+  }
   void start_face() {
     switch (GetParam()) {
       case Blinking::glass:
@@ -583,11 +593,7 @@ class BlinkAtTimeOutTest : public BlinkSecondsTest {
   void time_out_as_blink_starts() {
     face_runs::arrange_recorded_run(s, *frm, 1);
     start_face();
-    if (GetParam() == Blinking::glass) {
-      time_out_as_blink_starts(glass);
-    } else {
-      time_out_as_blink_starts(face(GetParam() == Blinking::crystal ? Face::crystal : Face::progress));
-    }
+    with_face([this](auto& f) { time_out_as_blink_starts(f); });
   }
   template <class F>
   void time_out_as_blink_starts(F& f) {
@@ -632,10 +638,34 @@ TEST_P(BlinkAtTimeOutTest, OnAFullDiskGivesTheRunUpOnce) {
 }
 
 // The window thread that counts never waits for the disk: no file is
-// replaced and no store change written by it from the first tick to the
-// last, through the reminders and the last ten seconds, and yet every value
-// it publishes reaches the add-in's places, written beside it.
-class CountingWindowThreadTest : public EveryFaceTest {};
+// replaced, no store change written and no file opened or closed by it from
+// the first tick to the last, through the reminders, the last ten seconds
+// and the add-in's request to show the face again; and yet every value it
+// publishes reaches the add-in's places, written beside it, and the request
+// is honoured and taken from both places.
+class CountingWindowThreadTest : public EveryFaceTest {
+ protected:
+  // The next `n` ticks of the face under test come late, by 1 to 5 ms in
+  // turn, as on a busy machine: the faces look for the request at a count of
+  // whole five milliseconds, which ticks on time never read. (A look while
+  // the remaining time is written leaves the file's request for a later
+  // one: the looks go on through an odd second.)
+  void make_ticks_late(int n) {
+    late_ticks = n;
+    late_ms = 0;
+    with_face([this](auto& f) {
+      f.tick_timer.on_timer = [this, tick = f.tick_timer.on_timer] {
+        if (late_ticks > 0) {
+          --late_ticks;
+          s.vclock().move(late_ms++ % 5 + 1);
+        }
+        tick();
+      };
+    });
+  }
+  int late_ticks = 0;
+  int late_ms = 0;
+};
 
 TEST_P(CountingWindowThreadTest, WritesNothingToTheDiskWhileItCounts) {
   auto& cur = frm->current_settings;
@@ -646,19 +676,36 @@ TEST_P(CountingWindowThreadTest, WritesNothingToTheDiskWhileItCounts) {
   cur.checkvalue = "11110000011011101111111110";  // blink, pop-up and sound at every reminder
   cur.EndEvent = 0;
   start_face();
-  const std::uint64_t before = platform::system::disk_writes_on_this_thread();
+  const auto disk_uses = [] {
+    return std::pair(platform::system::disk_writes_on_this_thread(), platform::system::file_uses_on_this_thread());
+  };
   const auto published = [&] { return common::ini_access(s, "readpart", common::kTimeData, "time", "time", ""); };
   std::set<std::string> seen;
   // Into the last second before time-out, looked at every tenth of a second.
   for (int t = 100; t <= 39'500; t += 100) {
+    if (t == 12'000) {
+      // The face hidden by hand, and the add-in's button asking for it.
+      frm->hidetimes_Click();
+      ASSERT_EQ(frm->hidetimes.caption(), common::kShowClockCaption);
+      common::ini_access(s, "write", common::kTimeData, "timer", "timershow", "True");
+      common::reg_fallback_write(s, common::kVelmora, "timershow", std::string("True"), common::REG_SZ);
+      make_ticks_late(30);
+    }
+    const auto before = disk_uses();
     s.advance(100);
+    const auto after = disk_uses();
+    ASSERT_EQ(after.first, before.first) << "changes written in the 100 ms up to " << t << " ms of the count";
+    ASSERT_EQ(after.second, before.second) << "files opened or closed in the 100 ms up to " << t << " ms of the count";
     seen.insert(published());
-    ASSERT_EQ(platform::system::disk_writes_on_this_thread(), before) << "after " << t << " ms of the count";
   }
   ASSERT_FALSE(published().empty());
   EXPECT_EQ(common::value_text(common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "time")), published());
   // Every even second and every tick of the last ten came through.
   EXPECT_GT(seen.size(), 50u);
+  EXPECT_EQ(frm->run.face_hidden, common::kHideClockCaption);
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "timer", "timershow", "<none>"), "<none>");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(
+      common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "timershow")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, CountingWindowThreadTest,

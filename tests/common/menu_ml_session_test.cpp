@@ -33,6 +33,14 @@ struct SessionTest : testing::Test {
   std::string ini(std::string_view section, std::string_view key) {
     return ini_access(s, "readpart", kTimeData, section, key, "<none>");
   }
+  // Two ticks: the first has the request looked for beside the window
+  // thread, the second honours what that look found.
+  void two_ticks() {
+    show_clock_request(s, state, settings, windows);
+    s.beside_reader().finish();
+    show_clock_request(s, state, settings, windows);
+    s.beside_reader().finish();
+  }
 };
 
 TEST_F(SessionTest, RequestFromEitherPlaceBringsTheFaceBackAndIsRemoved) {
@@ -65,7 +73,7 @@ TEST_F(SessionTest, RequestFromEitherPlaceBringsTheFaceBackAndIsRemoved) {
       ini_access(s, "write", kTimeData, "timer", "other", "x");
       s.registry().set_shell_failing(shell_failing);
 
-      show_clock_request(s, state, settings, windows);
+      two_ticks();
 
       const std::string what = std::string(c.what) + (shell_failing ? " (API path)" : "");
       EXPECT_EQ(windows.crystal.shown, c.shown ? 1 : 0) << what;
@@ -94,7 +102,7 @@ TEST_F(SessionTest, FaceIsChosenByTheFirstDigitOfFontselect) {
     state.topmost_holdoff = 500;
     settings.Fontselect = c.fontselect;
     reg_fallback_write(s.registry(), kVelmora, "timershow", std::string("True"), REG_SZ);
-    show_clock_request(s, state, settings, windows);
+    two_ticks();
     EXPECT_EQ(windows.faces_shown(), c.face ? 1 : 0) << c.fontselect;
     if (c.face) {
       EXPECT_EQ((windows.*c.face).shown, 1) << c.fontselect;
@@ -108,10 +116,27 @@ TEST_F(SessionTest, FaceAlreadyMovingIsLeftAlone) {
   settings.Fontselect = "120080";
   windows.glass.place_running = true;
   reg_fallback_write(s.registry(), kVelmora, "timershow", std::string("True"), REG_SZ);
-  show_clock_request(s, state, settings, windows);
+  two_ticks();
   EXPECT_EQ(windows.glass.shown, 0);
   EXPECT_EQ(state.face_hidden, kHideClockCaption);
   EXPECT_EQ(state.topmost_holdoff, 0);
+}
+
+// The tick that has the request looked for shows nothing yet; the next one
+// honours it, whether or not it looks again. A request found but not yet
+// honoured when the show's timing ends goes with it.
+TEST_F(SessionTest, RequestIsHonouredByTheNextTickOfTheSameShow) {
+  for (const bool show_ends : {false, true}) {
+    windows = FakeClockWindows{};
+    reg_fallback_write(s.registry(), kVelmora, "timershow", std::string("True"), REG_SZ);
+    show_clock_request(s, state, settings, windows);
+    s.beside_reader().finish();
+    EXPECT_EQ(windows.faces_shown(), 0) << show_ends;
+    EXPECT_FALSE(has(kVelmora, "timershow")) << show_ends;
+    if (show_ends) clear_session(s, state);
+    show_clock_request(s, state, settings, windows, /*look=*/false);
+    EXPECT_EQ(windows.faces_shown(), show_ends ? 0 : 1) << show_ends;
+  }
 }
 
 struct ClearSessionTest : SessionTest {
