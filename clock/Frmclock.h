@@ -73,8 +73,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   platform::forms::Timer second_clock_timer{this, "Timer8", 1000};
   platform::forms::Timer clock_end_timer{this, "Timer9", 80};
   // Runs the idle poll soon after another program changed the registry
-  // store; several changes within its interval make one poll.
-  platform::forms::Timer store_poll_timer{this, "store_poll", 10};
+  // store; several changes within its interval make one poll. A show's
+  // begin values come within a millisecond or two of each other, and the
+  // face waits for this interval.
+  platform::forms::Timer store_poll_timer{this, "store_poll", 2};
 
   // ---- the reminder pop-up's controls --------------------------------------
   platform::forms::Image Image3{this, "Image3"};  // background picture

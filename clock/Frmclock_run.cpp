@@ -240,8 +240,11 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   // Let the face come up, then watch the slides and the show.
   s_.toolkit().do_events();
   // The face comes up within this last pumping of the start, not a setup
-  // interval after it: the speaker waits for it.
+  // interval after it: the speaker waits for it. Its set-up parks it beside
+  // its corner, and its first placing brings it home now, not a placing
+  // interval later.
   if (started && started->timer_on(5)) started->tick_now(5);
+  if (started && started->timer_on(2)) started->tick_now(2);
   if (windows_.single) windows_.single->start_slide_watch();
   show_poll_timer.set_enabled(true);
 }

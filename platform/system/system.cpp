@@ -253,9 +253,14 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
   return out;
 }
 
-// Starts a process in a session of its own with default signal handling and
-// no standard input; a background thread collects its exit so it leaves no
-// zombie behind.
+// Starts a process in a process group of its own (the terminal's interrupt
+// does not reach it) with default signal handling and no standard input; a
+// background thread collects its exit so it leaves no zombie behind. It
+// stays in the starter's session: a session of its own would also put it in
+// a scheduling group of its own, which a kernel that groups by session (the
+// "autogroup") lets wait whole seconds for a processor on a busy machine
+// whenever it wakes, while the starter's programs run on; the clock's face
+// would come that late at a show's begin.
 StartResult spawn(const std::string& file, const std::vector<std::string>& argv_text, bool search_path,
                   const StartOptions& options = {}) {
   std::vector<char*> argv = spawn_argv(argv_text);
@@ -278,7 +283,8 @@ StartResult spawn(const std::string& file, const std::vector<std::string>& argv_
   }
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   // A descriptor duplicated onto itself loses its close-on-exec flag in the
   // child only, so the lock passes on without leaking into other starts.

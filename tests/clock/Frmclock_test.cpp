@@ -434,7 +434,10 @@ TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
   begin_show("deck.pptx");
   EXPECT_TRUE(s.fake_file_watch().announce_change());
   EXPECT_TRUE(s.fake_file_watch().announce_change());  // a burst makes one poll
-  s.advance(9);
+  // The poll comes once the burst's interval is over.
+  const int burst = frm->store_poll_timer.interval();
+  ASSERT_GT(burst, 0);
+  s.advance(burst - 1);
   EXPECT_EQ(glass.setups, 0);
   s.advance(1);
   EXPECT_EQ(glass.setups, 1);

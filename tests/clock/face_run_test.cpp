@@ -346,6 +346,31 @@ TEST_F(FaceFixture, ACrystalFaceWithItsPicturesCountsItself) {
   EXPECT_FALSE(s.fake_log().contains("cannot draw"));
 }
 
+// A run's start brings its face onto the screen itself: the speaker does
+// not wait for the face's placing timer.
+TEST_F(FaceFixture, ARunStartPutsItsFaceOnTheScreenAtOnce) {
+  struct Case {
+    const char* fontselect;
+    common::FaceCode code;
+    tavrel::ClockFace* face;
+  };
+  crystal.load_window();
+  progress.load_window();
+  glass.load_window();
+  for (const Case& c : {Case{"020080", common::FaceCode::crystal, &crystal}, Case{"110081", common::FaceCode::glass, &glass},
+                        Case{"320080", common::FaceCode::progress, &progress}}) {
+    SCOPED_TRACE(c.fontselect);
+    frm->current_settings.Fontselect = c.fontselect;
+    frm->start_run("deck.pptx", tavrel::RunVariant::often);
+    ASSERT_EQ(frm->run.active_face, c.code);
+    EXPECT_GE(c.face->left(), 0);
+    EXPECT_GE(c.face->top(), 0);
+    EXPECT_LE(c.face->left() + c.face->width(), kScreenW * 15);
+    EXPECT_LE(c.face->top() + c.face->height(), kScreenH * 15);
+    s.advance(2000);
+  }
+}
+
 // The session ends the clock (SIGTERM, SIGHUP) while it counts: the run
 // ends as at its show's end (recorded, its values gone from the store) and
 // one line tells its values; the clock's own clockopen goes with it.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -536,6 +537,28 @@ TEST_F(LauncherTest, RefusesWhatCannotBeStarted) {
   }
   // No search of PATH: a system program is not found by its bare name.
   EXPECT_FALSE(launcher->start_program("sh", {"-c", "true"}).ok);
+}
+
+// A started program leads a process group of its own but stays in the
+// starter's session (and so in its scheduling group where the kernel groups
+// by session).
+TEST_F(LauncherTest, AStartedProgramLeadsItsOwnGroupInTheStartersSession) {
+  const fs::path noted = install.path() / "ids";
+  // The child's pid, process group and session, from its own stat line.
+  std::ofstream(install.path() / "ids-child") << "#!/bin/sh\n"
+                                              << "read -r pid _ _ _ pgrp sid _ < /proc/$$/stat\n"
+                                              << "echo \"$pid $pgrp $sid\" > '" << noted.string() << ".tmp'\n"
+                                              << "mv '" << noted.string() << ".tmp' '" << noted.string() << "'\n";
+  fs::permissions(install.path() / "ids-child", fs::perms::owner_all);
+  auto launcher = make_system_launcher(install.path());
+  StartResult r = launcher->start_program("ids-child", {});
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(wait_for_file(noted));
+  long pid = 0, pgrp = 0, sid = 0;
+  std::istringstream(read_bytes(noted)) >> pid >> pgrp >> sid;
+  EXPECT_EQ(pid, r.pid);
+  EXPECT_EQ(pgrp, r.pid);
+  EXPECT_EQ(sid, static_cast<long>(::getsid(0)));
 }
 
 TEST_F(LauncherTest, AStartedProgramGetsTheVariablesAndHoldsTheSharedLockAfterTheStarterLetsGo) {
