@@ -1,6 +1,8 @@
 #include "platform/xml/xml.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace platform::xml {
 
@@ -49,6 +51,393 @@ Namespaces::Bound Namespaces::bound(std::string_view uri) {
 }
 
 bool same_namespace(std::string_view a, std::string_view b) { return a == b; }
+
+namespace {
+
+bool name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Eight bytes at a time: whether any of them is below `n` (at most 128),
+// has its high bit set, or is `c`.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+std::uint64_t load(const char* at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+bool any_below(std::uint64_t w, unsigned n) { return ((w - kOnes * n) & ~w & kHighs) != 0; }
+bool any_high(std::uint64_t w) { return (w & kHighs) != 0; }
+bool any_is(std::uint64_t w, unsigned char c) { return any_below(w ^ (kOnes * c), 1); }
+
+}  // namespace
+
+bool Skim::valid_byte(unsigned char c) {
+  if (more_ == 0) {
+    if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more_ = 1;
+      code_ = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more_ = 2;
+      code_ = c & 0x0Fu;
+      if (c == 0xE0) low_ = 0xA0;   // no overlong form
+      if (c == 0xED) high_ = 0x9F;  // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more_ = 3;
+      code_ = c & 0x07u;
+      if (c == 0xF0) low_ = 0x90;
+      if (c == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (c < low_ || c > high_) return false;
+  code_ = code_ << 6 | (c & 0x3Fu);
+  low_ = 0x80;
+  high_ = 0xBF;
+  return --more_ > 0 || (code_ != 0xFFFE && code_ != 0xFFFF);
+}
+
+bool Skim::leave_out_text(std::string_view p, std::size_t& i) {
+  while (i < p.size()) {
+    // Most text left out is blanks or plain characters.
+    if (more_ == 0) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, '<') || any_is(w, '&') || any_is(w, ']') ||
+            any_is(w, '>')) {
+          break;
+        }
+        i += 8;
+        run_ = 0;
+      }
+      if (i == p.size()) break;
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '<' || c == '&') return more_ == 0;
+    if (!valid_byte(c)) return false;
+    if (c == ']') {
+      run_ = std::min(run_ + 1, 2);
+    } else {
+      if (c == '>' && run_ == 2) return false;
+      run_ = 0;
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& kept) {
+  while (i < p.size()) {
+    if (more_ == 0 && run_ < 2) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, '-')) break;
+        i += 8;
+        run_ = 0;
+      }
+      if (i == p.size()) return true;
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '-') {
+      // "--" only ends a comment.
+      if (++run_ > 2) return false;
+      continue;
+    }
+    if (run_ == 2) {
+      if (c != '>') return false;
+      in_ = In::text;
+      run_ = 0;
+      // Left out whole unless the text kept before it could run on into
+      // what follows: a CR before a line feed, "]" before "]>", or bytes
+      // of a character.
+      if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
+        kept += "<!---->";
+        last_ = '>';
+        after_markup_ = true;
+      }
+      return true;
+    }
+    run_ = 0;
+  }
+  return true;
+}
+
+void Skim::tag_ends() {
+  in_ = In::text;
+  run_ = 0;
+  last_ = '>';
+  after_markup_ = true;
+  if (closing_) {
+    if (reads_.empty()) return;
+    --depth_;
+    if (reads_.back()) --reading_;
+    reads_.pop_back();
+  } else if (tag_last_ != '/') {
+    // Deeper than a part may nest, the part is refused: what is left is
+    // passed on as it stands.
+    if (depth_ == static_cast<std::size_t>(kMaxDepth)) {
+      in_ = In::everything;
+      return;
+    }
+    ++depth_;
+    const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
+    reads_.push_back(reads);
+    if (reads) ++reading_;
+  }
+}
+
+bool Skim::empty_element(std::string_view p, std::size_t at) {
+  // Most tags are no empty element: a glance at their end tells.
+  const void* gt = std::memchr(p.data() + at, '>', p.size() - at);
+  if (!gt || static_cast<const char*>(gt)[-1] != '/') return false;
+  std::size_t i = at + 1;
+  const auto name = [&] {
+    if (i >= p.size() || !name_start(p[i])) return false;
+    while (i < p.size() && name_char(p[i])) ++i;
+    return true;
+  };
+  const auto blanks = [&] {
+    while (i < p.size() && blank(p[i])) ++i;
+  };
+  // Where each name and value begins and ends in the piece.
+  std::size_t begins[1 + 2 * kMaxQuickAttributes];
+  std::size_t ends[1 + 2 * kMaxQuickAttributes];
+  std::size_t count = 0;
+  if (!name()) return false;
+  begins[count] = at + 1;
+  ends[count++] = i;
+  for (;;) {
+    const std::size_t before = i;
+    blanks();
+    if (i + 1 < p.size() && p[i] == '/' && p[i + 1] == '>') {
+      i += 2;
+      break;
+    }
+    // Attributes stand apart by blanks.
+    if (i == before || count == std::size(begins)) return false;
+    const std::size_t name_at = i;
+    if (!name()) return false;
+    const std::string_view attribute = p.substr(name_at, i - name_at);
+    if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) return false;
+    for (std::size_t k = 1; k < count; k += 2) {
+      if (p.substr(begins[k], ends[k] - begins[k]) == attribute) return false;
+    }
+    blanks();
+    if (i >= p.size() || p[i] != '=') return false;
+    ++i;
+    blanks();
+    if (i >= p.size() || (p[i] != '"' && p[i] != '\'')) return false;
+    const char quote = p[i++];
+    const std::size_t value_at = i;
+    // Values that expat would hand over changed (references, blanks other
+    // than spaces) or might refuse are left to it.
+    while (i < p.size() && p[i] != quote) {
+      if (p[i] < 0x20 || p[i] > 0x7E || p[i] == '<' || p[i] == '&') return false;
+      ++i;
+    }
+    if (i == p.size()) return false;
+    begins[count] = name_at;
+    ends[count++] = name_at + attribute.size();
+    begins[count] = value_at;
+    ends[count++] = i;
+    ++i;
+  }
+  // The tag copied once, each name and value ended in place.
+  tag_ = p.substr(at, i - at);
+  scratch_.assign(tag_);
+  std::size_t k = 0;
+  for (; k < count; ++k) {
+    scratch_[ends[k] - at] = '\0';
+    attributes_[k] = scratch_.data() + (begins[k] - at);
+  }
+  attributes_[k] = nullptr;
+  return true;
+}
+
+Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  // What is kept from the piece runs from keep_from; kNone while it is left out.
+  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::open ? kNone : i;
+  const auto keep_until = [&](std::size_t end) {
+    if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
+    keep_from = kNone;
+  };
+  const auto begin_tag = [&](char c) {
+    in_ = In::tag;
+    closing_ = c == '/';
+    in_name_ = !closing_;
+    tag_last_ = 0;
+    local_.clear();
+    if (in_name_ && c != ':') local_ += c;
+  };
+  while (i < p.size()) {
+    switch (in_) {
+      case In::everything:
+        if (keep_from == kNone) keep_from = i;
+        i = p.size();
+        break;
+      case In::text: {
+        if (skimming() && reading_ == 0) {
+          if (p[i] != '<' && p[i] != '&') {
+            keep_until(i);
+            if (!leave_out_text(p, i)) return Event::refused;
+            if (i == p.size()) break;
+            run_ = 0;
+            keep_from = i;
+          }
+        } else {
+          const std::size_t from = i;
+          while (i < p.size() && p[i] != '<' && p[i] != '&') ++i;
+          if (i > from) {
+            after_markup_ = false;
+            last_ = p[i - 1];
+          }
+          if (i == p.size()) break;
+        }
+        if (p[i] == '&') {
+          in_ = In::reference;
+          after_markup_ = false;
+          ++i;
+          break;
+        }
+        if (i + 1 == p.size() || p[i + 1] == '!') {
+          // Told apart once its next characters come.
+          keep_until(i);
+          opener_ = "<";
+          in_ = In::open;
+          ++i;
+          break;
+        }
+        if (after_markup_ && skimming() && p[i + 1] != '/' && p[i + 1] != '?' && empty_element(p, i)) {
+          keep_until(i);
+          i += tag_.size();
+          return Event::element;
+        }
+        if (p[i + 1] == '?') {
+          in_ = In::instruction;
+          run_ = 0;
+        } else {
+          begin_tag(p[i + 1]);
+        }
+        i += 2;
+        break;
+      }
+      case In::open: {
+        // "<!--" opens a comment, "<![CDATA[" a CDATA section, another "<!"
+        // a declaration; "<?" an instruction, anything else a tag.
+        constexpr std::string_view kComment = "<!--";
+        constexpr std::string_view kCdata = "<![CDATA[";
+        opener_ += p[i++];
+        if (opener_ == kComment && skimming()) {
+          in_ = In::left_out_comment;
+          run_ = 0;
+          more_ = 0;
+          break;
+        }
+        if (opener_ == kComment) {
+          in_ = In::comment;
+          run_ = 0;
+        } else if (opener_ == kCdata) {
+          in_ = In::cdata;
+          run_ = 0;
+        } else if (opener_.size() == 2 && opener_[1] == '?') {
+          in_ = In::instruction;
+          run_ = 0;
+        } else if (opener_.size() == 2 && opener_[1] != '!') {
+          begin_tag(opener_[1]);
+        } else if (!kComment.starts_with(opener_) && !kCdata.starts_with(opener_)) {
+          in_ = In::everything;
+        } else {
+          break;
+        }
+        kept += opener_;
+        keep_from = i;
+        break;
+      }
+      case In::tag:
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (c == '"' || c == '\'') {
+            quote_ = c;
+            in_ = In::quoted;
+            in_name_ = false;
+            break;
+          }
+          if (c == '>') {
+            tag_ends();
+            break;
+          }
+          if (in_name_) {
+            if (blank(c) || c == '/') {
+              in_name_ = false;
+            } else if (c == ':') {
+              local_.clear();
+            } else if (local_.size() <= kMaxTextName) {
+              local_ += c;
+            }
+          }
+          tag_last_ = c;
+        }
+        break;
+      case In::quoted: {
+        const std::size_t close = std::min(p.find(quote_, i), p.size());
+        i = close;
+        if (close < p.size()) {
+          ++i;
+          in_ = In::tag;
+          tag_last_ = quote_;
+        }
+        break;
+      }
+      case In::left_out_comment:
+        if (!leave_out_comment(p, i, kept)) return Event::refused;
+        if (in_ == In::text) keep_from = i;
+        break;
+      case In::comment:
+      case In::cdata:
+      case In::instruction: {
+        // Kept as they stand, read to their end: "-->", "]]>", "?>".
+        const char mark = in_ == In::comment ? '-' : in_ == In::cdata ? ']' : '?';
+        const int marks = in_ == In::instruction ? 1 : 2;
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (c == mark) {
+            ++run_;
+          } else if (c == '>' && run_ >= marks) {
+            in_ = In::text;
+            run_ = 0;
+            last_ = '>';
+            after_markup_ = true;
+            break;
+          } else {
+            run_ = 0;
+          }
+        }
+        break;
+      }
+      case In::reference: {
+        const std::size_t end = std::min(p.find(';', i), p.size());
+        i = end;
+        if (end < p.size()) {
+          ++i;
+          in_ = In::text;
+          last_ = ';';
+        }
+        break;
+      }
+    }
+  }
+  keep_until(i);
+  return Event::end;
+}
+
 
 bool Namespaces::declare(const XML_Char** attrs, int depth) {
   for (int i = 0; attrs[i]; i += 2) {

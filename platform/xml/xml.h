@@ -6,7 +6,9 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -160,7 +162,7 @@ class TokenWatch {
     while (i < piece.size()) {
       if (in_ == In::text) {
         const std::size_t from = i;
-        while (i < piece.size() && piece[i] != '<' && piece[i] != '&') ++i;
+        i = markup_at(piece, i);
         if (depth_ == 0) {
           outside_ += i - from;
           if (outside_ > kMaxToken) return false;
@@ -192,6 +194,22 @@ class TokenWatch {
         if (end == piece.size()) return true;
         i = end;
       }
+      // Inside a comment, an instruction or a CDATA section only its closing
+      // marks and the ">" right after them change what is read: a character
+      // that is neither ends any run of marks, and so do those after it up
+      // to the next mark.
+      if (in_ == In::comment || in_ == In::instruction || in_ == In::cdata) {
+        const char mark = in_ == In::comment ? '-' : in_ == In::cdata ? ']' : '?';
+        if (piece[i] != mark && piece[i] != '>') {
+          const void* found = std::memchr(piece.data() + i, mark, piece.size() - i);
+          const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
+          if (in_ != In::cdata) length_ += end - i;
+          if (length_ > kMaxToken) return false;
+          run_ = 0;
+          i = end;
+          continue;
+        }
+      }
       const char c = piece[i++];
       if (in_ == In::cdata) {
         if (ends_after_two(c, ']')) in_ = In::text;
@@ -205,6 +223,16 @@ class TokenWatch {
 
  private:
   enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
+
+  // Where the next "<" or "&" stands from `i`, or the piece's end.
+  static std::size_t markup_at(std::string_view piece, std::size_t i) {
+    const char* from = piece.data() + i;
+    const std::size_t left = piece.size() - i;
+    const void* lt = std::memchr(from, '<', left);
+    const std::size_t until = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - from) : left;
+    const void* amp = std::memchr(from, '&', until);
+    return i + (amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - from) : until);
+  }
 
   // Reads on through a tag from `i`, to its end or the piece's; false past
   // kMaxToken. Most of a part is tags, so they are read here rather than a
@@ -334,6 +362,73 @@ class TokenWatch {
   std::string bang_;  // what follows "<!" until it tells what opens
 };
 
+// Reads a part ahead of expat for a handler that reads the text of some
+// elements only, to spare expat what cannot reach the handler. Inside the
+// root element it leaves out comments, and text that stands in no element
+// whose text the handler reads (by local name, any namespace), once it has
+// checked them as expat would: characters XML allows in valid UTF-8, no
+// "--" inside a comment and no "]]>" in text. Expat is then fed the same
+// elements, with the same attributes, in the same order, and the text the
+// handler reads; what it refuses is still refused. An empty element of
+// plain ASCII names and values (most cells of a sheet that hold nothing)
+// is handed over to be read without expat, right after other markup, when
+// its tag stands whole in the piece. Anything else passes to expat as it
+// stands, a document type and what follows it included.
+class Skim {
+ public:
+  // `reads_text_in` tells whether the handler reads the text of an element
+  // of a local name (of at most kMaxTextName characters).
+  static constexpr std::size_t kMaxTextName = 8;
+  explicit Skim(bool (*reads_text_in)(std::string_view)) : reads_text_in_(reads_text_in) {}
+
+  enum class Event { end, element, refused };
+  // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
+  // until the piece ends (end), an empty element stands next (element:
+  // `kept` holds what comes before it, and name(), attributes() and tag()
+  // tell it; `at` is past it), or characters that no part may hold were
+  // found in what is left out (refused).
+  Event next(std::string_view piece, std::size_t& at, std::string& kept);
+  const XML_Char* name() const { return attributes_[0]; }
+  // Name and value of each attribute, then null, as expat hands them over.
+  const XML_Char** attributes() { return attributes_ + 1; }
+  // The element as it is written.
+  std::string_view tag() const { return tag_; }
+
+ private:
+  enum class In { text, open, tag, quoted, comment, left_out_comment, instruction, cdata, reference, everything };
+  bool skimming() const { return in_ != In::everything && depth_ >= 1; }
+  bool leave_out_text(std::string_view piece, std::size_t& i);
+  bool leave_out_comment(std::string_view piece, std::size_t& i, std::string& kept);
+  bool valid_byte(unsigned char c);
+  bool empty_element(std::string_view piece, std::size_t at);
+  void tag_ends();
+
+  bool (*reads_text_in_)(std::string_view);
+  In in_ = In::text;
+  std::size_t depth_ = 0;    // elements open
+  std::size_t reading_ = 0;  // of them, those whose text the handler reads
+  std::vector<bool> reads_;  // whether each open element is one
+  bool after_markup_ = true;  // nothing but markup was kept since the last tag's end
+  char last_ = '>';           // the last character kept
+  std::string opener_;        // what follows "<" until it tells what opens
+  char quote_ = 0;
+  bool closing_ = false;      // the tag read is an end tag
+  bool in_name_ = false;      // the tag's name is being read
+  char tag_last_ = 0;         // the tag's last character read
+  std::string local_;         // the local name read so far, cut past kMaxTextName
+  int run_ = 0;               // dashes or brackets just read
+  // A character of several bytes being checked: the bytes still to come,
+  // the code point so far, and the range the next byte must fall in.
+  int more_ = 0;
+  std::uint32_t code_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;
+  // The empty elements handed over hold no more attributes than this.
+  static constexpr std::size_t kMaxQuickAttributes = 16;
+  std::string scratch_;  // the empty element's tag, its names and values ended
+  const XML_Char* attributes_[2 + 2 * kMaxQuickAttributes] = {};  // into scratch_
+  std::string_view tag_;
+};
+
 // Parses one part with the handler H (on_start(Name, const Attributes&),
 // on_end(Name), on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
@@ -342,14 +437,31 @@ class TokenWatch {
 // package needs a DTD, and refusing it means no entity is ever declared, so
 // none is expanded. A handler with a `failed` member stops the parse as soon
 // as it sets it, rather than reading the rest of a part it has given up on.
+// A handler that reads the text of some elements only says which, by their
+// local name, with `static bool reads_text_in(std::string_view)`: the part
+// is then skimmed (see Skim) before expat reads it, and the handler is
+// called as it would be without, but for text it does not read.
 template <class H>
 class Parser {
+  static constexpr bool kSkimmed = requires(std::string_view local) {
+    { H::reads_text_in(local) } -> std::convertible_to<bool>;
+  };
+  static bool reads_text_in(std::string_view local) {
+    if constexpr (kSkimmed) return H::reads_text_in(local);
+    return true;
+  }
+
  public:
   explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreate("UTF-8")) {
     if (!parser_) {
       refused_ = true;
       return;
     }
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+    // What the parser hands over itself must come after everything fed
+    // before it has been read.
+    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+#endif
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, on_start, on_end);
     XML_SetCharacterDataHandler(parser_, on_text);
@@ -371,6 +483,37 @@ class Parser {
   // refused.
   bool feed(std::string_view piece, bool last) {
     if (!refused_ && !tokens_.next(piece)) refused_ = true;
+    if constexpr (kSkimmed) {
+      if (refused_) return false;
+      for (std::size_t at = 0;;) {
+        const Skim::Event event = skim_.next(piece, at, kept_);
+        if (event == Skim::Event::end) break;
+        const bool fed = expat(kept_, false);
+        kept_.clear();
+        if (!fed) return false;
+        if (event == Skim::Event::refused) {
+          refused_ = true;
+          return false;
+        }
+        // An element that expat would not find inside the root is left to it.
+        if (depth_ < 1) {
+          kept_.append(skim_.tag());
+          continue;
+        }
+        start(skim_.name(), skim_.attributes());
+        end(skim_.name());
+        if (refused_) return false;
+      }
+      const bool fed = expat(kept_, last);
+      kept_.clear();
+      return fed;
+    }
+    return expat(piece, last);
+  }
+
+ private:
+  // The piece through expat.
+  bool expat(std::string_view piece, bool last) {
     // In int-sized steps.
     do {
       if (refused_) return false;
@@ -381,24 +524,23 @@ class Parser {
     return !refused_;
   }
 
- private:
-  static void on_start(void* d, const XML_Char* n, const XML_Char** a) {
-    auto& p = *static_cast<Parser*>(d);
-    if (p.refused_) return;
-    if (++p.depth_ > kMaxDepth) return p.stop();
+  static void on_start(void* d, const XML_Char* n, const XML_Char** a) { static_cast<Parser*>(d)->start(n, a); }
+  static void on_end(void* d, const XML_Char* n) { static_cast<Parser*>(d)->end(n); }
+  void start(const XML_Char* n, const XML_Char** a) {
+    if (refused_) return;
+    if (++depth_ > kMaxDepth) return stop();
     Name name;
-    if (!p.ns_.open(a, p.depth_) || !p.ns_.element(n, name)) return p.stop();
-    p.handler_.on_start(name, Attributes(a, p.ns_));
-    p.check_handler();
+    if (!ns_.open(a, depth_) || !ns_.element(n, name)) return stop();
+    handler_.on_start(name, Attributes(a, ns_));
+    check_handler();
   }
-  static void on_end(void* d, const XML_Char* n) {
-    auto& p = *static_cast<Parser*>(d);
-    if (p.refused_) return;
+  void end(const XML_Char* n) {
+    if (refused_) return;
     Name name;
-    (void)p.ns_.element(n, name);  // as it was when the element opened
-    p.handler_.on_end(name);
-    p.ns_.close(p.depth_--);
-    p.check_handler();
+    (void)ns_.element(n, name);  // as it was when the element opened
+    handler_.on_end(name);
+    ns_.close(depth_--);
+    check_handler();
   }
   static void on_text(void* d, const XML_Char* s, int len) {
     auto& p = *static_cast<Parser*>(d);
@@ -419,6 +561,8 @@ class Parser {
   H& handler_;
   XML_Parser parser_;
   TokenWatch tokens_;
+  Skim skim_{&Parser::reads_text_in};
+  std::string kept_;  // of the piece skimmed, what expat is fed
   Namespaces ns_;
   int depth_ = 0;
   bool refused_ = false;
