@@ -169,6 +169,74 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
   return true;
 }
 
+bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
+  while (i < p.size()) {
+    if (more_ == 0 && run_ == 0) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, ']')) break;
+        i += 8;
+      }
+      if (i == p.size()) return true;
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '>' && run_ >= 2) {
+      in_ = In::text;
+      run_ = 0;
+      return true;
+    }
+    run_ = c == ']' ? std::min(run_ + 1, 2) : 0;
+  }
+  return true;
+}
+
+namespace {
+
+// Whether a reference ("&...;") stands for a character XML allows, by its
+// number or as one of the five named ones.
+bool character_reference(std::string_view r) {
+  if (r == "&amp;" || r == "&lt;" || r == "&gt;" || r == "&apos;" || r == "&quot;") return true;
+  if (!r.starts_with("&#") || r.size() < 4) return false;
+  const bool hex = r[2] == 'x';
+  const std::string_view digits = r.substr(hex ? 3 : 2, r.size() - (hex ? 4 : 3));
+  if (digits.empty()) return false;
+  std::uint32_t code = 0;
+  for (const char c : digits) {
+    std::uint32_t d = 0;
+    if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+    else return false;
+    code = code * (hex ? 16 : 10) + d;
+    if (code > 0x10FFFF) return false;
+  }
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+}
+
+}  // namespace
+
+void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& kept) {
+  // A reference longer than any that stands for a character is left to
+  // expat.
+  constexpr std::size_t kLongest = 32;
+  while (i < p.size()) {
+    const char c = p[i++];
+    reference_ += c;
+    if (c != ';' && reference_.size() <= kLongest) continue;
+    if (c == ';' && character_reference(reference_)) {
+      in_ = In::text;
+      return;
+    }
+    kept += reference_;
+    in_ = c == ';' ? In::text : In::reference;
+    last_ = c;
+    after_markup_ = false;
+    return;
+  }
+}
+
 void Skim::tag_ends() {
   in_ = In::text;
   run_ = 0;
@@ -264,7 +332,10 @@ bool Skim::empty_element(std::string_view p, std::size_t at) {
 Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
   constexpr std::size_t kNone = std::string_view::npos;
   // What is kept from the piece runs from keep_from; kNone while it is left out.
-  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::open ? kNone : i;
+  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_cdata ||
+                                  in_ == In::left_out_reference || in_ == In::open
+                              ? kNone
+                              : i;
   const auto keep_until = [&](std::size_t end) {
     if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
     keep_from = kNone;
@@ -284,14 +355,17 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         i = p.size();
         break;
       case In::text: {
-        if (skimming() && reading_ == 0) {
-          if (p[i] != '<' && p[i] != '&') {
-            keep_until(i);
-            if (!leave_out_text(p, i)) return Event::refused;
-            if (i == p.size()) break;
-            run_ = 0;
+        const bool leaving_out = skimming() && reading_ == 0;
+        if (leaving_out) {
+          const std::size_t from = i;
+          const bool valid = leave_out_text(p, i);
+          if (i > from || !valid) {
+            keep_until(from);
             keep_from = i;
           }
+          if (!valid) return Event::refused;
+          if (i == p.size()) break;
+          run_ = 0;
         } else {
           const std::size_t from = i;
           while (i < p.size() && p[i] != '<' && p[i] != '&') ++i;
@@ -300,6 +374,13 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             last_ = p[i - 1];
           }
           if (i == p.size()) break;
+        }
+        if (p[i] == '&' && leaving_out) {
+          keep_until(i);
+          reference_ = "&";
+          in_ = In::left_out_reference;
+          ++i;
+          break;
         }
         if (p[i] == '&') {
           in_ = In::reference;
@@ -337,6 +418,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         opener_ += p[i++];
         if (opener_ == kComment && skimming()) {
           in_ = In::left_out_comment;
+          run_ = 0;
+          more_ = 0;
+          break;
+        }
+        if (opener_ == kCdata && skimming() && reading_ == 0) {
+          in_ = In::left_out_cdata;
           run_ = 0;
           more_ = 0;
           break;
@@ -399,6 +486,14 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
       case In::left_out_comment:
         if (!leave_out_comment(p, i, kept)) return Event::refused;
         if (in_ == In::text) keep_from = i;
+        break;
+      case In::left_out_cdata:
+        if (!leave_out_cdata(p, i)) return Event::refused;
+        if (in_ == In::text) keep_from = i;
+        break;
+      case In::left_out_reference:
+        leave_out_reference(p, i, kept);
+        if (in_ != In::left_out_reference) keep_from = i;
         break;
       case In::comment:
       case In::cdata:

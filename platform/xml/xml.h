@@ -372,8 +372,10 @@ class TokenWatch {
 // handler reads; what it refuses is still refused. An empty element of
 // plain ASCII names and values (most cells of a sheet that hold nothing)
 // is handed over to be read without expat, right after other markup, when
-// its tag stands whole in the piece. Anything else passes to expat as it
-// stands, a document type and what follows it included.
+// its tag stands whole in the piece. Outside the elements whose text the
+// handler reads, CDATA sections and references to characters XML allows are
+// left out as text is. Anything else passes to expat as it stands, a
+// document type and what follows it included.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
@@ -395,10 +397,15 @@ class Skim {
   std::string_view tag() const { return tag_; }
 
  private:
-  enum class In { text, open, tag, quoted, comment, left_out_comment, instruction, cdata, reference, everything };
+  enum class In {
+    text, open, tag, quoted, comment, instruction, cdata, reference, everything,
+    left_out_comment, left_out_cdata, left_out_reference
+  };
   bool skimming() const { return in_ != In::everything && depth_ >= 1; }
   bool leave_out_text(std::string_view piece, std::size_t& i);
   bool leave_out_comment(std::string_view piece, std::size_t& i, std::string& kept);
+  bool leave_out_cdata(std::string_view piece, std::size_t& i);
+  void leave_out_reference(std::string_view piece, std::size_t& i, std::string& kept);
   bool valid_byte(unsigned char c);
   bool empty_element(std::string_view piece, std::size_t at);
   void tag_ends();
@@ -411,6 +418,7 @@ class Skim {
   bool after_markup_ = true;  // nothing but markup was kept since the last tag's end
   char last_ = '>';           // the last character kept
   std::string opener_;        // what follows "<" until it tells what opens
+  std::string reference_;     // a reference left out, read so far
   char quote_ = 0;
   bool closing_ = false;      // the tag read is an end tag
   bool in_name_ = false;      // the tag's name is being read
