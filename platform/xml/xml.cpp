@@ -237,16 +237,33 @@ void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& 
   }
 }
 
+void Skim::opens(bool own) {
+  const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
+  open_.push_back({reads, own, 0});
+  if (own) {
+    open_.back().name_at = static_cast<std::uint32_t>(names_.size());
+    names_.append(name());
+    names_ += '\0';
+  }
+  ++depth_;
+  if (reads) ++reading_;
+}
+
+void Skim::closes() {
+  if (open_.empty()) return;
+  if (open_.back().reads) --reading_;
+  if (open_.back().own) names_.resize(open_.back().name_at);
+  open_.pop_back();
+  --depth_;
+}
+
 void Skim::tag_ends() {
   in_ = In::text;
   run_ = 0;
   last_ = '>';
   after_markup_ = true;
   if (closing_) {
-    if (reads_.empty()) return;
-    --depth_;
-    if (reads_.back()) --reading_;
-    reads_.pop_back();
+    closes();
   } else if (tag_last_ != '/') {
     // Deeper than a part may nest, the part is refused: what is left is
     // passed on as it stands.
@@ -254,17 +271,19 @@ void Skim::tag_ends() {
       in_ = In::everything;
       return;
     }
-    ++depth_;
-    const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
-    reads_.push_back(reads);
-    if (reads) ++reading_;
+    opens(false);
   }
 }
 
-bool Skim::empty_element(std::string_view p, std::size_t at) {
-  // Most tags are no empty element: a glance at their end tells.
-  const void* gt = std::memchr(p.data() + at, '>', p.size() - at);
-  if (!gt || static_cast<const char*>(gt)[-1] != '/') return false;
+void Skim::end_what_expat_holds(std::string& kept) {
+  if (!after_markup_ && (last_ == ']' || last_ == '\r' || static_cast<unsigned char>(last_) >= 0x80)) {
+    kept += "<!---->";
+    last_ = '>';
+    after_markup_ = true;
+  }
+}
+
+std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   std::size_t i = at + 1;
   const auto name = [&] {
     if (i >= p.size() || !name_start(p[i])) return false;
@@ -275,42 +294,48 @@ bool Skim::empty_element(std::string_view p, std::size_t at) {
     while (i < p.size() && blank(p[i])) ++i;
   };
   // Where each name and value begins and ends in the piece.
-  std::size_t begins[1 + 2 * kMaxQuickAttributes];
-  std::size_t ends[1 + 2 * kMaxQuickAttributes];
+  std::size_t begins[1 + 2 * kMaxOwnAttributes];
+  std::size_t ends[1 + 2 * kMaxOwnAttributes];
   std::size_t count = 0;
-  if (!name()) return false;
+  if (!name()) return 0;
   begins[count] = at + 1;
   ends[count++] = i;
   for (;;) {
     const std::size_t before = i;
     blanks();
+    if (i < p.size() && p[i] == '>') {
+      empty = false;
+      ++i;
+      break;
+    }
     if (i + 1 < p.size() && p[i] == '/' && p[i + 1] == '>') {
+      empty = true;
       i += 2;
       break;
     }
     // Attributes stand apart by blanks.
-    if (i == before || count == std::size(begins)) return false;
+    if (i == before || count == std::size(begins)) return 0;
     const std::size_t name_at = i;
-    if (!name()) return false;
+    if (!name()) return 0;
     const std::string_view attribute = p.substr(name_at, i - name_at);
-    if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) return false;
+    if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) return 0;
     for (std::size_t k = 1; k < count; k += 2) {
-      if (p.substr(begins[k], ends[k] - begins[k]) == attribute) return false;
+      if (p.substr(begins[k], ends[k] - begins[k]) == attribute) return 0;
     }
     blanks();
-    if (i >= p.size() || p[i] != '=') return false;
+    if (i >= p.size() || p[i] != '=') return 0;
     ++i;
     blanks();
-    if (i >= p.size() || (p[i] != '"' && p[i] != '\'')) return false;
+    if (i >= p.size() || (p[i] != '"' && p[i] != '\'')) return 0;
     const char quote = p[i++];
     const std::size_t value_at = i;
     // Values that expat would hand over changed (references, blanks other
     // than spaces) or might refuse are left to it.
     while (i < p.size() && p[i] != quote) {
-      if (p[i] < 0x20 || p[i] > 0x7E || p[i] == '<' || p[i] == '&') return false;
+      if (p[i] < 0x20 || p[i] > 0x7E || p[i] == '<' || p[i] == '&') return 0;
       ++i;
     }
-    if (i == p.size()) return false;
+    if (i == p.size()) return 0;
     begins[count] = name_at;
     ends[count++] = name_at + attribute.size();
     begins[count] = value_at;
@@ -318,22 +343,25 @@ bool Skim::empty_element(std::string_view p, std::size_t at) {
     ++i;
   }
   // The tag copied once, each name and value ended in place.
-  tag_ = p.substr(at, i - at);
-  scratch_.assign(tag_);
+  scratch_.assign(p.substr(at, i - at));
   std::size_t k = 0;
   for (; k < count; ++k) {
     scratch_[ends[k] - at] = '\0';
     attributes_[k] = scratch_.data() + (begins[k] - at);
   }
   attributes_[k] = nullptr;
-  return true;
+  // The local name, as a tag passed on is read.
+  const std::string_view qname = p.substr(begins[0], ends[0] - begins[0]);
+  const std::size_t colon = qname.rfind(':');
+  local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  return i - at;
 }
 
 Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
   constexpr std::size_t kNone = std::string_view::npos;
   // What is kept from the piece runs from keep_from; kNone while it is left out.
   std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_cdata ||
-                                  in_ == In::left_out_reference || in_ == In::open
+                                  in_ == In::left_out_reference || in_ == In::open || in_ == In::own_end_tag
                               ? kNone
                               : i;
   const auto keep_until = [&](std::size_t end) {
@@ -396,10 +424,24 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           ++i;
           break;
         }
-        if (after_markup_ && skimming() && p[i + 1] != '/' && p[i + 1] != '?' && empty_element(p, i)) {
+        if (p[i + 1] == '/' && !open_.empty() && open_.back().own) {
           keep_until(i);
-          i += tag_.size();
-          return Event::element;
+          end_what_expat_holds(kept);
+          in_ = In::own_end_tag;
+          end_at_ = 0;
+          i += 2;
+          break;
+        }
+        if (skimming() && p[i + 1] != '/' && p[i + 1] != '?' && depth_ < static_cast<std::size_t>(kMaxDepth)) {
+          bool empty = false;
+          if (const std::size_t length = own_tag(p, i, empty)) {
+            keep_until(i);
+            end_what_expat_holds(kept);
+            i += length;
+            if (empty) return Event::empty;
+            opens(true);
+            return Event::start;
+          }
         }
         if (p[i + 1] == '?') {
           in_ = In::instruction;
@@ -437,6 +479,11 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         } else if (opener_.size() == 2 && opener_[1] == '?') {
           in_ = In::instruction;
           run_ = 0;
+        } else if (opener_.size() == 2 && opener_[1] == '/' && !open_.empty() && open_.back().own) {
+          end_what_expat_holds(kept);
+          in_ = In::own_end_tag;
+          end_at_ = 0;
+          break;
         } else if (opener_.size() == 2 && opener_[1] != '!') {
           begin_tag(opener_[1]);
         } else if (!kComment.starts_with(opener_) && !kCdata.starts_with(opener_)) {
@@ -491,6 +538,31 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (!leave_out_cdata(p, i)) return Event::refused;
         if (in_ == In::text) keep_from = i;
         break;
+      case In::own_end_tag: {
+        // The end of an element whose start tag was read here: its name
+        // must match, and only blanks may follow it.
+        const char* name = names_.data() + open_.back().name_at;
+        const std::size_t size = names_.size() - open_.back().name_at - 1;
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (end_at_ < size) {
+            if (c != name[end_at_++]) return Event::refused;
+            continue;
+          }
+          if (blank(c)) continue;
+          if (c != '>') return Event::refused;
+          scratch_.assign(name, size);
+          attributes_[0] = scratch_.c_str();
+          attributes_[1] = nullptr;
+          closes();
+          in_ = In::text;
+          run_ = 0;
+          last_ = '>';
+          after_markup_ = true;
+          return Event::close;
+        }
+        break;
+      }
       case In::left_out_reference:
         leave_out_reference(p, i, kept);
         if (in_ != In::left_out_reference) keep_from = i;

@@ -226,6 +226,11 @@ class TokenWatch {
 
   // Where the next "<" or "&" stands from `i`, or the piece's end.
   static std::size_t markup_at(std::string_view piece, std::size_t i) {
+    // Most runs between tags are a few characters, looked at in place.
+    for (const std::size_t near = std::min(piece.size(), i + 16); i < near; ++i) {
+      if (piece[i] == '<' || piece[i] == '&') return i;
+    }
+    if (i == piece.size()) return i;
     const char* from = piece.data() + i;
     const std::size_t left = piece.size() - i;
     const void* lt = std::memchr(from, '<', left);
@@ -367,15 +372,18 @@ class TokenWatch {
 // root element it leaves out comments, and text that stands in no element
 // whose text the handler reads (by local name, any namespace), once it has
 // checked them as expat would: characters XML allows in valid UTF-8, no
-// "--" inside a comment and no "]]>" in text. Expat is then fed the same
-// elements, with the same attributes, in the same order, and the text the
-// handler reads; what it refuses is still refused. An empty element of
-// plain ASCII names and values (most cells of a sheet that hold nothing)
-// is handed over to be read without expat, right after other markup, when
-// its tag stands whole in the piece. Outside the elements whose text the
-// handler reads, CDATA sections and references to characters XML allows are
-// left out as text is. Anything else passes to expat as it stands, a
-// document type and what follows it included.
+// "--" inside a comment and no "]]>" in text; outside those elements, CDATA
+// sections and references to characters XML allows are left out as text
+// is. Tags of plain ASCII names and values (most tags of a sheet) that
+// stand whole in a piece are read here and handed over, and so is the end
+// tag of each, which must then match as expat would have it; expat reads
+// the text between them as the text of the element it last opened, and
+// what it holds back of a piece's end (a CR, a "]", part of a character)
+// is ended with an empty comment before a tag is handed over. The handler
+// is then called with the same elements, attributes and text it reads, in
+// the same order, and what expat refuses is still refused. Anything else
+// passes to expat as it stands, a document type and what follows it
+// included.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
@@ -383,23 +391,21 @@ class Skim {
   static constexpr std::size_t kMaxTextName = 8;
   explicit Skim(bool (*reads_text_in)(std::string_view)) : reads_text_in_(reads_text_in) {}
 
-  enum class Event { end, element, refused };
+  enum class Event { end, start, empty, close, refused };
   // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
-  // until the piece ends (end), an empty element stands next (element:
-  // `kept` holds what comes before it, and name(), attributes() and tag()
-  // tell it; `at` is past it), or characters that no part may hold were
-  // found in what is left out (refused).
+  // until the piece ends (end), a tag read here stands next (start, empty:
+  // an element opens, or an empty one; close: an element read here ends),
+  // `kept` holding what comes before it and name() and attributes() telling
+  // it, or characters that no part may hold were found (refused).
   Event next(std::string_view piece, std::size_t& at, std::string& kept);
   const XML_Char* name() const { return attributes_[0]; }
   // Name and value of each attribute, then null, as expat hands them over.
   const XML_Char** attributes() { return attributes_ + 1; }
-  // The element as it is written.
-  std::string_view tag() const { return tag_; }
 
  private:
   enum class In {
     text, open, tag, quoted, comment, instruction, cdata, reference, everything,
-    left_out_comment, left_out_cdata, left_out_reference
+    left_out_comment, left_out_cdata, left_out_reference, own_end_tag
   };
   bool skimming() const { return in_ != In::everything && depth_ >= 1; }
   bool leave_out_text(std::string_view piece, std::size_t& i);
@@ -407,14 +413,26 @@ class Skim {
   bool leave_out_cdata(std::string_view piece, std::size_t& i);
   void leave_out_reference(std::string_view piece, std::size_t& i, std::string& kept);
   bool valid_byte(unsigned char c);
-  bool empty_element(std::string_view piece, std::size_t at);
+  // Reads a tag at `at` that stands whole in the piece and can be handed
+  // over; its length, or 0.
+  std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
+  void opens(bool own);
+  void closes();
   void tag_ends();
+  void end_what_expat_holds(std::string& kept);
 
   bool (*reads_text_in_)(std::string_view);
   In in_ = In::text;
+  struct Open {
+    bool reads;                // the handler reads its text
+    bool own;                  // its start tag was read here
+    std::uint32_t name_at = 0;  // where an own one's name stands in names_
+  };
+  std::vector<Open> open_;
   std::size_t depth_ = 0;    // elements open
   std::size_t reading_ = 0;  // of them, those whose text the handler reads
-  std::vector<bool> reads_;  // whether each open element is one
+  std::string names_;        // the names of the own ones open, each ended by a null
+  std::size_t end_at_ = 0;   // of an own end tag, the characters of its name read
   bool after_markup_ = true;  // nothing but markup was kept since the last tag's end
   char last_ = '>';           // the last character kept
   std::string opener_;        // what follows "<" until it tells what opens
@@ -430,11 +448,10 @@ class Skim {
   int more_ = 0;
   std::uint32_t code_ = 0;
   unsigned char low_ = 0x80, high_ = 0xBF;
-  // The empty elements handed over hold no more attributes than this.
-  static constexpr std::size_t kMaxQuickAttributes = 16;
-  std::string scratch_;  // the empty element's tag, its names and values ended
-  const XML_Char* attributes_[2 + 2 * kMaxQuickAttributes] = {};  // into scratch_
-  std::string_view tag_;
+  // The tags handed over hold no more attributes than this.
+  static constexpr std::size_t kMaxOwnAttributes = 16;
+  std::string scratch_;  // the tag handed over, its names and values ended
+  const XML_Char* attributes_[2 + 2 * kMaxOwnAttributes] = {};  // into scratch_
 };
 
 // Parses one part with the handler H (on_start(Name, const Attributes&),
@@ -503,13 +520,13 @@ class Parser {
           refused_ = true;
           return false;
         }
-        // An element that expat would not find inside the root is left to it.
+        // The skim reads tags inside the root only, as expat does.
         if (depth_ < 1) {
-          kept_.append(skim_.tag());
-          continue;
+          stop();
+          return false;
         }
-        start(skim_.name(), skim_.attributes());
-        end(skim_.name());
+        if (event != Skim::Event::close) start(skim_.name(), skim_.attributes());
+        if (event != Skim::Event::start) end(skim_.name());
         if (refused_) return false;
       }
       const bool fed = expat(kept_, last);
