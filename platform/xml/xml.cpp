@@ -1,6 +1,7 @@
 #include "platform/xml/xml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -54,8 +55,17 @@ bool same_namespace(std::string_view a, std::string_view b) { return a == b; }
 
 namespace {
 
-bool name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// The ASCII characters that may start a name (1) or stand in one (2).
+constexpr std::array<std::uint8_t, 256> kNameChars = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 128; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') t[static_cast<std::size_t>(c)] = 3;
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '.') t[static_cast<std::size_t>(c)] = 2;
+  }
+  return t;
+}();
+bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1) != 0; }
+bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Eight bytes at a time: whether any of them is below `n` (at most 128),
@@ -384,7 +394,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         break;
       case In::text: {
         const bool leaving_out = skimming() && reading_ == 0;
-        if (leaving_out) {
+        if (leaving_out && (p[i] != '<' || more_ != 0)) {
           const std::size_t from = i;
           const bool valid = leave_out_text(p, i);
           if (i > from || !valid) {

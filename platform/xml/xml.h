@@ -257,6 +257,16 @@ class TokenWatch {
         last_ = quote_;
         continue;
       }
+      // The characters up to a quote or ">" are counted in one go.
+      const std::size_t from = i;
+      while (i < piece.size() && piece[i] != '"' && piece[i] != '\'' && piece[i] != '>') ++i;
+      length_ += i - from;
+      if (length_ > kMaxToken) return false;
+      if (i == piece.size()) {
+        if (i > from) last_ = piece[i - 1];
+        return true;
+      }
+      if (i > from) last_ = piece[i - 1];
       const char c = piece[i++];
       if (++length_ > kMaxToken) return false;
       if (c == '"' || c == '\'') {
@@ -513,9 +523,11 @@ class Parser {
       for (std::size_t at = 0;;) {
         const Skim::Event event = skim_.next(piece, at, kept_);
         if (event == Skim::Event::end) break;
-        const bool fed = expat(kept_, false);
-        kept_.clear();
-        if (!fed) return false;
+        if (!kept_.empty()) {
+          const bool fed = expat(kept_, false);
+          kept_.clear();
+          if (!fed) return false;
+        }
         if (event == Skim::Event::refused) {
           refused_ = true;
           return false;
