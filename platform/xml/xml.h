@@ -122,9 +122,13 @@ class Attributes {
   // Each attribute of no namespace, as (name, value).
   template <class F>
   void each_plain(F f) const {
+    // Most names are a character or two, read once in place.
     for (int i = 0; raw_[i]; i += 2) {
-      const std::string_view name(raw_[i]);
-      if (name.find(':') == std::string_view::npos && !is(name, "xmlns")) f(name, raw_[i + 1]);
+      const XML_Char* end = raw_[i];
+      while (*end && *end != ':') ++end;
+      if (*end) continue;
+      const std::string_view name(raw_[i], static_cast<std::size_t>(end - raw_[i]));
+      if (!is(name, "xmlns")) f(name, raw_[i + 1]);
     }
   }
 
@@ -537,8 +541,13 @@ class Parser {
           stop();
           return false;
         }
-        if (event != Skim::Event::close) start(skim_.name(), skim_.attributes());
-        if (event != Skim::Event::start) end(skim_.name());
+        if (event == Skim::Event::empty) {
+          empty(skim_.name(), skim_.attributes());
+        } else if (event == Skim::Event::start) {
+          start(skim_.name(), skim_.attributes());
+        } else {
+          end(skim_.name());
+        }
         if (refused_) return false;
       }
       const bool fed = expat(kept_, last);
@@ -564,17 +573,33 @@ class Parser {
   static void on_start(void* d, const XML_Char* n, const XML_Char** a) { static_cast<Parser*>(d)->start(n, a); }
   static void on_end(void* d, const XML_Char* n) { static_cast<Parser*>(d)->end(n); }
   void start(const XML_Char* n, const XML_Char** a) {
-    if (refused_) return;
-    if (++depth_ > kMaxDepth) return stop();
     Name name;
-    if (!ns_.open(a, depth_) || !ns_.element(n, name)) return stop();
-    handler_.on_start(name, Attributes(a, ns_));
-    check_handler();
+    (void)opened(n, a, name);
+  }
+  // An empty element, its name resolved once.
+  void empty(const XML_Char* n, const XML_Char** a) {
+    Name name;
+    if (opened(n, a, name)) closed(name);
   }
   void end(const XML_Char* n) {
     if (refused_) return;
     Name name;
     (void)ns_.element(n, name);  // as it was when the element opened
+    closed(name);
+  }
+  // The element `n` opens, its name resolved into `name`; false once the
+  // parse is refused.
+  bool opened(const XML_Char* n, const XML_Char** a, Name& name) {
+    if (refused_) return false;
+    if (++depth_ > kMaxDepth || !ns_.open(a, depth_) || !ns_.element(n, name)) {
+      stop();
+      return false;
+    }
+    handler_.on_start(name, Attributes(a, ns_));
+    check_handler();
+    return !refused_;
+  }
+  void closed(Name name) {
     handler_.on_end(name);
     ns_.close(depth_--);
     check_handler();
