@@ -378,6 +378,16 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
     if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
     keep_from = kNone;
   };
+  // A part in UTF-16, which expat tells by its first two bytes, is passed
+  // on as it stands.
+  for (std::size_t k = i; seen_ < 2 && k < p.size(); ++k, ++seen_) {
+    const auto c = static_cast<unsigned char>(p[k]);
+    if ((seen_ == 0 && (c == 0x00 || c == 0xFE || c == 0xFF)) || (seen_ == 1 && c == 0x00)) {
+      if (in_ == In::open) kept += opener_;
+      in_ = In::everything;
+      keep_from = i;
+    }
+  }
   const auto begin_tag = [&](char c) {
     in_ = In::tag;
     closing_ = c == '/';

@@ -443,6 +443,7 @@ class Skim {
     std::uint32_t name_at = 0;  // where an own one's name stands in names_
   };
   std::vector<Open> open_;
+  int seen_ = 0;             // of the part's first two bytes
   std::size_t depth_ = 0;    // elements open
   std::size_t reading_ = 0;  // of them, those whose text the handler reads
   std::string names_;        // the names of the own ones open, each ended by a null

@@ -271,6 +271,11 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
   };
   const std::string ns = " xmlns=\"u\" xmlns:q=\"q\"";
   const std::string blanks(3000, ' ');
+  const auto utf16 = [](std::string_view ascii, bool low_first) {
+    std::string out;
+    for (const char c : ascii) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
   for (const auto& c : std::vector<Case>{
            {"comments and blanks around cells", "<?xml version=\"1.0\"?><!--a--><r" + ns + ">" + blanks +
                 "<!-- b - c --><c a=\"1\" q:id='2'/>\n <c><v>1<!--x-->2</v></c><!---->" + blanks + "</r><!--d-->", true},
@@ -322,6 +327,9 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"an instruction of a colon", "<r><c/><?p:i x?></r>", false},
            {"an end tag that closes no element", "<r><c/></x></r>", false},
            {"text after the root", "<r><c/></r>x", false},
+           {"UTF-16 with a byte-order mark", "\xff\xfe" + utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
+           {"UTF-16 without one", utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
+           {"UTF-16, high byte first", utf16("<r>x<c/><t>y</t></r>", false), true, "x"},
        }) {
     for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
       Events plain;
