@@ -143,6 +143,12 @@ bool Skim::leave_out_text(std::string_view p, std::size_t& i) {
 }
 
 bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& kept) {
+  // A comment is held to kMaxToken as a token expat reads is.
+  const std::size_t from = i;
+  const auto within = [&] {
+    comment_length_ += i - from;
+    return comment_length_ <= kMaxToken;
+  };
   while (i < p.size()) {
     if (more_ == 0 && run_ < 2) {
       while (i + 8 <= p.size()) {
@@ -151,7 +157,7 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
         i += 8;
         run_ = 0;
       }
-      if (i == p.size()) return true;
+      if (i == p.size()) return within();
     }
     const auto c = static_cast<unsigned char>(p[i++]);
     if (!valid_byte(c)) return false;
@@ -161,7 +167,7 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
       continue;
     }
     if (run_ == 2) {
-      if (c != '>') return false;
+      if (c != '>' || !within()) return false;
       in_ = In::text;
       run_ = 0;
       // Left out whole unless the text kept before it could run on into
@@ -176,7 +182,7 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
     }
     run_ = 0;
   }
-  return true;
+  return within();
 }
 
 bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
@@ -294,77 +300,83 @@ void Skim::end_what_expat_holds(std::string& kept) {
 }
 
 std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
-  std::size_t i = at + 1;
+  const char* const tag = p.data() + at;
+  const char* const end = p.data() + p.size();
+  const char* c = tag + 1;
   const auto name = [&] {
-    if (i >= p.size() || !name_start(p[i])) return false;
-    while (i < p.size() && name_char(p[i])) ++i;
+    if (c == end || !name_start(*c)) return false;
+    while (++c != end && name_char(*c)) {
+    }
     return true;
   };
   const auto blanks = [&] {
-    while (i < p.size() && blank(p[i])) ++i;
+    while (c != end && blank(*c)) ++c;
   };
-  // Where each name and value begins and ends in the piece.
-  std::size_t begins[1 + 2 * kMaxOwnAttributes];
-  std::size_t ends[1 + 2 * kMaxOwnAttributes];
+  // Where each name and value begins and ends in the tag.
+  std::uint32_t begins[1 + 2 * kMaxOwnAttributes];
+  std::uint32_t ends[1 + 2 * kMaxOwnAttributes];
+  const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
   std::size_t count = 0;
   if (!name()) return 0;
-  begins[count] = at + 1;
-  ends[count++] = i;
+  begins[count] = 1;
+  ends[count++] = offset(c);
   for (;;) {
-    const std::size_t before = i;
+    const char* before = c;
     blanks();
-    if (i < p.size() && p[i] == '>') {
+    if (c != end && *c == '>') {
       empty = false;
-      ++i;
+      ++c;
       break;
     }
-    if (i + 1 < p.size() && p[i] == '/' && p[i + 1] == '>') {
+    if (end - c >= 2 && c[0] == '/' && c[1] == '>') {
       empty = true;
-      i += 2;
+      c += 2;
       break;
     }
     // Attributes stand apart by blanks.
-    if (i == before || count == std::size(begins)) return 0;
-    const std::size_t name_at = i;
+    if (c == before || count == std::size(begins)) return 0;
+    const char* attribute = c;
     if (!name()) return 0;
-    const std::string_view attribute = p.substr(name_at, i - name_at);
-    if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) return 0;
+    const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
+    if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return 0;
     for (std::size_t k = 1; k < count; k += 2) {
-      if (p.substr(begins[k], ends[k] - begins[k]) == attribute) return 0;
+      if (std::string_view(tag + begins[k], ends[k] - begins[k]) == written) return 0;
     }
     blanks();
-    if (i >= p.size() || p[i] != '=') return 0;
-    ++i;
+    if (c == end || *c != '=') return 0;
+    ++c;
     blanks();
-    if (i >= p.size() || (p[i] != '"' && p[i] != '\'')) return 0;
-    const char quote = p[i++];
-    const std::size_t value_at = i;
+    if (c == end || (*c != '"' && *c != '\'')) return 0;
+    const char quote = *c++;
+    const char* value = c;
     // Values that expat would hand over changed (references, blanks other
     // than spaces) or might refuse are left to it.
-    while (i < p.size() && p[i] != quote) {
-      if (p[i] < 0x20 || p[i] > 0x7E || p[i] == '<' || p[i] == '&') return 0;
-      ++i;
+    for (; c != end && *c != quote; ++c) {
+      if (*c < 0x20 || *c > 0x7E || *c == '<' || *c == '&') return 0;
     }
-    if (i == p.size()) return 0;
-    begins[count] = name_at;
-    ends[count++] = name_at + attribute.size();
-    begins[count] = value_at;
-    ends[count++] = i;
-    ++i;
+    if (c == end) return 0;
+    begins[count] = offset(attribute);
+    ends[count++] = offset(attribute) + static_cast<std::uint32_t>(written.size());
+    begins[count] = offset(value);
+    ends[count++] = offset(c);
+    ++c;
   }
   // The tag copied once, each name and value ended in place.
-  scratch_.assign(p.substr(at, i - at));
+  const std::size_t length = static_cast<std::size_t>(c - tag);
+  scratch_.assign(tag, length);
   std::size_t k = 0;
   for (; k < count; ++k) {
-    scratch_[ends[k] - at] = '\0';
-    attributes_[k] = scratch_.data() + (begins[k] - at);
+    scratch_[ends[k]] = '\0';
+    attributes_[k] = scratch_.data() + begins[k];
   }
   attributes_[k] = nullptr;
+  // One longer than a token may be is left to be refused as expat's are.
+  if (length > kMaxToken) return 0;
   // The local name, as a tag passed on is read.
-  const std::string_view qname = p.substr(begins[0], ends[0] - begins[0]);
+  const std::string_view qname(tag + 1, ends[0] - 1);
   const std::size_t colon = qname.rfind(':');
   local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
-  return i - at;
+  return length;
 }
 
 Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
@@ -479,6 +491,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         constexpr std::string_view kCdata = "<![CDATA[";
         opener_ += p[i++];
         if (opener_ == kComment && skimming()) {
+          comment_length_ = opener_.size();
           in_ = In::left_out_comment;
           run_ = 0;
           more_ = 0;

@@ -250,7 +250,10 @@ class TokenWatch {
   bool tag(std::string_view piece, std::size_t& i) {
     while (i < piece.size()) {
       if (in_ == In::quoted) {
-        const std::size_t close = std::min(piece.find(quote_, i), piece.size());
+        // Most values are a few characters, looked at in place.
+        std::size_t close = i;
+        for (const std::size_t near = std::min(piece.size(), i + 16); close < near && piece[close] != quote_;) ++close;
+        if (close == i + 16) close = std::min(piece.find(quote_, close), piece.size());
         const bool closed = close < piece.size();
         length_ += close - i + (closed ? 1 : 0);
         if (length_ > kMaxToken) return false;
@@ -452,6 +455,7 @@ class Skim {
   char last_ = '>';           // the last character kept
   std::string opener_;        // what follows "<" until it tells what opens
   std::string reference_;     // a reference left out, read so far
+  std::size_t comment_length_ = 0;  // of a comment left out, read so far
   char quote_ = 0;
   bool closing_ = false;      // the tag read is an end tag
   bool in_name_ = false;      // the tag's name is being read
@@ -480,7 +484,8 @@ class Skim {
 // A handler that reads the text of some elements only says which, by their
 // local name, with `static bool reads_text_in(std::string_view)`: the part
 // is then skimmed (see Skim) before expat reads it, and the handler is
-// called as it would be without, but for text it does not read.
+// called as it would be without, but for text it does not read; a comment
+// left out is held to kMaxToken as expat's tokens are.
 template <class H>
 class Parser {
   static constexpr bool kSkimmed = requires(std::string_view local) {
@@ -522,8 +527,9 @@ class Parser {
   // The next piece of the part (`last` for its end); false once the part is
   // refused.
   bool feed(std::string_view piece, bool last) {
-    if (!refused_ && !tokens_.next(piece)) refused_ = true;
     if constexpr (kSkimmed) {
+      // Only what expat is fed can cost it a scan again: the tokens are
+      // watched there (see expat()).
       if (refused_) return false;
       for (std::size_t at = 0;;) {
         const Skim::Event event = skim_.next(piece, at, kept_);
@@ -559,8 +565,9 @@ class Parser {
   }
 
  private:
-  // The piece through expat.
+  // The piece through expat, its tokens watched first.
   bool expat(std::string_view piece, bool last) {
+    if (!refused_ && !tokens_.next(piece)) refused_ = true;
     // In int-sized steps.
     do {
       if (refused_) return false;

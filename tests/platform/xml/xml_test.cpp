@@ -344,6 +344,14 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
       EXPECT_EQ(skimmed.text_elsewhere, c.text_elsewhere) << c.what << ", pieces of " << piece;
     }
   }
+  // A comment left out is held to the length of a token, as one expat reads.
+  for (const std::size_t body : {kMaxToken - 7, kMaxToken - 6}) {
+    const std::string part = "<r><c/><!--" + std::string(body, 'x') + "--></r>";
+    Events plain;
+    SkimmedEvents skimmed;
+    EXPECT_EQ(parse_in_pieces(part, 1u << 16, plain), body == kMaxToken - 7) << body;
+    EXPECT_EQ(parse_in_pieces(part, 1u << 16, skimmed), body == kMaxToken - 7) << body;
+  }
 }
 
 }  // namespace
