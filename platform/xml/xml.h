@@ -415,6 +415,11 @@ class Skim {
   // `kept` holding what comes before it and name() and attributes() telling
   // it, or characters that no part may hold were found (refused).
   Event next(std::string_view piece, std::size_t& at, std::string& kept);
+  // The part has ended: what was held back to be told apart is added to
+  // `kept`, for expat to judge.
+  void finish(std::string& kept) {
+    if (in_ == In::open) kept += opener_;
+  }
   const XML_Char* name() const { return attributes_[0]; }
   // Name and value of each attribute, then null, as expat hands them over.
   const XML_Char** attributes() { return attributes_ + 1; }
@@ -557,6 +562,7 @@ class Parser {
         }
         if (refused_) return false;
       }
+      if (last) skim_.finish(kept_);
       const bool fed = expat(kept_, last);
       kept_.clear();
       return fed;

@@ -1,6 +1,7 @@
 // Parts of packages through expat: what is refused before it can cost the
 // reader, and a handler that gives up stopping the parse.
 #include "platform/xml/xml.h"
+#include "tests/platform/xml/skim_events.h"
 
 #include <gtest/gtest.h>
 
@@ -218,50 +219,9 @@ TEST(XmlParse, AHandlerThatFailedStopsTheParse) {
   EXPECT_EQ(h.starts, 2);
 }
 
-// What a handler that reads the text of <t> and <v> elements only is handed:
-// each element with its attributes, and the text inside a <t> or <v>.
 // Without reads_text_in expat reads the whole part; with it the part is
 // skimmed first, and the handler must see the same, bar the text it does
 // not read, and the same parts must be refused.
-struct Events {
-  std::vector<std::string> seen;
-  std::string text_elsewhere;  // text handed over outside any <t> or <v>
-  int reading = 0;
-  void on_start(Name n, const Attributes& a) {
-    std::string e = "<" + std::string(n.first) + " " + std::string(n.second);
-    a.each_plain([&](std::string_view name, const XML_Char* v) { e += " " + std::string(name) + "=" + v; });
-    if (const XML_Char* id = a.find("q", "id")) e += std::string(" q:id=") + id;
-    seen.push_back(e + ">");
-    if (is(n.second, "t") || is(n.second, "v")) ++reading;
-  }
-  void on_end(Name n) {
-    seen.push_back("</" + std::string(n.second) + ">");
-    if (is(n.second, "t") || is(n.second, "v")) --reading;
-  }
-  void on_text(std::string_view s) {
-    if (reading == 0) {
-      text_elsewhere.append(s);
-      return;
-    }
-    if (seen.empty() || seen.back().front() == '<') seen.emplace_back();
-    seen.back().append(s);
-  }
-};
-struct SkimmedEvents : Events {
-  static bool reads_text_in(std::string_view local) { return is(local, "t") || is(local, "v"); }
-};
-
-template <class H>
-bool parse_in_pieces(std::string_view part, std::size_t piece, H& handler) {
-  Parser<H> parser(handler);
-  while (!part.empty()) {
-    const std::size_t n = std::min(part.size(), piece);
-    if (!parser.feed(part.substr(0, n), false)) return false;
-    part.remove_prefix(n);
-  }
-  return parser.feed({}, true);
-}
-
 TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
   struct Case {
     const char* what;
@@ -327,6 +287,7 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"an instruction of a colon", "<r><c/><?p:i x?></r>", false},
            {"an end tag that closes no element", "<r><c/></x></r>", false},
            {"text after the root", "<r><c/></r>x", false},
+           {"a tag begun after the root", "<r/><", false},
            {"UTF-16 with a byte-order mark", "\xff\xfe" + utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
            {"UTF-16 without one", utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
            {"UTF-16, high byte first", utf16("<r>x<c/><t>y</t></r>", false), true, "x"},
