@@ -437,7 +437,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         }
         if (p[i] == '&' && leaving_out) {
           keep_until(i);
-          reference_ = "&";
+          reference_.assign(1, '&');
           in_ = In::left_out_reference;
           ++i;
           break;
@@ -451,7 +451,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (i + 1 == p.size() || p[i + 1] == '!') {
           // Told apart once its next characters come.
           keep_until(i);
-          opener_ = "<";
+          opener_.assign(1, '<');
           in_ = In::open;
           ++i;
           break;
