@@ -228,6 +228,8 @@ struct SharedStrings {
   // The table holds no more entries than its budget pays for, nor than
   // the part can spell ("<si/>"): room for them is laid out once.
   static constexpr std::size_t kMinEntryBytes = 5;
+  // Only the text of <t> reaches an entry.
+  static bool reads_text_in(std::string_view local) { return is(local, "t"); }
   void expect_bytes(std::uint64_t bytes) {
     items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)),
                   static_cast<std::size_t>(std::min(bytes, detail::kMaxSheetBytes)));
@@ -365,6 +367,9 @@ struct SheetReader {
   static constexpr std::uint64_t kMinCellBytes = 15;
   std::uint64_t part_bytes = 0;   // the size of the part read
   bool part_over_limit = false;   // the part was larger than the read allowed
+  // Only the text of a value (<v>) or of a string's text (<t>) reaches a
+  // cell.
+  static bool reads_text_in(std::string_view local) { return is(local, "v") || is(local, "t"); }
   void expect_bytes(std::uint64_t bytes) {
     part_bytes = bytes;
     const auto most = static_cast<std::size_t>(std::min(bytes / kMinCellBytes, detail::kMaxCells));

@@ -1,6 +1,9 @@
 #include "platform/xml/xml.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 
 namespace platform::xml {
 
@@ -49,6 +52,592 @@ Namespaces::Bound Namespaces::bound(std::string_view uri) {
 }
 
 bool same_namespace(std::string_view a, std::string_view b) { return a == b; }
+
+namespace {
+
+// The ASCII characters that may start a name (1) or stand in one (2).
+constexpr std::array<std::uint8_t, 256> kNameChars = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 128; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') t[static_cast<std::size_t>(c)] = 3;
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '.') t[static_cast<std::size_t>(c)] = 2;
+  }
+  return t;
+}();
+bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1) != 0; }
+bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Eight bytes at a time: whether any of them is below `n` (at most 128),
+// has its high bit set, or is `c`.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+std::uint64_t load(const char* at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+bool any_below(std::uint64_t w, unsigned n) { return ((w - kOnes * n) & ~w & kHighs) != 0; }
+bool any_high(std::uint64_t w) { return (w & kHighs) != 0; }
+bool any_is(std::uint64_t w, unsigned char c) { return any_below(w ^ (kOnes * c), 1); }
+
+}  // namespace
+
+bool Skim::valid_byte(unsigned char c) {
+  if (more_ == 0) {
+    if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more_ = 1;
+      code_ = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more_ = 2;
+      code_ = c & 0x0Fu;
+      if (c == 0xE0) low_ = 0xA0;   // no overlong form
+      if (c == 0xED) high_ = 0x9F;  // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more_ = 3;
+      code_ = c & 0x07u;
+      if (c == 0xF0) low_ = 0x90;
+      if (c == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (c < low_ || c > high_) return false;
+  code_ = code_ << 6 | (c & 0x3Fu);
+  low_ = 0x80;
+  high_ = 0xBF;
+  return --more_ > 0 || (code_ != 0xFFFE && code_ != 0xFFFF);
+}
+
+bool Skim::leave_out_text(std::string_view p, std::size_t& i) {
+  while (i < p.size()) {
+    // Most text left out is blanks or plain characters.
+    if (more_ == 0) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, '<') || any_is(w, '&') || any_is(w, ']') ||
+            any_is(w, '>')) {
+          break;
+        }
+        i += 8;
+        run_ = 0;
+      }
+      if (i == p.size()) break;
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '<' || c == '&') return more_ == 0;
+    if (!valid_byte(c)) return false;
+    if (c == ']') {
+      run_ = std::min(run_ + 1, 2);
+    } else {
+      if (c == '>' && run_ == 2) return false;
+      run_ = 0;
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& kept) {
+  // A comment is held to kMaxToken as a token expat reads is.
+  const std::size_t from = i;
+  const auto within = [&] {
+    comment_length_ += i - from;
+    return comment_length_ <= kMaxToken;
+  };
+  while (i < p.size()) {
+    if (more_ == 0 && run_ < 2) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, '-')) break;
+        i += 8;
+        run_ = 0;
+      }
+      if (i == p.size()) return within();
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '-') {
+      // "--" only ends a comment.
+      if (++run_ > 2) return false;
+      continue;
+    }
+    if (run_ == 2) {
+      if (c != '>' || !within()) return false;
+      in_ = In::text;
+      run_ = 0;
+      // Left out whole unless the text kept before it could run on into
+      // what follows: a CR before a line feed, "]" before "]>", or bytes
+      // of a character.
+      if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
+        kept += "<!---->";
+        last_ = '>';
+        after_markup_ = true;
+      }
+      return true;
+    }
+    run_ = 0;
+  }
+  return within();
+}
+
+bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
+  while (i < p.size()) {
+    if (more_ == 0 && run_ == 0) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, ']')) break;
+        i += 8;
+      }
+      if (i == p.size()) return true;
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '>' && run_ >= 2) {
+      in_ = In::text;
+      run_ = 0;
+      return true;
+    }
+    run_ = c == ']' ? std::min(run_ + 1, 2) : 0;
+  }
+  return true;
+}
+
+namespace {
+
+// Whether a reference ("&...;") stands for a character XML allows, by its
+// number or as one of the five named ones.
+bool character_reference(std::string_view r) {
+  if (r == "&amp;" || r == "&lt;" || r == "&gt;" || r == "&apos;" || r == "&quot;") return true;
+  if (!r.starts_with("&#") || r.size() < 4) return false;
+  const bool hex = r[2] == 'x';
+  const std::string_view digits = r.substr(hex ? 3 : 2, r.size() - (hex ? 4 : 3));
+  if (digits.empty()) return false;
+  std::uint32_t code = 0;
+  for (const char c : digits) {
+    std::uint32_t d = 0;
+    if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+    else return false;
+    code = code * (hex ? 16 : 10) + d;
+    if (code > 0x10FFFF) return false;
+  }
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+}
+
+}  // namespace
+
+void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& kept) {
+  // A reference longer than any that stands for a character is left to
+  // expat.
+  constexpr std::size_t kLongest = 32;
+  while (i < p.size()) {
+    const char c = p[i++];
+    reference_ += c;
+    if (c != ';' && reference_.size() <= kLongest) continue;
+    if (c == ';' && character_reference(reference_)) {
+      in_ = In::text;
+      return;
+    }
+    kept += reference_;
+    in_ = c == ';' ? In::text : In::reference;
+    last_ = c;
+    after_markup_ = false;
+    return;
+  }
+}
+
+void Skim::opens(bool own) {
+  const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
+  open_.push_back({reads, own, 0});
+  if (own) {
+    open_.back().name_at = static_cast<std::uint32_t>(names_.size());
+    names_.append(name());
+    names_ += '\0';
+  }
+  ++depth_;
+  if (reads) ++reading_;
+}
+
+void Skim::closes() {
+  if (open_.empty()) return;
+  if (open_.back().reads) --reading_;
+  if (open_.back().own) names_.resize(open_.back().name_at);
+  open_.pop_back();
+  --depth_;
+}
+
+void Skim::tag_ends() {
+  in_ = In::text;
+  run_ = 0;
+  last_ = '>';
+  after_markup_ = true;
+  if (closing_) {
+    closes();
+  } else if (tag_last_ != '/') {
+    // Deeper than a part may nest, the part is refused: what is left is
+    // passed on as it stands.
+    if (depth_ == static_cast<std::size_t>(kMaxDepth)) {
+      in_ = In::everything;
+      return;
+    }
+    opens(false);
+  }
+}
+
+void Skim::end_what_expat_holds(std::string& kept) {
+  if (!after_markup_ && (last_ == ']' || last_ == '\r' || static_cast<unsigned char>(last_) >= 0x80)) {
+    kept += "<!---->";
+    last_ = '>';
+    after_markup_ = true;
+  }
+}
+
+std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
+  const char* const tag = p.data() + at;
+  const char* const end = p.data() + p.size();
+  const char* c = tag + 1;
+  const auto name = [&] {
+    if (c == end || !name_start(*c)) return false;
+    while (++c != end && name_char(*c)) {
+    }
+    return true;
+  };
+  const auto blanks = [&] {
+    while (c != end && blank(*c)) ++c;
+  };
+  // Where each name and value begins and ends in the tag.
+  std::uint32_t begins[1 + 2 * kMaxOwnAttributes];
+  std::uint32_t ends[1 + 2 * kMaxOwnAttributes];
+  const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
+  std::size_t count = 0;
+  if (!name()) return 0;
+  begins[count] = 1;
+  ends[count++] = offset(c);
+  for (;;) {
+    const char* before = c;
+    blanks();
+    if (c != end && *c == '>') {
+      empty = false;
+      ++c;
+      break;
+    }
+    if (end - c >= 2 && c[0] == '/' && c[1] == '>') {
+      empty = true;
+      c += 2;
+      break;
+    }
+    // Attributes stand apart by blanks.
+    if (c == before || count == std::size(begins)) return 0;
+    const char* attribute = c;
+    if (!name()) return 0;
+    const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
+    if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return 0;
+    for (std::size_t k = 1; k < count; k += 2) {
+      if (std::string_view(tag + begins[k], ends[k] - begins[k]) == written) return 0;
+    }
+    blanks();
+    if (c == end || *c != '=') return 0;
+    ++c;
+    blanks();
+    if (c == end || (*c != '"' && *c != '\'')) return 0;
+    const char quote = *c++;
+    const char* value = c;
+    // Values that expat would hand over changed (references, blanks other
+    // than spaces) or might refuse are left to it.
+    for (; c != end && *c != quote; ++c) {
+      if (*c < 0x20 || *c > 0x7E || *c == '<' || *c == '&') return 0;
+    }
+    if (c == end) return 0;
+    begins[count] = offset(attribute);
+    ends[count++] = offset(attribute) + static_cast<std::uint32_t>(written.size());
+    begins[count] = offset(value);
+    ends[count++] = offset(c);
+    ++c;
+  }
+  // The tag copied once, each name and value ended in place.
+  const std::size_t length = static_cast<std::size_t>(c - tag);
+  scratch_.assign(tag, length);
+  std::size_t k = 0;
+  for (; k < count; ++k) {
+    scratch_[ends[k]] = '\0';
+    attributes_[k] = scratch_.data() + begins[k];
+  }
+  attributes_[k] = nullptr;
+  // One longer than a token may be is left to be refused as expat's are.
+  if (length > kMaxToken) return 0;
+  // The local name, as a tag passed on is read.
+  const std::string_view qname(tag + 1, ends[0] - 1);
+  const std::size_t colon = qname.rfind(':');
+  local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  return length;
+}
+
+Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  // What is kept from the piece runs from keep_from; kNone while it is left out.
+  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_cdata ||
+                                  in_ == In::left_out_reference || in_ == In::open || in_ == In::own_end_tag
+                              ? kNone
+                              : i;
+  const auto keep_until = [&](std::size_t end) {
+    if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
+    keep_from = kNone;
+  };
+  // A part in UTF-16, which expat tells by its first two bytes, is passed
+  // on as it stands.
+  for (std::size_t k = i; seen_ < 2 && k < p.size(); ++k, ++seen_) {
+    const auto c = static_cast<unsigned char>(p[k]);
+    if ((seen_ == 0 && (c == 0x00 || c == 0xFE || c == 0xFF)) || (seen_ == 1 && c == 0x00)) {
+      if (in_ == In::open) kept += opener_;
+      in_ = In::everything;
+      keep_from = i;
+    }
+  }
+  const auto begin_tag = [&](char c) {
+    in_ = In::tag;
+    closing_ = c == '/';
+    in_name_ = !closing_;
+    tag_last_ = 0;
+    local_.clear();
+    if (in_name_ && c != ':') local_ += c;
+  };
+  while (i < p.size()) {
+    switch (in_) {
+      case In::everything:
+        if (keep_from == kNone) keep_from = i;
+        i = p.size();
+        break;
+      case In::text: {
+        const bool leaving_out = skimming() && reading_ == 0;
+        if (leaving_out && (p[i] != '<' || more_ != 0)) {
+          const std::size_t from = i;
+          const bool valid = leave_out_text(p, i);
+          if (i > from || !valid) {
+            keep_until(from);
+            keep_from = i;
+          }
+          if (!valid) return Event::refused;
+          if (i == p.size()) break;
+          run_ = 0;
+        } else {
+          const std::size_t from = i;
+          while (i < p.size() && p[i] != '<' && p[i] != '&') ++i;
+          if (i > from) {
+            after_markup_ = false;
+            last_ = p[i - 1];
+          }
+          if (i == p.size()) break;
+        }
+        if (p[i] == '&' && leaving_out) {
+          keep_until(i);
+          reference_.assign(1, '&');
+          in_ = In::left_out_reference;
+          ++i;
+          break;
+        }
+        if (p[i] == '&') {
+          in_ = In::reference;
+          after_markup_ = false;
+          ++i;
+          break;
+        }
+        if (i + 1 == p.size() || p[i + 1] == '!') {
+          // Told apart once its next characters come.
+          keep_until(i);
+          opener_.assign(1, '<');
+          in_ = In::open;
+          ++i;
+          break;
+        }
+        if (p[i + 1] == '/' && !open_.empty() && open_.back().own) {
+          keep_until(i);
+          end_what_expat_holds(kept);
+          in_ = In::own_end_tag;
+          end_at_ = 0;
+          i += 2;
+          break;
+        }
+        if (skimming() && p[i + 1] != '/' && p[i + 1] != '?' && depth_ < static_cast<std::size_t>(kMaxDepth)) {
+          bool empty = false;
+          if (const std::size_t length = own_tag(p, i, empty)) {
+            keep_until(i);
+            end_what_expat_holds(kept);
+            i += length;
+            if (empty) return Event::empty;
+            opens(true);
+            return Event::start;
+          }
+        }
+        if (p[i + 1] == '?') {
+          in_ = In::instruction;
+          run_ = 0;
+        } else {
+          begin_tag(p[i + 1]);
+        }
+        i += 2;
+        break;
+      }
+      case In::open: {
+        // "<!--" opens a comment, "<![CDATA[" a CDATA section, another "<!"
+        // a declaration; "<?" an instruction, anything else a tag.
+        constexpr std::string_view kComment = "<!--";
+        constexpr std::string_view kCdata = "<![CDATA[";
+        opener_ += p[i++];
+        if (opener_ == kComment && skimming()) {
+          comment_length_ = opener_.size();
+          in_ = In::left_out_comment;
+          run_ = 0;
+          more_ = 0;
+          break;
+        }
+        if (opener_ == kCdata && skimming() && reading_ == 0) {
+          in_ = In::left_out_cdata;
+          run_ = 0;
+          more_ = 0;
+          break;
+        }
+        if (opener_ == kComment) {
+          in_ = In::comment;
+          run_ = 0;
+        } else if (opener_ == kCdata) {
+          in_ = In::cdata;
+          run_ = 0;
+        } else if (opener_.size() == 2 && opener_[1] == '?') {
+          in_ = In::instruction;
+          run_ = 0;
+        } else if (opener_.size() == 2 && opener_[1] == '/' && !open_.empty() && open_.back().own) {
+          end_what_expat_holds(kept);
+          in_ = In::own_end_tag;
+          end_at_ = 0;
+          break;
+        } else if (opener_.size() == 2 && opener_[1] != '!') {
+          begin_tag(opener_[1]);
+        } else if (!kComment.starts_with(opener_) && !kCdata.starts_with(opener_)) {
+          in_ = In::everything;
+        } else {
+          break;
+        }
+        kept += opener_;
+        keep_from = i;
+        break;
+      }
+      case In::tag:
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (c == '"' || c == '\'') {
+            quote_ = c;
+            in_ = In::quoted;
+            in_name_ = false;
+            break;
+          }
+          if (c == '>') {
+            tag_ends();
+            break;
+          }
+          if (in_name_) {
+            if (blank(c) || c == '/') {
+              in_name_ = false;
+            } else if (c == ':') {
+              local_.clear();
+            } else if (local_.size() <= kMaxTextName) {
+              local_ += c;
+            }
+          }
+          tag_last_ = c;
+        }
+        break;
+      case In::quoted: {
+        const std::size_t close = std::min(p.find(quote_, i), p.size());
+        i = close;
+        if (close < p.size()) {
+          ++i;
+          in_ = In::tag;
+          tag_last_ = quote_;
+        }
+        break;
+      }
+      case In::left_out_comment:
+        if (!leave_out_comment(p, i, kept)) return Event::refused;
+        if (in_ == In::text) keep_from = i;
+        break;
+      case In::left_out_cdata:
+        if (!leave_out_cdata(p, i)) return Event::refused;
+        if (in_ == In::text) keep_from = i;
+        break;
+      case In::own_end_tag: {
+        // The end of an element whose start tag was read here: its name
+        // must match, and only blanks may follow it.
+        const char* name = names_.data() + open_.back().name_at;
+        const std::size_t size = names_.size() - open_.back().name_at - 1;
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (end_at_ < size) {
+            if (c != name[end_at_++]) return Event::refused;
+            continue;
+          }
+          if (blank(c)) continue;
+          if (c != '>') return Event::refused;
+          scratch_.assign(name, size);
+          attributes_[0] = scratch_.c_str();
+          attributes_[1] = nullptr;
+          closes();
+          in_ = In::text;
+          run_ = 0;
+          last_ = '>';
+          after_markup_ = true;
+          return Event::close;
+        }
+        break;
+      }
+      case In::left_out_reference:
+        leave_out_reference(p, i, kept);
+        if (in_ != In::left_out_reference) keep_from = i;
+        break;
+      case In::comment:
+      case In::cdata:
+      case In::instruction: {
+        // Kept as they stand, read to their end: "-->", "]]>", "?>".
+        const char mark = in_ == In::comment ? '-' : in_ == In::cdata ? ']' : '?';
+        const int marks = in_ == In::instruction ? 1 : 2;
+        while (i < p.size()) {
+          const char c = p[i++];
+          if (c == mark) {
+            ++run_;
+          } else if (c == '>' && run_ >= marks) {
+            in_ = In::text;
+            run_ = 0;
+            last_ = '>';
+            after_markup_ = true;
+            break;
+          } else {
+            run_ = 0;
+          }
+        }
+        break;
+      }
+      case In::reference: {
+        const std::size_t end = std::min(p.find(';', i), p.size());
+        i = end;
+        if (end < p.size()) {
+          ++i;
+          in_ = In::text;
+          last_ = ';';
+        }
+        break;
+      }
+    }
+  }
+  keep_until(i);
+  return Event::end;
+}
+
 
 bool Namespaces::declare(const XML_Char** attrs, int depth) {
   for (int i = 0; attrs[i]; i += 2) {

@@ -6,7 +6,9 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -120,9 +122,13 @@ class Attributes {
   // Each attribute of no namespace, as (name, value).
   template <class F>
   void each_plain(F f) const {
+    // Most names are a character or two, read once in place.
     for (int i = 0; raw_[i]; i += 2) {
-      const std::string_view name(raw_[i]);
-      if (name.find(':') == std::string_view::npos && !is(name, "xmlns")) f(name, raw_[i + 1]);
+      const XML_Char* end = raw_[i];
+      while (*end && *end != ':') ++end;
+      if (*end) continue;
+      const std::string_view name(raw_[i], static_cast<std::size_t>(end - raw_[i]));
+      if (!is(name, "xmlns")) f(name, raw_[i + 1]);
     }
   }
 
@@ -160,7 +166,7 @@ class TokenWatch {
     while (i < piece.size()) {
       if (in_ == In::text) {
         const std::size_t from = i;
-        while (i < piece.size() && piece[i] != '<' && piece[i] != '&') ++i;
+        i = markup_at(piece, i);
         if (depth_ == 0) {
           outside_ += i - from;
           if (outside_ > kMaxToken) return false;
@@ -192,6 +198,22 @@ class TokenWatch {
         if (end == piece.size()) return true;
         i = end;
       }
+      // Inside a comment, an instruction or a CDATA section only its closing
+      // marks and the ">" right after them change what is read: a character
+      // that is neither ends any run of marks, and so do those after it up
+      // to the next mark.
+      if (in_ == In::comment || in_ == In::instruction || in_ == In::cdata) {
+        const char mark = in_ == In::comment ? '-' : in_ == In::cdata ? ']' : '?';
+        if (piece[i] != mark && piece[i] != '>') {
+          const void* found = std::memchr(piece.data() + i, mark, piece.size() - i);
+          const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
+          if (in_ != In::cdata) length_ += end - i;
+          if (length_ > kMaxToken) return false;
+          run_ = 0;
+          i = end;
+          continue;
+        }
+      }
       const char c = piece[i++];
       if (in_ == In::cdata) {
         if (ends_after_two(c, ']')) in_ = In::text;
@@ -206,6 +228,21 @@ class TokenWatch {
  private:
   enum class In { text, reference, open, tag, quoted, bang, comment, instruction, cdata, declaration, declared };
 
+  // Where the next "<" or "&" stands from `i`, or the piece's end.
+  static std::size_t markup_at(std::string_view piece, std::size_t i) {
+    // Most runs between tags are a few characters, looked at in place.
+    for (const std::size_t near = std::min(piece.size(), i + 16); i < near; ++i) {
+      if (piece[i] == '<' || piece[i] == '&') return i;
+    }
+    if (i == piece.size()) return i;
+    const char* from = piece.data() + i;
+    const std::size_t left = piece.size() - i;
+    const void* lt = std::memchr(from, '<', left);
+    const std::size_t until = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - from) : left;
+    const void* amp = std::memchr(from, '&', until);
+    return i + (amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - from) : until);
+  }
+
   // Reads on through a tag from `i`, to its end or the piece's; false past
   // kMaxToken. Most of a part is tags, so they are read here rather than a
   // character at a time through step(): only a quote and ">" change what
@@ -213,7 +250,10 @@ class TokenWatch {
   bool tag(std::string_view piece, std::size_t& i) {
     while (i < piece.size()) {
       if (in_ == In::quoted) {
-        const std::size_t close = std::min(piece.find(quote_, i), piece.size());
+        // Most values are a few characters, looked at in place.
+        std::size_t close = i;
+        for (const std::size_t near = std::min(piece.size(), i + 16); close < near && piece[close] != quote_;) ++close;
+        if (close == i + 16) close = std::min(piece.find(quote_, close), piece.size());
         const bool closed = close < piece.size();
         length_ += close - i + (closed ? 1 : 0);
         if (length_ > kMaxToken) return false;
@@ -224,6 +264,16 @@ class TokenWatch {
         last_ = quote_;
         continue;
       }
+      // The characters up to a quote or ">" are counted in one go.
+      const std::size_t from = i;
+      while (i < piece.size() && piece[i] != '"' && piece[i] != '\'' && piece[i] != '>') ++i;
+      length_ += i - from;
+      if (length_ > kMaxToken) return false;
+      if (i == piece.size()) {
+        if (i > from) last_ = piece[i - 1];
+        return true;
+      }
+      if (i > from) last_ = piece[i - 1];
       const char c = piece[i++];
       if (++length_ > kMaxToken) return false;
       if (c == '"' || c == '\'') {
@@ -334,6 +384,100 @@ class TokenWatch {
   std::string bang_;  // what follows "<!" until it tells what opens
 };
 
+// Reads a part ahead of expat for a handler that reads the text of some
+// elements only, to spare expat what cannot reach the handler. Inside the
+// root element it leaves out comments, and text that stands in no element
+// whose text the handler reads (by local name, any namespace), once it has
+// checked them as expat would: characters XML allows in valid UTF-8, no
+// "--" inside a comment and no "]]>" in text; outside those elements, CDATA
+// sections and references to characters XML allows are left out as text
+// is. Tags of plain ASCII names and values (most tags of a sheet) that
+// stand whole in a piece are read here and handed over, and so is the end
+// tag of each, which must then match as expat would have it; expat reads
+// the text between them as the text of the element it last opened, and
+// what it holds back of a piece's end (a CR, a "]", part of a character)
+// is ended with an empty comment before a tag is handed over. The handler
+// is then called with the same elements, attributes and text it reads, in
+// the same order, and what expat refuses is still refused. Anything else
+// passes to expat as it stands, a document type and what follows it
+// included.
+class Skim {
+ public:
+  // `reads_text_in` tells whether the handler reads the text of an element
+  // of a local name (of at most kMaxTextName characters).
+  static constexpr std::size_t kMaxTextName = 8;
+  explicit Skim(bool (*reads_text_in)(std::string_view)) : reads_text_in_(reads_text_in) {}
+
+  enum class Event { end, start, empty, close, refused };
+  // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
+  // until the piece ends (end), a tag read here stands next (start, empty:
+  // an element opens, or an empty one; close: an element read here ends),
+  // `kept` holding what comes before it and name() and attributes() telling
+  // it, or characters that no part may hold were found (refused).
+  Event next(std::string_view piece, std::size_t& at, std::string& kept);
+  // The part has ended: what was held back to be told apart is added to
+  // `kept`, for expat to judge.
+  void finish(std::string& kept) {
+    if (in_ == In::open) kept += opener_;
+  }
+  const XML_Char* name() const { return attributes_[0]; }
+  // Name and value of each attribute, then null, as expat hands them over.
+  const XML_Char** attributes() { return attributes_ + 1; }
+
+ private:
+  enum class In {
+    text, open, tag, quoted, comment, instruction, cdata, reference, everything,
+    left_out_comment, left_out_cdata, left_out_reference, own_end_tag
+  };
+  bool skimming() const { return in_ != In::everything && depth_ >= 1; }
+  bool leave_out_text(std::string_view piece, std::size_t& i);
+  bool leave_out_comment(std::string_view piece, std::size_t& i, std::string& kept);
+  bool leave_out_cdata(std::string_view piece, std::size_t& i);
+  void leave_out_reference(std::string_view piece, std::size_t& i, std::string& kept);
+  bool valid_byte(unsigned char c);
+  // Reads a tag at `at` that stands whole in the piece and can be handed
+  // over; its length, or 0.
+  std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
+  void opens(bool own);
+  void closes();
+  void tag_ends();
+  void end_what_expat_holds(std::string& kept);
+
+  bool (*reads_text_in_)(std::string_view);
+  In in_ = In::text;
+  struct Open {
+    bool reads;                // the handler reads its text
+    bool own;                  // its start tag was read here
+    std::uint32_t name_at = 0;  // where an own one's name stands in names_
+  };
+  std::vector<Open> open_;
+  int seen_ = 0;             // of the part's first two bytes
+  std::size_t depth_ = 0;    // elements open
+  std::size_t reading_ = 0;  // of them, those whose text the handler reads
+  std::string names_;        // the names of the own ones open, each ended by a null
+  std::size_t end_at_ = 0;   // of an own end tag, the characters of its name read
+  bool after_markup_ = true;  // nothing but markup was kept since the last tag's end
+  char last_ = '>';           // the last character kept
+  std::string opener_;        // what follows "<" until it tells what opens
+  std::string reference_;     // a reference left out, read so far
+  std::size_t comment_length_ = 0;  // of a comment left out, read so far
+  char quote_ = 0;
+  bool closing_ = false;      // the tag read is an end tag
+  bool in_name_ = false;      // the tag's name is being read
+  char tag_last_ = 0;         // the tag's last character read
+  std::string local_;         // the local name read so far, cut past kMaxTextName
+  int run_ = 0;               // dashes or brackets just read
+  // A character of several bytes being checked: the bytes still to come,
+  // the code point so far, and the range the next byte must fall in.
+  int more_ = 0;
+  std::uint32_t code_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;
+  // The tags handed over hold no more attributes than this.
+  static constexpr std::size_t kMaxOwnAttributes = 16;
+  std::string scratch_;  // the tag handed over, its names and values ended
+  const XML_Char* attributes_[2 + 2 * kMaxOwnAttributes] = {};  // into scratch_
+};
+
 // Parses one part with the handler H (on_start(Name, const Attributes&),
 // on_end(Name), on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
@@ -342,14 +486,32 @@ class TokenWatch {
 // package needs a DTD, and refusing it means no entity is ever declared, so
 // none is expanded. A handler with a `failed` member stops the parse as soon
 // as it sets it, rather than reading the rest of a part it has given up on.
+// A handler that reads the text of some elements only says which, by their
+// local name, with `static bool reads_text_in(std::string_view)`: the part
+// is then skimmed (see Skim) before expat reads it, and the handler is
+// called as it would be without, but for text it does not read; a comment
+// left out is held to kMaxToken as expat's tokens are.
 template <class H>
 class Parser {
+  static constexpr bool kSkimmed = requires(std::string_view local) {
+    { H::reads_text_in(local) } -> std::convertible_to<bool>;
+  };
+  static bool reads_text_in(std::string_view local) {
+    if constexpr (kSkimmed) return H::reads_text_in(local);
+    return true;
+  }
+
  public:
   explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreate("UTF-8")) {
     if (!parser_) {
       refused_ = true;
       return;
     }
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+    // What the parser hands over itself must come after everything fed
+    // before it has been read.
+    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+#endif
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, on_start, on_end);
     XML_SetCharacterDataHandler(parser_, on_text);
@@ -370,6 +532,47 @@ class Parser {
   // The next piece of the part (`last` for its end); false once the part is
   // refused.
   bool feed(std::string_view piece, bool last) {
+    if constexpr (kSkimmed) {
+      // Only what expat is fed can cost it a scan again: the tokens are
+      // watched there (see expat()).
+      if (refused_) return false;
+      for (std::size_t at = 0;;) {
+        const Skim::Event event = skim_.next(piece, at, kept_);
+        if (event == Skim::Event::end) break;
+        if (!kept_.empty()) {
+          const bool fed = expat(kept_, false);
+          kept_.clear();
+          if (!fed) return false;
+        }
+        if (event == Skim::Event::refused) {
+          refused_ = true;
+          return false;
+        }
+        // The skim reads tags inside the root only, as expat does.
+        if (depth_ < 1) {
+          stop();
+          return false;
+        }
+        if (event == Skim::Event::empty) {
+          empty(skim_.name(), skim_.attributes());
+        } else if (event == Skim::Event::start) {
+          start(skim_.name(), skim_.attributes());
+        } else {
+          end(skim_.name());
+        }
+        if (refused_) return false;
+      }
+      if (last) skim_.finish(kept_);
+      const bool fed = expat(kept_, last);
+      kept_.clear();
+      return fed;
+    }
+    return expat(piece, last);
+  }
+
+ private:
+  // The piece through expat, its tokens watched first.
+  bool expat(std::string_view piece, bool last) {
     if (!refused_ && !tokens_.next(piece)) refused_ = true;
     // In int-sized steps.
     do {
@@ -381,24 +584,39 @@ class Parser {
     return !refused_;
   }
 
- private:
-  static void on_start(void* d, const XML_Char* n, const XML_Char** a) {
-    auto& p = *static_cast<Parser*>(d);
-    if (p.refused_) return;
-    if (++p.depth_ > kMaxDepth) return p.stop();
+  static void on_start(void* d, const XML_Char* n, const XML_Char** a) { static_cast<Parser*>(d)->start(n, a); }
+  static void on_end(void* d, const XML_Char* n) { static_cast<Parser*>(d)->end(n); }
+  void start(const XML_Char* n, const XML_Char** a) {
     Name name;
-    if (!p.ns_.open(a, p.depth_) || !p.ns_.element(n, name)) return p.stop();
-    p.handler_.on_start(name, Attributes(a, p.ns_));
-    p.check_handler();
+    (void)opened(n, a, name);
   }
-  static void on_end(void* d, const XML_Char* n) {
-    auto& p = *static_cast<Parser*>(d);
-    if (p.refused_) return;
+  // An empty element, its name resolved once.
+  void empty(const XML_Char* n, const XML_Char** a) {
     Name name;
-    (void)p.ns_.element(n, name);  // as it was when the element opened
-    p.handler_.on_end(name);
-    p.ns_.close(p.depth_--);
-    p.check_handler();
+    if (opened(n, a, name)) closed(name);
+  }
+  void end(const XML_Char* n) {
+    if (refused_) return;
+    Name name;
+    (void)ns_.element(n, name);  // as it was when the element opened
+    closed(name);
+  }
+  // The element `n` opens, its name resolved into `name`; false once the
+  // parse is refused.
+  bool opened(const XML_Char* n, const XML_Char** a, Name& name) {
+    if (refused_) return false;
+    if (++depth_ > kMaxDepth || !ns_.open(a, depth_) || !ns_.element(n, name)) {
+      stop();
+      return false;
+    }
+    handler_.on_start(name, Attributes(a, ns_));
+    check_handler();
+    return !refused_;
+  }
+  void closed(Name name) {
+    handler_.on_end(name);
+    ns_.close(depth_--);
+    check_handler();
   }
   static void on_text(void* d, const XML_Char* s, int len) {
     auto& p = *static_cast<Parser*>(d);
@@ -419,6 +637,8 @@ class Parser {
   H& handler_;
   XML_Parser parser_;
   TokenWatch tokens_;
+  Skim skim_{&Parser::reads_text_in};
+  std::string kept_;  // of the piece skimmed, what expat is fed
   Namespaces ns_;
   int depth_ = 0;
   bool refused_ = false;

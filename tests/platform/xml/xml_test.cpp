@@ -1,6 +1,7 @@
 // Parts of packages through expat: what is refused before it can cost the
 // reader, and a handler that gives up stopping the parse.
 #include "platform/xml/xml.h"
+#include "tests/platform/xml/skim_events.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,102 @@ TEST(XmlParse, AHandlerThatFailedStopsTheParse) {
   GivesUp h;
   EXPECT_FALSE(parse(part, h));
   EXPECT_EQ(h.starts, 2);
+}
+
+// Without reads_text_in expat reads the whole part; with it the part is
+// skimmed first, and the handler must see the same, bar the text it does
+// not read, and the same parts must be refused.
+TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
+  struct Case {
+    const char* what;
+    std::string part;
+    bool parsed;
+    std::string text_elsewhere = {};  // what expat is still fed outside <t> and <v>
+  };
+  const std::string ns = " xmlns=\"u\" xmlns:q=\"q\"";
+  const std::string blanks(3000, ' ');
+  const auto utf16 = [](std::string_view ascii, bool low_first) {
+    std::string out;
+    for (const char c : ascii) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"comments and blanks around cells", "<?xml version=\"1.0\"?><!--a--><r" + ns + ">" + blanks +
+                "<!-- b - c --><c a=\"1\" q:id='2'/>\n <c><v>1<!--x-->2</v></c><!---->" + blanks + "</r><!--d-->", true},
+           {"text beside cells", "<r><row>x y<c/>z</row><c><is><t>n\u00e9</t>w<t> m </t></is></c></r>", true},
+           {"empty elements of every shape", "<r" + ns + "><c/><c /><c\ta = '1'\n/><c a=\"&amp;\"/><c a=\"\t\"/>"
+                "<q:c q:id=\"3\" b=\"'\"/><c xmlns=\"v\" a=\"1\"/><c\u00e9/></r>", true},
+           {"an empty element with many attributes",
+                "<r><c a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" b0=\"\" b1=\"\" "
+                "b2=\"\" b3=\"\" b4=\"\" b5=\"\" b6=\"\" b7=\"\" b8=\"\"/></r>", true},
+           {"a comment between a CR and a line feed", "<r><t>a\r<!--c-->\nb</t></r>", true},
+           {"a comment between ] and ]>", "<r><t>]<!--c-->]></t></r>", true},
+           {"a comment between ]] and >", "<r><t>]]<!--c-->></t></r>", true},
+           {"a comment inside a character", "<r><t>\xe5<!--c-->\xad\xa6</t></r>", false},
+           {"a comment at the root's end", "<r><c/></r><!--" + blanks + "-->", true},
+           {"text of every width left out", "<r>a\u00e9\u4e2d\U0001F600\u00a0<c/>\t\r\n<x>\u0085</x></r>", true},
+           {"]]> in text left out", "<r><x>a]]>b</x></r>", false},
+           {"]] and > apart in text left out", "<r><x>a]]&gt;b] ]>]></x></r>", true},
+           {"a control character in text left out", "<r><x>a\x01</x></r>", false},
+           {"a byte no UTF-8 holds in text left out", "<r><x>a\xff</x></r>", false},
+           {"a surrogate in text left out", "<r><x>\xed\xa0\x80</x></r>", false},
+           {"U+FFFE in text left out", "<r><x>\xef\xbf\xbe</x></r>", false},
+           {"a character cut short in text left out", "<r><x>\xe4\xb8</x></r>", false},
+           {"an overlong form in text left out", "<r><x>\xc0\xaf</x></r>", false},
+           {"-- inside a comment", "<r><!-- a -- b --></r>", false},
+           {"a comment ending ---", "<r><!-- a ---></r>", false},
+           {"a control character in a comment", "<r><!-- \x02 --></r>", false},
+           {"a byte no UTF-8 holds in a comment", "<r><!-- \xfe --></r>", false},
+           {"an empty element after the root", "<r/><c/>", false},
+           {"an empty element as the root", "<c a=\"1\"/>", true},
+           {"attributes not set apart", "<r><c a=\"1\"b=\"2\"/></r>", false},
+           {"an attribute written twice", "<r><c a=\"1\" a=\"2\"/></r>", false},
+           {"an attribute prefix never declared", "<r><c p:a=\"1\"/></r>", false},
+           {"an element prefix never declared", "<r><p:c/></r>", false},
+           {"< in a value", "<r><c a=\"<\"/></r>", false},
+           {"a value not closed", "<r><c a=\"1/></r>", false},
+           {"an empty element past the depth limit", nested(kMaxDepth).replace(kMaxDepth * 3, 1, "<c/>"), false},
+           {"an empty element at the depth limit", nested(kMaxDepth - 1).replace(kMaxDepth * 3 - 3, 1, "<c/>"), true},
+           {"references left out", "<r><x>&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#0000065;&#x10FFFF;</x><t>&#65;</t></r>",
+            true},
+           {"a reference to no character XML allows", "<r><x>&#1;</x></r>", false},
+           {"a reference to a surrogate", "<r><x>&#xD800;</x></r>", false},
+           {"a reference past U+10FFFF", "<r><x>&#x110000;</x></r>", false},
+           {"a reference to an entity never declared", "<r><x>&e;</x></r>", false},
+           {"a reference of no digits", "<r><x>&#x;</x></r>", false},
+           {"a long reference", "<r><x>&#" + std::string(40, '0') + "65;</x></r>", true, "A"},
+           {"a control character in a CDATA section left out", "<r><x><![CDATA[\x03]]></x></r>", false},
+           {"a document type", "<!DOCTYPE r><r>x<c/></r>", false},
+           {"CDATA and instructions inside", "<r><x><![CDATA[a]]b<c/>]]></x><?p a?><t><![CDATA[n]]></t><c/></r>", true},
+           {"an instruction of a colon", "<r><c/><?p:i x?></r>", false},
+           {"an end tag that closes no element", "<r><c/></x></r>", false},
+           {"text after the root", "<r><c/></r>x", false},
+           {"a tag begun after the root", "<r/><", false},
+           {"UTF-16 with a byte-order mark", "\xff\xfe" + utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
+           {"UTF-16 without one", utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
+           {"UTF-16, high byte first", utf16("<r>x<c/><t>y</t></r>", false), true, "x"},
+       }) {
+    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
+      Events plain;
+      SkimmedEvents skimmed;
+      const bool read_plain = parse_in_pieces(c.part, piece, plain);
+      const bool read_skimmed = parse_in_pieces(c.part, piece, skimmed);
+      EXPECT_EQ(read_plain, c.parsed) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(read_skimmed, c.parsed) << c.what << ", pieces of " << piece;
+      if (!c.parsed) continue;
+      EXPECT_EQ(skimmed.seen, plain.seen) << c.what << ", pieces of " << piece;
+      // Text outside the elements read does not reach the handler.
+      EXPECT_EQ(skimmed.text_elsewhere, c.text_elsewhere) << c.what << ", pieces of " << piece;
+    }
+  }
+  // A comment left out is held to the length of a token, as one expat reads.
+  for (const std::size_t body : {kMaxToken - 7, kMaxToken - 6}) {
+    const std::string part = "<r><c/><!--" + std::string(body, 'x') + "--></r>";
+    Events plain;
+    SkimmedEvents skimmed;
+    EXPECT_EQ(parse_in_pieces(part, 1u << 16, plain), body == kMaxToken - 7) << body;
+    EXPECT_EQ(parse_in_pieces(part, 1u << 16, skimmed), body == kMaxToken - 7) << body;
+  }
 }
 
 }  // namespace
