@@ -215,15 +215,18 @@ void BM_ReadLongestList(benchmark::State& state) {
 BENCHMARK(BM_ReadLongestList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Worksheet parts just under the 1 GiB a part may be, of what neither the
-// rows nor the names count: cells that hold nothing, blanks between the
-// rows, and comments. The cells are refused for their number of elements;
-// the others are read and give no names. How long that takes is the most
+// rows nor the names count: cells that hold nothing (written plainly, or
+// with a character reference that a plain reading of tags cannot take),
+// blanks between the rows, comments and processing instructions. The
+// cells are refused for their number of elements; the others are read and
+// give no names. How long that takes is the most
 // any sheet part costs.
 struct Filler {
   const char* name;
   const char* says;  // a part of the refusal; empty: read
 };
-const Filler kFillers[] = {{"cells", "个元素"}, {"blanks", ""}, {"comments", ""}};
+const Filler kFillers[] = {{"cells", "个元素"},        {"blanks", ""},       {"comments", ""},
+                           {"referred-cells", "个元素"}, {"instructions", ""}};
 
 bool make_filled_sheet(const fs::path& file, const char* filler) {
   const std::string script = R"(import sys, zipfile
@@ -234,7 +237,8 @@ pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
 head = ('<worksheet xmlns="' + ns + '"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>姓名</t></is></c></row>'
         '<row r="2">').encode()
 tail = b"</row></sheetData></worksheet>"
-unit = {"cells": b'<c r="B2"/>', "blanks": b" " * 64, "comments": b"<!--" + b"x" * 1000 + b"-->"}[kind]
+unit = {"cells": b'<c r="B2"/>', "blanks": b" " * 64, "comments": b"<!--" + b"x" * 1000 + b"-->",
+        "referred-cells": b'<c r="B&#50;"/>', "instructions": b"<?x y?>"}[kind]
 count = ((1 << 30) - 4096 - len(head) - len(tail)) // len(unit)
 block = unit * ((1 << 20) // len(unit))
 per = (1 << 20) // len(unit)
@@ -287,7 +291,7 @@ void BM_ReadSheetPartNearItsLimit(benchmark::State& state) {
   const auto growth = zorvia::test::memory_growth(read);
   state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
 }
-BENCHMARK(BM_ReadSheetPartNearItsLimit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSheetPartNearItsLimit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
