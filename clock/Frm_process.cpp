@@ -80,6 +80,16 @@ void Frm_process::stop_and_hide() {
   hide_banner();
 }
 
+// The banner's count is over: it goes. The show step switched the show timer
+// off as the count began, so a show timer that runs now is a show another
+// window asked for while the banner counted (the time-out banner while a
+// reminder whose ticks came late is still out): its show step comes next.
+void Frm_process::end_count() {
+  blink_timer.set_enabled(false);
+  count_timer.set_enabled(false);
+  park();
+}
+
 void Frm_process::set_label_colour(bool red) {
   blink_red_ = red;
   Label1.set_fore_color(red ? kRed : platform::forms::kButtonTextColor);
@@ -177,7 +187,7 @@ void Frm_process::count_step() {
     }
   }
   if (reminder) {
-    if (banner_count < 1) stop_and_hide();
+    if (banner_count < 1) end_count();
   } else if (banner_code == 4 && flags.on(common::Check::time_limit) && flags.on(common::Check::keep_reminding)) {
     if (banner_count < 1) {
       // Keep reminding: the time-out banner stays until another window stops
@@ -186,13 +196,12 @@ void Frm_process::count_step() {
       if (!blink) set_label_colour(false);
       blink_timer.set_enabled(blink);
       count_timer.set_enabled(true);
-      show_timer.set_enabled(false);
     }
   } else if (banner_code == 4) {
-    if (banner_count < 1) stop_and_hide();
+    if (banner_count < 1) end_count();
   } else {
     banner_count = 0;
-    stop_and_hide();
+    end_count();
   }
   do_events();
 }

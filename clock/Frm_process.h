@@ -73,6 +73,7 @@ class Frm_process : public AuxWindow, public Banner, public StageBanner {
   void park();
   void hide_banner();
   void stop_and_hide();
+  void end_count();
   // Sets the text, puts the label at its place and sizes the window to it.
   void set_text(const std::string& text);
   void set_label_colour(bool red);

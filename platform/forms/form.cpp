@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -238,7 +239,19 @@ void Form::sync_window() {
       w->resize(r.size());
     } else {
       w->setFixedSize(r.size());
+      // Bounds already at this size change nothing, though the window may
+      // have taken another size since they were set: one the window system
+      // reported late, from before the last resize.
+      if (w->size() != r.size()) w->resize(r.size());
     }
+  }
+  // The native window can hold a size of its own: X reports each change of
+  // a window's place or size, and a report that comes after a later resize
+  // was sent sets the native window back to the size before it while the
+  // widget keeps the new one; the next move then sends the old size to the
+  // screen. It is sized again whenever it differs.
+  if (QWindow* native = w->windowHandle(); native && w->isVisible() && native->size() != r.size()) {
+    native->resize(r.size());
   }
   applying_ = false;
   const bool wanted = loaded_ && visible_ && !fully_keyed_ && toolkit_.on_any_screen(r);

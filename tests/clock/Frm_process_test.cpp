@@ -96,6 +96,29 @@ TEST_F(BannerTest, ReminderHidesOnceTheCountIsUnderASecond) {
   EXPECT_LT(process.form.top(), 0);
 }
 
+// Time-out while a reminder's banner is still out (a busy machine ran its
+// count ticks late): the time-out banner is asked for, and the reminder's
+// next count tick, which sees less than a second left, comes before the show
+// step. The reminder goes; the time-out banner still comes, on both screens.
+TEST_F(BannerTest, TimeoutAskedForWhileAReminderCountsStillComes) {
+  for (tavrel::Frm_process* b : {static_cast<tavrel::Frm_process*>(&process), static_cast<tavrel::Frm_process*>(&process_two)}) {
+    const std::int32_t screen_left = b == &process ? 0 : kScreenWTwips;
+    frm->run.count_ms = 600000;
+    b->show_stage("3");
+    s.advance(100 + 1000 + 950);  // shown, one count tick, 50 ms before the next
+    ASSERT_EQ(b->Label1.caption(), "你的讲课还剩4秒");
+    frm->run.count_ms = 0;
+    b->show_stage("4");
+    s.advance(100);  // the reminder's count tick, then the show step's due time
+    s.advance(100);
+    EXPECT_EQ(b->Label1.caption(), "已超时");
+    EXPECT_TRUE(shown_on(*b, screen_left)) << b->form.left() << " " << b->form.top();
+    EXPECT_TRUE(b->count_timer_on());
+    EXPECT_TRUE(b->blink_timer.enabled());
+    b->stop_timers();
+  }
+}
+
 TEST_F(BannerTest, OtherCodesStopAndPark) {
   for (const char* code : {"0", "5", "x"}) {
     process.show_stage(code);

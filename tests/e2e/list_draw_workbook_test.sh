@@ -3,11 +3,13 @@
 # workbook of 300,000 names beside its window: while it is read the window
 # answers. A click on "设置" opens the sentence edit, keys typed go into its
 # word and a second click stores the sentence; all of that is done while the
-# names list is still empty. Then the names come.
-#   list_draw_workbook_test.sh BIN_DIR [OUTPUT_DIR]
+# names list is still empty. Then the names come. WORKBOOK is that workbook,
+# made once per build tree by make_draw_workbook.py.
+#   list_draw_workbook_test.sh BIN_DIR WORKBOOK [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
-OUT=${2:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-list-draw-workbook
+WORKBOOK=$2
+OUT=${3:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-list-draw-workbook
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
@@ -16,15 +18,7 @@ settings_test_init "$OUT" Config.ini Zorvia.chm resources sounds picture font
 
 lists=$WORK/lists
 mkdir -p "$lists"
-/usr/bin/python3 - "$lists/big.xlsx" <<'PY' || { fail "the workbook was made"; settings_test_end; exit 1; }
-import sys, openpyxl
-wb = openpyxl.Workbook(write_only=True)
-ws = wb.create_sheet("名单")
-ws.append(["姓名", "部门"])
-for i in range(300000):
-    ws.append([f"P{i}", f"D{i % 50}"])
-wb.save(sys.argv[1])
-PY
+cp "$WORKBOOK" "$lists/big.xlsx" || { fail "the workbook was copied"; settings_test_end; exit 1; }
 
 settings_up "$OUT/Mernoc.log"
 open_entry 1 || fail "the list-drawing page opens"

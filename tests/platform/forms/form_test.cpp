@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -103,6 +104,26 @@ TEST_F(FormsTest, FormOffEveryScreenIsHiddenAndKeepsItsPlace) {
   f.move(0, 0);
   f.hide();
   EXPECT_FALSE(f.on_display());
+}
+
+// The window system can report a size the program has changed since (an X
+// server that has not yet taken a resize reports the size before it, and a
+// fixed-size window takes the report as it comes). The window gets back the
+// size the program set at its next placing: with its place unchanged, and
+// when it moves.
+TEST_F(FormsTest, PlacingAfterAnOutdatedSizeReportRestoresTheSetSize) {
+  for (const double left : {1500.0, 3000.0}) {
+    Face f(toolkit);
+    f.move(1500, 1500, 9540, 1650);
+    f.show();
+    f.move(1500, 1500, 4080, 1650);
+    ASSERT_EQ(f.window()->size(), QSize(272, 110));
+    f.window()->windowHandle()->setGeometry(QRect(100, 100, 636, 110));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.window()->size(), QSize(636, 110)) << "the report did not reach the window";
+    f.move(left, 1500, 4080, 1650);
+    EXPECT_EQ(f.window()->geometry(), QRect(twips_to_px(left), 100, 272, 110)) << left;
+  }
 }
 
 TEST_F(FormsTest, ScreenQueries) {
