@@ -1,6 +1,7 @@
 #pragma once
-// A write that holds a NewestWriter's thread until it is let go, so that a
-// test can hand values over while a write is under way.
+// A write that holds a writer's thread (NewestWriter, OrderedWriter) until
+// it is let go, so that a test can hand values over while a write is under
+// way.
 
 #include <condition_variable>
 #include <functional>
@@ -8,13 +9,15 @@
 #include <thread>
 
 #include "platform/system/newest_writer.h"
+#include "platform/system/ordered_writer.h"
 
 namespace test_support {
 
+template <class Writer>
 class HeldWrite {
  public:
   // Hands the held write to `writer` and returns once it has begun.
-  explicit HeldWrite(platform::system::NewestWriter& writer) : writer_(writer) {
+  explicit HeldWrite(Writer& writer) : writer_(writer) {
     writer.hand([this] {
       std::unique_lock lock(mutex_);
       running_ = true;
@@ -58,7 +61,7 @@ class HeldWrite {
   }
 
  private:
-  platform::system::NewestWriter& writer_;
+  Writer& writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool running_ = false;
