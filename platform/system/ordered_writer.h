@@ -6,20 +6,17 @@
 // Nothing handed over is dropped. The thread starts with the first write
 // handed over.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
+
+#include "platform/system/writer_thread.h"
 
 namespace platform::system {
 
-class OrderedWriter {
+class OrderedWriter : public WriterThread {
  public:
   OrderedWriter() = default;
-  OrderedWriter(const OrderedWriter&) = delete;
-  OrderedWriter& operator=(const OrderedWriter&) = delete;
   ~OrderedWriter() { stop(); }
 
   // Queues `write` behind every write handed over before it. `write` must
@@ -29,8 +26,7 @@ class OrderedWriter {
     {
       const std::lock_guard lock(mutex_);
       if (!stopped_) {
-        queue_.push_back(std::move(write));
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        queue_locked(std::move(write));
         write = nullptr;
       }
     }
@@ -41,47 +37,8 @@ class OrderedWriter {
     wake_.notify_all();
   }
 
-  // Waits until every write handed over so far is made.
-  void finish() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !writing_ && queue_.empty(); });
-  }
-
   // Makes every write handed over so far and ends the thread.
-  void stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopped, and nothing left to make
-      std::function<void()> write = std::move(queue_.front());
-      queue_.pop_front();
-      writing_ = true;
-      lock.unlock();
-      write();
-      write = nullptr;
-      lock.lock();
-      writing_ = false;
-      idle_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a write was handed over, or stop
-  std::condition_variable idle_;  // a write ended
-  std::deque<std::function<void()>> queue_;
-  bool writing_ = false;
-  bool stopped_ = false;
-  std::thread thread_;
+  void stop() { end(); }
 };
 
 }  // namespace platform::system

@@ -1,12 +1,14 @@
 #pragma once
 // A write that holds a writer's thread (NewestWriter, OrderedWriter) until
 // it is let go, so that a test can hand values over while a write is under
-// way.
+// way; and what a writer wrote.
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/system/newest_writer.h"
 #include "platform/system/ordered_writer.h"
@@ -67,6 +69,25 @@ class HeldWrite {
   bool running_ = false;
   bool let_go_ = false;
   std::thread watcher_;
+};
+
+// What a writer's thread wrote, in order, and on which thread.
+struct Written {
+  std::mutex mutex;
+  std::vector<std::string> values;
+  std::vector<std::thread::id> threads;
+  // A write of `value`.
+  std::function<void()> of(std::string value) {
+    return [this, value] {
+      const std::lock_guard lock(mutex);
+      values.push_back(value);
+      threads.push_back(std::this_thread::get_id());
+    };
+  }
+  std::vector<std::string> all() {
+    const std::lock_guard lock(mutex);
+    return values;
+  }
 };
 
 }  // namespace test_support

@@ -13,24 +13,7 @@ namespace {
 
 using platform::system::OrderedWriter;
 using test_support::HeldWrite;
-
-// What the writer wrote, in order, and on which thread.
-struct Written {
-  std::mutex mutex;
-  std::vector<std::string> values;
-  std::vector<std::thread::id> threads;
-  std::function<void()> of(std::string value) {
-    return [this, value] {
-      const std::lock_guard lock(mutex);
-      values.push_back(value);
-      threads.push_back(std::this_thread::get_id());
-    };
-  }
-  std::vector<std::string> all() {
-    const std::lock_guard lock(mutex);
-    return values;
-  }
-};
+using test_support::Written;
 
 // Writes handed over while one is under way are all made, in the order
 // they came, on the writer's thread; finish returns once the last is made.
