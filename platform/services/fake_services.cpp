@@ -38,6 +38,7 @@ FakeServices::FakeServices(bool with_database) {
   vscheduler_ = install<clock::VirtualScheduler>(scheduler_, *vclock_);
   vscheduler_->set_after_each_timer([this] {
     beside_reader_.finish();
+    beside_queue_.finish();
     beside_writer_.finish();
   });
 
@@ -73,6 +74,7 @@ FakeServices::~FakeServices() {
   // folder they may still write into.
   toolkit_.reset();
   beside_reader_.stop();
+  beside_queue_.stop();
   beside_writer_.stop();
   if (!install_folder_.empty()) {
     std::error_code ec;
