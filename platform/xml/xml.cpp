@@ -168,19 +168,94 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
     }
     if (run_ == 2) {
       if (c != '>' || !within()) return false;
-      in_ = In::text;
-      run_ = 0;
-      // Left out whole unless the text kept before it could run on into
-      // what follows: a CR before a line feed, "]" before "]>", or bytes
-      // of a character.
-      if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
-        kept += "<!---->";
-        last_ = '>';
-        after_markup_ = true;
-      }
+      left_out_markup_ends(kept);
       return true;
     }
     run_ = 0;
+  }
+  return within();
+}
+
+void Skim::left_out_markup_ends(std::string& kept) {
+  in_ = In::text;
+  run_ = 0;
+  // Left out whole unless the text kept before it could run on into what
+  // follows: a CR before a line feed, "]" before "]>", or bytes of a
+  // character.
+  if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
+    kept += "<!---->";
+    last_ = '>';
+    after_markup_ = true;
+  }
+}
+
+bool Skim::leave_out_instruction(std::string_view p, std::size_t& i, std::string& kept) {
+  // The target is held until it is known to be one left out: a name of
+  // ASCII characters without a colon, other than "xml" in any case, then a
+  // blank or "?>". Any other instruction is handed to expat as it stands.
+  constexpr std::size_t kLongestTarget = 64;
+  const auto hand_over = [&] {
+    kept += instruction_;
+    in_ = In::instruction;
+    run_ = instruction_.size() > 2 && instruction_.back() == '?' ? 1 : 0;
+    last_ = instruction_.back();
+    after_markup_ = false;
+    return true;
+  };
+  while (in_target_) {
+    if (i == p.size()) return true;
+    const char c = p[i];
+    if (instruction_.size() > 2 && instruction_.back() == '?') {
+      if (c != '>') return hand_over();
+      ++i;
+      left_out_markup_ends(kept);
+      return true;
+    }
+    const bool first = instruction_.size() == 2;
+    if (c != ':' && (first ? name_start(c) : name_char(c))) {
+      if (instruction_.size() == kLongestTarget) return hand_over();
+      instruction_ += c;
+      ++i;
+      continue;
+    }
+    const std::string_view target = std::string_view(instruction_).substr(2);
+    const bool xml = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                     (target[2] | 0x20) == 'l';
+    if (first || xml || (c != '?' && !blank(c))) return hand_over();
+    if (c == '?') {
+      instruction_ += c;
+      ++i;
+      continue;
+    }
+    in_target_ = false;
+    comment_length_ = instruction_.size();
+    more_ = 0;
+    run_ = 0;
+  }
+  // Then characters XML allows up to the first "?>", held to kMaxToken as
+  // a comment is.
+  const std::size_t from = i;
+  const auto within = [&] {
+    comment_length_ += i - from;
+    return comment_length_ <= kMaxToken;
+  };
+  while (i < p.size()) {
+    if (more_ == 0 && run_ == 0) {
+      while (i + 8 <= p.size()) {
+        const std::uint64_t w = load(p.data() + i);
+        if (any_below(w, 0x20) || any_high(w) || any_is(w, '?')) break;
+        i += 8;
+      }
+      if (i == p.size()) return within();
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '>' && run_ > 0) {
+      if (!within()) return false;
+      left_out_markup_ends(kept);
+      return true;
+    }
+    run_ = c == '?' ? 1 : 0;
   }
   return within();
 }
@@ -209,15 +284,22 @@ bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
 
 namespace {
 
-// Whether a reference ("&...;") stands for a character XML allows, by its
-// number or as one of the five named ones.
-bool character_reference(std::string_view r) {
-  if (r == "&amp;" || r == "&lt;" || r == "&gt;" || r == "&apos;" || r == "&quot;") return true;
+// The character a reference ("&...;") stands for, by its number or as one
+// of the five named ones; false when it stands for none XML allows.
+bool referred(std::string_view r, std::uint32_t& code) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+  for (const auto& [named, c] : kNamed) {
+    if (r == named) {
+      code = static_cast<std::uint32_t>(c);
+      return true;
+    }
+  }
   if (!r.starts_with("&#") || r.size() < 4) return false;
   const bool hex = r[2] == 'x';
   const std::string_view digits = r.substr(hex ? 3 : 2, r.size() - (hex ? 4 : 3));
   if (digits.empty()) return false;
-  std::uint32_t code = 0;
+  code = 0;
   for (const char c : digits) {
     std::uint32_t d = 0;
     if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
@@ -231,6 +313,25 @@ bool character_reference(std::string_view r) {
          (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
 }
 
+void append_utf8(std::string& out, std::uint32_t code) {
+  const auto byte = [&](std::uint32_t b) { out += static_cast<char>(b); };
+  if (code < 0x80) {
+    byte(code);
+  } else if (code < 0x800) {
+    byte(0xC0 | code >> 6);
+    byte(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    byte(0xE0 | code >> 12);
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  } else {
+    byte(0xF0 | code >> 18);
+    byte(0x80 | (code >> 12 & 0x3F));
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
 
 void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& kept) {
@@ -241,7 +342,8 @@ void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& 
     const char c = p[i++];
     reference_ += c;
     if (c != ';' && reference_.size() <= kLongest) continue;
-    if (c == ';' && character_reference(reference_)) {
+    std::uint32_t code = 0;
+    if (c == ';' && referred(reference_, code)) {
       in_ = In::text;
       return;
     }
@@ -299,6 +401,44 @@ void Skim::end_what_expat_holds(std::string& kept) {
   }
 }
 
+bool Skim::own_value(const char*& c, const char* end, char quote) {
+  for (;;) {
+    // Most values are plain ASCII characters, copied as they stand.
+    const char* const from = c;
+    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    scratch_.append(from, static_cast<std::size_t>(c - from));
+    if (c == end) return false;
+    if (*c == quote) return true;
+    if (*c == '\t' || *c == '\n' || *c == '\r') {
+      scratch_ += ' ';
+      if (*c++ == '\r' && c != end && *c == '\n') ++c;
+      continue;
+    }
+    if (*c == '&') {
+      // A reference longer than any that stands for a character is left to
+      // expat.
+      constexpr std::size_t kLongest = 32;
+      const char* const semicolon =
+          static_cast<const char*>(std::memchr(c, ';', std::min<std::size_t>(kLongest, static_cast<std::size_t>(end - c))));
+      std::uint32_t code = 0;
+      if (!semicolon || !referred(std::string_view(c, static_cast<std::size_t>(semicolon + 1 - c)), code)) return false;
+      append_utf8(scratch_, code);
+      c = semicolon + 1;
+      continue;
+    }
+    if (static_cast<unsigned char>(*c) < 0x80) return false;  // "<" or a control character
+    // A character of several bytes, checked as text is.
+    const char* const first = c;
+    do {
+      if (c == end || !valid_byte(static_cast<unsigned char>(*c++))) {
+        more_ = 0;
+        return false;
+      }
+    } while (more_ > 0);
+    scratch_.append(first, static_cast<std::size_t>(c - first));
+  }
+}
+
 std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const char* const tag = p.data() + at;
   const char* const end = p.data() + p.size();
@@ -312,14 +452,12 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const auto blanks = [&] {
     while (c != end && blank(*c)) ++c;
   };
-  // Where each name and value begins and ends in the tag.
-  std::uint32_t begins[1 + 2 * kMaxOwnAttributes];
-  std::uint32_t ends[1 + 2 * kMaxOwnAttributes];
-  const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
-  std::size_t count = 0;
+  // Each name and value is copied into scratch_ and ended there.
   if (!name()) return 0;
-  begins[count] = 1;
-  ends[count++] = offset(c);
+  scratch_.assign(tag + 1, static_cast<std::size_t>(c - tag - 1));
+  scratch_ += '\0';
+  ends_.assign(1, scratch_.size());
+  written_.clear();
   for (;;) {
     const char* before = c;
     blanks();
@@ -334,46 +472,52 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
       break;
     }
     // Attributes stand apart by blanks.
-    if (c == before || count == std::size(begins)) return 0;
+    if (c == before) return 0;
     const char* attribute = c;
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return 0;
-    for (std::size_t k = 1; k < count; k += 2) {
-      if (std::string_view(tag + begins[k], ends[k] - begins[k]) == written) return 0;
-    }
+    written_.push_back(written);
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
     blanks();
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
-    const char* value = c;
-    // Values that expat would hand over changed (references, blanks other
-    // than spaces) or might refuse are left to it.
-    for (; c != end && *c != quote; ++c) {
-      if (*c < 0x20 || *c > 0x7E || *c == '<' || *c == '&') return 0;
-    }
-    if (c == end) return 0;
-    begins[count] = offset(attribute);
-    ends[count++] = offset(attribute) + static_cast<std::uint32_t>(written.size());
-    begins[count] = offset(value);
-    ends[count++] = offset(c);
+    scratch_.append(written);
+    scratch_ += '\0';
+    ends_.push_back(scratch_.size());
+    if (!own_value(c, end, quote)) return 0;
+    scratch_ += '\0';
+    ends_.push_back(scratch_.size());
     ++c;
   }
-  // The tag copied once, each name and value ended in place.
-  const std::size_t length = static_cast<std::size_t>(c - tag);
-  scratch_.assign(tag, length);
-  std::size_t k = 0;
-  for (; k < count; ++k) {
-    scratch_[ends[k]] = '\0';
-    attributes_[k] = scratch_.data() + begins[k];
-  }
-  attributes_[k] = nullptr;
   // One longer than a token may be is left to be refused as expat's are.
+  const std::size_t length = static_cast<std::size_t>(c - tag);
   if (length > kMaxToken) return 0;
+  // An attribute written twice is left to expat to refuse: a few are
+  // compared with each other, many sorted first.
+  constexpr std::size_t kFew = 16;
+  if (written_.size() <= kFew) {
+    for (std::size_t k = 1; k < written_.size(); ++k) {
+      if (std::find(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(k), written_[k]) !=
+          written_.begin() + static_cast<std::ptrdiff_t>(k)) {
+        return 0;
+      }
+    }
+  } else {
+    std::sort(written_.begin(), written_.end());
+    if (std::adjacent_find(written_.begin(), written_.end()) != written_.end()) return 0;
+  }
+  attributes_.resize(ends_.size() + 1);
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    attributes_[k] = scratch_.data() + begin;
+    begin = ends_[k];
+  }
+  attributes_.back() = nullptr;
   // The local name, as a tag passed on is read.
-  const std::string_view qname(tag + 1, ends[0] - 1);
+  const std::string_view qname(scratch_.data(), ends_[0] - 1);
   const std::size_t colon = qname.rfind(':');
   local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
   return length;
@@ -382,7 +526,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
 Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
   constexpr std::size_t kNone = std::string_view::npos;
   // What is kept from the piece runs from keep_from; kNone while it is left out.
-  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_cdata ||
+  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_instruction || in_ == In::left_out_cdata ||
                                   in_ == In::left_out_reference || in_ == In::open || in_ == In::own_end_tag
                               ? kNone
                               : i;
@@ -475,7 +619,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             return Event::start;
           }
         }
-        if (p[i + 1] == '?') {
+        if (p[i + 1] == '?' && skimming()) {
+          keep_until(i);
+          instruction_.assign("<?");
+          in_target_ = true;
+          in_ = In::left_out_instruction;
+        } else if (p[i + 1] == '?') {
           in_ = In::instruction;
           run_ = 0;
         } else {
@@ -501,6 +650,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           in_ = In::left_out_cdata;
           run_ = 0;
           more_ = 0;
+          break;
+        }
+        if (opener_.size() == 2 && opener_[1] == '?' && skimming()) {
+          instruction_ = opener_;
+          in_target_ = true;
+          in_ = In::left_out_instruction;
           break;
         }
         if (opener_ == kComment) {
@@ -567,6 +722,10 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (!leave_out_comment(p, i, kept)) return Event::refused;
         if (in_ == In::text) keep_from = i;
         break;
+      case In::left_out_instruction:
+        if (!leave_out_instruction(p, i, kept)) return Event::refused;
+        if (in_ != In::left_out_instruction) keep_from = i;
+        break;
       case In::left_out_cdata:
         if (!leave_out_cdata(p, i)) return Event::refused;
         if (in_ == In::text) keep_from = i;
@@ -585,8 +744,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (blank(c)) continue;
           if (c != '>') return Event::refused;
           scratch_.assign(name, size);
-          attributes_[0] = scratch_.c_str();
-          attributes_[1] = nullptr;
+          attributes_.assign({scratch_.c_str(), nullptr});
           closes();
           in_ = In::text;
           run_ = 0;
