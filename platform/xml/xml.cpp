@@ -189,6 +189,31 @@ void Skim::left_out_markup_ends(std::string& kept) {
   }
 }
 
+namespace {
+
+// The length of an instruction at `at` that stands whole in the piece and
+// is plainly one left out: a target of ASCII characters as
+// leave_out_instruction() takes it, then "?>", or a blank and ASCII
+// characters XML allows up to "?>"; 0 for any other.
+std::size_t plain_instruction(std::string_view p, std::size_t at) {
+  std::size_t k = at + 2;
+  if (k == p.size() || !name_start(p[k]) || p[k] == ':') return 0;
+  while (++k < p.size() && name_char(p[k]) && p[k] != ':') {
+  }
+  if (k - at == 5 && (p[at + 2] | 0x20) == 'x' && (p[at + 3] | 0x20) == 'm' && (p[at + 4] | 0x20) == 'l') return 0;
+  if (k < p.size() && blank(p[k])) {
+    for (; k < p.size() && !(p[k] == '?' && k + 1 < p.size() && p[k + 1] == '>'); ++k) {
+      const auto c = static_cast<unsigned char>(p[k]);
+      if (c >= 0x80 || (c < 0x20 && !blank(p[k]))) return 0;
+    }
+  }
+  if (k + 1 >= p.size() || p[k] != '?' || p[k + 1] != '>') return 0;
+  const std::size_t length = k + 2 - at;
+  return length <= kMaxToken ? length : 0;
+}
+
+}  // namespace
+
 bool Skim::leave_out_instruction(std::string_view p, std::size_t& i, std::string& kept) {
   // The target is held until it is known to be one left out: a name of
   // ASCII characters without a colon, other than "xml" in any case, then a
@@ -287,15 +312,18 @@ namespace {
 // The character a reference ("&...;") stands for, by its number or as one
 // of the five named ones; false when it stands for none XML allows.
 bool referred(std::string_view r, std::uint32_t& code) {
-  static constexpr std::pair<std::string_view, char> kNamed[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
-  for (const auto& [named, c] : kNamed) {
-    if (r == named) {
-      code = static_cast<std::uint32_t>(c);
-      return true;
+  if (r.size() < 4) return false;
+  if (r[1] != '#') {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    for (const auto& [named, c] : kNamed) {
+      if (r == named) {
+        code = static_cast<std::uint32_t>(c);
+        return true;
+      }
     }
+    return false;
   }
-  if (!r.starts_with("&#") || r.size() < 4) return false;
   const bool hex = r[2] == 'x';
   const std::string_view digits = r.substr(hex ? 3 : 2, r.size() - (hex ? 4 : 3));
   if (digits.empty()) return false;
@@ -313,23 +341,60 @@ bool referred(std::string_view r, std::uint32_t& code) {
          (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
 }
 
-void append_utf8(std::string& out, std::uint32_t code) {
-  const auto byte = [&](std::uint32_t b) { out += static_cast<char>(b); };
+// Writes the character `code` in UTF-8 at `to`; how many bytes it takes.
+std::size_t put_utf8(char* to, std::uint32_t code) {
+  const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
   if (code < 0x80) {
-    byte(code);
-  } else if (code < 0x800) {
-    byte(0xC0 | code >> 6);
-    byte(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    byte(0xE0 | code >> 12);
-    byte(0x80 | (code >> 6 & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  } else {
-    byte(0xF0 | code >> 18);
-    byte(0x80 | (code >> 12 & 0x3F));
-    byte(0x80 | (code >> 6 & 0x3F));
-    byte(0x80 | (code & 0x3F));
+    to[0] = byte(code);
+    return 1;
   }
+  if (code < 0x800) {
+    to[0] = byte(0xC0 | code >> 6);
+    to[1] = byte(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    to[0] = byte(0xE0 | code >> 12);
+    to[1] = byte(0x80 | (code >> 6 & 0x3F));
+    to[2] = byte(0x80 | (code & 0x3F));
+    return 3;
+  }
+  to[0] = byte(0xF0 | code >> 18);
+  to[1] = byte(0x80 | (code >> 12 & 0x3F));
+  to[2] = byte(0x80 | (code >> 6 & 0x3F));
+  to[3] = byte(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// A reference left in an attribute's value is one to a character, at most
+// this long; a longer one is left to expat.
+constexpr std::size_t kLongestReference = 32;
+
+// An attribute's value of `size` characters at `v`, checked by
+// Skim::own_value(), rewritten in place as expat reads it: each reference
+// replaced by its character, which never takes more bytes than the
+// reference, and a tab, a line feed, a CR, or a CR and line feed together
+// by a space. Its new size.
+std::size_t rewrite_value(char* v, std::size_t size) {
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < size;) {
+    const char c = v[k];
+    if (c == '&') {
+      std::size_t after = k + 1;
+      while (v[after - 1] != ';') ++after;
+      std::uint32_t code = 0;
+      (void)referred(std::string_view(v + k, after - k), code);
+      out += put_utf8(v + out, code);
+      k = after;
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      v[out++] = ' ';
+      ++k;
+      if (c == '\r' && k < size && v[k] == '\n') ++k;
+    } else {
+      v[out++] = v[k++];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -401,42 +466,68 @@ void Skim::end_what_expat_holds(std::string& kept) {
   }
 }
 
-bool Skim::own_value(const char*& c, const char* end, char quote) {
+bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
   for (;;) {
-    // Most values are plain ASCII characters, copied as they stand.
-    const char* const from = c;
+    // Most values are plain ASCII characters, taken as they stand.
     while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
-    scratch_.append(from, static_cast<std::size_t>(c - from));
     if (c == end) return false;
     if (*c == quote) return true;
     if (*c == '\t' || *c == '\n' || *c == '\r') {
-      scratch_ += ' ';
-      if (*c++ == '\r' && c != end && *c == '\n') ++c;
+      plain = false;
+      ++c;
       continue;
     }
     if (*c == '&') {
-      // A reference longer than any that stands for a character is left to
-      // expat.
-      constexpr std::size_t kLongest = 32;
-      const char* const semicolon =
-          static_cast<const char*>(std::memchr(c, ';', std::min<std::size_t>(kLongest, static_cast<std::size_t>(end - c))));
+      const char* const last = c + std::min<std::size_t>(kLongestReference, static_cast<std::size_t>(end - c));
+      const char* semicolon = c;
+      while (semicolon != last && *semicolon != ';') ++semicolon;
       std::uint32_t code = 0;
-      if (!semicolon || !referred(std::string_view(c, static_cast<std::size_t>(semicolon + 1 - c)), code)) return false;
-      append_utf8(scratch_, code);
+      if (semicolon == last ||
+          !referred(std::string_view(c, static_cast<std::size_t>(semicolon + 1 - c)), code)) {
+        return false;
+      }
+      plain = false;
       c = semicolon + 1;
       continue;
     }
     if (static_cast<unsigned char>(*c) < 0x80) return false;  // "<" or a control character
     // A character of several bytes, checked as text is.
-    const char* const first = c;
     do {
       if (c == end || !valid_byte(static_cast<unsigned char>(*c++))) {
         more_ = 0;
         return false;
       }
     } while (more_ > 0);
-    scratch_.append(first, static_cast<std::size_t>(c - first));
   }
+}
+
+bool Skim::written_twice() {
+  const std::size_t n = written_.size();
+  // A few names are compared with each other, more found in a table of
+  // them by their characters.
+  if (n <= 4) {
+    for (std::size_t k = 1; k < n; ++k) {
+      for (std::size_t j = 0; j < k; ++j) {
+        if (written_[j] == written_[k]) return true;
+      }
+    }
+    return false;
+  }
+  std::size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  table_.assign(slots, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : written_[k]) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (std::size_t slot = hash & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table_[slot] == 0) {
+        table_[slot] = static_cast<std::uint32_t>(k + 1);
+        break;
+      }
+      if (written_[table_[slot] - 1] == written_[k]) return true;
+    }
+  }
+  return false;
 }
 
 std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
@@ -452,13 +543,16 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const auto blanks = [&] {
     while (c != end && blank(*c)) ++c;
   };
-  // Each name and value is copied into scratch_ and ended there.
+  // Where each name and value begins and ends in the tag; a value to be
+  // rewritten is marked in its end.
+  constexpr std::uint32_t kRewritten = 1u << 31;
+  const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
   if (!name()) return 0;
-  scratch_.assign(tag + 1, static_cast<std::size_t>(c - tag - 1));
-  scratch_ += '\0';
-  ends_.assign(1, scratch_.size());
+  spans_.assign({1, offset(c)});
   written_.clear();
   for (;;) {
+    // One longer than a token may be is left to be refused as expat's are.
+    if (static_cast<std::size_t>(c - tag) > kMaxToken) return 0;
     const char* before = c;
     blanks();
     if (c != end && *c == '>') {
@@ -484,40 +578,30 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     blanks();
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
-    scratch_.append(written);
-    scratch_ += '\0';
-    ends_.push_back(scratch_.size());
-    if (!own_value(c, end, quote)) return 0;
-    scratch_ += '\0';
-    ends_.push_back(scratch_.size());
+    const char* value = c;
+    bool plain = true;
+    if (!own_value(c, end, quote, plain)) return 0;
+    spans_.insert(spans_.end(), {offset(attribute), offset(attribute) + static_cast<std::uint32_t>(written.size()),
+                                 offset(value), offset(c) | (plain ? 0 : kRewritten)});
     ++c;
   }
-  // One longer than a token may be is left to be refused as expat's are.
   const std::size_t length = static_cast<std::size_t>(c - tag);
   if (length > kMaxToken) return 0;
-  // An attribute written twice is left to expat to refuse: a few are
-  // compared with each other, many sorted first.
-  constexpr std::size_t kFew = 16;
-  if (written_.size() <= kFew) {
-    for (std::size_t k = 1; k < written_.size(); ++k) {
-      if (std::find(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(k), written_[k]) !=
-          written_.begin() + static_cast<std::ptrdiff_t>(k)) {
-        return 0;
-      }
-    }
-  } else {
-    std::sort(written_.begin(), written_.end());
-    if (std::adjacent_find(written_.begin(), written_.end()) != written_.end()) return 0;
-  }
-  attributes_.resize(ends_.size() + 1);
-  std::size_t begin = 0;
-  for (std::size_t k = 0; k < ends_.size(); ++k) {
+  // An attribute written twice is left to expat to refuse.
+  if (written_twice()) return 0;
+  // The tag copied once, each name and value ended in place.
+  scratch_.assign(tag, length);
+  attributes_.resize(spans_.size() / 2 + 1);
+  for (std::size_t k = 0; k < spans_.size() / 2; ++k) {
+    const std::uint32_t begin = spans_[2 * k];
+    std::uint32_t stop = spans_[2 * k + 1];
+    if (stop & kRewritten) stop = begin + static_cast<std::uint32_t>(rewrite_value(scratch_.data() + begin, (stop & ~kRewritten) - begin));
+    scratch_[stop] = '\0';
     attributes_[k] = scratch_.data() + begin;
-    begin = ends_[k];
   }
   attributes_.back() = nullptr;
   // The local name, as a tag passed on is read.
-  const std::string_view qname(scratch_.data(), ends_[0] - 1);
+  const std::string_view qname(tag + 1, spans_[1] - 1);
   const std::size_t colon = qname.rfind(':');
   local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
   return length;
@@ -621,6 +705,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         }
         if (p[i + 1] == '?' && skimming()) {
           keep_until(i);
+          if (const std::size_t length = plain_instruction(p, i)) {
+            i += length;
+            left_out_markup_ends(kept);
+            keep_from = i;
+            break;
+          }
           instruction_.assign("<?");
           in_target_ = true;
           in_ = In::left_out_instruction;

@@ -444,9 +444,12 @@ class Skim {
   bool leave_out_cdata(std::string_view piece, std::size_t& i);
   void leave_out_reference(std::string_view piece, std::size_t& i, std::string& kept);
   bool valid_byte(unsigned char c);
-  // Appends to scratch_ the value of an attribute from `c` up to `quote`,
-  // leaving `c` at it, as expat reads it; false when it is left to expat.
-  bool own_value(const char*& c, const char* end, char quote);
+  // Reads the value of an attribute from `c` up to `quote`, leaving `c` at
+  // it; false when it is left to expat. `plain` is cleared when expat
+  // would hand it over changed.
+  bool own_value(const char*& c, const char* end, char quote, bool& plain);
+  // Whether an attribute name of the tag read is written twice.
+  bool written_twice();
   // Reads a tag at `at` that stands whole in the piece and can be handed
   // over; its length, or 0.
   std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
@@ -489,9 +492,10 @@ class Skim {
   std::uint32_t code_ = 0;
   unsigned char low_ = 0x80, high_ = 0xBF;
   std::string scratch_;  // the tag handed over, its names and values ended
-  std::vector<std::size_t> ends_;  // where each name and value ends in scratch_
+  std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::string_view> written_;  // the attribute names of a tag, to find one twice
+  std::vector<std::uint32_t> table_;       // of them, by their characters
 };
 
 // Parses one part with the handler H (on_start(Name, const Attributes&),
