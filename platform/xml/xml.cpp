@@ -705,9 +705,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         }
         if (p[i + 1] == '?' && skimming()) {
           keep_until(i);
-          if (const std::size_t length = plain_instruction(p, i)) {
-            i += length;
+          if (std::size_t length = plain_instruction(p, i)) {
             left_out_markup_ends(kept);
+            // Those that follow it at once are left out with it.
+            do {
+              i += length;
+            } while (i + 1 < p.size() && p[i] == '<' && p[i + 1] == '?' && (length = plain_instruction(p, i)) != 0);
             keep_from = i;
             break;
           }

@@ -309,7 +309,7 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"an instruction of a colon", "<r><c/><?p:i x?></r>", false},
            {"instructions left out",
             "<r><?p?>x<c/><?p a b?c ?><t>a<?p ?\?>b</t><?p\ta\r\n?><?_-.9 x\u00e9?><?" + std::string(64, 'p') +
-                " x?><?p\u00e9 x?></r>", true},
+                " x?><?p\u00e9 x?><?a?><?b c?><?d\t?></r>", true},
            {"an instruction between a CR and a line feed", "<r><t>a\r<?p?>\nb</t></r>", true},
            {"an instruction between ] and ]>", "<r><t>]<?p x?>]></t></r>", true},
            {"an instruction inside a character", "<r><t>\xe5<?p?>\xad\xa6</t></r>", false},
