@@ -81,6 +81,16 @@ bool any_below(std::uint64_t w, unsigned n) { return ((w - kOnes * n) & ~w & kHi
 bool any_high(std::uint64_t w) { return (w & kHighs) != 0; }
 bool any_is(std::uint64_t w, unsigned char c) { return any_below(w ^ (kOnes * c), 1); }
 
+// Passes over the bytes from `i` eight at a time while none is a control
+// character, past ASCII, or `mark`.
+void pass_plain(std::string_view p, std::size_t& i, char mark) {
+  while (i + 8 <= p.size()) {
+    const std::uint64_t w = load(p.data() + i);
+    if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(mark))) return;
+    i += 8;
+  }
+}
+
 }  // namespace
 
 bool Skim::valid_byte(unsigned char c) {
@@ -151,12 +161,9 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
   };
   while (i < p.size()) {
     if (more_ == 0 && run_ < 2) {
-      while (i + 8 <= p.size()) {
-        const std::uint64_t w = load(p.data() + i);
-        if (any_below(w, 0x20) || any_high(w) || any_is(w, '-')) break;
-        i += 8;
-        run_ = 0;
-      }
+      const std::size_t before = i;
+      pass_plain(p, i, '-');
+      if (i > before) run_ = 0;
       if (i == p.size()) return within();
     }
     const auto c = static_cast<unsigned char>(p[i++]);
@@ -266,11 +273,7 @@ bool Skim::leave_out_instruction(std::string_view p, std::size_t& i, std::string
   };
   while (i < p.size()) {
     if (more_ == 0 && run_ == 0) {
-      while (i + 8 <= p.size()) {
-        const std::uint64_t w = load(p.data() + i);
-        if (any_below(w, 0x20) || any_high(w) || any_is(w, '?')) break;
-        i += 8;
-      }
+      pass_plain(p, i, '?');
       if (i == p.size()) return within();
     }
     const auto c = static_cast<unsigned char>(p[i++]);
@@ -288,11 +291,7 @@ bool Skim::leave_out_instruction(std::string_view p, std::size_t& i, std::string
 bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
   while (i < p.size()) {
     if (more_ == 0 && run_ == 0) {
-      while (i + 8 <= p.size()) {
-        const std::uint64_t w = load(p.data() + i);
-        if (any_below(w, 0x20) || any_high(w) || any_is(w, ']')) break;
-        i += 8;
-      }
+      pass_plain(p, i, ']');
       if (i == p.size()) return true;
     }
     const auto c = static_cast<unsigned char>(p[i++]);
