@@ -309,7 +309,10 @@ void BM_ReadSheetPartNearItsLimit(benchmark::State& state) {
   const auto growth = zorvia::test::memory_growth(read);
   state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
 }
-BENCHMARK(BM_ReadSheetPartNearItsLimit)->DenseRange(0, static_cast<int>(std::size(kFillers)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSheetPartNearItsLimit)
+    ->DenseRange(0, static_cast<int>(std::size(kFillers)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

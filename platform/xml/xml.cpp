@@ -546,12 +546,12 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   // rewritten is marked in its end.
   constexpr std::uint32_t kRewritten = 1u << 31;
   const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
-  if (!name()) return 0;
+  // One longer than a token may be is left to be refused as expat's are.
+  const auto too_long = [&] { return static_cast<std::size_t>(c - tag) > kMaxToken; };
+  if (!name() || too_long()) return 0;
   spans_.assign({1, offset(c)});
   written_.clear();
   for (;;) {
-    // One longer than a token may be is left to be refused as expat's are.
-    if (static_cast<std::size_t>(c - tag) > kMaxToken) return 0;
     const char* before = c;
     blanks();
     if (c != end && *c == '>') {
@@ -579,13 +579,13 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     const char quote = *c++;
     const char* value = c;
     bool plain = true;
-    if (!own_value(c, end, quote, plain)) return 0;
+    if (!own_value(c, end, quote, plain) || too_long()) return 0;
     spans_.insert(spans_.end(), {offset(attribute), offset(attribute) + static_cast<std::uint32_t>(written.size()),
                                  offset(value), offset(c) | (plain ? 0 : kRewritten)});
     ++c;
   }
   const std::size_t length = static_cast<std::size_t>(c - tag);
-  if (length > kMaxToken) return 0;
+  if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
   if (written_twice()) return 0;
   // The tag copied once, each name and value ended in place.
@@ -594,7 +594,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   for (std::size_t k = 0; k < spans_.size() / 2; ++k) {
     const std::uint32_t begin = spans_[2 * k];
     std::uint32_t stop = spans_[2 * k + 1];
-    if (stop & kRewritten) stop = begin + static_cast<std::uint32_t>(rewrite_value(scratch_.data() + begin, (stop & ~kRewritten) - begin));
+    if (stop & kRewritten) {
+      stop = begin + static_cast<std::uint32_t>(rewrite_value(scratch_.data() + begin, (stop & ~kRewritten) - begin));
+    }
     scratch_[stop] = '\0';
     attributes_[k] = scratch_.data() + begin;
   }
