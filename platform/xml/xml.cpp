@@ -569,7 +569,6 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     const char* attribute = c;
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
-    if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return 0;
     written_.push_back(written);
     blanks();
     if (c == end || *c != '=') return 0;

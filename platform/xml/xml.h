@@ -399,8 +399,9 @@ class TokenWatch {
 // without a document type: the five named references and references to
 // characters replaced by what they stand for, a tab, a line feed, a CR or
 // a CR and line feed together by a space, characters past ASCII checked as
-// text is; a value that holds anything else ("<", another reference) and
-// a namespace declaration are left to expat. Expat reads
+// text is; a value that holds anything else ("<", another reference) is
+// left to expat. A namespace declaration is read as any attribute is:
+// expat reads it so too, as Parser has it resolve names itself. Expat reads
 // the text between them as the text of the element it last opened, and
 // what it holds back of a piece's end (a CR, a "]", part of a character)
 // is ended with an empty comment before a tag is handed over. The handler

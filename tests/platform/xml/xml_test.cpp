@@ -255,6 +255,12 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"values of references and blanks",
             "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
             "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
+           {"namespaces declared on inner elements",
+            "<r xmlns=\"u\"><c xmlns=\"v\" a=\"1\"><d xmlns:q=\"w\" q:id=\"2\"/></c><q:e xmlns:q='q&#50;'/>"
+            "<c xmlns=\"\"/><c xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/></r>", true},
+           {"a prefix declared empty on an inner element", "<r><c xmlns:q=\"\"/></r>", false},
+           {"the prefix xml bound otherwise on an inner element", "<r><c xmlns:xml=\"x\"/></r>", false},
+           {"an inner element of a prefix declared on its sibling", "<r><c xmlns:q=\"q\"/><q:c/></r>", false},
            {"values past ASCII", "<r><c a=\"\u00e9\u4e2d\U0001F600\x7f>\" b='\u00a0\uFFFD'/></r>", true},
            {"a value of an entity never declared", "<r><c a=\"&e;\"/></r>", false},
            {"a value of a reference to no character XML allows", "<r><c a=\"x&#1;\"/></r>", false},
