@@ -549,7 +549,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   // One longer than a token may be is left to be refused as expat's are.
   const auto too_long = [&] { return static_cast<std::size_t>(c - tag) > kMaxToken; };
   if (!name() || too_long()) return 0;
-  spans_.assign({1, offset(c)});
+  spans_.clear();
+  spans_.push_back(1);
+  spans_.push_back(offset(c));
   written_.clear();
   for (;;) {
     const char* before = c;
@@ -577,16 +579,20 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
     const char* value = c;
+    // Most values are a few plain characters, passed over here.
+    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
     bool plain = true;
-    if (!own_value(c, end, quote, plain) || too_long()) return 0;
-    spans_.insert(spans_.end(), {offset(attribute), offset(attribute) + static_cast<std::uint32_t>(written.size()),
-                                 offset(value), offset(c) | (plain ? 0 : kRewritten)});
+    if (c == end || (*c != quote && !own_value(c, end, quote, plain)) || too_long()) return 0;
+    spans_.push_back(offset(attribute));
+    spans_.push_back(offset(attribute) + static_cast<std::uint32_t>(written.size()));
+    spans_.push_back(offset(value));
+    spans_.push_back(offset(c) | (plain ? 0 : kRewritten));
     ++c;
   }
   const std::size_t length = static_cast<std::size_t>(c - tag);
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
-  if (written_twice()) return 0;
+  if (written_.size() > 1 && written_twice()) return 0;
   // The tag copied once, each name and value ended in place.
   scratch_.assign(tag, length);
   attributes_.resize(spans_.size() / 2 + 1);
