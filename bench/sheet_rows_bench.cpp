@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,17 +217,28 @@ BENCHMARK(BM_ReadLongestList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->
 
 // Worksheet parts just under the 1 GiB a part may be, of what neither the
 // rows nor the names count: cells that hold nothing (written plainly, or
-// with a character reference that a plain reading of tags cannot take),
-// blanks between the rows, comments and processing instructions. The
-// cells are refused for their number of elements; the others are read and
-// give no names. How long that takes is the most
-// any sheet part costs.
+// with a character reference), blanks between the rows, comments and
+// processing instructions; and cells written in the shapes a reading of
+// tags ahead of the XML parser may leave to it: values of
+// references, blanks and characters past ASCII, many attributes, names past
+// ASCII, namespace declarations, and a part in UTF-16. Cells short enough
+// to pass the bound on elements are refused for it; the other parts are
+// read and give no names. How long that takes is the most any sheet part
+// costs.
 struct Filler {
   const char* name;
   const char* says;  // a part of the refusal; empty: read
 };
-const Filler kFillers[] = {{"cells", "个元素"},        {"blanks", ""},       {"comments", ""},
-                           {"referred-cells", "个元素"}, {"instructions", ""}};
+const Filler kFillers[] = {{"cells", "个元素"},
+                           {"blanks", ""},
+                           {"comments", ""},
+                           {"referred-cells", "个元素"},
+                           {"instructions", ""},
+                           {"rich-cells", ""},
+                           {"wide-cells", ""},
+                           {"foreign-cells", "个元素"},
+                           {"declaring-cells", ""},
+                           {"utf16-cells", "个元素"}};
 
 bool make_filled_sheet(const fs::path& file, const char* filler) {
   const std::string script = R"(import sys, zipfile
@@ -238,7 +250,13 @@ head = ('<worksheet xmlns="' + ns + '"><sheetData><row r="1"><c r="A1" t="inline
         '<row r="2">').encode()
 tail = b"</row></sheetData></worksheet>"
 unit = {"cells": b'<c r="B2"/>', "blanks": b" " * 64, "comments": b"<!--" + b"x" * 1000 + b"-->",
-        "referred-cells": b'<c r="B&#50;"/>', "instructions": b"<?x y?>"}[kind]
+        "referred-cells": b'<c r="B&#50;"/>', "instructions": b"<?x y?>",
+        "rich-cells": '<c r="B2" u="\u00e9&amp;\t&#x4e2d;\r\n"/>'.encode(),
+        "wide-cells": ('<c r="B2"' + "".join(' a%d=""' % k for k in range(20)) + "/>").encode(),
+        "foreign-cells": '<\u00e7 r="B2"/>'.encode(), "declaring-cells": ('<c xmlns="' + ns + '" r="B2"/>').encode(),
+        "utf16-cells": '<c r="B2"/>'.encode("utf-16-le")}[kind]
+if kind.startswith("utf16"):
+    head, tail = b"\xff\xfe" + head.decode().encode("utf-16-le"), tail.decode().encode("utf-16-le")
 count = ((1 << 30) - 4096 - len(head) - len(tail)) // len(unit)
 block = unit * ((1 << 20) // len(unit))
 per = (1 << 20) // len(unit)
@@ -291,7 +309,10 @@ void BM_ReadSheetPartNearItsLimit(benchmark::State& state) {
   const auto growth = zorvia::test::memory_growth(read);
   state.counters["peak_growth_MiB"] = static_cast<double>(growth.peak_mib);
 }
-BENCHMARK(BM_ReadSheetPartNearItsLimit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSheetPartNearItsLimit)
+    ->DenseRange(0, static_cast<int>(std::size(kFillers)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

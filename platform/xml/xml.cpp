@@ -81,6 +81,16 @@ bool any_below(std::uint64_t w, unsigned n) { return ((w - kOnes * n) & ~w & kHi
 bool any_high(std::uint64_t w) { return (w & kHighs) != 0; }
 bool any_is(std::uint64_t w, unsigned char c) { return any_below(w ^ (kOnes * c), 1); }
 
+// Passes over the bytes from `i` eight at a time while none is a control
+// character, past ASCII, or `mark`.
+void pass_plain(std::string_view p, std::size_t& i, char mark) {
+  while (i + 8 <= p.size()) {
+    const std::uint64_t w = load(p.data() + i);
+    if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(mark))) return;
+    i += 8;
+  }
+}
+
 }  // namespace
 
 bool Skim::valid_byte(unsigned char c) {
@@ -151,12 +161,9 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
   };
   while (i < p.size()) {
     if (more_ == 0 && run_ < 2) {
-      while (i + 8 <= p.size()) {
-        const std::uint64_t w = load(p.data() + i);
-        if (any_below(w, 0x20) || any_high(w) || any_is(w, '-')) break;
-        i += 8;
-        run_ = 0;
-      }
+      const std::size_t before = i;
+      pass_plain(p, i, '-');
+      if (i > before) run_ = 0;
       if (i == p.size()) return within();
     }
     const auto c = static_cast<unsigned char>(p[i++]);
@@ -168,16 +175,7 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
     }
     if (run_ == 2) {
       if (c != '>' || !within()) return false;
-      in_ = In::text;
-      run_ = 0;
-      // Left out whole unless the text kept before it could run on into
-      // what follows: a CR before a line feed, "]" before "]>", or bytes
-      // of a character.
-      if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
-        kept += "<!---->";
-        last_ = '>';
-        after_markup_ = true;
-      }
+      left_out_markup_ends(kept);
       return true;
     }
     run_ = 0;
@@ -185,14 +183,115 @@ bool Skim::leave_out_comment(std::string_view p, std::size_t& i, std::string& ke
   return within();
 }
 
+void Skim::left_out_markup_ends(std::string& kept) {
+  in_ = In::text;
+  run_ = 0;
+  // Left out whole unless the text kept before it could run on into what
+  // follows: a CR before a line feed, "]" before "]>", or bytes of a
+  // character.
+  if (static_cast<unsigned char>(last_) >= 0x80 || last_ == ']' || last_ == '\r') {
+    kept += "<!---->";
+    last_ = '>';
+    after_markup_ = true;
+  }
+}
+
+namespace {
+
+// The length of an instruction at `at` that stands whole in the piece and
+// is plainly one left out: a target of ASCII characters as
+// leave_out_instruction() takes it, then "?>", or a blank and ASCII
+// characters XML allows up to "?>"; 0 for any other.
+std::size_t plain_instruction(std::string_view p, std::size_t at) {
+  std::size_t k = at + 2;
+  if (k == p.size() || !name_start(p[k]) || p[k] == ':') return 0;
+  while (++k < p.size() && name_char(p[k]) && p[k] != ':') {
+  }
+  if (k - at == 5 && (p[at + 2] | 0x20) == 'x' && (p[at + 3] | 0x20) == 'm' && (p[at + 4] | 0x20) == 'l') return 0;
+  if (k < p.size() && blank(p[k])) {
+    for (; k < p.size() && !(p[k] == '?' && k + 1 < p.size() && p[k + 1] == '>'); ++k) {
+      const auto c = static_cast<unsigned char>(p[k]);
+      if (c >= 0x80 || (c < 0x20 && !blank(p[k]))) return 0;
+    }
+  }
+  if (k + 1 >= p.size() || p[k] != '?' || p[k + 1] != '>') return 0;
+  const std::size_t length = k + 2 - at;
+  return length <= kMaxToken ? length : 0;
+}
+
+}  // namespace
+
+bool Skim::leave_out_instruction(std::string_view p, std::size_t& i, std::string& kept) {
+  // The target is held until it is known to be one left out: a name of
+  // ASCII characters without a colon, other than "xml" in any case, then a
+  // blank or "?>". Any other instruction is handed to expat as it stands.
+  constexpr std::size_t kLongestTarget = 64;
+  const auto hand_over = [&] {
+    kept += instruction_;
+    in_ = In::instruction;
+    run_ = instruction_.size() > 2 && instruction_.back() == '?' ? 1 : 0;
+    last_ = instruction_.back();
+    after_markup_ = false;
+    return true;
+  };
+  while (in_target_) {
+    if (i == p.size()) return true;
+    const char c = p[i];
+    if (instruction_.size() > 2 && instruction_.back() == '?') {
+      if (c != '>') return hand_over();
+      ++i;
+      left_out_markup_ends(kept);
+      return true;
+    }
+    const bool first = instruction_.size() == 2;
+    if (c != ':' && (first ? name_start(c) : name_char(c))) {
+      if (instruction_.size() == kLongestTarget) return hand_over();
+      instruction_ += c;
+      ++i;
+      continue;
+    }
+    const std::string_view target = std::string_view(instruction_).substr(2);
+    const bool xml = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                     (target[2] | 0x20) == 'l';
+    if (first || xml || (c != '?' && !blank(c))) return hand_over();
+    if (c == '?') {
+      instruction_ += c;
+      ++i;
+      continue;
+    }
+    in_target_ = false;
+    comment_length_ = instruction_.size();
+    more_ = 0;
+    run_ = 0;
+  }
+  // Then characters XML allows up to the first "?>", held to kMaxToken as
+  // a comment is.
+  const std::size_t from = i;
+  const auto within = [&] {
+    comment_length_ += i - from;
+    return comment_length_ <= kMaxToken;
+  };
+  while (i < p.size()) {
+    if (more_ == 0 && run_ == 0) {
+      pass_plain(p, i, '?');
+      if (i == p.size()) return within();
+    }
+    const auto c = static_cast<unsigned char>(p[i++]);
+    if (!valid_byte(c)) return false;
+    if (c == '>' && run_ > 0) {
+      if (!within()) return false;
+      left_out_markup_ends(kept);
+      return true;
+    }
+    run_ = c == '?' ? 1 : 0;
+  }
+  return within();
+}
+
 bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
   while (i < p.size()) {
     if (more_ == 0 && run_ == 0) {
-      while (i + 8 <= p.size()) {
-        const std::uint64_t w = load(p.data() + i);
-        if (any_below(w, 0x20) || any_high(w) || any_is(w, ']')) break;
-        i += 8;
-      }
+      pass_plain(p, i, ']');
       if (i == p.size()) return true;
     }
     const auto c = static_cast<unsigned char>(p[i++]);
@@ -209,15 +308,25 @@ bool Skim::leave_out_cdata(std::string_view p, std::size_t& i) {
 
 namespace {
 
-// Whether a reference ("&...;") stands for a character XML allows, by its
-// number or as one of the five named ones.
-bool character_reference(std::string_view r) {
-  if (r == "&amp;" || r == "&lt;" || r == "&gt;" || r == "&apos;" || r == "&quot;") return true;
-  if (!r.starts_with("&#") || r.size() < 4) return false;
+// The character a reference ("&...;") stands for, by its number or as one
+// of the five named ones; false when it stands for none XML allows.
+bool referred(std::string_view r, std::uint32_t& code) {
+  if (r.size() < 4) return false;
+  if (r[1] != '#') {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    for (const auto& [named, c] : kNamed) {
+      if (r == named) {
+        code = static_cast<std::uint32_t>(c);
+        return true;
+      }
+    }
+    return false;
+  }
   const bool hex = r[2] == 'x';
   const std::string_view digits = r.substr(hex ? 3 : 2, r.size() - (hex ? 4 : 3));
   if (digits.empty()) return false;
-  std::uint32_t code = 0;
+  code = 0;
   for (const char c : digits) {
     std::uint32_t d = 0;
     if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
@@ -231,6 +340,62 @@ bool character_reference(std::string_view r) {
          (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
 }
 
+// Writes the character `code` in UTF-8 at `to`; how many bytes it takes.
+std::size_t put_utf8(char* to, std::uint32_t code) {
+  const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
+  if (code < 0x80) {
+    to[0] = byte(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    to[0] = byte(0xC0 | code >> 6);
+    to[1] = byte(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    to[0] = byte(0xE0 | code >> 12);
+    to[1] = byte(0x80 | (code >> 6 & 0x3F));
+    to[2] = byte(0x80 | (code & 0x3F));
+    return 3;
+  }
+  to[0] = byte(0xF0 | code >> 18);
+  to[1] = byte(0x80 | (code >> 12 & 0x3F));
+  to[2] = byte(0x80 | (code >> 6 & 0x3F));
+  to[3] = byte(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// A reference left in an attribute's value is one to a character, at most
+// this long; a longer one is left to expat.
+constexpr std::size_t kLongestReference = 32;
+
+// An attribute's value of `size` characters at `v`, checked by
+// Skim::own_value(), rewritten in place as expat reads it: each reference
+// replaced by its character, which never takes more bytes than the
+// reference, and a tab, a line feed, a CR, or a CR and line feed together
+// by a space. Its new size.
+std::size_t rewrite_value(char* v, std::size_t size) {
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < size;) {
+    const char c = v[k];
+    if (c == '&') {
+      std::size_t after = k + 1;
+      while (v[after - 1] != ';') ++after;
+      std::uint32_t code = 0;
+      (void)referred(std::string_view(v + k, after - k), code);
+      out += put_utf8(v + out, code);
+      k = after;
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      v[out++] = ' ';
+      ++k;
+      if (c == '\r' && k < size && v[k] == '\n') ++k;
+    } else {
+      v[out++] = v[k++];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& kept) {
@@ -241,7 +406,8 @@ void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& 
     const char c = p[i++];
     reference_ += c;
     if (c != ';' && reference_.size() <= kLongest) continue;
-    if (c == ';' && character_reference(reference_)) {
+    std::uint32_t code = 0;
+    if (c == ';' && referred(reference_, code)) {
       in_ = In::text;
       return;
     }
@@ -299,6 +465,70 @@ void Skim::end_what_expat_holds(std::string& kept) {
   }
 }
 
+bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
+  for (;;) {
+    // Most values are plain ASCII characters, taken as they stand.
+    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    if (c == end) return false;
+    if (*c == quote) return true;
+    if (*c == '\t' || *c == '\n' || *c == '\r') {
+      plain = false;
+      ++c;
+      continue;
+    }
+    if (*c == '&') {
+      const char* const last = c + std::min<std::size_t>(kLongestReference, static_cast<std::size_t>(end - c));
+      const char* semicolon = c;
+      while (semicolon != last && *semicolon != ';') ++semicolon;
+      std::uint32_t code = 0;
+      if (semicolon == last ||
+          !referred(std::string_view(c, static_cast<std::size_t>(semicolon + 1 - c)), code)) {
+        return false;
+      }
+      plain = false;
+      c = semicolon + 1;
+      continue;
+    }
+    if (static_cast<unsigned char>(*c) < 0x80) return false;  // "<" or a control character
+    // A character of several bytes, checked as text is.
+    do {
+      if (c == end || !valid_byte(static_cast<unsigned char>(*c++))) {
+        more_ = 0;
+        return false;
+      }
+    } while (more_ > 0);
+  }
+}
+
+bool Skim::written_twice() {
+  const std::size_t n = written_.size();
+  // A few names are compared with each other, more found in a table of
+  // them by their characters.
+  if (n <= 4) {
+    for (std::size_t k = 1; k < n; ++k) {
+      for (std::size_t j = 0; j < k; ++j) {
+        if (written_[j] == written_[k]) return true;
+      }
+    }
+    return false;
+  }
+  std::size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  table_.assign(slots, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : written_[k]) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (std::size_t slot = hash & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table_[slot] == 0) {
+        table_[slot] = static_cast<std::uint32_t>(k + 1);
+        break;
+      }
+      if (written_[table_[slot] - 1] == written_[k]) return true;
+    }
+  }
+  return false;
+}
+
 std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const char* const tag = p.data() + at;
   const char* const end = p.data() + p.size();
@@ -312,14 +542,17 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const auto blanks = [&] {
     while (c != end && blank(*c)) ++c;
   };
-  // Where each name and value begins and ends in the tag.
-  std::uint32_t begins[1 + 2 * kMaxOwnAttributes];
-  std::uint32_t ends[1 + 2 * kMaxOwnAttributes];
+  // Where each name and value begins and ends in the tag; a value to be
+  // rewritten is marked in its end.
+  constexpr std::uint32_t kRewritten = 1u << 31;
   const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
-  std::size_t count = 0;
-  if (!name()) return 0;
-  begins[count] = 1;
-  ends[count++] = offset(c);
+  // One longer than a token may be is left to be refused as expat's are.
+  const auto too_long = [&] { return static_cast<std::size_t>(c - tag) > kMaxToken; };
+  if (!name() || too_long()) return 0;
+  spans_.clear();
+  spans_.push_back(1);
+  spans_.push_back(offset(c));
+  written_.clear();
   for (;;) {
     const char* before = c;
     blanks();
@@ -334,14 +567,11 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
       break;
     }
     // Attributes stand apart by blanks.
-    if (c == before || count == std::size(begins)) return 0;
+    if (c == before) return 0;
     const char* attribute = c;
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
-    if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return 0;
-    for (std::size_t k = 1; k < count; k += 2) {
-      if (std::string_view(tag + begins[k], ends[k] - begins[k]) == written) return 0;
-    }
+    written_.push_back(written);
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
@@ -349,31 +579,35 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
     const char* value = c;
-    // Values that expat would hand over changed (references, blanks other
-    // than spaces) or might refuse are left to it.
-    for (; c != end && *c != quote; ++c) {
-      if (*c < 0x20 || *c > 0x7E || *c == '<' || *c == '&') return 0;
-    }
-    if (c == end) return 0;
-    begins[count] = offset(attribute);
-    ends[count++] = offset(attribute) + static_cast<std::uint32_t>(written.size());
-    begins[count] = offset(value);
-    ends[count++] = offset(c);
+    // Most values are a few plain characters, passed over here.
+    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    bool plain = true;
+    if (c == end || (*c != quote && !own_value(c, end, quote, plain)) || too_long()) return 0;
+    spans_.push_back(offset(attribute));
+    spans_.push_back(offset(attribute) + static_cast<std::uint32_t>(written.size()));
+    spans_.push_back(offset(value));
+    spans_.push_back(offset(c) | (plain ? 0 : kRewritten));
     ++c;
   }
-  // The tag copied once, each name and value ended in place.
   const std::size_t length = static_cast<std::size_t>(c - tag);
+  if (too_long()) return 0;
+  // An attribute written twice is left to expat to refuse.
+  if (written_.size() > 1 && written_twice()) return 0;
+  // The tag copied once, each name and value ended in place.
   scratch_.assign(tag, length);
-  std::size_t k = 0;
-  for (; k < count; ++k) {
-    scratch_[ends[k]] = '\0';
-    attributes_[k] = scratch_.data() + begins[k];
+  attributes_.resize(spans_.size() / 2 + 1);
+  for (std::size_t k = 0; k < spans_.size() / 2; ++k) {
+    const std::uint32_t begin = spans_[2 * k];
+    std::uint32_t stop = spans_[2 * k + 1];
+    if (stop & kRewritten) {
+      stop = begin + static_cast<std::uint32_t>(rewrite_value(scratch_.data() + begin, (stop & ~kRewritten) - begin));
+    }
+    scratch_[stop] = '\0';
+    attributes_[k] = scratch_.data() + begin;
   }
-  attributes_[k] = nullptr;
-  // One longer than a token may be is left to be refused as expat's are.
-  if (length > kMaxToken) return 0;
+  attributes_.back() = nullptr;
   // The local name, as a tag passed on is read.
-  const std::string_view qname(tag + 1, ends[0] - 1);
+  const std::string_view qname(tag + 1, spans_[1] - 1);
   const std::size_t colon = qname.rfind(':');
   local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
   return length;
@@ -382,7 +616,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
 Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
   constexpr std::size_t kNone = std::string_view::npos;
   // What is kept from the piece runs from keep_from; kNone while it is left out.
-  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_cdata ||
+  std::size_t keep_from = in_ == In::left_out_comment || in_ == In::left_out_instruction || in_ == In::left_out_cdata ||
                                   in_ == In::left_out_reference || in_ == In::open || in_ == In::own_end_tag
                               ? kNone
                               : i;
@@ -475,7 +709,21 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             return Event::start;
           }
         }
-        if (p[i + 1] == '?') {
+        if (p[i + 1] == '?' && skimming()) {
+          keep_until(i);
+          if (std::size_t length = plain_instruction(p, i)) {
+            left_out_markup_ends(kept);
+            // Those that follow it at once are left out with it.
+            do {
+              i += length;
+            } while (i + 1 < p.size() && p[i] == '<' && p[i + 1] == '?' && (length = plain_instruction(p, i)) != 0);
+            keep_from = i;
+            break;
+          }
+          instruction_.assign("<?");
+          in_target_ = true;
+          in_ = In::left_out_instruction;
+        } else if (p[i + 1] == '?') {
           in_ = In::instruction;
           run_ = 0;
         } else {
@@ -501,6 +749,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           in_ = In::left_out_cdata;
           run_ = 0;
           more_ = 0;
+          break;
+        }
+        if (opener_.size() == 2 && opener_[1] == '?' && skimming()) {
+          instruction_ = opener_;
+          in_target_ = true;
+          in_ = In::left_out_instruction;
           break;
         }
         if (opener_ == kComment) {
@@ -567,6 +821,10 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (!leave_out_comment(p, i, kept)) return Event::refused;
         if (in_ == In::text) keep_from = i;
         break;
+      case In::left_out_instruction:
+        if (!leave_out_instruction(p, i, kept)) return Event::refused;
+        if (in_ != In::left_out_instruction) keep_from = i;
+        break;
       case In::left_out_cdata:
         if (!leave_out_cdata(p, i)) return Event::refused;
         if (in_ == In::text) keep_from = i;
@@ -585,8 +843,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (blank(c)) continue;
           if (c != '>') return Event::refused;
           scratch_.assign(name, size);
-          attributes_[0] = scratch_.c_str();
-          attributes_[1] = nullptr;
+          attributes_.assign({scratch_.c_str(), nullptr});
           closes();
           in_ = In::text;
           run_ = 0;

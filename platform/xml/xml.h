@@ -386,14 +386,22 @@ class TokenWatch {
 
 // Reads a part ahead of expat for a handler that reads the text of some
 // elements only, to spare expat what cannot reach the handler. Inside the
-// root element it leaves out comments, and text that stands in no element
-// whose text the handler reads (by local name, any namespace), once it has
-// checked them as expat would: characters XML allows in valid UTF-8, no
-// "--" inside a comment and no "]]>" in text; outside those elements, CDATA
-// sections and references to characters XML allows are left out as text
-// is. Tags of plain ASCII names and values (most tags of a sheet) that
-// stand whole in a piece are read here and handed over, and so is the end
-// tag of each, which must then match as expat would have it; expat reads
+// root element it leaves out comments, processing instructions, and text
+// that stands in no element whose text the handler reads (by local name,
+// any namespace), once it has checked them as expat would: characters XML
+// allows in valid UTF-8, no "--" inside a comment, an instruction's target
+// a name of ASCII characters without a colon and other than "xml" in any
+// case, and no "]]>" in text; outside those elements, CDATA sections and
+// references to characters XML allows are left out as text is. Tags of
+// ASCII names (most tags of a sheet) that stand whole in a piece are read
+// here and handed over, and so is the end tag of each, which must then
+// match as expat would have it. Their values are read as expat reads them
+// without a document type: the five named references and references to
+// characters replaced by what they stand for, a tab, a line feed, a CR or
+// a CR and line feed together by a space, characters past ASCII checked as
+// text is; a value that holds anything else ("<", another reference) is
+// left to expat. A namespace declaration is read as any attribute is:
+// expat reads it so too, as Parser has it resolve names itself. Expat reads
 // the text between them as the text of the element it last opened, and
 // what it holds back of a piece's end (a CR, a "]", part of a character)
 // is ended with an empty comment before a tag is handed over. The handler
@@ -422,19 +430,27 @@ class Skim {
   }
   const XML_Char* name() const { return attributes_[0]; }
   // Name and value of each attribute, then null, as expat hands them over.
-  const XML_Char** attributes() { return attributes_ + 1; }
+  const XML_Char** attributes() { return attributes_.data() + 1; }
 
  private:
   enum class In {
     text, open, tag, quoted, comment, instruction, cdata, reference, everything,
-    left_out_comment, left_out_cdata, left_out_reference, own_end_tag
+    left_out_comment, left_out_instruction, left_out_cdata, left_out_reference, own_end_tag
   };
   bool skimming() const { return in_ != In::everything && depth_ >= 1; }
   bool leave_out_text(std::string_view piece, std::size_t& i);
   bool leave_out_comment(std::string_view piece, std::size_t& i, std::string& kept);
+  bool leave_out_instruction(std::string_view piece, std::size_t& i, std::string& kept);
+  void left_out_markup_ends(std::string& kept);
   bool leave_out_cdata(std::string_view piece, std::size_t& i);
   void leave_out_reference(std::string_view piece, std::size_t& i, std::string& kept);
   bool valid_byte(unsigned char c);
+  // Reads the value of an attribute from `c` up to `quote`, leaving `c` at
+  // it; false when it is left to expat. `plain` is cleared when expat
+  // would hand it over changed.
+  bool own_value(const char*& c, const char* end, char quote, bool& plain);
+  // Whether an attribute name of the tag read is written twice.
+  bool written_twice();
   // Reads a tag at `at` that stands whole in the piece and can be handed
   // over; its length, or 0.
   std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
@@ -460,7 +476,11 @@ class Skim {
   char last_ = '>';           // the last character kept
   std::string opener_;        // what follows "<" until it tells what opens
   std::string reference_;     // a reference left out, read so far
-  std::size_t comment_length_ = 0;  // of a comment left out, read so far
+  std::size_t comment_length_ = 0;  // of a comment or an instruction left out, read so far
+  // Of an instruction left out: what is held of it while its target is
+  // read, and whether that has ended.
+  std::string instruction_;
+  bool in_target_ = false;
   char quote_ = 0;
   bool closing_ = false;      // the tag read is an end tag
   bool in_name_ = false;      // the tag's name is being read
@@ -472,10 +492,11 @@ class Skim {
   int more_ = 0;
   std::uint32_t code_ = 0;
   unsigned char low_ = 0x80, high_ = 0xBF;
-  // The tags handed over hold no more attributes than this.
-  static constexpr std::size_t kMaxOwnAttributes = 16;
   std::string scratch_;  // the tag handed over, its names and values ended
-  const XML_Char* attributes_[2 + 2 * kMaxOwnAttributes] = {};  // into scratch_
+  std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
+  std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
+  std::vector<std::string_view> written_;  // the attribute names of a tag, to find one twice
+  std::vector<std::uint32_t> table_;       // of them, by their characters
 };
 
 // Parses one part with the handler H (on_start(Name, const Attributes&),
@@ -490,7 +511,7 @@ class Skim {
 // local name, with `static bool reads_text_in(std::string_view)`: the part
 // is then skimmed (see Skim) before expat reads it, and the handler is
 // called as it would be without, but for text it does not read; a comment
-// left out is held to kMaxToken as expat's tokens are.
+// or an instruction left out is held to kMaxToken as expat's tokens are.
 template <class H>
 class Parser {
   static constexpr bool kSkimmed = requires(std::string_view local) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::xml {
@@ -231,6 +233,8 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
   };
   const std::string ns = " xmlns=\"u\" xmlns:q=\"q\"";
   const std::string blanks(3000, ' ');
+  std::string many;  // attributes of an element, more than a few
+  for (int k = 0; k < 300; ++k) many += " a" + std::to_string(k) + "='" + std::to_string(k) + "'";
   const auto utf16 = [](std::string_view ascii, bool low_first) {
     std::string out;
     for (const char c : ascii) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
@@ -245,6 +249,30 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"an empty element with many attributes",
                 "<r><c a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" b0=\"\" b1=\"\" "
                 "b2=\"\" b3=\"\" b4=\"\" b5=\"\" b6=\"\" b7=\"\" b8=\"\"/></r>", true},
+           {"an empty element with hundreds of attributes", "<r><c" + many + "/><c" + many + "></c></r>", true},
+           {"an attribute written twice among many", "<r><c" + many + " a150=''/></r>", false},
+           {"an attribute written twice among a few", "<r><c a0='' b='' c='' b=''/></r>", false},
+           {"values of references and blanks",
+            "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
+            "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
+           {"namespaces declared on inner elements",
+            "<r xmlns=\"u\"><c xmlns=\"v\" a=\"1\"><d xmlns:q=\"w\" q:id=\"2\"/></c><q:e xmlns:q='q&#50;'/>"
+            "<c xmlns=\"\"/><c xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/></r>", true},
+           {"a prefix declared empty on an inner element", "<r><c xmlns:q=\"\"/></r>", false},
+           {"the prefix xml bound otherwise on an inner element", "<r><c xmlns:xml=\"x\"/></r>", false},
+           {"an inner element of a prefix declared on its sibling", "<r><c xmlns:q=\"q\"/><q:c/></r>", false},
+           {"values past ASCII", "<r><c a=\"\u00e9\u4e2d\U0001F600\x7f>\" b='\u00a0\uFFFD'/></r>", true},
+           {"a value of an entity never declared", "<r><c a=\"&e;\"/></r>", false},
+           {"a value of a reference to no character XML allows", "<r><c a=\"x&#1;\"/></r>", false},
+           {"a value of a reference to a surrogate", "<r><c a=\"&#xD800;\"/></r>", false},
+           {"a value of a reference not ended", "<r><c a=\"&#65\"/></r>", false},
+           {"a value of a long reference", "<r><c a=\"&#" + std::string(40, '0') + "65;\"/></r>", true},
+           {"a value of a control character", "<r><c a=\"\x01\"/></r>", false},
+           {"a value of a byte no UTF-8 holds", "<r><c a=\"\xff\"/></r>", false},
+           {"a value of a character cut short", "<r><c a=\"\xe4\xb8\"/></r>", false},
+           {"a value of an overlong form", "<r><c a=\"\xc0\xaf\"/></r>", false},
+           {"a value of U+FFFE", "<r><c a=\"\xef\xbf\xbe\"/></r>", false},
+           {"a value of a surrogate", "<r><c a=\"\xed\xa0\x80\"/></r>", false},
            {"a comment between a CR and a line feed", "<r><t>a\r<!--c-->\nb</t></r>", true},
            {"a comment between ] and ]>", "<r><t>]<!--c-->]></t></r>", true},
            {"a comment between ]] and >", "<r><t>]]<!--c-->></t></r>", true},
@@ -285,6 +313,22 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"a document type", "<!DOCTYPE r><r>x<c/></r>", false},
            {"CDATA and instructions inside", "<r><x><![CDATA[a]]b<c/>]]></x><?p a?><t><![CDATA[n]]></t><c/></r>", true},
            {"an instruction of a colon", "<r><c/><?p:i x?></r>", false},
+           {"instructions left out",
+            "<r><?p?>x<c/><?p a b?c ?><t>a<?p ?\?>b</t><?p\ta\r\n?><?_-.9 x\u00e9?><?" + std::string(64, 'p') +
+                " x?><?p\u00e9 x?><?a?><?b c?><?d\t?></r>", true},
+           {"an instruction between a CR and a line feed", "<r><t>a\r<?p?>\nb</t></r>", true},
+           {"an instruction between ] and ]>", "<r><t>]<?p x?>]></t></r>", true},
+           {"an instruction inside a character", "<r><t>\xe5<?p?>\xad\xa6</t></r>", false},
+           {"an instruction of target xml", "<r><?xml a?></r>", false},
+           {"an instruction of target XmL", "<r><?XmL?></r>", false},
+           {"an instruction of target xml-", "<r><?xml- a?></r>", true},
+           {"an instruction of no target", "<r><? a?></r>", false},
+           {"an instruction of a target not a name", "<r><?1 a?></r>", false},
+           {"an instruction of ? after its target", "<r><?p?a?></r>", false},
+           {"an instruction of a character after its target", "<r><?p=a?></r>", false},
+           {"a control character in an instruction", "<r><?p \x02?></r>", false},
+           {"a byte no UTF-8 holds in an instruction", "<r><?p \xfe?></r>", false},
+           {"an instruction not ended", "<r><?p a></r>", false},
            {"an end tag that closes no element", "<r><c/></x></r>", false},
            {"text after the root", "<r><c/></r>x", false},
            {"a tag begun after the root", "<r/><", false},
@@ -305,13 +349,17 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
       EXPECT_EQ(skimmed.text_elsewhere, c.text_elsewhere) << c.what << ", pieces of " << piece;
     }
   }
-  // A comment left out is held to the length of a token, as one expat reads.
-  for (const std::size_t body : {kMaxToken - 7, kMaxToken - 6}) {
-    const std::string part = "<r><c/><!--" + std::string(body, 'x') + "--></r>";
-    Events plain;
-    SkimmedEvents skimmed;
-    EXPECT_EQ(parse_in_pieces(part, 1u << 16, plain), body == kMaxToken - 7) << body;
-    EXPECT_EQ(parse_in_pieces(part, 1u << 16, skimmed), body == kMaxToken - 7) << body;
+  // A comment or an instruction left out is held to the length of a
+  // token, as one expat reads.
+  for (const auto& [open, close] : {std::pair{"<!--", "-->"}, std::pair{"<?p ", "?>"}}) {
+    const std::size_t around = std::strlen(open) + std::strlen(close);
+    for (const std::size_t body : {kMaxToken - around, kMaxToken - around + 1}) {
+      const std::string part = "<r><c/>" + (open + std::string(body, 'x')) + close + "</r>";
+      Events plain;
+      SkimmedEvents skimmed;
+      EXPECT_EQ(parse_in_pieces(part, 1u << 16, plain), body == kMaxToken - around) << open << body;
+      EXPECT_EQ(parse_in_pieces(part, 1u << 16, skimmed), body == kMaxToken - around) << open << body;
+    }
   }
 }
 
