@@ -9,21 +9,13 @@
 // `pagesum` when recording is on, and the slide's end settings are handed to
 // the add-in.
 //
-// The window thread opens and writes no file for any of it: the records,
-// settings and signals are queued beside it (Services::beside_queue) in the
-// order they are made, and a slide's row is looked up there and taken up
-// by the window thread when it is found.
-//
 // Frm_single.cpp: the window and its count; Frm_single_watch.cpp: the slide
 // watch and lookup; Frm_single_records.cpp: the records and the hand-off.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "clock/AuxWindow.h"
 #include "clock/ClockFace.h"
@@ -55,9 +47,6 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   platform::forms::Timer blink_timer{&form, "Timer3", 250};
   platform::forms::Timer setup_timer{&form, "Timer4", 100};
   platform::forms::Timer slide_watch_timer{&form, "Timer5", 300};
-  // Takes up the row of the slide looked up beside the window thread, as
-  // soon as it is found.
-  platform::forms::Timer slide_row_timer{&form, "slide_row_timer", 10};
   // Label4(0) set time "hh:mm:ss", (1) countdown elapsed ms, (2) overtime
   // ms, (3) pause ms (always "0"), (4) presentation, (5) slide number to
   // record ("0": nothing).
@@ -92,10 +81,7 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // and the slide watch has not seen it) is recorded before the number is
   // cleared, so the last slide of a show is never lost.
   void set_record_page(std::string_view page) override;
-  void stop_slide_timers() override {
-    timers_off(5);
-    forget_slide_look();
-  }
+  void stop_slide_timers() override { timers_off(5); }
   std::int32_t width() const override { return whole_width(); }
   std::int32_t height() const override { return whole_height(); }
   void move_to(std::int32_t left, std::int32_t top) override { form.move(left, top); }
@@ -108,7 +94,6 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   void overtime_timer_Timer();
   void blink_timer_Timer();
   void slide_watch_timer_Timer();
-  void slide_row_timer_Timer();
 
   // ---- records and hand-off (Frm_single_records.cpp) -------------------------
   void save_page_sum();
@@ -122,30 +107,8 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // The controls named "Timer" followed by 1 to n off.
   void timers_off(int n);
   void show_time_text();
-  // A slide's row of table `page` as the look beside the window thread
-  // found it.
-  struct SlideRow {
-    std::uint64_t look = 0;  // the look it answers
-    std::string ppt;
-    std::int16_t page = 0;
-    bool read = false;               // the database opened and answered
-    std::vector<std::string> cells;  // the row's texts; none: no row
-  };
-  // Where the look leaves the row for the window thread.
-  struct SlideRowSlot {
-    std::mutex mutex;
-    std::optional<SlideRow> row;
-  };
-  // Has the reported slide looked up in table `page` beside the window
-  // thread; slide_row_timer takes its row up.
-  void look_up_slide(const std::string& ppt, std::int16_t page);
-  // The row of the slide looked up last is no longer wanted.
-  void forget_slide_look();
-  // Sets the slide's count up from its row; false when the database did
-  // not answer or the row holds no usable values.
-  bool take_up_slide(const SlideRow& row);
-  std::shared_ptr<SlideRowSlot> slide_row_slot_ = std::make_shared<SlideRowSlot>();
-  std::uint64_t slide_look_ = 0;  // the look whose row is wanted
+  // Looks the reported slide up in table `page`; false on any error.
+  bool look_up_slide(const std::string& ppt, std::int16_t page);
   void park_up(std::int32_t gap) { form.move(form.left(), -whole_height() - gap); }
   void wake_page_indicator();
   // The time of day, "H:mm:ss".
@@ -164,12 +127,10 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   std::optional<ReportedSlide> ended_slide_;
   // Slide records were refused under this log place (one a show): its
   // first refusal of each cause has its line, the others are counted with
-  // their values until a record is kept again or the show ends. Used only
-  // by what is queued beside the window thread, in its order.
-  struct RefusedRecords {
-    std::string place;
-  };
-  std::shared_ptr<RefusedRecords> refused_ = std::make_shared<RefusedRecords>();
+  // their values until a record is kept again or the show ends.
+  std::string refused_place_;
+  void tell_refused_record(platform::log::Level level, const std::string& slide_no, const std::string& cause);
+  void end_refused_records();
 };
 
 }  // namespace tavrel

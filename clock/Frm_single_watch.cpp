@@ -2,15 +2,9 @@
 // add-in reports, publishes it for the page indicator, starts the chaining
 // of a clock sequence at its slide, and on a change of slide records the
 // slide timed so far, looks the new one up in table `page` and sets its
-// count up. The record and the look are made beside the window thread; the
-// row found is taken up on it by slide_row_timer, unless another slide has
-// been taken up since.
+// count up.
 
 #include "clock/Frm_single.h"
-
-#include <mutex>
-#include <utility>
-
 #include "clock/Frmclock.h"
 #include "common/setting_flags.h"
 #include "common/fun_ml.h"
@@ -44,6 +38,11 @@ std::int16_t read_exitpagepd(platform::Services& s) {
   return v;
 }
 
+// "00:mm:ss" as stored by the per-slide editor.
+std::optional<convert::TimeValue> stored_time(const platform::database::Value& v) {
+  return convert::time_from_text(v.text());
+}
+
 }  // namespace
 
 void Frm_single::start_slide_watch() {
@@ -57,7 +56,6 @@ void Frm_single::no_slide_on_show() {
   r.page_no = 0;
   ended_slide_.reset();
   taken_up_ = {};
-  forget_slide_look();
   wake_page_indicator();
 }
 
@@ -118,8 +116,6 @@ void Frm_single::slide_watch_timer_Timer() {
     ended_slide_.reset();
   }
   taken_up_ = rep;
-  // A row still being looked up belongs to the slide left.
-  forget_slide_look();
 
   if (rep.count > 0) r.page_count = rep.count;
   if (rep.page > 0) r.page_no = rep.page;
@@ -133,56 +129,20 @@ void Frm_single::slide_watch_timer_Timer() {
     park_up(5000);
     return;
   }
-  look_up_slide(rep.ppt, rep.page);
-}
-
-void Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
-  blink_on = false;
-  forget_slide_look();
-  // Looked up beside the window thread, after the changes queued before.
-  s_.beside_queue().hand([&s = s_, slot = slide_row_slot_, look = slide_look_, ppt, page] {
-    SlideRow found{look, ppt, page, false, {}};
-    if (auto db = s.open_database(common::db_connection_text(s), /*create_if_missing=*/false)) {
-      if (auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?", {ppt, std::int64_t{page}})) {
-        found.read = true;
-        if (!rows->rows.empty()) {
-          // The columns used, up to the slide's end action; one the row
-          // lacks reads as an empty text.
-          const platform::database::Row& row = rows->rows.front();
-          for (int i = 0; i <= 12; ++i) found.cells.push_back(row[i].text());
-        }
-      }
-    }
-    const std::lock_guard lock(slot->mutex);
-    slot->row = std::move(found);
-  });
-  slide_row_timer.set_enabled(true);
-}
-
-void Frm_single::forget_slide_look() {
-  ++slide_look_;
-  slide_row_timer.set_enabled(false);
-}
-
-void Frm_single::slide_row_timer_Timer() {
-  std::optional<SlideRow> row;
-  {
-    const std::lock_guard lock(slide_row_slot_->mutex);
-    row = std::exchange(slide_row_slot_->row, std::nullopt);
-  }
-  // Not found yet, or the answer to a look no longer wanted.
-  if (!row || row->look != slide_look_) return;
-  slide_row_timer.set_enabled(false);
-  if (!take_up_slide(*row)) {
+  if (!look_up_slide(rep.ppt, rep.page)) {
     timers_off(4);
     park_up(5000);
   }
 }
 
-bool Frm_single::take_up_slide(const SlideRow& found) {
-  if (!found.read) return false;
-  const std::string& ppt = found.ppt;
-  if (found.cells.empty()) {
+bool Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
+  blink_on = false;
+  auto db = s_.open_database(common::db_connection_text(s_), /*create_if_missing=*/false);
+  if (!db) return false;
+  auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?", {ppt, std::int64_t{page}});
+  if (!rows) return false;
+
+  if (rows->rows.empty()) {
     timers_off(4);
     park_up(5000);
     Label4[0].set_caption("00:00:00");
@@ -192,27 +152,27 @@ bool Frm_single::take_up_slide(const SlideRow& found) {
     return true;
   }
 
-  const std::vector<std::string>& row = found.cells;
-  const auto colour = convert::to_int16(convert::leading_number(row[6]));
-  const auto size = convert::to_int16(row[7]);
-  const auto all = convert::time_from_text(row[3]);
-  const auto remind = convert::time_from_text(row[4]);
+  const platform::database::Row& row = rows->rows.front();
+  const auto colour = convert::to_int16(convert::leading_number(row[6].text()));
+  const auto size = convert::to_int16(row[7].text());
+  const auto all = stored_time(row[3]);
+  const auto remind = stored_time(row[4]);
   if (!colour || !size || !all || !remind) return false;
 
-  slide_font = row[5];
+  slide_font = row[5].text();
   slide_colour = *colour;
   slide_size = *size;
   slide_time = *all;
   flash_s = remind->minute() * 60 + remind->second();
-  slide_sound = row[8];
-  page_flags = row[11];
-  end_action = row[12];
-  save_page_setting(row[9], row[10], page_flags, end_action);
+  slide_sound = row[8].text();
+  page_flags = row[11].text();
+  end_action = row[12].text();
+  save_page_setting(row[9].text(), row[10].text(), page_flags, end_action);
 
   Label4[0].set_caption(convert::time_text(slide_time));
   for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
   Label4[4].set_caption(ppt);
-  Label4[5].set_caption(std::to_string(found.page));
+  Label4[5].set_caption(std::to_string(page));
   setup_timer.set_enabled(true);
   return true;
 }

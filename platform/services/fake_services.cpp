@@ -38,7 +38,6 @@ FakeServices::FakeServices(bool with_database) {
   vscheduler_ = install<clock::VirtualScheduler>(scheduler_, *vclock_);
   vscheduler_->set_after_each_timer([this] {
     beside_reader_.finish();
-    beside_queue_.finish();
     beside_writer_.finish();
   });
 
@@ -74,7 +73,6 @@ FakeServices::~FakeServices() {
   // folder they may still write into.
   toolkit_.reset();
   beside_reader_.stop();
-  beside_queue_.stop();
   beside_writer_.stop();
   if (!install_folder_.empty()) {
     std::error_code ec;

@@ -7,17 +7,19 @@
 // over replaces it. Whatever the disk does, the window thread never waits
 // for it. The thread starts with the first write handed over.
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
-
-#include "platform/system/writer_thread.h"
 
 namespace platform::system {
 
-class NewestWriter : public WriterThread {
+class NewestWriter {
  public:
   NewestWriter() = default;
+  NewestWriter(const NewestWriter&) = delete;
+  NewestWriter& operator=(const NewestWriter&) = delete;
   ~NewestWriter() { stop(); }
 
   // Hands `write` to the writer's thread; a write handed over before that
@@ -27,8 +29,8 @@ class NewestWriter : public WriterThread {
     {
       const std::lock_guard lock(mutex_);
       if (stopped_) return;
-      queue_.clear();
-      queue_locked(std::move(write));
+      pending_ = std::move(write);
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
   }
@@ -38,14 +40,21 @@ class NewestWriter : public WriterThread {
   // what the caller writes next is not overtaken by an older value.
   void drop_pending() {
     std::unique_lock lock(mutex_);
-    queue_.clear();
+    pending_ = nullptr;
     idle_.wait(lock, [this] { return !writing_; });
+  }
+
+  // Waits until every write handed over so far is done, the newest
+  // included.
+  void finish() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !writing_ && !pending_; });
   }
 
   // Whether a write waits to begin.
   bool has_pending() const {
     const std::lock_guard lock(mutex_);
-    return !queue_.empty();
+    return static_cast<bool>(pending_);
   }
 
   // Drops what has not begun, lets the write under way end and ends the
@@ -54,10 +63,36 @@ class NewestWriter : public WriterThread {
     {
       const std::lock_guard lock(mutex_);
       stopped_ = true;
-      queue_.clear();
+      pending_ = nullptr;
     }
-    end();
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
   }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopped_ || pending_; });
+      if (stopped_) return;
+      std::function<void()> write = std::exchange(pending_, nullptr);
+      writing_ = true;
+      lock.unlock();
+      write();
+      write = nullptr;
+      lock.lock();
+      writing_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // a write was handed over, or stop
+  std::condition_variable idle_;  // a write ended
+  std::function<void()> pending_;
+  bool writing_ = false;
+  bool stopped_ = false;
+  std::thread thread_;
 };
 
 }  // namespace platform::system

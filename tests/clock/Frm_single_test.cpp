@@ -3,10 +3,8 @@
 // `pagesum`, its end settings and end signal reach the add-in, and slides
 // without a row, beyond the count or after the show park the window.
 
-#include <utility>
 #include <vector>
 
-#include "platform/system/disk_writes.h"
 #include "tests/clock/windows_fixture.h"
 
 namespace windows_test {
@@ -69,8 +67,6 @@ class SlideTest : public WindowsFixture {
   }
 
   std::vector<SumRow> sums() {
-    // The records are appended beside the window thread.
-    s.beside_queue().finish();
     std::vector<SumRow> out;
     auto db = s.open_database(s.connection_text());
     if (!db) return out;
@@ -200,66 +196,6 @@ TEST_F(SlideTest, ShowTimesEachSlideAndRecordsItOnce) {
     EXPECT_EQ(rows[i].pause_time, "00:00:00");
     EXPECT_EQ(rows[i].file, "deck.pptx");
   }
-}
-
-// The window thread counts the slides and follows their changes without a
-// file opened, closed or written: each slide's record, its settings for the
-// add-in and the page-end signal are written beside it, and a slide's row
-// is looked up beside it, in the order a slide change makes them.
-TEST_F(SlideTest, SlideChangesWhileCountingWriteNothingOnTheWindowThread) {
-  add_pages("deck.pptx", {{1, "00:00:03", "00:00:01", "11100", "0", "第一页"},
-                          {2, "00:00:20", "00:00:05", "00100", "2", "第二页"}});
-  const auto disk_uses = [] {
-    return std::pair(platform::system::disk_writes_on_this_thread(), platform::system::file_uses_on_this_thread());
-  };
-  // Slide 1 runs past its end (the page-end signal is raised), slide 3 has
-  // no row, slide 4 is beyond the count, then slides 2 and 1 again.
-  const std::vector<std::pair<int, int>> shown = {{0, 1}, {5000, 2}, {8000, 3}, {9000, 4}, {10000, 2}, {12000, 1}};
-  single.start_slide_watch();
-  std::size_t next = 0;
-  bool raised = false;
-  for (int t = 0; t < 14000; t += 100) {
-    if (next < shown.size() && shown[next].first == t) report("deck.pptx", shown[next++].second, 3);
-    const auto before = disk_uses();
-    s.advance(100);
-    const auto after = disk_uses();
-    ASSERT_EQ(after.first, before.first) << "changes written in the 100 ms from " << t << " ms";
-    ASSERT_EQ(after.second, before.second) << "files opened or closed in the 100 ms from " << t << " ms";
-    if (t == 600) {
-      EXPECT_EQ(single.Label1.caption(), "0:03");
-      EXPECT_TRUE(on_screen());
-    }
-    if (t == 4900) {
-      // Slide 1 ended with its signal, and counts on upwards.
-      raised = reg_text(common::kVelmora, "pagetime") == "True" && ini("pagetime", "pagetime") == "True";
-      EXPECT_TRUE(single.overtime_timer.enabled());
-    }
-    if (t == 8500 || t == 9500) {
-      EXPECT_FALSE(on_screen()) << t;
-    }
-  }
-  EXPECT_TRUE(raised);
-  EXPECT_TRUE(on_screen());
-  EXPECT_EQ(single.Label4[5].caption(), "1");
-  // The settings of the slide shown last, and the signal cleared at its
-  // setup after the one raised before.
-  EXPECT_EQ(reg_text(common::kRIRorividez, "pagetitle"), "第一页");
-  EXPECT_EQ(ini("RIRorividez", "pagetitle"), "第一页");
-  EXPECT_EQ(ini("RIRorividez", "pageendevent"), "0");
-  EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "");
-  EXPECT_EQ(ini("pagetime", "pagetime"), "");
-  // Slide 1, then slide 2 each time it was left; slides 3 and 4 none.
-  const auto rows = sums();
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].id, 1);
-  EXPECT_EQ(rows[0].use_time, "00:00:03");
-  EXPECT_GE(seconds_of(rows[0].out_time), 1);
-  for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(rows[i].id, 2);
-    EXPECT_EQ(rows[i].set_time, "00:00:20");
-    EXPECT_GE(seconds_of(rows[i].use_time), 1);
-  }
-  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
 }
 
 TEST_F(SlideTest, SlidesWithoutARowOrBeyondTheCountParkAndRecordNothing) {
