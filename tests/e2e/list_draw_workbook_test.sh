@@ -51,7 +51,7 @@ xdotool windowfocus --sync "$WID" 2>/dev/null
 xdotool type --delay 20 abc
 button 0
 stored() { grep -aq '^list=.*abc' "$home/TimeData.db" 2>/dev/null; }
-if wait_for 120 stored; then
+if wait_for 40 stored; then
   shot answered.png
   during=$(names_changed answered.png)
   if [ "${during:-0}" -lt 200 ]; then
@@ -66,5 +66,5 @@ fi
 
 # The names come: the list fills and drawing is on.
 names_listed() { shot listed.png; [ "$(names_changed listed.png)" -gt 2000 ]; }
-wait_for 180 names_listed && pass "the 300,000 names are listed" || fail "the names never came"
+wait_for 30 names_listed && pass "the 300,000 names are listed" || fail "the names never came"
 settings_test_end
