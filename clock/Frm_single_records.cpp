@@ -161,8 +161,8 @@ void Frm_single::save_page_sum() {
   }
   // Appended beside the window thread, after every change handed over
   // before it: the look of an unseen slide among them.
-  s_.beside_queue().hand([&s = s_, refused = refused_, counted = std::move(counted), unseen, shown_ms] {
-    const std::optional<SlideRecord> record = counted ? counted : record_of_unseen_slide(*unseen, shown_ms);
+  s_.beside_queue().hand([&s = s_, refused = refused_, taken = std::move(counted), unseen, shown_ms] {
+    const std::optional<SlideRecord> record = taken ? taken : record_of_unseen_slide(*unseen, shown_ms);
     if (record) append_slide_record(s, refused->place, *record);
   });
 }

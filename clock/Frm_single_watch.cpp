@@ -151,7 +151,7 @@ void Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
   look_ = look;
   // Looked up beside the window thread, after the changes handed over
   // before (the record of the slide left among them).
-  s_.beside_queue().hand([&s = s_, look = std::move(look)] {
+  s_.beside_queue().hand([&s = s_, look] {
     SlideRow found;
     if (auto db = s.open_database(common::db_connection_text(s), /*create_if_missing=*/false)) {
       if (auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?",
