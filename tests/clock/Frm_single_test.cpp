@@ -240,7 +240,9 @@ TEST_F(SlideTest, SlideChangesWhileCountingWriteNothingOnTheWindowThread) {
       raised = reg_text(common::kVelmora, "pagetime") == "True" && ini("pagetime", "pagetime") == "True";
       EXPECT_TRUE(single.overtime_timer.enabled());
     }
-    if (t == 8500 || t == 9500) EXPECT_FALSE(on_screen()) << t;
+    if (t == 8500 || t == 9500) {
+      EXPECT_FALSE(on_screen()) << t;
+    }
   }
   EXPECT_TRUE(raised);
   EXPECT_TRUE(on_screen());
