@@ -48,6 +48,7 @@ Frm_single::Frm_single(platform::Services& s) : AuxWindow(s, "Frm_single") {
   overtime_timer.on_timer = [this] { overtime_timer_Timer(); };
   blink_timer.on_timer = [this] { blink_timer_Timer(); };
   slide_watch_timer.on_timer = [this] { slide_watch_timer_Timer(); };
+  slide_row_timer.on_timer = [this] { slide_row_timer_Timer(); };
   Picture1.on_mouse_move = [this](int button, int, double, double) {
     if (!ctl_) return;
     run().topmost_holdoff = 100;

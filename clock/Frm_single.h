@@ -9,13 +9,23 @@
 // `pagesum` when recording is on, and the slide's end settings are handed to
 // the add-in.
 //
+// While a slide counts the window thread opens and writes no file: a slide's
+// row is looked up beside it (Services::beside_queue), and the records, the
+// settings and the signal are made there, in the order they are handed
+// over. Each record carries the values it was taken with on the window
+// thread when its slide was left; a row is taken up only while its slide is
+// still the one shown.
+//
 // Frm_single.cpp: the window and its count; Frm_single_watch.cpp: the slide
 // watch and lookup; Frm_single_records.cpp: the records and the hand-off.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/AuxWindow.h"
 #include "clock/ClockFace.h"
@@ -35,6 +45,25 @@ struct ReportedSlide {
   bool operator==(const ReportedSlide&) const = default;
 };
 
+// A slide's row of table `page` as the look beside the window thread found
+// it.
+struct SlideRow {
+  bool read = false;               // the database opened and answered
+  std::vector<std::string> cells;  // the row's texts up to its end action; none: no row
+};
+
+// A slide taken up by the slide watch and looked up beside the window
+// thread. The look leaves the row here; the window thread takes it up from
+// here, and so does the slide's record when the slide is left before that.
+struct SlideLook {
+  std::string ppt;
+  std::int16_t page = 0;
+  std::int64_t shown_at = 0;               // monotonic ms when the slide was seen
+  std::optional<std::int64_t> stopped_at;  // when its count stopped before its row was taken up
+  mutable std::mutex mutex;
+  std::optional<SlideRow> row;  // set beside, once
+};
+
 class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopper {
  public:
   explicit Frm_single(platform::Services& s);
@@ -47,6 +76,9 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   platform::forms::Timer blink_timer{&form, "Timer3", 250};
   platform::forms::Timer setup_timer{&form, "Timer4", 100};
   platform::forms::Timer slide_watch_timer{&form, "Timer5", 300};
+  // Takes up the row of the slide looked up beside the window thread as
+  // soon as it is there.
+  platform::forms::Timer slide_row_timer{&form, "slide_row_timer", 10};
   // Label4(0) set time "hh:mm:ss", (1) countdown elapsed ms, (2) overtime
   // ms, (3) pause ms (always "0"), (4) presentation, (5) slide number to
   // record ("0": nothing).
@@ -81,7 +113,7 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // and the slide watch has not seen it) is recorded before the number is
   // cleared, so the last slide of a show is never lost.
   void set_record_page(std::string_view page) override;
-  void stop_slide_timers() override { timers_off(5); }
+  void stop_slide_timers() override;
   std::int32_t width() const override { return whole_width(); }
   std::int32_t height() const override { return whole_height(); }
   void move_to(std::int32_t left, std::int32_t top) override { form.move(left, top); }
@@ -94,6 +126,7 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   void overtime_timer_Timer();
   void blink_timer_Timer();
   void slide_watch_timer_Timer();
+  void slide_row_timer_Timer();
 
   // ---- records and hand-off (Frm_single_records.cpp) -------------------------
   void save_page_sum();
@@ -107,8 +140,18 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // The controls named "Timer" followed by 1 to n off.
   void timers_off(int n);
   void show_time_text();
-  // Looks the reported slide up in table `page`; false on any error.
-  bool look_up_slide(const std::string& ppt, std::int16_t page);
+  // Has the reported slide looked up in table `page` beside the window
+  // thread; slide_row_timer takes its row up.
+  void look_up_slide(const std::string& ppt, std::int16_t page);
+  // The row looked up last is not taken up any more; a slide still owed a
+  // record keeps it for the record, counted up to now.
+  void stop_slide_look();
+  // Sets the slide's count up from its row; false when the database did
+  // not answer or the row holds no usable values.
+  bool take_up_slide(const SlideLook& look, const SlideRow& row);
+  // The slide looked up last whose row the window has not taken up: it is
+  // owed a record of its own when it is left. Null: none.
+  std::shared_ptr<SlideLook> look_;
   void park_up(std::int32_t gap) { form.move(form.left(), -whole_height() - gap); }
   void wake_page_indicator();
   // The time of day, "H:mm:ss".
@@ -127,10 +170,12 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   std::optional<ReportedSlide> ended_slide_;
   // Slide records were refused under this log place (one a show): its
   // first refusal of each cause has its line, the others are counted with
-  // their values until a record is kept again or the show ends.
-  std::string refused_place_;
-  void tell_refused_record(platform::log::Level level, const std::string& slide_no, const std::string& cause);
-  void end_refused_records();
+  // their values until a record is kept again or the show ends. Used only
+  // by what is made beside the window thread, in its order.
+  struct RefusedRecords {
+    std::string place;
+  };
+  std::shared_ptr<RefusedRecords> refused_ = std::make_shared<RefusedRecords>();
 };
 
 }  // namespace tavrel

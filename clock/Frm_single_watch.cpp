@@ -2,9 +2,13 @@
 // add-in reports, publishes it for the page indicator, starts the chaining
 // of a clock sequence at its slide, and on a change of slide records the
 // slide timed so far, looks the new one up in table `page` and sets its
-// count up.
+// count up. The look is made beside the window thread; slide_row_timer
+// takes its row up, unless another slide has been seen since.
 
 #include "clock/Frm_single.h"
+
+#include <utility>
+
 #include "clock/Frmclock.h"
 #include "common/setting_flags.h"
 #include "common/fun_ml.h"
@@ -38,11 +42,6 @@ std::int16_t read_exitpagepd(platform::Services& s) {
   return v;
 }
 
-// "00:mm:ss" as stored by the per-slide editor.
-std::optional<convert::TimeValue> stored_time(const platform::database::Value& v) {
-  return convert::time_from_text(v.text());
-}
-
 }  // namespace
 
 void Frm_single::start_slide_watch() {
@@ -56,7 +55,18 @@ void Frm_single::no_slide_on_show() {
   r.page_no = 0;
   ended_slide_.reset();
   taken_up_ = {};
+  stop_slide_look();
   wake_page_indicator();
+}
+
+void Frm_single::stop_slide_timers() {
+  timers_off(5);
+  stop_slide_look();
+}
+
+void Frm_single::stop_slide_look() {
+  slide_row_timer.set_enabled(false);
+  if (look_ && !look_->stopped_at) look_->stopped_at = s_.clock().monotonic_ms();
 }
 
 void Frm_single::wake_page_indicator() {
@@ -129,20 +139,62 @@ void Frm_single::slide_watch_timer_Timer() {
     park_up(5000);
     return;
   }
-  if (!look_up_slide(rep.ppt, rep.page)) {
+  look_up_slide(rep.ppt, rep.page);
+}
+
+void Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
+  blink_on = false;
+  auto look = std::make_shared<SlideLook>();
+  look->ppt = ppt;
+  look->page = page;
+  look->shown_at = s_.clock().monotonic_ms();
+  look_ = look;
+  // Looked up beside the window thread, after the changes handed over
+  // before (the record of the slide left among them).
+  s_.beside_queue().hand([&s = s_, look] {
+    SlideRow found;
+    if (auto db = s.open_database(common::db_connection_text(s), /*create_if_missing=*/false)) {
+      if (auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?",
+                                {look->ppt, std::int64_t{look->page}})) {
+        found.read = true;
+        if (!rows->rows.empty()) {
+          // The columns used, up to the slide's end action; one the row
+          // lacks reads as an empty text.
+          const platform::database::Row& row = rows->rows.front();
+          for (int i = 0; i <= 12; ++i) found.cells.push_back(row[i].text());
+        }
+      }
+    }
+    const std::lock_guard lock(look->mutex);
+    look->row = std::move(found);
+  });
+  slide_row_timer.set_enabled(true);
+}
+
+void Frm_single::slide_row_timer_Timer() {
+  if (!look_) {
+    slide_row_timer.set_enabled(false);
+    return;
+  }
+  std::optional<SlideRow> row;
+  {
+    const std::lock_guard lock(look_->mutex);
+    row = look_->row;
+  }
+  if (!row) return;  // still being looked up
+  slide_row_timer.set_enabled(false);
+  // From here on the window counts the slide and holds its record.
+  const std::shared_ptr<SlideLook> look = std::exchange(look_, nullptr);
+  if (!take_up_slide(*look, *row)) {
     timers_off(4);
     park_up(5000);
   }
 }
 
-bool Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
-  blink_on = false;
-  auto db = s_.open_database(common::db_connection_text(s_), /*create_if_missing=*/false);
-  if (!db) return false;
-  auto rows = db->query("SELECT * FROM page WHERE pagename = ? AND pageno = ?", {ppt, std::int64_t{page}});
-  if (!rows) return false;
-
-  if (rows->rows.empty()) {
+bool Frm_single::take_up_slide(const SlideLook& look, const SlideRow& found) {
+  if (!found.read) return false;
+  const std::string& ppt = look.ppt;
+  if (found.cells.empty()) {
     timers_off(4);
     park_up(5000);
     Label4[0].set_caption("00:00:00");
@@ -152,27 +204,28 @@ bool Frm_single::look_up_slide(const std::string& ppt, std::int16_t page) {
     return true;
   }
 
-  const platform::database::Row& row = rows->rows.front();
-  const auto colour = convert::to_int16(convert::leading_number(row[6].text()));
-  const auto size = convert::to_int16(row[7].text());
-  const auto all = stored_time(row[3]);
-  const auto remind = stored_time(row[4]);
+  const std::vector<std::string>& row = found.cells;
+  const auto colour = convert::to_int16(convert::leading_number(row[6]));
+  const auto size = convert::to_int16(row[7]);
+  // "00:mm:ss" as stored by the per-slide editor.
+  const auto all = convert::time_from_text(row[3]);
+  const auto remind = convert::time_from_text(row[4]);
   if (!colour || !size || !all || !remind) return false;
 
-  slide_font = row[5].text();
+  slide_font = row[5];
   slide_colour = *colour;
   slide_size = *size;
   slide_time = *all;
   flash_s = remind->minute() * 60 + remind->second();
-  slide_sound = row[8].text();
-  page_flags = row[11].text();
-  end_action = row[12].text();
-  save_page_setting(row[9].text(), row[10].text(), page_flags, end_action);
+  slide_sound = row[8];
+  page_flags = row[11];
+  end_action = row[12];
+  save_page_setting(row[9], row[10], page_flags, end_action);
 
   Label4[0].set_caption(convert::time_text(slide_time));
   for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
   Label4[4].set_caption(ppt);
-  Label4[5].set_caption(std::to_string(page));
+  Label4[5].set_caption(std::to_string(look.page));
   setup_timer.set_enabled(true);
   return true;
 }

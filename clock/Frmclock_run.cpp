@@ -406,6 +406,8 @@ void Frmclock::clock_end_tick() {
       return;
     }
     common::reg_delete_both(reg, kVelmora, "EndEventclose");
+    // A page-end signal still queued beside is raised before it goes.
+    s_.beside_queue().finish();
     common::ini_access(s_, "delall", common::kTimeData, "pagetime", "", "");
     common::reg_delete_both(reg, kVelmora, "pagetime");
     common::reg_delete_both(reg, kRIRorividez, "secondclockstart");

@@ -120,6 +120,9 @@ void publish_remaining_time(platform::Services& s, std::string_view ms_text) {
   });
 }
 
-void settle_published_time(platform::Services& s) { s.beside_writer().drop_pending(); }
+void settle_published_time(platform::Services& s) {
+  s.beside_queue().finish();
+  s.beside_writer().drop_pending();
+}
 
 }  // namespace common

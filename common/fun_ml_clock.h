@@ -86,8 +86,10 @@ std::string time_of_day_text(platform::Services& s, std::int64_t seconds_back = 
 // value not yet written when the next comes is dropped.
 void publish_remaining_time(platform::Services& s, std::string_view ms_text);
 // Drops a published value not yet written and waits for the one being
-// written: a run's begin and end values and its record, written after this,
-// are never overtaken by an older remaining time.
+// written, and for every change queued beside the window thread (a slide's
+// record and settings, the page-end signal): a run's begin and end values
+// and its record, written after this, are never overtaken by an older
+// remaining time or an earlier change.
 void settle_published_time(platform::Services& s);
 
 }  // namespace common

@@ -37,7 +37,9 @@ FakeServices::FakeServices(bool with_database) {
   vclock_ = install<clock::VirtualClock>(clock_);
   vscheduler_ = install<clock::VirtualScheduler>(scheduler_, *vclock_);
   vscheduler_->set_after_each_timer([this] {
+    if (!beside_kept_up_) return;
     beside_reader_.finish();
+    beside_queue_.finish();
     beside_writer_.finish();
   });
 
@@ -73,6 +75,7 @@ FakeServices::~FakeServices() {
   // folder they may still write into.
   toolkit_.reset();
   beside_reader_.stop();
+  beside_queue_.stop();
   beside_writer_.stop();
   if (!install_folder_.empty()) {
     std::error_code ec;

@@ -31,6 +31,10 @@ class FakeServices : public Services {
   clock::VirtualScheduler& vscheduler() { return *vscheduler_; }
   // Runs virtual time forward, firing timers on the way.
   void advance(std::int64_t ms) { vscheduler_->advance(ms); }
+  // Whether what waits beside the window thread is done after each timer
+  // (so far as a test sees, the disk answers at once). Off, the writers and
+  // the reader beside go at their own pace: a test can hold them back.
+  void set_beside_kept_up(bool kept_up) { beside_kept_up_ = kept_up; }
 
   system::FakeEnvironment& fake_environment() { return *fake_environment_; }
   system::FakeInstanceLocks& fake_locks() { return *fake_locks_; }
@@ -52,6 +56,7 @@ class FakeServices : public Services {
   std::string connection_text() const;
 
  private:
+  bool beside_kept_up_ = true;
   clock::VirtualClock* vclock_ = nullptr;
   clock::VirtualScheduler* vscheduler_ = nullptr;
   system::FakeEnvironment* fake_environment_ = nullptr;

@@ -9,8 +9,10 @@
 namespace platform {
 
 Services::~Services() {
-  // Writes and looks under way end before the facilities they use go.
+  // Writes and looks under way end before the facilities they use go; the
+  // queued changes are all made first.
   beside_reader_.stop();
+  beside_queue_.stop();
   beside_writer_.stop();
   // Failures that came again after their first line: their counts.
   if (log_) log_->write_repeats();

@@ -24,6 +24,7 @@
 #include "platform/registry/registry.h"
 #include "platform/sound/sound.h"
 #include "platform/system/newest_writer.h"
+#include "platform/system/ordered_writer.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -73,6 +74,11 @@ class Services {
   // reference to a replaced file. A look handed over before the last one
   // began is dropped.
   system::NewestWriter& beside_reader() { return beside_reader_; }
+  // The queue beside the window thread: changes a counting clock makes that
+  // must all reach the disk in their order (a slide's record and settings,
+  // the page-end signal), and the looks that must come after them, are made
+  // on it. What the window thread later relies on waits for it (finish).
+  system::OrderedWriter& beside_queue() { return beside_queue_; }
 
   // Opens the database named by a connection text; how long a statement
   // waits for another program's lock is the bundle's setting.
@@ -128,6 +134,7 @@ class Services {
   // facilities above.
   system::NewestWriter beside_writer_;
   system::NewestWriter beside_reader_;
+  system::OrderedWriter beside_queue_;
 };
 
 }  // namespace platform

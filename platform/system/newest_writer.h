@@ -7,19 +7,17 @@
 // over replaces it. Whatever the disk does, the window thread never waits
 // for it. The thread starts with the first write handed over.
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
+
+#include "platform/system/writer_thread.h"
 
 namespace platform::system {
 
-class NewestWriter {
+class NewestWriter : public WriterThread {
  public:
   NewestWriter() = default;
-  NewestWriter(const NewestWriter&) = delete;
-  NewestWriter& operator=(const NewestWriter&) = delete;
   ~NewestWriter() { stop(); }
 
   // Hands `write` to the writer's thread; a write handed over before that
@@ -29,8 +27,8 @@ class NewestWriter {
     {
       const std::lock_guard lock(mutex_);
       if (stopped_) return;
-      pending_ = std::move(write);
-      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+      queue_.clear();
+      queue_locked(std::move(write));
     }
     wake_.notify_all();
   }
@@ -40,21 +38,14 @@ class NewestWriter {
   // what the caller writes next is not overtaken by an older value.
   void drop_pending() {
     std::unique_lock lock(mutex_);
-    pending_ = nullptr;
+    queue_.clear();
     idle_.wait(lock, [this] { return !writing_; });
-  }
-
-  // Waits until every write handed over so far is done, the newest
-  // included.
-  void finish() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !writing_ && !pending_; });
   }
 
   // Whether a write waits to begin.
   bool has_pending() const {
     const std::lock_guard lock(mutex_);
-    return static_cast<bool>(pending_);
+    return !queue_.empty();
   }
 
   // Drops what has not begun, lets the write under way end and ends the
@@ -63,36 +54,10 @@ class NewestWriter {
     {
       const std::lock_guard lock(mutex_);
       stopped_ = true;
-      pending_ = nullptr;
+      queue_.clear();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    end();
   }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopped_ || pending_; });
-      if (stopped_) return;
-      std::function<void()> write = std::exchange(pending_, nullptr);
-      writing_ = true;
-      lock.unlock();
-      write();
-      write = nullptr;
-      lock.lock();
-      writing_ = false;
-      idle_.notify_all();
-    }
-  }
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;  // a write was handed over, or stop
-  std::condition_variable idle_;  // a write ended
-  std::function<void()> pending_;
-  bool writing_ = false;
-  bool stopped_ = false;
-  std::thread thread_;
 };
 
 }  // namespace platform::system

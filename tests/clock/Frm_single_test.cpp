@@ -3,9 +3,12 @@
 // `pagesum`, its end settings and end signal reach the add-in, and slides
 // without a row, beyond the count or after the show park the window.
 
+#include <utility>
 #include <vector>
 
+#include "platform/system/disk_writes.h"
 #include "tests/clock/windows_fixture.h"
+#include "tests/support/held_write.h"
 
 namespace windows_test {
 namespace {
@@ -66,7 +69,14 @@ class SlideTest : public WindowsFixture {
     set_dword(common::kRIRorividez, "currentcount", count);
   }
 
+  // The records appended once what waits beside the window thread is done.
   std::vector<SumRow> sums() {
+    s.beside_queue().finish();
+    return rows_now();
+  }
+
+  // The records appended so far.
+  std::vector<SumRow> rows_now() {
     std::vector<SumRow> out;
     auto db = s.open_database(s.connection_text());
     if (!db) return out;
@@ -185,6 +195,116 @@ TEST_F(SlideTest, ShowTimesEachSlideAndRecordsItOnce) {
     const char* set;
     int use_lo, use_hi, out_lo, out_hi;
   } want[] = {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 20, 20, 4, 5}, {3, "00:00:05", 2, 3, 0, 0}, {1, "00:00:10", 1, 2, 0, 0}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].id, want[i].id);
+    EXPECT_EQ(rows[i].set_time, want[i].set);
+    EXPECT_GE(seconds_of(rows[i].use_time), want[i].use_lo);
+    EXPECT_LE(seconds_of(rows[i].use_time), want[i].use_hi);
+    EXPECT_GE(seconds_of(rows[i].out_time), want[i].out_lo);
+    EXPECT_LE(seconds_of(rows[i].out_time), want[i].out_hi);
+    EXPECT_EQ(rows[i].pause_time, "00:00:00");
+    EXPECT_EQ(rows[i].file, "deck.pptx");
+  }
+}
+
+// The window thread counts the slides and follows their changes without a
+// file opened, closed or written: each slide's record, its settings for the
+// add-in and the page-end signal are written beside it, and a slide's row
+// is looked up beside it, in the order a slide change makes them.
+TEST_F(SlideTest, SlideChangesWhileCountingWriteNothingOnTheWindowThread) {
+  add_pages("deck.pptx", {{1, "00:00:03", "00:00:01", "11100", "0", "第一页"},
+                          {2, "00:00:20", "00:00:05", "00100", "2", "第二页"}});
+  const auto disk_uses = [] {
+    return std::pair(platform::system::disk_writes_on_this_thread(), platform::system::file_uses_on_this_thread());
+  };
+  // Slide 1 runs past its end (the page-end signal is raised), slide 3 has
+  // no row, slide 4 is beyond the count, then slides 2 and 1 again.
+  const std::vector<std::pair<int, int>> shown = {{0, 1}, {5000, 2}, {8000, 3}, {9000, 4}, {10000, 2}, {12000, 1}};
+  single.start_slide_watch();
+  std::size_t next = 0;
+  bool raised = false;
+  for (int t = 0; t < 14000; t += 100) {
+    if (next < shown.size() && shown[next].first == t) report("deck.pptx", shown[next++].second, 3);
+    const auto before = disk_uses();
+    s.advance(100);
+    const auto after = disk_uses();
+    ASSERT_EQ(after.first, before.first) << "changes written in the 100 ms from " << t << " ms";
+    ASSERT_EQ(after.second, before.second) << "files opened or closed in the 100 ms from " << t << " ms";
+    if (t == 600) {
+      EXPECT_EQ(single.Label1.caption(), "0:03");
+      EXPECT_TRUE(on_screen());
+    }
+    if (t == 4900) {
+      // Slide 1 ended with its signal, and counts on upwards.
+      raised = reg_text(common::kVelmora, "pagetime") == "True" && ini("pagetime", "pagetime") == "True";
+      EXPECT_TRUE(single.overtime_timer.enabled());
+    }
+    if (t == 8500 || t == 9500) {
+      EXPECT_FALSE(on_screen()) << t;
+    }
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_TRUE(on_screen());
+  EXPECT_EQ(single.Label4[5].caption(), "1");
+  // The settings of the slide shown last, and the signal cleared at its
+  // setup after the one raised before.
+  EXPECT_EQ(reg_text(common::kRIRorividez, "pagetitle"), "第一页");
+  EXPECT_EQ(ini("RIRorividez", "pagetitle"), "第一页");
+  EXPECT_EQ(ini("RIRorividez", "pageendevent"), "0");
+  EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "");
+  EXPECT_EQ(ini("pagetime", "pagetime"), "");
+  // Slide 1, then slide 2 each time it was left; slides 3 and 4 none.
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].id, 1);
+  EXPECT_EQ(rows[0].use_time, "00:00:03");
+  EXPECT_GE(seconds_of(rows[0].out_time), 1);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(rows[i].id, 2);
+    EXPECT_EQ(rows[i].set_time, "00:00:20");
+    EXPECT_GE(seconds_of(rows[i].use_time), 1);
+  }
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
+}
+
+// A slow disk beside the window thread: slide 1's record and the looks of
+// slides 2 and 3 wait there while the slides change and the show ends. Each
+// slide still has its own record, in order, with its own set time and the
+// time it was shown; the rows that come back once their slides were left
+// are not taken up.
+TEST_F(SlideTest, ASlowDiskBesideKeepsEachSlidesOwnRecordAndDropsRowsOfSlidesLeft) {
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "00000", "0", "第一页"},
+                          {2, "00:00:20", "00:00:05", "00000", "0", "第二页"},
+                          {3, "00:00:05", "00:00:00", "00000", "0", "末页"}});
+  single.start_slide_watch();
+  report("deck.pptx", 1, 3);
+  s.advance(4000);
+  ASSERT_EQ(single.Label4[5].caption(), "1");
+  s.set_beside_kept_up(false);
+  {
+    test_support::HeldWrite held(s.beside_queue());
+    report("deck.pptx", 2, 3);
+    s.advance(3000);
+    report("deck.pptx", 3, 3);
+    s.advance(7000);  // past slide 3's 5 s
+    single.set_record_page("0");  // the show ends
+    EXPECT_TRUE(rows_now().empty());
+  }
+  s.advance(1000);
+  // No row taken up for a slide no longer shown.
+  EXPECT_EQ(single.Label4[5].caption(), "0");
+  EXPECT_FALSE(single.setup_timer.enabled());
+  EXPECT_FALSE(single.tick_timer.enabled());
+  EXPECT_NE(reg_text(common::kRIRorividez, "pagetitle"), "末页");
+
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    std::int64_t id;
+    const char* set;
+    int use_lo, use_hi, out_lo, out_hi;
+  } want[] = {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 2, 3, 0, 0}, {3, "00:00:05", 5, 5, 1, 2}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rows[i].id, want[i].id);

@@ -1,20 +1,25 @@
 #pragma once
-// A write that holds a NewestWriter's thread until it is let go, so that a
-// test can hand values over while a write is under way.
+// A write that holds a writer's thread (NewestWriter, OrderedWriter) until
+// it is let go, so that a test can hand values over while a write is under
+// way; and what a writer wrote.
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/system/newest_writer.h"
+#include "platform/system/ordered_writer.h"
 
 namespace test_support {
 
+template <class Writer>
 class HeldWrite {
  public:
   // Hands the held write to `writer` and returns once it has begun.
-  explicit HeldWrite(platform::system::NewestWriter& writer) : writer_(writer) {
+  explicit HeldWrite(Writer& writer) : writer_(writer) {
     writer.hand([this] {
       std::unique_lock lock(mutex_);
       running_ = true;
@@ -58,12 +63,31 @@ class HeldWrite {
   }
 
  private:
-  platform::system::NewestWriter& writer_;
+  Writer& writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool running_ = false;
   bool let_go_ = false;
   std::thread watcher_;
+};
+
+// What a writer's thread wrote, in order, and on which thread.
+struct Written {
+  std::mutex mutex;
+  std::vector<std::string> values;
+  std::vector<std::thread::id> threads;
+  // A write of `value`.
+  std::function<void()> of(std::string value) {
+    return [this, value] {
+      const std::lock_guard lock(mutex);
+      values.push_back(value);
+      threads.push_back(std::this_thread::get_id());
+    };
+  }
+  std::vector<std::string> all() {
+    const std::lock_guard lock(mutex);
+    return values;
+  }
 };
 
 }  // namespace test_support

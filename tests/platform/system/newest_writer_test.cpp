@@ -12,22 +12,7 @@ namespace {
 
 using platform::system::NewestWriter;
 using test_support::HeldWrite;
-
-// What the writer's thread wrote, in order.
-struct Written {
-  std::mutex mutex;
-  std::vector<std::string> values;
-  std::function<void()> of(std::string value) {
-    return [this, value] {
-      const std::lock_guard lock(mutex);
-      values.push_back(value);
-    };
-  }
-  std::vector<std::string> all() {
-    const std::lock_guard lock(mutex);
-    return values;
-  }
-};
+using test_support::Written;
 
 // Values handed over while a write is under way wait in one place: only
 // the newest of them is written once the writer is free, the others never.
