@@ -22,17 +22,18 @@
 // never showed (dark, or not drawn, all through it) is marked unseen, late
 // by as long as the face went on without it.
 //   show-probe PID NAME TIMEOUT_MS WATCH_SECONDS TOTAL_SECONDS
-//     prints "first_look_ms F second FIRST", "second S late_ms L [after_dark]
-//     [unseen] look_gap_ms G" for each second (S left; G since the look
-//     before, which did not see it yet: the second came at most that much
-//     before L), "looks N covered C" (looks taken, and those with a window
-//     over the face), then "late_ms worst W earliest E seconds N
-//     worst_second S after_dark A worst_look_gap_ms G unseen U" after
-//     "face_ms"
+//     prints "zero_us Z" (time zero, CLOCK_MONOTONIC microseconds) after
+//     "face_ms", then "first_look_ms F second FIRST", "second S late_ms L
+//     [after_dark] [unseen] look_gap_ms G" for each second (S left; G since
+//     the look before, which did not see it yet: the second came at most
+//     that much before L), "watch_end_us E" (when the watch ended,
+//     CLOCK_MONOTONIC), "looks N covered C" (looks taken, and those with a
+//     window over the face), then "late_ms worst W earliest E seconds N
+//     worst_second S after_dark A worst_look_gap_ms G unseen U"
 // With --seconds it writes nothing and times the seconds of a face that
 // counts from ZERO_US (CLOCK_MONOTONIC microseconds), TOTAL its full count:
 //   show-probe --seconds PID ZERO_US WATCH_SECONDS TOTAL_SECONDS [ENOUGH]
-//     prints the same lines as above, without "face_ms"; with ENOUGH it
+//     prints the same lines as above, without "face_ms" and "zero_us"; with ENOUGH it
 //     stops watching once that many seconds have been timed
 //
 // With --watch it writes nothing: another process (the add-in) begins the
@@ -640,6 +641,7 @@ int watch_seconds(Display* d, long pid, int screen_w, int screen_h, std::int64_t
     shown.push_back({next, elapsed_ms - due_of(next), candidate_after_dark, candidate_gap_ms});
     return enough > 0 && shown.size() >= enough;
   });
+  std::printf("watch_end_us %lld\n", static_cast<long long>(now_us()));
   std::printf("looks %ld covered %ld\n", looks_taken, covered_looks);
   if (shown.empty()) {
     std::printf("late_ms none\n");
@@ -807,6 +809,7 @@ int main(int argc, char** argv) {
   }
   if (!time_face(zero, timeout_ms, [&] { return face_drawn(d, pid, screen_w, screen_h); })) return 1;
   if (!watch && argc > 5) {
+    std::printf("zero_us %lld\n", static_cast<long long>(zero));
     return watch_seconds(d, pid, screen_w, screen_h, zero, std::strtoll(argv[4], nullptr, 10),
                          std::strtoll(argv[5], nullptr, 10));
   }
