@@ -78,8 +78,11 @@ clock_gone() { ! pgrep -f "^strace .* -o $OUT/strace-" >/dev/null; }
 wait_for 30 clock_gone || fail "the clock ended"
 
 # The clock that ran the show: the trace whose other threads wrote the
-# remaining time (the add-in may start one before the presentation is open,
-# which ends at once).
+# remaining time. The add-in may start one before the presentation is open,
+# which ends at once; and it finds this clock by its lock alone (the file it
+# starts is the script above, which no process runs once strace has taken
+# over), so at the show's begin it may start another while the first is
+# still starting, which ends as another clock runs.
 trace=
 for f in "$OUT"/strace-*.txt; do
   grep -q 'rename(.*TimeData\.db\.tmp-' "$f" && trace=$f
