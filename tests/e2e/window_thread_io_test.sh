@@ -48,6 +48,23 @@ QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as powerpoint --script "$WORK/script.tx
 HOST_PID=$!
 deck_open() { [ -n "$(host_window 'deck\.txt')" ]; }
 wait_for 60 deck_open || { fail "the host opened the presentation"; exit 1; }
+# The show begins once a clock is up. The add-in starts one as it connects;
+# one that looked before the presentation was open has ended, having nothing
+# to time, and is started as a user starts it. (Under strace the clock takes
+# long to come up, and the add-in finds it by its lock alone, the file it
+# starts being the script above: begun before, the show would have the
+# add-in start a second clock, which ends at once, and count on its own
+# without the run's settings that the clock hands it at the run's start.)
+clock_up() { [ "$(reg_get "$VELMORA" clockopen)" = True ]; }
+# The clocks of this run only (the script above, then strace): others may
+# run beside it.
+clock_gone() { ! pgrep -f "^/bin/sh $ZORVIA_HOME/tavrel|^strace .* -o $OUT/strace-" >/dev/null; }
+clock_up_or_gone() { clock_up || clock_gone; }
+wait_for 30 clock_up_or_gone
+if ! clock_up; then
+  QT_QPA_PLATFORM=xcb "$ZORVIA_HOME/tavrel" >"$OUT/tavrel.log" 2>&1 &
+  wait_for 30 clock_up || { fail "a clock came up"; exit 1; }
+fi
 go begin
 published() { [ -n "$(reg_get "$VELMORA" time)" ]; }
 wait_for 30 published || fail "the remaining time published"
@@ -73,16 +90,11 @@ if wait_for 30 host_ended; then
 else
   fail "the host quit"
 fi
-# The clocks of this run only: others may run beside it.
-clock_gone() { ! pgrep -f "^strace .* -o $OUT/strace-" >/dev/null; }
 wait_for 30 clock_gone || fail "the clock ended"
 
 # The clock that ran the show: the trace whose other threads wrote the
-# remaining time. The add-in may start one before the presentation is open,
-# which ends at once; and it finds this clock by its lock alone (the file it
-# starts is the script above, which no process runs once strace has taken
-# over), so at the show's begin it may start another while the first is
-# still starting, which ends as another clock runs.
+# remaining time (the add-in may start one before the presentation is open,
+# which ends at once).
 trace=
 for f in "$OUT"/strace-*.txt; do
   grep -q 'rename(.*TimeData\.db\.tmp-' "$f" && trace=$f
