@@ -2,9 +2,10 @@
 # The clock's window thread makes no file-system call that can wait for the
 # disk while it counts: the real clock, started by the add-in in zorvia-host,
 # runs a short show under strace, the add-in's button asks for the face in
-# the middle of it, and from the first remaining time written beside the
-# window thread to the last but a moment, the window thread opens, closes,
-# writes, renames, removes and syncs no regular file.
+# the middle of it, the add-in ends the show at time-out, and from the first
+# remaining time written beside the window thread to the last but a moment,
+# the window thread opens, closes, writes, renames, removes and syncs no
+# regular file.
 #   window_thread_io_test.sh BIN_DIR [OUTPUT_DIR]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
@@ -26,6 +27,9 @@ printf '#!/bin/sh\nexec strace -f -tt -y -e trace=%%file,%%desc -o "%s/strace-$$
   "$OUT" "$BIN" >"$ZORVIA_HOME/tavrel"
 chmod +x "$ZORVIA_HOME/tavrel"
 show_write_settings "$DURATION" 6 4 2 1
+# At time-out the add-in ends the show, without its end box: a modal box in
+# the host holds the host's script, and nobody is there to close it.
+reg_sz "$VELMORA" checkvalue "11110000011011101110111110"
 reg_dword "$VELMORA" handmode 0
 # The extended screen's reminder banner reads Config.ini as it comes up.
 reg_dword "$VELMORA" second_screen 0
@@ -35,8 +39,6 @@ cat >"$WORK/script.txt" <<SCRIPT
 open $WORK/deck.txt
 await $WORK/begin
 show
-await $WORK/end
-end
 await $WORK/quit
 quit
 SCRIPT
@@ -46,6 +48,23 @@ QT_QPA_PLATFORM=xcb "$BIN/zorvia-host" --as powerpoint --script "$WORK/script.tx
 HOST_PID=$!
 deck_open() { [ -n "$(host_window 'deck\.txt')" ]; }
 wait_for 60 deck_open || { fail "the host opened the presentation"; exit 1; }
+# The show begins once a clock is up. The add-in starts one as it connects;
+# one that looked before the presentation was open has ended, having nothing
+# to time, and is started as a user starts it. (Under strace the clock takes
+# long to come up, and the add-in finds it by its lock alone, the file it
+# starts being the script above: begun before, the show would have the
+# add-in start a second clock, which ends at once, and count on its own
+# without the run's settings that the clock hands it at the run's start.)
+clock_up() { [ "$(reg_get "$VELMORA" clockopen)" = True ]; }
+# The clocks of this run only (the script above, then strace): others may
+# run beside it.
+clock_gone() { ! pgrep -f "^/bin/sh $ZORVIA_HOME/tavrel|^strace .* -o $OUT/strace-" >/dev/null; }
+clock_up_or_gone() { clock_up || clock_gone; }
+wait_for 30 clock_up_or_gone
+if ! clock_up; then
+  QT_QPA_PLATFORM=xcb "$ZORVIA_HOME/tavrel" >"$OUT/tavrel.log" 2>&1 &
+  wait_for 30 clock_up || { fail "a clock came up"; exit 1; }
+fi
 go begin
 published() { [ -n "$(reg_get "$VELMORA" time)" ]; }
 wait_for 30 published || fail "the remaining time published"
@@ -59,13 +78,18 @@ records_at_least() { [ "$(show_records)" -ge 1 ]; }
 wait_for $((DURATION + 30)) records_at_least || fail "the run recorded at time-out"
 request_taken() { [ -z "$(reg_get "$VELMORA" timershow)" ]; }
 wait_for 10 request_taken && pass "the request to show the face taken" || fail "the request to show the face taken"
-go end
-sleep 1
+show_ended() { [ -z "$(host_window '幻灯片放映')" ]; }
+wait_for 30 show_ended && pass "the add-in ended the show at time-out" || fail "the add-in ended the show at time-out"
 go quit
-wait_for 30 host_ended || fail "the host quit"
-wait "$HOST_PID" 2>/dev/null
-HOST_PID=
-clock_gone() { ! pgrep -f "^strace .*$BIN/tavrel" >/dev/null; }
+if wait_for 30 host_ended; then
+  wait "$HOST_PID" 2>/dev/null
+  host_status=$?
+  HOST_PID=
+  # A script line the host could not play ends it with status 2.
+  [ "$host_status" = 0 ] || fail "the host played its script (exit status $host_status)"
+else
+  fail "the host quit"
+fi
 wait_for 30 clock_gone || fail "the clock ended"
 
 # The clock that ran the show: the trace whose other threads wrote the
