@@ -486,6 +486,7 @@ bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
         return false;
       }
       plain = false;
+      ++references_;
       c = semicolon + 1;
       continue;
     }
@@ -631,6 +632,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
     if ((seen_ == 0 && (c == 0x00 || c == 0xFE || c == 0xFF)) || (seen_ == 1 && c == 0x00)) {
       if (in_ == In::open) kept += opener_;
       in_ = In::everything;
+      utf16_ = true;
       keep_from = i;
     }
   }

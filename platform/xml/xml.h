@@ -429,6 +429,10 @@ class Skim {
     if (in_ == In::open) kept += opener_;
   }
   const XML_Char* name() const { return attributes_[0]; }
+  // The references decoded in values so far.
+  std::uint64_t references() const { return references_; }
+  // Whether the part is in UTF-16, and so passed on whole.
+  bool utf16() const { return utf16_; }
   // Name and value of each attribute, then null, as expat hands them over.
   const XML_Char** attributes() { return attributes_.data() + 1; }
 
@@ -468,6 +472,8 @@ class Skim {
   };
   std::vector<Open> open_;
   int seen_ = 0;             // of the part's first two bytes
+  bool utf16_ = false;
+  std::uint64_t references_ = 0;  // decoded in values
   std::size_t depth_ = 0;    // elements open
   std::size_t reading_ = 0;  // of them, those whose text the handler reads
   std::string names_;        // the names of the own ones open, each ended by a null
@@ -499,6 +505,22 @@ class Skim {
   std::vector<std::uint32_t> table_;       // of them, by their characters
 };
 
+// What a skimmed part may leave to expat or make the skim decode, beyond
+// what its size bounds: no part a program writes comes near these, and a
+// part made to go past one would cost seconds of its parse. Expat opens
+// the elements whose start tag the skim leaves to it (in a part as a
+// program writes it, only a tag cut between two pieces); a part in UTF-16
+// goes to expat whole; the skim decodes the references in the values of
+// the tags it reads; and every attribute is handed to the handler.
+struct Limits {
+  std::uint64_t expat_elements = 4194304;     // opened by expat inside the root
+  std::uint64_t utf16_bytes = 256ull << 20;  // of a part in UTF-16
+  std::uint64_t value_references = 16777216;  // decoded by the skim in values
+  std::uint64_t attributes = 67108864;        // of all elements
+};
+// Which of the limits above refused a part.
+enum class Bound { none, expat_elements, utf16_bytes, value_references, attributes };
+
 // Parses one part with the handler H (on_start(Name, const Attributes&),
 // on_end(Name), on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
@@ -511,7 +533,8 @@ class Skim {
 // local name, with `static bool reads_text_in(std::string_view)`: the part
 // is then skimmed (see Skim) before expat reads it, and the handler is
 // called as it would be without, but for text it does not read; a comment
-// or an instruction left out is held to kMaxToken as expat's tokens are.
+// or an instruction left out is held to kMaxToken as expat's tokens are,
+// and the part is held to `limits` (bound() tells which refused it).
 template <class H>
 class Parser {
   static constexpr bool kSkimmed = requires(std::string_view local) {
@@ -523,7 +546,8 @@ class Parser {
   }
 
  public:
-  explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreate("UTF-8")) {
+  explicit Parser(H& handler, Limits limits = {})
+      : handler_(handler), parser_(XML_ParserCreate("UTF-8")), limits_(limits) {
     if (!parser_) {
       refused_ = true;
       return;
@@ -550,6 +574,12 @@ class Parser {
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
+  // The part will be of `bytes` as its entry says (a part in UTF-16 past
+  // its limit is then refused at its first piece).
+  void expect_bytes(std::uint64_t bytes) { expected_ = bytes; }
+  // The limit that refused the part, if one did.
+  Bound bound() const { return bound_; }
+
   // The next piece of the part (`last` for its end); false once the part is
   // refused.
   bool feed(std::string_view piece, bool last) {
@@ -557,6 +587,7 @@ class Parser {
       // Only what expat is fed can cost it a scan again: the tokens are
       // watched there (see expat()).
       if (refused_) return false;
+      fed_ += piece.size();
       for (std::size_t at = 0;;) {
         const Skim::Event event = skim_.next(piece, at, kept_);
         if (event == Skim::Event::end) break;
@@ -574,14 +605,20 @@ class Parser {
           stop();
           return false;
         }
-        if (event == Skim::Event::empty) {
-          empty(skim_.name(), skim_.attributes());
-        } else if (event == Skim::Event::start) {
-          start(skim_.name(), skim_.attributes());
-        } else {
+        if (event == Skim::Event::close) {
           end(skim_.name());
+        } else if (skim_.references() > limits_.value_references) {
+          refuse(Bound::value_references);
+        } else if (event == Skim::Event::empty) {
+          empty(skim_.name(), skim_.attributes());
+        } else {
+          start(skim_.name(), skim_.attributes());
         }
         if (refused_) return false;
+      }
+      if (skim_.utf16() && std::max(expected_, fed_) > limits_.utf16_bytes) {
+        refuse(Bound::utf16_bytes);
+        return false;
       }
       if (last) skim_.finish(kept_);
       const bool fed = expat(kept_, last);
@@ -605,7 +642,16 @@ class Parser {
     return !refused_;
   }
 
-  static void on_start(void* d, const XML_Char* n, const XML_Char** a) { static_cast<Parser*>(d)->start(n, a); }
+  static void on_start(void* d, const XML_Char* n, const XML_Char** a) {
+    auto& p = *static_cast<Parser*>(d);
+    if constexpr (kSkimmed) {
+      if (p.depth_ >= 1 && ++p.expat_elements_ > p.limits_.expat_elements) {
+        p.refuse(Bound::expat_elements);
+        return;
+      }
+    }
+    p.start(n, a);
+  }
   static void on_end(void* d, const XML_Char* n) { static_cast<Parser*>(d)->end(n); }
   void start(const XML_Char* n, const XML_Char** a) {
     Name name;
@@ -630,6 +676,15 @@ class Parser {
       stop();
       return false;
     }
+    if constexpr (kSkimmed) {
+      int k = 0;
+      while (a[k]) k += 2;
+      attributes_ += static_cast<std::uint64_t>(k / 2);
+      if (attributes_ > limits_.attributes) {
+        refuse(Bound::attributes);
+        return false;
+      }
+    }
     handler_.on_start(name, Attributes(a, ns_));
     check_handler();
     return !refused_;
@@ -649,6 +704,10 @@ class Parser {
     if (!refused_) XML_StopParser(parser_, XML_FALSE);
     refused_ = true;
   }
+  void refuse(Bound bound) {
+    if (!refused_) bound_ = bound;
+    stop();
+  }
   void check_handler() {
     if constexpr (requires { handler_.failed; }) {
       if (handler_.failed) stop();
@@ -663,6 +722,12 @@ class Parser {
   Namespaces ns_;
   int depth_ = 0;
   bool refused_ = false;
+  Limits limits_;
+  Bound bound_ = Bound::none;
+  std::uint64_t expected_ = 0;        // the part's size, when told
+  std::uint64_t fed_ = 0;             // of the part so far
+  std::uint64_t expat_elements_ = 0;  // opened by expat inside the root
+  std::uint64_t attributes_ = 0;      // of the elements so far
 };
 
 // One whole part through Parser.
