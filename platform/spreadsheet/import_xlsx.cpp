@@ -246,8 +246,10 @@ struct SharedStrings {
   // The table holds no more entries than its budget pays for, nor than
   // the part can spell ("<si/>"): room for them is laid out once.
   static constexpr std::size_t kMinEntryBytes = 5;
-  // Only the text of <t> reaches an entry.
+  // Only the text of <t> reaches an entry; of the other elements, only an
+  // entry and a phonetic run change what is read (see TextCollector).
   static bool reads_text_in(std::string_view local) { return is(local, "t"); }
+  static bool heeds(std::string_view local) { return is(local, "si") || is(local, "rPh"); }
   void expect_bytes(std::uint64_t bytes) {
     items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)),
                   static_cast<std::size_t>(std::min(bytes, detail::kMaxSheetBytes)));

@@ -91,6 +91,22 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
   }
 }
 
+// Passes over the characters of a value from `c` that are taken as they
+// stand, eight at a time while none is a control character, past ASCII,
+// `quote`, "&" or "<".
+const char* plain_value(const char* c, const char* end, char quote) {
+  while (end - c >= 8) {
+    const std::uint64_t w = load(c);
+    if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(quote)) || any_is(w, '&') ||
+        any_is(w, '<')) {
+      break;
+    }
+    c += 8;
+  }
+  while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+  return c;
+}
+
 }  // namespace
 
 bool Skim::valid_byte(unsigned char c) {
@@ -420,11 +436,14 @@ void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& 
 }
 
 void Skim::opens(bool own) {
-  const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
-  open_.push_back({reads, own, 0});
+  // One passed over is read by no handler.
+  const bool passed = own && passed_;
+  const bool reads = !passed && local_.size() <= kMaxTextName && reads_text_in_(local_);
+  open_.push_back({reads, own, passed, 0});
   if (own) {
     open_.back().name_at = static_cast<std::uint32_t>(names_.size());
-    names_.append(name());
+    if (passed) names_.append(passed_name_);
+    else names_.append(name());
     names_ += '\0';
   }
   ++depth_;
@@ -468,7 +487,7 @@ void Skim::end_what_expat_holds(std::string& kept) {
 bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
   for (;;) {
     // Most values are plain ASCII characters, taken as they stand.
-    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    c = plain_value(c, end, quote);
     if (c == end) return false;
     if (*c == quote) return true;
     if (*c == '\t' || *c == '\n' || *c == '\r') {
@@ -554,6 +573,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   spans_.push_back(1);
   spans_.push_back(offset(c));
   written_.clear();
+  // Whether it declares no namespace and has no prefixed name (as
+  // Namespaces::open tells them, by a colon or an attribute's first "x").
+  bool plain_names = std::memchr(tag + 1, ':', static_cast<std::size_t>(c - tag - 1)) == nullptr;
   for (;;) {
     const char* before = c;
     blanks();
@@ -573,6 +595,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     written_.push_back(written);
+    if (plain_names && (*attribute == 'x' || written.find(':') != std::string_view::npos)) plain_names = false;
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
@@ -580,8 +603,8 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
     const char* value = c;
-    // Most values are a few plain characters, passed over here.
-    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    // Most values are plain characters, passed over here.
+    c = plain_value(c, end, quote);
     bool plain = true;
     if (c == end || (*c != quote && !own_value(c, end, quote, plain)) || too_long()) return 0;
     spans_.push_back(offset(attribute));
@@ -594,6 +617,15 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
   if (written_.size() > 1 && written_twice()) return 0;
+  // The local name, as a tag passed on is read.
+  const std::string_view qname(tag + 1, spans_[1] - 1);
+  const std::size_t colon = qname.rfind(':');
+  const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
+  passed_ = heeds_ && plain_names && !heeds_(local);
+  if (passed_) {
+    passed_name_ = qname;
+    return length;
+  }
   // The tag copied once, each name and value ended in place.
   scratch_.assign(tag, length);
   attributes_.resize(spans_.size() / 2 + 1);
@@ -607,10 +639,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     attributes_[k] = scratch_.data() + begin;
   }
   attributes_.back() = nullptr;
-  // The local name, as a tag passed on is read.
-  const std::string_view qname(tag + 1, spans_[1] - 1);
-  const std::size_t colon = qname.rfind(':');
-  local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  local_.assign(local);
   return length;
 }
 
@@ -706,9 +735,9 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             keep_until(i);
             end_what_expat_holds(kept);
             i += length;
-            if (empty) return Event::empty;
+            if (empty) return passed_ ? Event::passed_empty : Event::empty;
             opens(true);
-            return Event::start;
+            return passed_ ? Event::passed_start : Event::start;
           }
         }
         if (p[i + 1] == '?' && skimming()) {
@@ -844,14 +873,17 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           }
           if (blank(c)) continue;
           if (c != '>') return Event::refused;
-          scratch_.assign(name, size);
-          attributes_.assign({scratch_.c_str(), nullptr});
+          const bool passed = open_.back().passed;
+          if (!passed) {
+            scratch_.assign(name, size);
+            attributes_.assign({scratch_.c_str(), nullptr});
+          }
           closes();
           in_ = In::text;
           run_ = 0;
           last_ = '>';
           after_markup_ = true;
-          return Event::close;
+          return passed ? Event::passed_close : Event::close;
         }
         break;
       }

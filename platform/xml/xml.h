@@ -408,20 +408,28 @@ class TokenWatch {
 // is then called with the same elements, attributes and text it reads, in
 // the same order, and what expat refuses is still refused. Anything else
 // passes to expat as it stands, a document type and what follows it
-// included.
+// included. A tag read here of an element the handler does not heed (by
+// its local name), that declares no namespace and has no prefixed name, is
+// passed over once checked: what it opens or closes is told, not its name
+// or attributes.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
-  // of a local name (of at most kMaxTextName characters).
+  // of a local name (of at most kMaxTextName characters); `heeds`, when
+  // given, whether its handler does anything at the start or the end of an
+  // element of a local name (it heeds those whose text it reads).
   static constexpr std::size_t kMaxTextName = 8;
-  explicit Skim(bool (*reads_text_in)(std::string_view)) : reads_text_in_(reads_text_in) {}
+  explicit Skim(bool (*reads_text_in)(std::string_view), bool (*heeds)(std::string_view) = nullptr)
+      : reads_text_in_(reads_text_in), heeds_(heeds) {}
 
-  enum class Event { end, start, empty, close, refused };
+  enum class Event { end, start, empty, close, passed_start, passed_empty, passed_close, refused };
   // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
   // until the piece ends (end), a tag read here stands next (start, empty:
-  // an element opens, or an empty one; close: an element read here ends),
-  // `kept` holding what comes before it and name() and attributes() telling
-  // it, or characters that no part may hold were found (refused).
+  // an element opens, or an empty one; close: an element read here ends;
+  // passed_...: the same of an element passed over), `kept` holding what
+  // comes before it and, but for those passed over, name() and
+  // attributes() telling it, or characters that no part may hold were
+  // found (refused).
   Event next(std::string_view piece, std::size_t& at, std::string& kept);
   // The part has ended: what was held back to be told apart is added to
   // `kept`, for expat to judge.
@@ -429,6 +437,8 @@ class Skim {
     if (in_ == In::open) kept += opener_;
   }
   const XML_Char* name() const { return attributes_[0]; }
+  // The attributes of the last tag read here.
+  std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
   // The references decoded in values so far.
   std::uint64_t references() const { return references_; }
   // Whether the part is in UTF-16, and so passed on whole.
@@ -464,10 +474,14 @@ class Skim {
   void end_what_expat_holds(std::string& kept);
 
   bool (*reads_text_in_)(std::string_view);
+  bool (*heeds_)(std::string_view);
+  bool passed_ = false;  // the tag read is passed over
+  std::string_view passed_name_;  // and its name, in the piece
   In in_ = In::text;
   struct Open {
     bool reads;                // the handler reads its text
     bool own;                  // its start tag was read here
+    bool passed = false;       // and passed over
     std::uint32_t name_at = 0;  // where an own one's name stands in names_
   };
   std::vector<Open> open_;
@@ -544,6 +558,13 @@ class Parser {
     if constexpr (kSkimmed) return H::reads_text_in(local);
     return true;
   }
+  static constexpr bool kHeeding = requires(std::string_view local) {
+    { H::heeds(local) } -> std::convertible_to<bool>;
+  };
+  static bool heeds(std::string_view local) {
+    if constexpr (kHeeding) return H::heeds(local) || H::reads_text_in(local);
+    return true;
+  }
 
  public:
   explicit Parser(H& handler, Limits limits = {})
@@ -607,8 +628,15 @@ class Parser {
         }
         if (event == Skim::Event::close) {
           end(skim_.name());
+        } else if (event == Skim::Event::passed_close) {
+          ns_.close(depth_--);
         } else if (skim_.references() > limits_.value_references) {
           refuse(Bound::value_references);
+        } else if (event == Skim::Event::passed_start || event == Skim::Event::passed_empty) {
+          // Nothing declared, nothing handed over: only the depth and the
+          // attributes count.
+          if (!counted(skim_.attribute_count())) return false;
+          if (event == Skim::Event::passed_start && ++depth_ > kMaxDepth) stop();
         } else if (event == Skim::Event::empty) {
           empty(skim_.name(), skim_.attributes());
         } else {
@@ -679,11 +707,7 @@ class Parser {
     if constexpr (kSkimmed) {
       int k = 0;
       while (a[k]) k += 2;
-      attributes_ += static_cast<std::uint64_t>(k / 2);
-      if (attributes_ > limits_.attributes) {
-        refuse(Bound::attributes);
-        return false;
-      }
+      if (!counted(static_cast<std::size_t>(k / 2))) return false;
     }
     handler_.on_start(name, Attributes(a, ns_));
     check_handler();
@@ -704,6 +728,13 @@ class Parser {
     if (!refused_) XML_StopParser(parser_, XML_FALSE);
     refused_ = true;
   }
+  // `n` more attributes; false once past their limit.
+  bool counted(std::size_t n) {
+    attributes_ += n;
+    if (attributes_ <= limits_.attributes) return true;
+    refuse(Bound::attributes);
+    return false;
+  }
   void refuse(Bound bound) {
     if (!refused_) bound_ = bound;
     stop();
@@ -717,7 +748,7 @@ class Parser {
   H& handler_;
   XML_Parser parser_;
   TokenWatch tokens_;
-  Skim skim_{&Parser::reads_text_in};
+  Skim skim_{&Parser::reads_text_in, kHeeding ? &Parser::heeds : nullptr};
   std::string kept_;  // of the piece skimmed, what expat is fed
   Namespaces ns_;
   int depth_ = 0;

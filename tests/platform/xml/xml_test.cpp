@@ -340,11 +340,20 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
     for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
       Events plain;
       SkimmedEvents skimmed;
+      // A handler that heeds <x> only besides <t> and <v>, read by expat
+      // alone and with the other elements passed over.
+      Events plain_heeding;
+      plain_heeding.heeding = heeds_x;
+      HeedingEvents heeding;
       const bool read_plain = parse_in_pieces(c.part, piece, plain);
       const bool read_skimmed = parse_in_pieces(c.part, piece, skimmed);
       EXPECT_EQ(read_plain, c.parsed) << c.what << ", pieces of " << piece;
       EXPECT_EQ(read_skimmed, c.parsed) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(parse_in_pieces(c.part, piece, plain_heeding), c.parsed) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(parse_in_pieces(c.part, piece, heeding), c.parsed) << c.what << ", heeding, pieces of " << piece;
       if (!c.parsed) continue;
+      EXPECT_EQ(heeding.seen, plain_heeding.seen) << c.what << ", heeding, pieces of " << piece;
+      EXPECT_EQ(heeding.text_elsewhere, c.text_elsewhere) << c.what << ", heeding, pieces of " << piece;
       EXPECT_EQ(skimmed.seen, plain.seen) << c.what << ", pieces of " << piece;
       // Text outside the elements read does not reach the handler.
       EXPECT_EQ(skimmed.text_elsewhere, c.text_elsewhere) << c.what << ", pieces of " << piece;
@@ -408,13 +417,17 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
            {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
        }) {
     // Whole, as most tags stand whole in a piece (one cut between two is
-    // left to expat).
-    SkimmedEvents skimmed;
-    Parser<SkimmedEvents> parser(skimmed, c.limits);
-    if (c.declared != 0) parser.expect_bytes(c.declared);
-    const bool read = parser.feed(c.part, false) && parser.feed({}, true);
-    EXPECT_EQ(read, c.refused == Bound::none) << c.what;
-    EXPECT_EQ(parser.bound(), c.refused) << c.what;
+    // left to expat); by a handler that is handed every tag, and by one
+    // that has those of <c> and <r> passed over.
+    const auto check = [&]<class H>(H handler, const char* how) {
+      Parser<H> parser(handler, c.limits);
+      if (c.declared != 0) parser.expect_bytes(c.declared);
+      const bool read = parser.feed(c.part, false) && parser.feed({}, true);
+      EXPECT_EQ(read, c.refused == Bound::none) << c.what << how;
+      EXPECT_EQ(parser.bound(), c.refused) << c.what << how;
+    };
+    check(SkimmedEvents{}, "");
+    check(HeedingEvents{}, ", passed over");
   }
 }
 
