@@ -94,7 +94,11 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
 // Passes over the characters of a value from `c` that are taken as they
 // stand, eight at a time while none is a control character, past ASCII,
 // `quote`, "&" or "<".
-const char* plain_value(const char* c, const char* end, char quote) {
+inline const char* plain_value(const char* c, const char* end, char quote) {
+  // Most are a few characters, looked at in place.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 16); c != near; ++c) {
+    if (*c == quote || *c < 0x20 || *c == '&' || *c == '<') return c;
+  }
   while (end - c >= 8) {
     const std::uint64_t w = load(c);
     if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(quote)) || any_is(w, '&') ||
@@ -137,6 +141,28 @@ bool Skim::valid_byte(unsigned char c) {
   low_ = 0x80;
   high_ = 0xBF;
   return --more_ > 0 || (code_ != 0xFFFE && code_ != 0xFFFF);
+}
+
+bool Skim::as_it_stands(std::string_view t) {
+  if (more_ != 0) return false;
+  std::size_t k = 0;
+  while (k < t.size()) {
+    pass_plain(t, k, ']');
+    if (k == t.size()) break;
+    const auto c = static_cast<unsigned char>(t[k++]);
+    if ((c >= 0x20 && c < 0x80 && c != ']') || c == '\t' || c == '\n') continue;
+    if (c < 0x80 || !valid_byte(c)) {
+      more_ = 0;
+      return false;
+    }
+    while (more_ > 0) {
+      if (k == t.size() || !valid_byte(static_cast<unsigned char>(t[k++]))) {
+        more_ = 0;
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool Skim::leave_out_text(std::string_view p, std::size_t& i) {
@@ -443,7 +469,7 @@ void Skim::opens(bool own) {
   if (own) {
     open_.back().name_at = static_cast<std::uint32_t>(names_.size());
     if (passed) names_.append(passed_name_);
-    else names_.append(name());
+    else names_.append(name(), spans_[1] - 1);
     names_ += '\0';
   }
   ++depth_;
@@ -524,7 +550,7 @@ bool Skim::written_twice() {
   const std::size_t n = written_.size();
   // A few names are compared with each other, more found in a table of
   // them by their characters.
-  if (n <= 4) {
+  if (n <= 8) {
     for (std::size_t k = 1; k < n; ++k) {
       for (std::size_t j = 0; j < k; ++j) {
         if (written_[j] == written_[k]) return true;
@@ -575,7 +601,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   written_.clear();
   // Whether it declares no namespace and has no prefixed name (as
   // Namespaces::open tells them, by a colon or an attribute's first "x").
-  bool plain_names = std::memchr(tag + 1, ':', static_cast<std::size_t>(c - tag - 1)) == nullptr;
+  bool plain_names = std::find(tag + 1, c, ':') == c;
   for (;;) {
     const char* before = c;
     blanks();
@@ -595,7 +621,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     written_.push_back(written);
-    if (plain_names && (*attribute == 'x' || written.find(':') != std::string_view::npos)) plain_names = false;
+    if (plain_names && (*attribute == 'x' || std::find(written.begin(), written.end(), ':') != written.end())) plain_names = false;
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
@@ -651,7 +677,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
                               ? kNone
                               : i;
   const auto keep_until = [&](std::size_t end) {
-    if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
+    if (keep_from != kNone && end > keep_from) kept.append(p.data() + keep_from, end - keep_from);
     keep_from = kNone;
   };
   // A part in UTF-16, which expat tells by its first two bytes, is passed
@@ -694,6 +720,15 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         } else {
           const std::size_t from = i;
           while (i < p.size() && p[i] != '<' && p[i] != '&') ++i;
+          // Text the handler reads before a tag is handed over here when
+          // expat would hand it over as it stands: it holds none of it.
+          if (i > from && i < p.size() && p[i] == '<' && skimming() && reading_ > 0 &&
+              as_it_stands(p.substr(from, i - from))) {
+            keep_until(from);
+            end_what_expat_holds(kept);
+            text_ = p.substr(from, i - from);
+            return Event::text;
+          }
           if (i > from) {
             after_markup_ = false;
             last_ = p[i - 1];

@@ -422,14 +422,15 @@ class Skim {
   explicit Skim(bool (*reads_text_in)(std::string_view), bool (*heeds)(std::string_view) = nullptr)
       : reads_text_in_(reads_text_in), heeds_(heeds) {}
 
-  enum class Event { end, start, empty, close, passed_start, passed_empty, passed_close, refused };
+  enum class Event { end, start, empty, close, passed_start, passed_empty, passed_close, text, refused };
   // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
   // until the piece ends (end), a tag read here stands next (start, empty:
   // an element opens, or an empty one; close: an element read here ends;
   // passed_...: the same of an element passed over), `kept` holding what
   // comes before it and, but for those passed over, name() and
-  // attributes() telling it, or characters that no part may hold were
-  // found (refused).
+  // attributes() telling it; or text the handler reads, which expat would
+  // hand over as it stands, stands next, before a tag (text: text() holds
+  // it); or characters that no part may hold were found (refused).
   Event next(std::string_view piece, std::size_t& at, std::string& kept);
   // The part has ended: what was held back to be told apart is added to
   // `kept`, for expat to judge.
@@ -437,6 +438,8 @@ class Skim {
     if (in_ == In::open) kept += opener_;
   }
   const XML_Char* name() const { return attributes_[0]; }
+  // The text of a text event.
+  std::string_view text() const { return text_; }
   // The attributes of the last tag read here.
   std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
   // The references decoded in values so far.
@@ -475,6 +478,10 @@ class Skim {
 
   bool (*reads_text_in_)(std::string_view);
   bool (*heeds_)(std::string_view);
+  // Whether `t` is text expat hands over as it stands: characters XML
+  // allows in valid UTF-8, none of them a CR or "]", none cut off.
+  bool as_it_stands(std::string_view t);
+  std::string_view text_;
   bool passed_ = false;  // the tag read is passed over
   std::string_view passed_name_;  // and its name, in the piece
   In in_ = In::text;
@@ -626,7 +633,10 @@ class Parser {
           stop();
           return false;
         }
-        if (event == Skim::Event::close) {
+        if (event == Skim::Event::text) {
+          handler_.on_text(skim_.text());
+          check_handler();
+        } else if (event == Skim::Event::close) {
           end(skim_.name());
         } else if (event == Skim::Event::passed_close) {
           ns_.close(depth_--);
