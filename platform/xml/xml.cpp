@@ -67,6 +67,13 @@ constexpr std::array<std::uint8_t, 256> kNameChars = [] {
 bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1) != 0; }
 bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The bytes a plain value ends at, but for the other quote: a control
+// character, one past ASCII, either quote, "&" or "<".
+constexpr std::array<bool, 256> kValueEnds = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c < 0x20 || c >= 0x80 || c == '"' || c == '\'' || c == '&' || c == '<';
+  return t;
+}();
 
 // Eight bytes at a time: whether any of them is below `n` (at most 128),
 // has its high bit set, or is `c`.
@@ -96,8 +103,8 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
 // `quote`, "&" or "<".
 inline const char* plain_value(const char* c, const char* end, char quote) {
   // Most are a few characters, looked at in place.
-  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 16); c != near; ++c) {
-    if (*c == quote || *c < 0x20 || *c == '&' || *c == '<') return c;
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 24); c != near; ++c) {
+    if (kValueEnds[static_cast<unsigned char>(*c)] && (*c == quote || (*c != '"' && *c != '\''))) return c;
   }
   while (end - c >= 8) {
     const std::uint64_t w = load(c);
@@ -770,6 +777,16 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             keep_until(i);
             end_what_expat_holds(kept);
             i += length;
+            if (passed_ && kept.empty()) {
+              // Passed over while nothing waits for expat: told later.
+              passed_attributes_ += attribute_count();
+              if (!empty) {
+                opens(true);
+                ++passed_depth_;
+              }
+              keep_from = i;
+              break;
+            }
             if (empty) return passed_ ? Event::passed_empty : Event::empty;
             opens(true);
             return passed_ ? Event::passed_start : Event::start;
@@ -918,7 +935,12 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           run_ = 0;
           last_ = '>';
           after_markup_ = true;
-          return passed ? Event::passed_close : Event::close;
+          if (!passed) return Event::close;
+          if (!kept.empty()) return Event::passed_close;
+          // Passed over while nothing waits for expat: told later.
+          --passed_depth_;
+          keep_from = i;
+          break;
         }
         break;
       }

@@ -426,7 +426,8 @@ class Skim {
   // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
   // until the piece ends (end), a tag read here stands next (start, empty:
   // an element opens, or an empty one; close: an element read here ends;
-  // passed_...: the same of an element passed over), `kept` holding what
+  // passed_...: the same of an element passed over, told so when `kept`
+  // holds something, else added up in take_passed()), `kept` holding what
   // comes before it and, but for those passed over, name() and
   // attributes() telling it; or text the handler reads, which expat would
   // hand over as it stands, stands next, before a tag (text: text() holds
@@ -438,6 +439,14 @@ class Skim {
     if (in_ == In::open) kept += opener_;
   }
   const XML_Char* name() const { return attributes_[0]; }
+  // Of the elements passed over and not told since the last call: how far
+  // they opened (a negative depth: closed) and their attributes.
+  void take_passed(std::ptrdiff_t& depth, std::size_t& attributes) {
+    depth = passed_depth_;
+    attributes = passed_attributes_;
+    passed_depth_ = 0;
+    passed_attributes_ = 0;
+  }
   // The text of a text event.
   std::string_view text() const { return text_; }
   // The attributes of the last tag read here.
@@ -482,6 +491,8 @@ class Skim {
   // allows in valid UTF-8, none of them a CR or "]", none cut off.
   bool as_it_stands(std::string_view t);
   std::string_view text_;
+  std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
+  std::size_t passed_attributes_ = 0;
   bool passed_ = false;  // the tag read is passed over
   std::string_view passed_name_;  // and its name, in the piece
   In in_ = In::text;
@@ -618,6 +629,7 @@ class Parser {
       fed_ += piece.size();
       for (std::size_t at = 0;;) {
         const Skim::Event event = skim_.next(piece, at, kept_);
+        if (!passed_over()) return false;
         if (event == Skim::Event::end) break;
         if (!kept_.empty()) {
           const bool fed = expat(kept_, false);
@@ -737,6 +749,16 @@ class Parser {
   void stop() {
     if (!refused_) XML_StopParser(parser_, XML_FALSE);
     refused_ = true;
+  }
+  // The elements the skim passed over without telling, counted before
+  // expat is fed what follows them; false once the part is refused.
+  bool passed_over() {
+    std::ptrdiff_t depth = 0;
+    std::size_t attributes = 0;
+    skim_.take_passed(depth, attributes);
+    depth_ += static_cast<int>(depth);
+    if (skim_.references() > limits_.value_references) refuse(Bound::value_references);
+    return counted(attributes) && !refused_;
   }
   // `n` more attributes; false once past their limit.
   bool counted(std::size_t n) {
