@@ -652,8 +652,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   if (written_.size() > 1 && written_twice()) return 0;
   // The local name, as a tag passed on is read.
   const std::string_view qname(tag + 1, spans_[1] - 1);
-  const std::size_t colon = qname.rfind(':');
+  const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');
   const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
+  plain_names_ = plain_names;
   passed_ = heeds_ && plain_names && !heeds_(local);
   if (passed_) {
     passed_name_ = qname;

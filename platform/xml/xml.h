@@ -88,6 +88,10 @@ class Namespaces {
             std::string_view(qname, static_cast<std::size_t>(end - qname))};
     return true;
   }
+  // The name of an element whose name has no prefix.
+  Name unprefixed(std::string_view local) const {
+    return {defaults_.empty() ? std::string_view{} : defaults_.back().uri(), local};
+  }
   // An attribute's name (no namespace without a prefix); false as above.
   bool attribute(std::string_view qname, Name& name) const;
 
@@ -449,6 +453,12 @@ class Skim {
   }
   // The text of a text event.
   std::string_view text() const { return text_; }
+  // Whether the names of the last tag read here hold no colon and none of
+  // its attributes' starts with "x": it declares no namespace and has no
+  // prefixed name.
+  bool plain_names() const { return plain_names_; }
+  // Its name.
+  std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
   // The attributes of the last tag read here.
   std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
   // The references decoded in values so far.
@@ -491,6 +501,7 @@ class Skim {
   // allows in valid UTF-8, none of them a CR or "]", none cut off.
   bool as_it_stands(std::string_view t);
   std::string_view text_;
+  bool plain_names_ = false;            // see plain_names()
   std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
   std::size_t passed_attributes_ = 0;
   bool passed_ = false;  // the tag read is passed over
@@ -660,9 +671,11 @@ class Parser {
           if (!counted(skim_.attribute_count())) return false;
           if (event == Skim::Event::passed_start && ++depth_ > kMaxDepth) stop();
         } else if (event == Skim::Event::empty) {
-          empty(skim_.name(), skim_.attributes());
+          Name name;
+          if (skimmed_opened(name)) closed(name);
         } else {
-          start(skim_.name(), skim_.attributes());
+          Name name;
+          (void)skimmed_opened(name);
         }
         if (refused_) return false;
       }
@@ -717,6 +730,22 @@ class Parser {
     Name name;
     (void)ns_.element(n, name);  // as it was when the element opened
     closed(name);
+  }
+  // The element of the tag the skim read opens, as opened() has it. One of
+  // plain names (see Skim::plain_names) declares nothing and is in the
+  // default namespace.
+  bool skimmed_opened(Name& name) {
+    if (!skim_.plain_names()) return opened(skim_.name(), skim_.attributes(), name);
+    if (refused_) return false;
+    if (++depth_ > kMaxDepth) {
+      stop();
+      return false;
+    }
+    if (!counted(skim_.attribute_count())) return false;
+    name = ns_.unprefixed(skim_.qname());
+    handler_.on_start(name, Attributes(skim_.attributes(), ns_));
+    check_handler();
+    return !refused_;
   }
   // The element `n` opens, its name resolved into `name`; false once the
   // parse is refused.
