@@ -929,7 +929,9 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           const bool passed = open_.back().passed;
           if (!passed) {
             scratch_.assign(name, size);
-            attributes_.assign({scratch_.c_str(), nullptr});
+            attributes_.resize(2);
+            attributes_[0] = scratch_.c_str();
+            attributes_[1] = nullptr;
           }
           closes();
           in_ = In::text;
