@@ -222,7 +222,9 @@ BENCHMARK(BM_ReadLongestList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->
 // tags ahead of the XML parser may leave to it: values of
 // references, blanks and characters past ASCII, many attributes, names past
 // ASCII, namespace declarations, and a part in UTF-16. Cells short enough
-// to pass the bound on elements are refused for it; the other parts are
+// to pass the bound on elements are refused for it, and parts past a bound
+// on what the parser is left or decodes (elements expat opens, a part in
+// UTF-16, references in values, attributes) for that; the other parts are
 // read and give no names. How long that takes is the most any sheet part
 // costs.
 struct Filler {
@@ -232,13 +234,13 @@ struct Filler {
 const Filler kFillers[] = {{"cells", "个元素"},
                            {"blanks", ""},
                            {"comments", ""},
-                           {"referred-cells", "个元素"},
+                           {"referred-cells", "字符引用"},
                            {"instructions", ""},
-                           {"rich-cells", ""},
-                           {"wide-cells", ""},
-                           {"foreign-cells", "个元素"},
+                           {"rich-cells", "字符引用"},
+                           {"wide-cells", "个属性"},
+                           {"foreign-cells", "逐字解析"},
                            {"declaring-cells", ""},
-                           {"utf16-cells", "个元素"}};
+                           {"utf16-cells", "UTF-16"}};
 
 bool make_filled_sheet(const fs::path& file, const char* filler) {
   const std::string script = R"(import sys, zipfile

@@ -59,6 +59,13 @@ inline constexpr std::string_view kTooManyRows = "工作表超过 1048576 行";
 inline constexpr std::uint64_t kMaxSheetElements = 32ull << 20;
 inline constexpr std::string_view kTooManyElements = "工作表部件超过 33554432 个元素";
 
+// What the parse of a worksheet part may cost beyond its size (see
+// platform::xml::Limits), each refused with what it counts.
+inline constexpr std::string_view kTooManyExpatElements = "工作表部件超过 4194304 个需逐字解析的元素";
+inline constexpr std::string_view kUtf16PartTooLarge = "UTF-16 编码的工作表部件大于 256 MiB";
+inline constexpr std::string_view kTooManyValueReferences = "工作表部件的属性值超过 16777216 个字符引用";
+inline constexpr std::string_view kTooManyAttributes = "工作表部件超过 67108864 个属性";
+
 // What a look through a workbook's later sheets for a name may read (see
 // later_sheets_hold_names): of an .xlsx workbook 16 MiB of worksheet parts
 // (a tenth of the part of the longest list a sheet holds), of an .xls

@@ -35,6 +35,21 @@ constexpr std::uint32_t kMaxRows = detail::kMaxRows;
 constexpr std::uint32_t kMaxColumns = 16384;
 
 ReadResult damaged(std::string why) { return {false, 1, "无法读取的工作簿：" + std::move(why)}; }
+
+static_assert(platform::xml::Limits{}.expat_elements == 4194304 && platform::xml::Limits{}.utf16_bytes == 256u << 20 &&
+              platform::xml::Limits{}.value_references == 16777216 && platform::xml::Limits{}.attributes == 67108864,
+              "the refusals name the limits");
+// What a worksheet part refused at `bound` shows; empty for none.
+std::string_view part_refusal(platform::xml::Bound bound) {
+  switch (bound) {
+    case platform::xml::Bound::none: return {};
+    case platform::xml::Bound::expat_elements: return detail::kTooManyExpatElements;
+    case platform::xml::Bound::utf16_bytes: return detail::kUtf16PartTooLarge;
+    case platform::xml::Bound::value_references: return detail::kTooManyValueReferences;
+    case platform::xml::Bound::attributes: return detail::kTooManyAttributes;
+  }
+  return {};
+}
 ReadResult cancelled() { return {false, kReadCancelled, "读取已取消"}; }
 
 class Package {
@@ -70,8 +85,11 @@ class Package {
   // refused when the parse refused it or the handler gave up on it; stopped
   // once `stop` is requested. A handler with expect_bytes is told the
   // part's size first.
+  // `bound`, when given, is set to the limit of a skimmed part that refused
+  // it, if one did.
   template <class H>
-  Part parse(const std::string& name, H& handler, std::uint64_t max_bytes, const std::stop_token& stop = {}) {
+  Part parse(const std::string& name, H& handler, std::uint64_t max_bytes, const std::stop_token& stop = {},
+             platform::xml::Bound* bound = nullptr) {
     if (stop.stop_requested()) return Part::stopped;
     if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return Part::unreadable;
     unz_file_info64 info{};
@@ -79,7 +97,7 @@ class Package {
     if (info.uncompressed_size > max_bytes) return Part::too_large;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
-    const platform::xml::Inflated inflated = platform::xml::parse_inflated(zip_, info.uncompressed_size, handler, stop);
+    const platform::xml::Inflated inflated = platform::xml::parse_inflated(zip_, info.uncompressed_size, handler, stop, bound);
     if (stop.stop_requested()) return Part::stopped;
     switch (inflated) {
       case platform::xml::Inflated::ok: return handler.failed ? Part::refused : Part::ok;
@@ -228,8 +246,10 @@ struct SharedStrings {
   // The table holds no more entries than its budget pays for, nor than
   // the part can spell ("<si/>"): room for them is laid out once.
   static constexpr std::size_t kMinEntryBytes = 5;
-  // Only the text of <t> reaches an entry.
+  // Only the text of <t> reaches an entry; of the other elements, only an
+  // entry and a phonetic run change what is read (see TextCollector).
   static bool reads_text_in(std::string_view local) { return is(local, "t"); }
+  static bool heeds(std::string_view local) { return is(local, "si") || is(local, "rPh"); }
   void expect_bytes(std::uint64_t bytes) {
     items.reserve(static_cast<std::size_t>(std::min(bytes / kMinEntryBytes, detail::kMaxSheetBytes / kEntryBytes)),
                   static_cast<std::size_t>(std::min(bytes, detail::kMaxSheetBytes)));
@@ -673,7 +693,8 @@ class OpenBook {
     reader.shared = &shared_.items;
     reader.styles = &styles_;
     reader.date1904 = book_.date1904;
-    const Package::Part read = zip_.parse(part, reader, max_bytes, stop_);
+    platform::xml::Bound bound = platform::xml::Bound::none;
+    const Package::Part read = zip_.parse(part, reader, max_bytes, stop_, &bound);
     reader.budget = nullptr;
     reader.shared = nullptr;
     reader.styles = nullptr;
@@ -681,6 +702,7 @@ class OpenBook {
     if (reader.too_large) return damaged(std::string(budget.refusal()));
     if (reader.too_many_rows) return damaged(std::string(detail::kTooManyRows));
     if (reader.too_many_elements) return damaged(std::string(detail::kTooManyElements));
+    if (const std::string_view over = part_refusal(bound); !over.empty()) return damaged(std::string(over));
     if (read == Package::Part::too_large) {
       reader.part_over_limit = true;
       return damaged(std::string(detail::kWorksheetPartTooLarge));

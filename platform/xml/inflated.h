@@ -21,9 +21,12 @@ enum class Inflated { ok, damaged, refused };
 // part is closed. damaged: it does not inflate to its size or fails its
 // check; refused: the parse refused it, or `stop` was requested, which is
 // looked at before each piece (the caller tells the two apart by it).
+// `bound`, when given, is set to the limit that refused the part, if one did.
 template <class H>
-Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler, const std::stop_token& stop = {}) {
+Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler, const std::stop_token& stop = {},
+                        Bound* bound = nullptr) {
   Parser<H> parser(handler);
+  parser.expect_bytes(size);
   std::string piece(1u << 16, '\0');
   std::uint64_t total = 0;
   bool refused = false;
@@ -41,9 +44,11 @@ Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler, const std::
     }
   }
   const int closed = unzCloseCurrentFile(zip);  // reports a CRC mismatch
+  if (!refused && got >= 0 && closed == UNZ_OK && total == size) refused = !parser.feed({}, true);
+  if (bound) *bound = parser.bound();
   if (refused) return Inflated::refused;
   if (got < 0 || closed != UNZ_OK || total != size) return Inflated::damaged;
-  return parser.feed({}, true) ? Inflated::ok : Inflated::refused;
+  return Inflated::ok;
 }
 
 }  // namespace platform::xml

@@ -67,6 +67,13 @@ constexpr std::array<std::uint8_t, 256> kNameChars = [] {
 bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1) != 0; }
 bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The bytes a plain value ends at, but for the other quote: a control
+// character, one past ASCII, either quote, "&" or "<".
+constexpr std::array<bool, 256> kValueEnds = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c < 0x20 || c >= 0x80 || c == '"' || c == '\'' || c == '&' || c == '<';
+  return t;
+}();
 
 // Eight bytes at a time: whether any of them is below `n` (at most 128),
 // has its high bit set, or is `c`.
@@ -89,6 +96,26 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
     if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(mark))) return;
     i += 8;
   }
+}
+
+// Passes over the characters of a value from `c` that are taken as they
+// stand, eight at a time while none is a control character, past ASCII,
+// `quote`, "&" or "<".
+inline const char* plain_value(const char* c, const char* end, char quote) {
+  // Most are a few characters, looked at in place.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 24); c != near; ++c) {
+    if (kValueEnds[static_cast<unsigned char>(*c)] && (*c == quote || (*c != '"' && *c != '\''))) return c;
+  }
+  while (end - c >= 8) {
+    const std::uint64_t w = load(c);
+    if (any_below(w, 0x20) || any_high(w) || any_is(w, static_cast<unsigned char>(quote)) || any_is(w, '&') ||
+        any_is(w, '<')) {
+      break;
+    }
+    c += 8;
+  }
+  while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+  return c;
 }
 
 }  // namespace
@@ -121,6 +148,28 @@ bool Skim::valid_byte(unsigned char c) {
   low_ = 0x80;
   high_ = 0xBF;
   return --more_ > 0 || (code_ != 0xFFFE && code_ != 0xFFFF);
+}
+
+bool Skim::as_it_stands(std::string_view t) {
+  if (more_ != 0) return false;
+  std::size_t k = 0;
+  while (k < t.size()) {
+    pass_plain(t, k, ']');
+    if (k == t.size()) break;
+    const auto c = static_cast<unsigned char>(t[k++]);
+    if ((c >= 0x20 && c < 0x80 && c != ']') || c == '\t' || c == '\n') continue;
+    if (c < 0x80 || !valid_byte(c)) {
+      more_ = 0;
+      return false;
+    }
+    while (more_ > 0) {
+      if (k == t.size() || !valid_byte(static_cast<unsigned char>(t[k++]))) {
+        more_ = 0;
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool Skim::leave_out_text(std::string_view p, std::size_t& i) {
@@ -420,11 +469,14 @@ void Skim::leave_out_reference(std::string_view p, std::size_t& i, std::string& 
 }
 
 void Skim::opens(bool own) {
-  const bool reads = local_.size() <= kMaxTextName && reads_text_in_(local_);
-  open_.push_back({reads, own, 0});
+  // One passed over is read by no handler.
+  const bool passed = own && passed_;
+  const bool reads = !passed && local_.size() <= kMaxTextName && reads_text_in_(local_);
+  open_.push_back({reads, own, passed, 0});
   if (own) {
     open_.back().name_at = static_cast<std::uint32_t>(names_.size());
-    names_.append(name());
+    if (passed) names_.append(passed_name_);
+    else names_.append(name(), spans_[1] - 1);
     names_ += '\0';
   }
   ++depth_;
@@ -468,7 +520,7 @@ void Skim::end_what_expat_holds(std::string& kept) {
 bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
   for (;;) {
     // Most values are plain ASCII characters, taken as they stand.
-    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    c = plain_value(c, end, quote);
     if (c == end) return false;
     if (*c == quote) return true;
     if (*c == '\t' || *c == '\n' || *c == '\r') {
@@ -486,6 +538,7 @@ bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
         return false;
       }
       plain = false;
+      ++references_;
       c = semicolon + 1;
       continue;
     }
@@ -504,7 +557,7 @@ bool Skim::written_twice() {
   const std::size_t n = written_.size();
   // A few names are compared with each other, more found in a table of
   // them by their characters.
-  if (n <= 4) {
+  if (n <= 8) {
     for (std::size_t k = 1; k < n; ++k) {
       for (std::size_t j = 0; j < k; ++j) {
         if (written_[j] == written_[k]) return true;
@@ -553,6 +606,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   spans_.push_back(1);
   spans_.push_back(offset(c));
   written_.clear();
+  // Whether it declares no namespace and has no prefixed name (as
+  // Namespaces::open tells them, by a colon or an attribute's first "x").
+  bool plain_names = std::find(tag + 1, c, ':') == c;
   for (;;) {
     const char* before = c;
     blanks();
@@ -572,6 +628,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     written_.push_back(written);
+    if (plain_names && (*attribute == 'x' || std::find(written.begin(), written.end(), ':') != written.end())) plain_names = false;
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
@@ -579,8 +636,8 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (c == end || (*c != '"' && *c != '\'')) return 0;
     const char quote = *c++;
     const char* value = c;
-    // Most values are a few plain characters, passed over here.
-    while (c != end && *c != quote && *c >= 0x20 && *c != '&' && *c != '<') ++c;
+    // Most values are plain characters, passed over here.
+    c = plain_value(c, end, quote);
     bool plain = true;
     if (c == end || (*c != quote && !own_value(c, end, quote, plain)) || too_long()) return 0;
     spans_.push_back(offset(attribute));
@@ -593,6 +650,16 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
   if (written_.size() > 1 && written_twice()) return 0;
+  // The local name, as a tag passed on is read.
+  const std::string_view qname(tag + 1, spans_[1] - 1);
+  const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');
+  const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
+  plain_names_ = plain_names;
+  passed_ = heeds_ && plain_names && !heeds_(local);
+  if (passed_) {
+    passed_name_ = qname;
+    return length;
+  }
   // The tag copied once, each name and value ended in place.
   scratch_.assign(tag, length);
   attributes_.resize(spans_.size() / 2 + 1);
@@ -606,10 +673,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     attributes_[k] = scratch_.data() + begin;
   }
   attributes_.back() = nullptr;
-  // The local name, as a tag passed on is read.
-  const std::string_view qname(tag + 1, spans_[1] - 1);
-  const std::size_t colon = qname.rfind(':');
-  local_.assign(qname.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  local_.assign(local);
   return length;
 }
 
@@ -621,7 +685,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
                               ? kNone
                               : i;
   const auto keep_until = [&](std::size_t end) {
-    if (keep_from != kNone) kept.append(p.substr(keep_from, end - keep_from));
+    if (keep_from != kNone && end > keep_from) kept.append(p.data() + keep_from, end - keep_from);
     keep_from = kNone;
   };
   // A part in UTF-16, which expat tells by its first two bytes, is passed
@@ -631,6 +695,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
     if ((seen_ == 0 && (c == 0x00 || c == 0xFE || c == 0xFF)) || (seen_ == 1 && c == 0x00)) {
       if (in_ == In::open) kept += opener_;
       in_ = In::everything;
+      utf16_ = true;
       keep_from = i;
     }
   }
@@ -663,6 +728,15 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         } else {
           const std::size_t from = i;
           while (i < p.size() && p[i] != '<' && p[i] != '&') ++i;
+          // Text the handler reads before a tag is handed over here when
+          // expat would hand it over as it stands: it holds none of it.
+          if (i > from && i < p.size() && p[i] == '<' && skimming() && reading_ > 0 &&
+              as_it_stands(p.substr(from, i - from))) {
+            keep_until(from);
+            end_what_expat_holds(kept);
+            text_ = p.substr(from, i - from);
+            return Event::text;
+          }
           if (i > from) {
             after_markup_ = false;
             last_ = p[i - 1];
@@ -704,9 +778,19 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
             keep_until(i);
             end_what_expat_holds(kept);
             i += length;
-            if (empty) return Event::empty;
+            if (passed_ && kept.empty()) {
+              // Passed over while nothing waits for expat: told later.
+              passed_attributes_ += attribute_count();
+              if (!empty) {
+                opens(true);
+                ++passed_depth_;
+              }
+              keep_from = i;
+              break;
+            }
+            if (empty) return passed_ ? Event::passed_empty : Event::empty;
             opens(true);
-            return Event::start;
+            return passed_ ? Event::passed_start : Event::start;
           }
         }
         if (p[i + 1] == '?' && skimming()) {
@@ -842,14 +926,24 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           }
           if (blank(c)) continue;
           if (c != '>') return Event::refused;
-          scratch_.assign(name, size);
-          attributes_.assign({scratch_.c_str(), nullptr});
+          const bool passed = open_.back().passed;
+          if (!passed) {
+            scratch_.assign(name, size);
+            attributes_.resize(2);
+            attributes_[0] = scratch_.c_str();
+            attributes_[1] = nullptr;
+          }
           closes();
           in_ = In::text;
           run_ = 0;
           last_ = '>';
           after_markup_ = true;
-          return Event::close;
+          if (!passed) return Event::close;
+          if (!kept.empty()) return Event::passed_close;
+          // Passed over while nothing waits for expat: told later.
+          --passed_depth_;
+          keep_from = i;
+          break;
         }
         break;
       }

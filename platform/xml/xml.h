@@ -88,6 +88,10 @@ class Namespaces {
             std::string_view(qname, static_cast<std::size_t>(end - qname))};
     return true;
   }
+  // The name of an element whose name has no prefix.
+  Name unprefixed(std::string_view local) const {
+    return {defaults_.empty() ? std::string_view{} : defaults_.back().uri(), local};
+  }
   // An attribute's name (no namespace without a prefix); false as above.
   bool attribute(std::string_view qname, Name& name) const;
 
@@ -408,20 +412,30 @@ class TokenWatch {
 // is then called with the same elements, attributes and text it reads, in
 // the same order, and what expat refuses is still refused. Anything else
 // passes to expat as it stands, a document type and what follows it
-// included.
+// included. A tag read here of an element the handler does not heed (by
+// its local name), that declares no namespace and has no prefixed name, is
+// passed over once checked: what it opens or closes is told, not its name
+// or attributes.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
-  // of a local name (of at most kMaxTextName characters).
+  // of a local name (of at most kMaxTextName characters); `heeds`, when
+  // given, whether its handler does anything at the start or the end of an
+  // element of a local name (it heeds those whose text it reads).
   static constexpr std::size_t kMaxTextName = 8;
-  explicit Skim(bool (*reads_text_in)(std::string_view)) : reads_text_in_(reads_text_in) {}
+  explicit Skim(bool (*reads_text_in)(std::string_view), bool (*heeds)(std::string_view) = nullptr)
+      : reads_text_in_(reads_text_in), heeds_(heeds) {}
 
-  enum class Event { end, start, empty, close, refused };
+  enum class Event { end, start, empty, close, passed_start, passed_empty, passed_close, text, refused };
   // Reads `piece` on from `at`, adding to `kept` what expat is to be fed,
   // until the piece ends (end), a tag read here stands next (start, empty:
-  // an element opens, or an empty one; close: an element read here ends),
-  // `kept` holding what comes before it and name() and attributes() telling
-  // it, or characters that no part may hold were found (refused).
+  // an element opens, or an empty one; close: an element read here ends;
+  // passed_...: the same of an element passed over, told so when `kept`
+  // holds something, else added up in take_passed()), `kept` holding what
+  // comes before it and, but for those passed over, name() and
+  // attributes() telling it; or text the handler reads, which expat would
+  // hand over as it stands, stands next, before a tag (text: text() holds
+  // it); or characters that no part may hold were found (refused).
   Event next(std::string_view piece, std::size_t& at, std::string& kept);
   // The part has ended: what was held back to be told apart is added to
   // `kept`, for expat to judge.
@@ -429,6 +443,28 @@ class Skim {
     if (in_ == In::open) kept += opener_;
   }
   const XML_Char* name() const { return attributes_[0]; }
+  // Of the elements passed over and not told since the last call: how far
+  // they opened (a negative depth: closed) and their attributes.
+  void take_passed(std::ptrdiff_t& depth, std::size_t& attributes) {
+    depth = passed_depth_;
+    attributes = passed_attributes_;
+    passed_depth_ = 0;
+    passed_attributes_ = 0;
+  }
+  // The text of a text event.
+  std::string_view text() const { return text_; }
+  // Whether the names of the last tag read here hold no colon and none of
+  // its attributes' starts with "x": it declares no namespace and has no
+  // prefixed name.
+  bool plain_names() const { return plain_names_; }
+  // Its name.
+  std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
+  // The attributes of the last tag read here.
+  std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
+  // The references decoded in values so far.
+  std::uint64_t references() const { return references_; }
+  // Whether the part is in UTF-16, and so passed on whole.
+  bool utf16() const { return utf16_; }
   // Name and value of each attribute, then null, as expat hands them over.
   const XML_Char** attributes() { return attributes_.data() + 1; }
 
@@ -460,14 +496,27 @@ class Skim {
   void end_what_expat_holds(std::string& kept);
 
   bool (*reads_text_in_)(std::string_view);
+  bool (*heeds_)(std::string_view);
+  // Whether `t` is text expat hands over as it stands: characters XML
+  // allows in valid UTF-8, none of them a CR or "]", none cut off.
+  bool as_it_stands(std::string_view t);
+  std::string_view text_;
+  bool plain_names_ = false;            // see plain_names()
+  std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
+  std::size_t passed_attributes_ = 0;
+  bool passed_ = false;  // the tag read is passed over
+  std::string_view passed_name_;  // and its name, in the piece
   In in_ = In::text;
   struct Open {
     bool reads;                // the handler reads its text
     bool own;                  // its start tag was read here
+    bool passed = false;       // and passed over
     std::uint32_t name_at = 0;  // where an own one's name stands in names_
   };
   std::vector<Open> open_;
   int seen_ = 0;             // of the part's first two bytes
+  bool utf16_ = false;
+  std::uint64_t references_ = 0;  // decoded in values
   std::size_t depth_ = 0;    // elements open
   std::size_t reading_ = 0;  // of them, those whose text the handler reads
   std::string names_;        // the names of the own ones open, each ended by a null
@@ -499,6 +548,22 @@ class Skim {
   std::vector<std::uint32_t> table_;       // of them, by their characters
 };
 
+// What a skimmed part may leave to expat or make the skim decode, beyond
+// what its size bounds: no part a program writes comes near these, and a
+// part made to go past one would cost seconds of its parse. Expat opens
+// the elements whose start tag the skim leaves to it (in a part as a
+// program writes it, only a tag cut between two pieces); a part in UTF-16
+// goes to expat whole; the skim decodes the references in the values of
+// the tags it reads; and every attribute is handed to the handler.
+struct Limits {
+  std::uint64_t expat_elements = 4194304;     // opened by expat inside the root
+  std::uint64_t utf16_bytes = 256ull << 20;  // of a part in UTF-16
+  std::uint64_t value_references = 16777216;  // decoded by the skim in values
+  std::uint64_t attributes = 67108864;        // of all elements
+};
+// Which of the limits above refused a part.
+enum class Bound { none, expat_elements, utf16_bytes, value_references, attributes };
+
 // Parses one part with the handler H (on_start(Name, const Attributes&),
 // on_end(Name), on_text(text)), fed in pieces as it is inflated, so a large part need not
 // be held whole. The part is refused when it is not well-formed, nests
@@ -511,7 +576,8 @@ class Skim {
 // local name, with `static bool reads_text_in(std::string_view)`: the part
 // is then skimmed (see Skim) before expat reads it, and the handler is
 // called as it would be without, but for text it does not read; a comment
-// or an instruction left out is held to kMaxToken as expat's tokens are.
+// or an instruction left out is held to kMaxToken as expat's tokens are,
+// and the part is held to `limits` (bound() tells which refused it).
 template <class H>
 class Parser {
   static constexpr bool kSkimmed = requires(std::string_view local) {
@@ -521,9 +587,17 @@ class Parser {
     if constexpr (kSkimmed) return H::reads_text_in(local);
     return true;
   }
+  static constexpr bool kHeeding = requires(std::string_view local) {
+    { H::heeds(local) } -> std::convertible_to<bool>;
+  };
+  static bool heeds(std::string_view local) {
+    if constexpr (kHeeding) return H::heeds(local) || H::reads_text_in(local);
+    return true;
+  }
 
  public:
-  explicit Parser(H& handler) : handler_(handler), parser_(XML_ParserCreate("UTF-8")) {
+  explicit Parser(H& handler, Limits limits = {})
+      : handler_(handler), parser_(XML_ParserCreate("UTF-8")), limits_(limits) {
     if (!parser_) {
       refused_ = true;
       return;
@@ -550,6 +624,12 @@ class Parser {
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
+  // The part will be of `bytes` as its entry says (a part in UTF-16 past
+  // its limit is then refused at its first piece).
+  void expect_bytes(std::uint64_t bytes) { expected_ = bytes; }
+  // The limit that refused the part, if one did.
+  Bound bound() const { return bound_; }
+
   // The next piece of the part (`last` for its end); false once the part is
   // refused.
   bool feed(std::string_view piece, bool last) {
@@ -557,8 +637,10 @@ class Parser {
       // Only what expat is fed can cost it a scan again: the tokens are
       // watched there (see expat()).
       if (refused_) return false;
+      fed_ += piece.size();
       for (std::size_t at = 0;;) {
         const Skim::Event event = skim_.next(piece, at, kept_);
+        if (!passed_over()) return false;
         if (event == Skim::Event::end) break;
         if (!kept_.empty()) {
           const bool fed = expat(kept_, false);
@@ -574,14 +656,32 @@ class Parser {
           stop();
           return false;
         }
-        if (event == Skim::Event::empty) {
-          empty(skim_.name(), skim_.attributes());
-        } else if (event == Skim::Event::start) {
-          start(skim_.name(), skim_.attributes());
-        } else {
+        if (event == Skim::Event::text) {
+          handler_.on_text(skim_.text());
+          check_handler();
+        } else if (event == Skim::Event::close) {
           end(skim_.name());
+        } else if (event == Skim::Event::passed_close) {
+          ns_.close(depth_--);
+        } else if (skim_.references() > limits_.value_references) {
+          refuse(Bound::value_references);
+        } else if (event == Skim::Event::passed_start || event == Skim::Event::passed_empty) {
+          // Nothing declared, nothing handed over: only the depth and the
+          // attributes count.
+          if (!counted(skim_.attribute_count())) return false;
+          if (event == Skim::Event::passed_start && ++depth_ > kMaxDepth) stop();
+        } else if (event == Skim::Event::empty) {
+          Name name;
+          if (skimmed_opened(name)) closed(name);
+        } else {
+          Name name;
+          (void)skimmed_opened(name);
         }
         if (refused_) return false;
+      }
+      if (skim_.utf16() && std::max(expected_, fed_) > limits_.utf16_bytes) {
+        refuse(Bound::utf16_bytes);
+        return false;
       }
       if (last) skim_.finish(kept_);
       const bool fed = expat(kept_, last);
@@ -605,7 +705,16 @@ class Parser {
     return !refused_;
   }
 
-  static void on_start(void* d, const XML_Char* n, const XML_Char** a) { static_cast<Parser*>(d)->start(n, a); }
+  static void on_start(void* d, const XML_Char* n, const XML_Char** a) {
+    auto& p = *static_cast<Parser*>(d);
+    if constexpr (kSkimmed) {
+      if (p.depth_ >= 1 && ++p.expat_elements_ > p.limits_.expat_elements) {
+        p.refuse(Bound::expat_elements);
+        return;
+      }
+    }
+    p.start(n, a);
+  }
   static void on_end(void* d, const XML_Char* n) { static_cast<Parser*>(d)->end(n); }
   void start(const XML_Char* n, const XML_Char** a) {
     Name name;
@@ -622,6 +731,22 @@ class Parser {
     (void)ns_.element(n, name);  // as it was when the element opened
     closed(name);
   }
+  // The element of the tag the skim read opens, as opened() has it. One of
+  // plain names (see Skim::plain_names) declares nothing and is in the
+  // default namespace.
+  bool skimmed_opened(Name& name) {
+    if (!skim_.plain_names()) return opened(skim_.name(), skim_.attributes(), name);
+    if (refused_) return false;
+    if (++depth_ > kMaxDepth) {
+      stop();
+      return false;
+    }
+    if (!counted(skim_.attribute_count())) return false;
+    name = ns_.unprefixed(skim_.qname());
+    handler_.on_start(name, Attributes(skim_.attributes(), ns_));
+    check_handler();
+    return !refused_;
+  }
   // The element `n` opens, its name resolved into `name`; false once the
   // parse is refused.
   bool opened(const XML_Char* n, const XML_Char** a, Name& name) {
@@ -629,6 +754,11 @@ class Parser {
     if (++depth_ > kMaxDepth || !ns_.open(a, depth_) || !ns_.element(n, name)) {
       stop();
       return false;
+    }
+    if constexpr (kSkimmed) {
+      int k = 0;
+      while (a[k]) k += 2;
+      if (!counted(static_cast<std::size_t>(k / 2))) return false;
     }
     handler_.on_start(name, Attributes(a, ns_));
     check_handler();
@@ -649,6 +779,27 @@ class Parser {
     if (!refused_) XML_StopParser(parser_, XML_FALSE);
     refused_ = true;
   }
+  // The elements the skim passed over without telling, counted before
+  // expat is fed what follows them; false once the part is refused.
+  bool passed_over() {
+    std::ptrdiff_t depth = 0;
+    std::size_t attributes = 0;
+    skim_.take_passed(depth, attributes);
+    depth_ += static_cast<int>(depth);
+    if (skim_.references() > limits_.value_references) refuse(Bound::value_references);
+    return counted(attributes) && !refused_;
+  }
+  // `n` more attributes; false once past their limit.
+  bool counted(std::size_t n) {
+    attributes_ += n;
+    if (attributes_ <= limits_.attributes) return true;
+    refuse(Bound::attributes);
+    return false;
+  }
+  void refuse(Bound bound) {
+    if (!refused_) bound_ = bound;
+    stop();
+  }
   void check_handler() {
     if constexpr (requires { handler_.failed; }) {
       if (handler_.failed) stop();
@@ -658,11 +809,17 @@ class Parser {
   H& handler_;
   XML_Parser parser_;
   TokenWatch tokens_;
-  Skim skim_{&Parser::reads_text_in};
+  Skim skim_{&Parser::reads_text_in, kHeeding ? &Parser::heeds : nullptr};
   std::string kept_;  // of the piece skimmed, what expat is fed
   Namespaces ns_;
   int depth_ = 0;
   bool refused_ = false;
+  Limits limits_;
+  Bound bound_ = Bound::none;
+  std::uint64_t expected_ = 0;        // the part's size, when told
+  std::uint64_t fed_ = 0;             // of the part so far
+  std::uint64_t expat_elements_ = 0;  // opened by expat inside the root
+  std::uint64_t attributes_ = 0;      // of the elements so far
 };
 
 // One whole part through Parser.

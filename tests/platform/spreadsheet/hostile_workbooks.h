@@ -211,6 +211,13 @@ inline std::vector<HostileList> hostile_lists() {
   out.push_back({"shared-strings-part-over-1-GiB", "big.xlsx",
                  with_declared_size(workbook_package(sst, sound_sheet), "xl/sharedStrings.xml", kOverOneGiB),
                  "共享字符串部件大于 1 GiB", 0, {}, {}});
+  // A worksheet part in UTF-16 is parsed by expat whole: past 256 MiB it is
+  // refused before any of it is parsed.
+  std::string utf16_sheet = "\xff\xfe";
+  for (const char c : sound_sheet) utf16_sheet += std::string{c, '\0'};
+  out.push_back({"utf16-worksheet-part-over-256-MiB", "wide.xlsx",
+                 with_declared_size(workbook_package(sst, utf16_sheet), "xl/worksheets/sheet1.xml", (256u << 20) + 1),
+                 "UTF-16 编码的工作表部件大于 256 MiB", 0, {}, {}});
   // A worksheet part past 64 MiB of what a sheet holds around its rows is
   // read as one of a few KB.
   out.push_back({"worksheet-part-of-65-MiB", "big.xlsx",

@@ -15,12 +15,20 @@ namespace platform::xml {
 
 inline bool reads_t_or_v(std::string_view local) { return is(local, "t") || is(local, "v"); }
 
+// Whether a handler that heeds some elements only heeds one of a local
+// name: <t>, <v>, and <x> (as <r>, <c> and the others are passed over).
+inline bool heeds_x(std::string_view local) { return is(local, "x"); }
+
 // Text read is one entry, opening with a quote, however expat cuts it.
 struct Events {
   std::vector<std::string> seen;
   std::string text_elsewhere;  // text handed over outside any <t> or <v>
   int reading = 0;
+  // When set, only elements of names it heeds (and <t> and <v>) are seen.
+  bool (*heeding)(std::string_view) = nullptr;
+  bool heeded(Name n) const { return !heeding || heeding(n.second) || reads_t_or_v(n.second); }
   void on_start(Name n, const Attributes& a) {
+    if (!heeded(n)) return;
     std::string e = "<" + std::string(n.first) + " " + std::string(n.second);
     a.each_plain([&](std::string_view name, const XML_Char* v) { e += " " + std::string(name) + "=" + v; });
     if (const XML_Char* id = a.find("q", "id")) e += std::string(" q:id=") + id;
@@ -28,6 +36,7 @@ struct Events {
     if (reads_t_or_v(n.second)) ++reading;
   }
   void on_end(Name n) {
+    if (!heeded(n)) return;
     seen.push_back("</" + std::string(n.second) + ">");
     if (reads_t_or_v(n.second)) --reading;
   }
@@ -42,6 +51,11 @@ struct Events {
 };
 struct SkimmedEvents : Events {
   static bool reads_text_in(std::string_view local) { return reads_t_or_v(local); }
+};
+// Skimmed, the tags of elements it does not heed passed over.
+struct HeedingEvents : SkimmedEvents {
+  HeedingEvents() { heeding = heeds_x; }
+  static bool heeds(std::string_view local) { return heeds_x(local); }
 };
 
 // The part fed in pieces of `piece` bytes; whether it was read.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -339,11 +340,20 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
     for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
       Events plain;
       SkimmedEvents skimmed;
+      // A handler that heeds <x> only besides <t> and <v>, read by expat
+      // alone and with the other elements passed over.
+      Events plain_heeding;
+      plain_heeding.heeding = heeds_x;
+      HeedingEvents heeding;
       const bool read_plain = parse_in_pieces(c.part, piece, plain);
       const bool read_skimmed = parse_in_pieces(c.part, piece, skimmed);
       EXPECT_EQ(read_plain, c.parsed) << c.what << ", pieces of " << piece;
       EXPECT_EQ(read_skimmed, c.parsed) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(parse_in_pieces(c.part, piece, plain_heeding), c.parsed) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(parse_in_pieces(c.part, piece, heeding), c.parsed) << c.what << ", heeding, pieces of " << piece;
       if (!c.parsed) continue;
+      EXPECT_EQ(heeding.seen, plain_heeding.seen) << c.what << ", heeding, pieces of " << piece;
+      EXPECT_EQ(heeding.text_elsewhere, c.text_elsewhere) << c.what << ", heeding, pieces of " << piece;
       EXPECT_EQ(skimmed.seen, plain.seen) << c.what << ", pieces of " << piece;
       // Text outside the elements read does not reach the handler.
       EXPECT_EQ(skimmed.text_elsewhere, c.text_elsewhere) << c.what << ", pieces of " << piece;
@@ -360,6 +370,64 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
       EXPECT_EQ(parse_in_pieces(part, 1u << 16, plain), body == kMaxToken - around) << open << body;
       EXPECT_EQ(parse_in_pieces(part, 1u << 16, skimmed), body == kMaxToken - around) << open << body;
     }
+  }
+}
+
+// A skimmed part is held to its limits, which are given small here: what
+// is counted, and what is not.
+TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
+  struct Case {
+    const char* what;
+    std::string part;
+    Limits limits;
+    Bound refused;  // none: read
+    std::uint64_t declared = 0;  // the size its entry says, when it says one
+  };
+  const auto utf16 = [](std::string_view ascii) {
+    std::string out = "\xff\xfe";
+    for (const char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string wide = utf16("<r><c a='1'/><t>x</t></r>");
+  const auto limit = [](std::uint64_t Limits::*which, std::uint64_t n) {
+    Limits l;
+    l.*which = n;
+    return l;
+  };
+  // Elements of names past ASCII are opened by expat; the root and the
+  // elements the skim reads are not counted.
+  const std::string foreign = "<r><\u00e9/><c/><\u00e9 a='1'></\u00e9><c><\u00e9/></c></r>";
+  // References decoded in values, in the skim's tags; those of text and of
+  // tags left to expat are not.
+  const std::string referred = "<r a='&amp;'><c a='&#65;&lt;' b='&#x4e2d;'/><t>&amp;&amp;</t><\u00e9 a='&amp;'/></r>";
+  // Attributes of every element, the root's and expat's included.
+  const std::string attributes = "<r a='1'><c a='1' b='2'/><c/><\u00e9 a='1'/></r>";
+  for (const auto& c : std::vector<Case>{
+           {"elements opened by expat at their limit", foreign, limit(&Limits::expat_elements, 3), Bound::none},
+           {"elements opened by expat past it", foreign, limit(&Limits::expat_elements, 2), Bound::expat_elements},
+           {"a part in UTF-16 at its limit", wide, limit(&Limits::utf16_bytes, wide.size()), Bound::none},
+           {"a part in UTF-16 past it", wide, limit(&Limits::utf16_bytes, wide.size() - 1), Bound::utf16_bytes},
+           {"a part in UTF-16 said to be past it", wide, limit(&Limits::utf16_bytes, wide.size()), Bound::utf16_bytes,
+            wide.size() + 1},
+           {"a part in UTF-8 past the limit of UTF-16", foreign, limit(&Limits::utf16_bytes, 8), Bound::none,
+            foreign.size()},
+           {"references in values at their limit", referred, limit(&Limits::value_references, 3), Bound::none},
+           {"references in values past it", referred, limit(&Limits::value_references, 2), Bound::value_references},
+           {"attributes at their limit", attributes, limit(&Limits::attributes, 4), Bound::none},
+           {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
+       }) {
+    // Whole, as most tags stand whole in a piece (one cut between two is
+    // left to expat); by a handler that is handed every tag, and by one
+    // that has those of <c> and <r> passed over.
+    const auto check = [&]<class H>(H handler, const char* how) {
+      Parser<H> parser(handler, c.limits);
+      if (c.declared != 0) parser.expect_bytes(c.declared);
+      const bool read = parser.feed(c.part, false) && parser.feed({}, true);
+      EXPECT_EQ(read, c.refused == Bound::none) << c.what << how;
+      EXPECT_EQ(parser.bound(), c.refused) << c.what << how;
+    };
+    check(SkimmedEvents{}, "");
+    check(HeedingEvents{}, ", passed over");
   }
 }
 
