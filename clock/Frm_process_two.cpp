@@ -20,7 +20,9 @@ void Frm_process_two::show_stage(std::string_view stage) {
 
 // The primary banner's 30..60 points first, then the increase, so the
 // extended screen's text is larger at every size.
-int Frm_process_two::text_size(int fontselect_size) const { return Frm_process::text_size(fontselect_size) + fontup_->load(); }
+int Frm_process_two::text_size(int fontselect_size) const {
+  return Frm_process::text_size(fontselect_size) + fontup_->load();
+}
 
 bool Frm_process_two::screen_off() { return common::read_second_screen(s_) == 0; }
 
