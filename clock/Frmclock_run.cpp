@@ -2,6 +2,7 @@
 // and the end of a clock with the chaining to the next one.
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "clock/Frmclock.h"
@@ -184,7 +185,6 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   auto& reg = s_.registry();
   auto& cur = current_settings;
   const bool timing_on = common::SettingFlags(cur).on(common::Check::time_limit);
-  using platform::profile::Durability;
   using platform::profile::Edit;
   std::vector<Edit> ini_edits;
   ClockFace* started = nullptr;
@@ -231,10 +231,10 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
   // No end event or slide time of an earlier run is left.
   common::reg_delete_both(reg, kVelmora, "EndEventclose");
   ini_edits.push_back(Edit::remove_section("pagetime"));
-  // The run start's changes of TimeData.db replace the file once, without
-  // waiting for the disk: they only clear what an earlier run left, and the
-  // face is not yet on screen.
-  common::ini_apply(s_, s_.install_file(common::kTimeData), ini_edits, Durability::run_time);
+  // The run start's changes of TimeData.db replace the file once, beside
+  // the window thread: they only clear what an earlier run left, and reach
+  // the file before the run's first remaining time.
+  common::ini_apply_beside(s_, std::move(ini_edits));
   common::reg_delete_both(reg, kVelmora, "pagetime");
 
   // Let the face come up, then watch the slides and the show.

@@ -139,8 +139,18 @@ bool ini_apply(platform::Services& s, const std::filesystem::path& file,
   return done;
 }
 
+void ini_apply_beside(platform::Services& s, std::vector<platform::profile::Edit> edits) {
+  s.beside_writer().hand_in_order([&s, edits = std::move(edits)] {
+    ini_apply(s, s.install_file(kTimeData), edits, platform::profile::Durability::run_time);
+  });
+}
+
 std::string ini_access(platform::Services& s, std::string_view op, std::string_view file_name,
                        std::string_view section, std::string_view key, std::string_view value) {
+  // The changes handed beside in order come first, as if made here.
+  if (file_name == kTimeData && (op == "write" || op == "delpart" || op == "delall")) {
+    s.beside_writer().finish_in_order();
+  }
   return ini_access(s.profile(), op, s.install_file(file_name), section, key, value, s.log());
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/services/services.h"
 
@@ -48,6 +49,14 @@ bool ini_write(platform::Services& s, const std::filesystem::path& file, std::st
                std::string_view key, std::string_view value, platform::profile::Durability durability);
 bool ini_apply(platform::Services& s, const std::filesystem::path& file,
                std::span<const platform::profile::Edit> edits, platform::profile::Durability durability);
+
+// Hands a batch of edits of TimeData.db, a run-time change, to the writer
+// beside the window thread (Services::beside_writer) in order: it is written
+// after what was handed over before it and before any remaining time
+// published after it, and never dropped. The caller does not wait for the
+// disk. The caller's own changes of the file through ini_access wait for
+// such changes first.
+void ini_apply_beside(platform::Services& s, std::vector<platform::profile::Edit> edits);
 
 // ---- the page indicator's texts --------------------------------------------
 // The standard page stores the texts of [pageset] in TimeData.db and the

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fun_ml.h"
@@ -219,7 +220,10 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
   };
   // One replacement of the file: the add-in never reads a half-copied set.
   // It is a copy that every run start writes anew, so the run start does
-  // not wait for the disk: a crash brings back an earlier copy at worst.
+  // not wait for the disk: a crash brings back an earlier copy at worst. It
+  // is made beside the window thread, before the run's first remaining
+  // time; the add-in reads it where it cannot read the registry's copy,
+  // which is written here at once.
   std::vector<platform::profile::Edit> edits{platform::profile::Edit::remove_section(kCopySection)};
   for (const auto& [key, text] : ini_keys) {
     // A text the file cannot hold stays out, as a single write would refuse it.
@@ -227,7 +231,7 @@ void copy_setting_for_addin(platform::Services& s, TimeValue Time_all, std::int3
       edits.push_back(platform::profile::Edit::set(kCopySection, key, text));
     }
   }
-  ini_apply(s, s.install_file(kTimeData), edits, platform::profile::Durability::run_time);
+  ini_apply_beside(s, std::move(edits));
 
   auto& reg = s.registry();
   reg_create_key(reg, kHkcu, kRIRorividez);

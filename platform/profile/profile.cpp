@@ -4,15 +4,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,7 +217,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   std::string name = file.string();
   name += kTempInfix;
   name.append(kTempSuffixChars, 'X');
-  system::note_disk_write();
+  system::note_file_replaced();
   system::note_file_use();
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.ok()) return false;
@@ -233,6 +236,58 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
   }
   if (kept != nullptr) *kept = std::move(copy);
   return true;
+}
+
+// Closes, on a thread of its own, the descriptors kept of files written
+// here: the last close of a file replaced since frees its blocks, which can
+// wait for the disk (a discard mount discards them there), and the thread
+// that replaced the file or found it replaced (the window thread of a
+// counting clock among them) goes on meanwhile. The thread belongs to the
+// process that first released a descriptor; a process forked from it, where
+// that thread does not run and whose copy of its lock and condition may
+// stay taken, closes its descriptors itself.
+class Releaser {
+ public:
+  void release(Fd fd) {
+    if (!fd.ok()) return;
+    const pid_t me = ::getpid();
+    pid_t owner = 0;
+    if (!owner_.compare_exchange_strong(owner, me) && owner != me) return;  // closed here
+    {
+      const std::lock_guard lock(mutex_);
+      if (!started_) {
+        std::thread([this] { run(); }).detach();
+        started_ = true;
+      }
+      queue_.push_back(std::move(fd));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return !queue_.empty(); });
+      std::vector<Fd> closing = std::exchange(queue_, {});
+      lock.unlock();
+      closing.clear();
+      lock.lock();
+    }
+  }
+
+  std::atomic<pid_t> owner_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool started_ = false;
+  std::vector<Fd> queue_;
+};
+
+// The releaser lives as long as the process: its thread may still close a
+// descriptor while static objects are destroyed.
+Releaser& releaser() {
+  static Releaser* const r = new Releaser;
+  return *r;
 }
 
 // What this process last wrote to a few files, served in place of reading
@@ -258,6 +313,7 @@ class WrittenFiles {
     Written& w = found->second;
     struct stat st {};
     if (!w.content || ::stat(file.c_str(), &st) != 0 || !same_file(st, w.stamp)) {
+      releaser().release(std::move(w.held));
       files_.erase(found);
       return std::nullopt;
     }
@@ -273,32 +329,30 @@ class WrittenFiles {
     if (found != files_.end() && !found->second.content) found->second.content = std::move(content);
   }
 
-  // Gives back the descriptor held before, of the file just replaced, for
-  // the caller to close once it holds no lock: the last close of a replaced
-  // file frees its blocks, which can wait for the disk (a discard mount
-  // discards them there), and nobody should wait for that.
-  [[nodiscard]] Fd remember(const std::filesystem::path& file, Fd held, FileContent content) {
+  // Keeps a descriptor of the file just replaced. The one held before, of
+  // the file it replaced, goes to the releaser: nobody should wait for the
+  // freeing of its blocks.
+  void remember(const std::filesystem::path& file, Fd held, FileContent content) {
     const std::lock_guard lock(mutex_);
     forget_parent();
     struct stat st {};
     if (!held.ok() || ::fstat(held.get(), &st) != 0) {
-      const auto found = files_.find(file.string());
-      if (found == files_.end()) return Fd();
-      Fd old = std::move(found->second.held);
-      files_.erase(found);
-      return old;
+      forget_locked(file);
+      return;
     }
-    if (files_.size() >= kMostFiles && !files_.contains(file.string())) files_.clear();
+    if (files_.size() >= kMostFiles && !files_.contains(file.string())) {
+      for (auto& [name, w] : files_) releaser().release(std::move(w.held));
+      files_.clear();
+    }
     Written& w = files_[file.string()];
-    Fd old = std::exchange(w.held, std::move(held));
+    releaser().release(std::exchange(w.held, std::move(held)));
     w.stamp = st;
     w.content = std::move(content);
-    return old;
   }
 
   void forget(const std::filesystem::path& file) {
     const std::lock_guard lock(mutex_);
-    files_.erase(file.string());
+    forget_locked(file);
   }
 
  private:
@@ -318,6 +372,12 @@ class WrittenFiles {
   }
 
   void forget_parent() { clear_in_child(pid_, files_); }
+  void forget_locked(const std::filesystem::path& file) {
+    const auto found = files_.find(file.string());
+    if (found == files_.end()) return;
+    releaser().release(std::move(found->second.held));
+    files_.erase(found);
+  }
 
   std::mutex mutex_;
   pid_t pid_ = 0;
@@ -372,8 +432,6 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
   }
-  // Closed after the lock is let go (declared before it).
-  Fd replaced_file;
   WriteLock lock(file, wait_for_lock);
   if (!lock.held()) return false;
   WrittenFiles& written = written_files();
@@ -424,7 +482,7 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     // The next change replaces this file, with its owner and mode.
     struct stat st {};
     if (held.ok() && ::fstat(held.get(), &st) == 0) content.found = st;
-    replaced_file = written.remember(file, std::move(held), std::move(content));
+    written.remember(file, std::move(held), std::move(content));
   } else {
     written.forget(file);
   }

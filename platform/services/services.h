@@ -66,13 +66,15 @@ class Services {
   // Where failures that nobody is shown leave a line.
   log::Log& log() { return *log_; }
   // The writer beside the window thread: the run-time values a counting
-  // clock rewrites reach the disk through it, the newest first.
+  // clock rewrites reach the disk through it, the newest first, and so do a
+  // run start's changes, in order, before them.
   system::NewestWriter& beside_writer() { return beside_writer_; }
   // The reader beside the window thread: a counting clock's looks into
   // files that the writer beside it replaces (a request the add-in leaves
   // there) are made on it, so the window thread never holds the last
   // reference to a replaced file. A look handed over before the last one
-  // began is dropped.
+  // began is dropped; a read handed over in order (Config.ini's banner
+  // increase before a reminder's banner shows) is not.
   system::NewestWriter& beside_reader() { return beside_reader_; }
   // The queue beside the window thread: changes a counting clock makes that
   // must all reach the disk in their order (a slide's record and settings,

@@ -14,6 +14,7 @@ namespace platform::system {
 namespace disk_writes_detail {
 inline thread_local std::uint64_t count = 0;
 inline thread_local std::uint64_t file_uses = 0;
+inline thread_local std::uint64_t replacements = 0;
 }  // namespace disk_writes_detail
 
 // Called by the file layers for each change they write.
@@ -21,6 +22,17 @@ inline void note_disk_write() { ++disk_writes_detail::count; }
 
 // The changes written by the calling thread so far.
 inline std::uint64_t disk_writes_on_this_thread() { return disk_writes_detail::count; }
+
+// Called by the file layers for each file they replace (INI files), which
+// also counts as a change written.
+inline void note_file_replaced() {
+  ++disk_writes_detail::count;
+  ++disk_writes_detail::replacements;
+}
+
+// The files replaced by the calling thread so far: each is written, synced
+// where the file system needs it, and renamed over the old one.
+inline std::uint64_t file_replacements_on_this_thread() { return disk_writes_detail::replacements; }
 
 // Called by the file layers for each open (tried) and each close of a file.
 inline void note_file_use() { ++disk_writes_detail::file_uses; }

@@ -49,6 +49,7 @@ class TimerForms : public AddinTest, public ::testing::WithParamInterface<PathCa
     common::copy_setting_for_addin(s, *platform::convert::TimeValue::from_seconds(seconds), time_three, checkvalue,
                                    static_cast<std::int16_t>(end_event), "Zorvia", "已超时",
                                    static_cast<std::int16_t>(lastpage), "");
+    s.beside_writer().finish();  // the file's copy is written beside the clock's window thread
   }
 
   office::Document& start(int slides = 5) {

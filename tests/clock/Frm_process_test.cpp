@@ -2,8 +2,10 @@
 // the primary and the extended screen, the count that hides them, the blink
 // and the text sizes.
 
+#include <string>
 #include <vector>
 
+#include "platform/system/disk_writes.h"
 #include "tests/clock/windows_fixture.h"
 
 namespace windows_test {
@@ -36,6 +38,10 @@ class BannerTest : public WindowsFixture {
     frm->run.count_ms = 600000;
     set_dword(common::kVelmora, "second_screen", 1);
   }
+
+  // The faces show a stage from their ticks, after which the reader beside
+  // the window thread is done; a stage shown by the test waits for it here.
+  void read_beside() { s.beside_reader().finish(); }
 
   bool shown_on(const tavrel::Frm_process& b, std::int32_t screen_left) const {
     return b.form.top() == 200 && b.form.left() >= screen_left && b.form.left() + b.form.width() <= screen_left + kScreenWTwips;
@@ -196,9 +202,29 @@ TEST_F(BannerTest, TextSizeIsHeldTo30To60AndTheExtendedScreenAddsItsIncrease) {
     frm->current_settings.Fontselect = c.fontselect;
     process.show_stage("1");
     process_two.show_stage("1");
+    read_beside();
     s.advance(100);
     EXPECT_EQ(process.Label1.font_size(), c.primary) << c.fontselect;
     EXPECT_EQ(process_two.Label1.font_size(), c.primary + 10) << c.fontselect;
+  }
+}
+
+// The extended banner's increase is read anew at each reminder, beside the
+// window thread, which opens no file for it: an edit of Config.ini made
+// before a reminder shows at that reminder.
+TEST_F(BannerTest, AnEditOfTheIncreaseShowsAtTheNextReminderReadBesideTheWindowThread) {
+  frm->current_settings.Fontselect = "100061";  // 40 points
+  for (const int increase : {10, 25, 0, 7}) {
+    SCOPED_TRACE(increase);
+    s.files().write_file(s.install_file("Config.ini"), "[Configs]\n副屏字号增大=" + std::to_string(increase) + "\n");
+    const auto uses = platform::system::file_uses_on_this_thread();
+    process_two.show_stage("1");
+    read_beside();
+    s.advance(100);
+    EXPECT_EQ(platform::system::file_uses_on_this_thread(), uses);
+    EXPECT_EQ(process_two.Label1.font_size(), 40 + increase);
+    s.advance(5000);
+    ASSERT_LT(process_two.form.top(), 0) << "the banner is still out";
   }
 }
 

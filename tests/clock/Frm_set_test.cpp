@@ -215,6 +215,7 @@ TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
   EXPECT_EQ(platform::convert::time_text(c.settings_.Time_all), "00:20:30");
   EXPECT_EQ(c.settings_.Fontselect, "120041");
   EXPECT_EQ(reg(common::kRIRorividez, "Time_all"), "00:20:30");
+  s.beside_writer().finish();  // the file's copy is written beside the window thread
   EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "RIRorividez", "Time_all", ""), "00:20:30");
   // Nothing of the stored record changes.
   EXPECT_EQ(reg(common::kVelmora, "Time_all"), "");

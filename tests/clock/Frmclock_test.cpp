@@ -25,6 +25,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "platform/services/fake_services.h"
+#include "platform/system/disk_writes.h"
 #include "platform/system/replace_file.h"
 #include "tests/clock/preset_rows.h"
 
@@ -329,6 +330,24 @@ TEST_F(FrmclockTest, AShowStartsWithoutWaitingForTheDisk) {
   ASSERT_EQ(glass.setups, 1);
   EXPECT_EQ(platform::profile::Profile::synced_replacements(), synced);
   // The run start's changes are in the file all the same.
+  const auto ini = s.install_file(common::kTimeData);
+  EXPECT_EQ(s.profile().read(ini, "RIRorividez", "Time_all"), "00:20:00");
+  EXPECT_TRUE(s.profile().read_section(ini, "pagetime").empty());
+}
+
+// Wherever a replacement is synced, a show's start makes none on its window
+// thread: the add-in's copy of the settings and the clearing of what the last
+// run left are written beside it.
+TEST_F(FrmclockTest, AShowStartReplacesNoFileOnItsWindowThread) {
+  waiting_with_deck_preset();
+  s.profile().write(s.install_file(common::kTimeData), "pagetime", "pagetime", "True");
+  s.profile().write(s.install_file(common::kTimeData), "RIRorividez", "Time_all", "00:05:00");
+
+  const std::uint64_t replaced = platform::system::file_replacements_on_this_thread();
+  begin_show("deck.pptx");
+  s.advance(200);
+  ASSERT_EQ(glass.setups, 1);
+  EXPECT_EQ(platform::system::file_replacements_on_this_thread(), replaced);
   const auto ini = s.install_file(common::kTimeData);
   EXPECT_EQ(s.profile().read(ini, "RIRorividez", "Time_all"), "00:20:00");
   EXPECT_TRUE(s.profile().read_section(ini, "pagetime").empty());

@@ -733,6 +733,33 @@ TEST_P(CountingWindowThreadTest, WritesNothingToTheDiskWhileItCounts) {
       common::reg_read(s.registry(), common::kHkcu, common::kVelmora, "timershow")));
 }
 
+// The run's start replaces no file on the window thread either: what an
+// earlier run left in TimeData.db is cleared beside it, before the first
+// remaining time of the new run, which is there after it.
+TEST_P(CountingWindowThreadTest, ReplacesNoFileAsItsRunStarts) {
+  common::ini_access(s, "write", common::kTimeData, "pagetime", "pagetime", "True");
+  common::ini_access(s, "write", common::kTimeData, "RIRorividez", "secondclockstart", "True");
+  common::ini_access(s, "write", common::kTimeData, "time", "time", "1234");
+  crystal.load_window();
+  progress.load_window();
+  glass.load_window();
+  frm->current_settings.Fontselect = GetParam() == Blinking::glass     ? "110081"
+                                     : GetParam() == Blinking::crystal ? "020080"
+                                                                       : "320080";
+  const auto replaced = platform::system::file_replacements_on_this_thread();
+  frm->start_run("deck.pptx", tavrel::RunVariant::often);
+  s.advance(2500);
+  EXPECT_EQ(platform::system::file_replacements_on_this_thread(), replaced);
+  const auto in_file = [&](const char* section, const char* key) {
+    return common::ini_access(s, "readpart", common::kTimeData, section, key, "<none>");
+  };
+  EXPECT_EQ(in_file("pagetime", "pagetime"), "<none>");
+  EXPECT_EQ(in_file("RIRorividez", "secondclockstart"), "<none>");
+  const std::string published = in_file("time", "time");
+  EXPECT_NE(published, "1234");
+  EXPECT_NE(published, "<none>");
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, CountingWindowThreadTest,
                          ::testing::Values(Blinking::glass, Blinking::crystal, Blinking::progress),
                          [](const auto& param_info) { return blinking_name(param_info.param); });

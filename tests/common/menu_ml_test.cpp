@@ -101,7 +101,9 @@ struct ClockStore {
     load_setting_from_db(s, run, cur);
   }
   std::string duration() const { return convert::time_text(cur.Time_all); }
+  // The copy is written beside the caller's thread.
   std::string copy_ini(std::string_view key) {
+    s.beside_writer().finish();
     return ini_access(s, "readpart", kTimeData, "RIRorividez", key, "");
   }
 };
@@ -333,6 +335,7 @@ TEST_F(PresetChoiceTest, CopyForTheAddinReplacesTheSectionAndWritesTypedValues) 
     reg_write(s.registry(), kHkcu, kRIRorividez, "currentppt", std::string("old.pptx"), REG_SZ);
 
     copy_setting_for_addin(s, *convert::time_from_text("0:25:00"), 15, "1111", 3, "题", "文", 12, "Deck's.pptx");
+    s.beside_writer().finish();  // the file's copy is written beside
 
     EXPECT_EQ(ini_access(s, "readall", kTimeData, "RIRorividez", "", ""),
               "Time_all=00:25:00,Time_three=15,checkvalue=1111,EndEvent=3,tellShowtittle=题,tellShowtext=文,"

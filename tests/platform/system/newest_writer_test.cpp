@@ -47,6 +47,47 @@ TEST(NewestWriter, DropPendingWaitsForTheWriteUnderWayAndDropsTheRest) {
   EXPECT_EQ(written.all(), (std::vector<std::string>{"end"}));
 }
 
+// Changes handed over in order are each written, in their order and before
+// the values handed over after them; a newer value replaces only the value
+// that waits with them, and drop_pending leaves them to be written.
+TEST(NewestWriter, WritesWhatIsHandedOverInOrderBeforeTheValuesAfterIt) {
+  NewestWriter writer;
+  Written written;
+  {
+    HeldWrite held(writer);
+    writer.hand(written.of("5000"));
+    writer.hand_in_order(written.of("clear"));
+    writer.hand_in_order(written.of("copy"));
+    writer.hand(written.of("4900"));
+    writer.hand(written.of("4800"));
+  }
+  writer.finish();
+  EXPECT_EQ(written.all(), (std::vector<std::string>{"clear", "copy", "4800"}));
+}
+
+// finish_in_order returns once the changes handed over in order are
+// written, whatever value is still to come after them; stop writes them
+// before the thread ends.
+TEST(NewestWriter, FinishInOrderAndStopWriteTheChangesHandedOverInOrder) {
+  NewestWriter writer;
+  Written written;
+  {
+    HeldWrite held(writer);
+    writer.hand_in_order(written.of("clear"));
+    held.let_go_once([&] { return true; });
+    writer.finish_in_order();
+    EXPECT_EQ(written.all(), (std::vector<std::string>{"clear"}));
+  }
+  {
+    HeldWrite held(writer);
+    writer.hand_in_order(written.of("copy"));
+    writer.hand(written.of("4900"));
+    held.let_go_once([&] { return true; });
+    writer.stop();
+  }
+  EXPECT_EQ(written.all(), (std::vector<std::string>{"clear", "copy"}));
+}
+
 // stop lets the write under way end, drops what waits and writes nothing
 // handed over later.
 TEST(NewestWriter, StopEndsTheThreadAndLaterValuesAreNotWritten) {
