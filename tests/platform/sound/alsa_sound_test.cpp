@@ -372,6 +372,26 @@ TEST_F(AlsaSoundTest, WithoutAUsableDeviceItGoesOnSilently) {
   EXPECT_NE(lines[1].text.find("missing.mp3 is not played: "), std::string::npos) << lines[1].text;
 }
 
+// A device that opens (ALSA's "null" one, which every installation has)
+// keeps ALSA loaded while it is open, and not after.
+TEST_F(AlsaSoundTest, AlsaIsLoadedWhileADeviceIsOpen) {
+  const auto wav = tone("short.wav", 0.2);
+  log::MemoryLog log;
+  AlsaSetup setup;
+  setup.device = "null";
+  AlsaSound s(std::chrono::milliseconds(100), setup, &log);
+  for (int round = 0; round < 2; ++round) {
+    s.play_wav(wav);
+    EXPECT_EQ(s.output(), "alsa");
+    EXPECT_TRUE(mapped(QStringLiteral("libasound")));
+    EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
+    for (int i = 0; i < 3000 && !s.output().empty(); ++i) sleep_ms(10);
+    EXPECT_EQ(s.output(), "");
+    EXPECT_FALSE(mapped(QStringLiteral("libasound")));
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
 // Without ALSA, or with a library that lacks what is called, nothing is
 // heard and nothing fails: as when no device opens.
 TEST_F(AlsaSoundTest, WithoutAlsaItStaysSilent) {
