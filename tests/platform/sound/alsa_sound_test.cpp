@@ -460,6 +460,10 @@ TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   const auto wav = tone("short.wav", 0.2);
   const auto mp3 = tone("short.mp3", 0.2);
   const QString decoder = QStringLiteral("libmpg123");
+  // Where ALSA goes to a sound server, the server's client library, which
+  // stays once loaded, has the decoder among its own dependencies: then
+  // whether it is mapped says nothing of the backend.
+  const bool decoder_kept_elsewhere = mapped(decoder);
   AlsaSound s(std::chrono::milliseconds(200), recording());
   auto closes = [&] {
     for (int i = 0; i < 3000; ++i) {
@@ -482,10 +486,10 @@ TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
     QFile::remove(QString::fromStdString(output));
     round.play();
     EXPECT_EQ(s.output(), "record");
-    EXPECT_EQ(mapped(decoder), round.decodes);
+    if (!decoder_kept_elsewhere) EXPECT_EQ(mapped(decoder), round.decodes);
     wait_until_heard(0.01);
     EXPECT_TRUE(closes());
-    EXPECT_FALSE(mapped(decoder));
+    if (!decoder_kept_elsewhere) EXPECT_FALSE(mapped(decoder));
   }
   // A sound that loops keeps it open: three passes of the 0.2 s sound take
   // longer than the 0.2 s the device stays open without one.
