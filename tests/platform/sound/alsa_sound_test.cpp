@@ -486,10 +486,14 @@ TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
     QFile::remove(QString::fromStdString(output));
     round.play();
     EXPECT_EQ(s.output(), "record");
-    if (!decoder_kept_elsewhere) EXPECT_EQ(mapped(decoder), round.decodes);
+    if (!decoder_kept_elsewhere) {
+      EXPECT_EQ(mapped(decoder), round.decodes);
+    }
     wait_until_heard(0.01);
     EXPECT_TRUE(closes());
-    if (!decoder_kept_elsewhere) EXPECT_FALSE(mapped(decoder));
+    if (!decoder_kept_elsewhere) {
+      EXPECT_FALSE(mapped(decoder));
+    }
   }
   // A sound that loops keeps it open: three passes of the 0.2 s sound take
   // longer than the 0.2 s the device stays open without one.
