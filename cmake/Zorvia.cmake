@@ -188,7 +188,7 @@ set(ZORVIA_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "SDL_AUDIODRIVER=dummy"
+  "ZORVIA_SOUND_OUTPUT=silent"
   "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorvia-no-session-bus"
   # The programs' logs stay in the build tree, not in the user's own.
   "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-output/state")

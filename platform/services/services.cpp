@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/sound/sdl_sound.h"
+#include "platform/sound/alsa_sound.h"
 
 namespace platform {
 
@@ -101,7 +101,7 @@ std::unique_ptr<Services> Services::finish_native(std::unique_ptr<Services> s, s
   s->launcher_ = system::make_system_launcher(s->install_folder_);
   s->processes_ = system::make_system_process_list();
   s->desktop_ = desktop::make_desktop();
-  s->sound_ = sound::make_sdl_sound(s->log_.get());
+  s->sound_ = sound::make_alsa_sound(s->log_.get());
   s->toolkit_ = forms::make_qt_toolkit(*s->scheduler_);
   s->net_ = net::make_native_net();
   s->random_ = random::make_system_random();

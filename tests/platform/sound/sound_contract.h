@@ -1,5 +1,5 @@
 // What every sound plays, as one table of steps that runs against the
-// recording sound and the SDL one, so the fake the clock's tests use plays
+// recording sound and the real one, so the fake the clock's tests use plays
 // what the real backend plays.
 #pragma once
 

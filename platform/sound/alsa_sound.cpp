@@ -1,14 +1,18 @@
-#include "platform/sound/sdl_sound.h"
+#include "platform/sound/alsa_sound.h"
 
 #include "platform/dynlib/dynlib.h"
+#include "platform/sound/pcm.h"
 
-#include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <mpg123.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -22,31 +26,24 @@
 namespace platform::sound {
 
 namespace {
-// The device's buffer in sample frames: about 23 ms at the rate asked for.
-constexpr Uint16 kDeviceFrames = 1024;
+// The frames mixed and handed to the output at a time: about 23 ms.
+constexpr std::size_t kChunkFrames = 1024;
+// How much the device buffers ahead: what a stop leaves to be heard.
+constexpr unsigned kDeviceLatencyUs = 100000;
 
 // The functions the backend calls, looked up in the libraries at run time
 // (the headers give their types).
-#define ZORVIA_SDL_FUNCTIONS(X) \
-  X(SDL_InitSubSystem)          \
-  X(SDL_QuitSubSystem)          \
-  X(SDL_Quit)                   \
-  X(SDL_SetHint)                \
-  X(SDL_SetHintWithPriority)    \
-  X(SDL_ResetHint)              \
-  X(SDL_GetCurrentAudioDriver)  \
-  X(SDL_GetError)               \
-  X(SDL_OpenAudioDevice)        \
-  X(SDL_CloseAudioDevice)       \
-  X(SDL_PauseAudioDevice)       \
-  X(SDL_LockAudioDevice)        \
-  X(SDL_UnlockAudioDevice)      \
-  X(SDL_MixAudioFormat)         \
-  X(SDL_RWFromFile)             \
-  X(SDL_LoadWAV_RW)             \
-  X(SDL_FreeWAV)                \
-  X(SDL_BuildAudioCVT)          \
-  X(SDL_ConvertAudio)
+#define ZORVIA_ALSA_FUNCTIONS(X)   \
+  X(snd_lib_error_set_handler)     \
+  X(snd_pcm_open)                  \
+  X(snd_pcm_nonblock)              \
+  X(snd_pcm_set_params)            \
+  X(snd_pcm_writei)                \
+  X(snd_pcm_recover)               \
+  X(snd_pcm_drop)                  \
+  X(snd_pcm_close)                 \
+  X(snd_strerror)                  \
+  X(snd_config_update_free_global)
 #define ZORVIA_MP3_FUNCTIONS(X) \
   X(mpg123_new)                 \
   X(mpg123_delete)              \
@@ -61,9 +58,9 @@ constexpr Uint16 kDeviceFrames = 1024;
   X(mpg123_plain_strerror)      \
   X(mpg123_strerror)
 
-struct SdlApi {
+struct AlsaApi {
 #define ZORVIA_SLOT(fn) decltype(&::fn) fn = nullptr;
-  ZORVIA_SDL_FUNCTIONS(ZORVIA_SLOT)
+  ZORVIA_ALSA_FUNCTIONS(ZORVIA_SLOT)
 #undef ZORVIA_SLOT
 };
 
@@ -82,10 +79,10 @@ struct Loaded {
 
 // Binds every function of the API from lib; false, with why in error, at
 // the first one missing.
-bool bind_all(const dynlib::Library& lib, SdlApi& api, std::string& error) {
+bool bind_all(const dynlib::Library& lib, AlsaApi& api, std::string& error) {
   bool ok = true;
 #define ZORVIA_BIND(fn) ok = ok && lib.bind(#fn, api.fn, error);
-  ZORVIA_SDL_FUNCTIONS(ZORVIA_BIND)
+  ZORVIA_ALSA_FUNCTIONS(ZORVIA_BIND)
   return ok;
 }
 
@@ -110,6 +107,10 @@ std::optional<Loaded<Api>> load_library(const std::string& name, std::string& er
   return Loaded<Api>{*library, api};
 }
 
+// ALSA writes its errors to stderr unless told otherwise; the backend says
+// in its log what went wrong.
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
 // What a file holds, told by its first bytes (the name says nothing): a
 // RIFF WAVE, an MPEG audio layer III stream (an ID3 tag or a frame header
 // first), or something else.
@@ -128,19 +129,98 @@ Content content_of(const std::filesystem::path& file) {
   return Content::other;
 }
 
-// One sound in the device's format, and how far it has played.
+// One sound in the output format, and how far it has played (in samples).
 struct Voice {
-  std::vector<Uint8> pcm;
+  std::vector<std::int16_t> pcm;
   std::size_t played = 0;
   bool looping = false;
   bool playing() const { return played < pcm.size(); }
 };
+
+// Where the mixed sound goes. write() takes about as long as the frames
+// take to play, once the output's buffer is full.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual const char* name() const = 0;
+  virtual void write(const std::int16_t* samples, std::size_t frames) = 0;
+};
+
+// Keeps the pace of playback on the steady clock; a late write is not made
+// up for by a later one playing faster.
+class PacedOutput : public Output {
+ protected:
+  void pace(std::size_t frames) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!due_ || *due_ < now) due_ = now;
+    *due_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) / AlsaSound::kRate));
+    std::this_thread::sleep_until(*due_);
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> due_;
+};
+
+class SilentOutput final : public PacedOutput {
+ public:
+  const char* name() const override { return "silent"; }
+  void write(const std::int16_t*, std::size_t frames) override { pace(frames); }
+};
+
+class RecordOutput final : public PacedOutput {
+ public:
+  explicit RecordOutput(const std::filesystem::path& file) : out_(file, std::ios::binary | std::ios::app) {}
+  const char* name() const override { return "record"; }
+  void write(const std::int16_t* samples, std::size_t frames) override {
+    out_.write(reinterpret_cast<const char*>(samples),
+               static_cast<std::streamsize>(frames * AlsaSound::kChannels * sizeof(std::int16_t)));
+    out_.flush();
+    pace(frames);
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+class DeviceOutput final : public Output {
+ public:
+  DeviceOutput(const AlsaApi& api, snd_pcm_t* pcm) : api_(api), pcm_(pcm) {}
+  ~DeviceOutput() override {
+    // What is buffered is dropped: the device closes after a silence.
+    api_.snd_pcm_drop(pcm_);
+    api_.snd_pcm_close(pcm_);
+  }
+  const char* name() const override { return "alsa"; }
+  void write(const std::int16_t* samples, std::size_t frames) override {
+    if (broken_) return silent_.write(samples, frames);
+    while (frames > 0) {
+      auto n = api_.snd_pcm_writei(pcm_, samples, frames);
+      if (n < 0) n = api_.snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+      if (n < 0) {
+        // A device gone away (unplugged, server ended): silence from here
+        // on, until the device is opened anew.
+        broken_ = true;
+        return silent_.write(samples, frames);
+      }
+      samples += static_cast<std::size_t>(n) * AlsaSound::kChannels;
+      frames -= static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  const AlsaApi& api_;
+  snd_pcm_t* pcm_;
+  bool broken_ = false;
+  SilentOutput silent_;
+};
 }  // namespace
 
-// Everything that touches SDL runs on worker_, except the device's own
-// callback, which reads the voices under the device's lock; the public calls
-// only queue work for the worker.
-struct SdlSound::Impl {
+// The requests run on worker_: loading, decoding, opening and closing the
+// output. A second thread, the player, mixes the voices and writes them to
+// the output while it is open; the two share the voices under voices_mutex.
+// The public calls only queue work for the worker.
+struct AlsaSound::Impl {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::function<void()>> queue;
@@ -148,24 +228,26 @@ struct SdlSound::Impl {
   std::thread worker;
 
   // Worker state.
-  const SdlLibraries libraries;
-  // Loaded with the device and unloaded with it, so that a clock counting
+  const AlsaSetup setup;
+  // Loaded with the output and unloaded with it, so that a clock counting
   // in silence does not keep the sound libraries mapped.
-  std::optional<Loaded<SdlApi>> sdl;
+  std::optional<Loaded<AlsaApi>> alsa;
   std::optional<Loaded<Mp3Api>> mp3_decoder;
-  const SdlApi* api = nullptr;
-  SDL_AudioDeviceID device = 0;
+  std::unique_ptr<Output> output;
+  std::thread player;
+  std::atomic<bool> player_stop{false};
   bool opened = false;
   bool open_failed = false;
   bool mp3_failed = false;
 
-  // Mixed by the callback; changed by the worker under the device's lock.
-  // One WAV at a time; MP3s by their path, each on its own.
+  // Mixed by the player; changed by the worker under voices_mutex. One WAV
+  // at a time; MP3s by their path, each on its own.
+  std::mutex voices_mutex;
   std::unique_ptr<Voice> wav;
   std::map<std::filesystem::path, std::unique_ptr<Voice>> mp3s;
 
-  // The device closes once nothing has played for this long, so that no
-  // audio thread mixes silence for the rest of a show.
+  // The output closes once nothing has played for this long, so that no
+  // thread mixes silence for the rest of a show.
   const std::chrono::milliseconds close_after;
   std::optional<std::chrono::steady_clock::time_point> silent_since;
 
@@ -175,8 +257,8 @@ struct SdlSound::Impl {
   log::Log* const log;
   std::string told;
 
-  Impl(std::chrono::milliseconds close_when_silent_for, SdlLibraries names, log::Log* failure_log)
-      : libraries(std::move(names)), close_after(close_when_silent_for), log(failure_log) {
+  Impl(std::chrono::milliseconds close_when_silent_for, AlsaSetup s, log::Log* failure_log)
+      : setup(std::move(s)), close_after(close_when_silent_for), log(failure_log) {
     worker = std::thread([this] { run(); });
   }
 
@@ -184,7 +266,7 @@ struct SdlSound::Impl {
     {
       std::lock_guard lock(mutex);
       quitting = true;
-      // The device closes at the end anyway, cutting off whatever would
+      // The output closes at the end anyway, cutting off whatever would
       // start now: the requests not yet begun are dropped, so that ending
       // does not wait for the libraries to load or a device to open.
       queue.clear();
@@ -222,7 +304,7 @@ struct SdlSound::Impl {
 
   void run() {
     const auto ready = [this] { return quitting || !queue.empty(); };
-    // How often an open device is looked at while no request comes.
+    // How often an open output is looked at while no request comes.
     const auto check_every = std::min<std::chrono::milliseconds>(close_after, std::chrono::milliseconds(500));
     for (;;) {
       std::function<void()> job;
@@ -242,29 +324,34 @@ struct SdlSound::Impl {
       job();
       close_when_silent();
     }
-    close_device();
+    close_output();
   }
 
-  // The device's callback, on SDL's audio thread with the device locked:
-  // the voices added up at full volume over silence, a looping voice
-  // starting over at its end.
-  static void SDLCALL fill(void* self, Uint8* stream, int len) {
-    auto* impl = static_cast<Impl*>(self);
-    std::memset(stream, 0, static_cast<std::size_t>(len));  // silence of signed samples
-    const auto add = [&](Voice& v) {
-      std::size_t at = 0;
-      const auto want = static_cast<std::size_t>(len);
-      while (at < want && v.playing()) {
-        const std::size_t n = std::min(want - at, v.pcm.size() - v.played);
-        impl->api->SDL_MixAudioFormat(stream + at, v.pcm.data() + v.played, AUDIO_S16SYS, static_cast<Uint32>(n),
-                                      SDL_MIX_MAXVOLUME);
-        at += n;
-        v.played += n;
-        if (!v.playing() && v.looping) v.played = 0;
+  // The player's loop: the voices added up at full volume over silence, a
+  // looping voice starting over at its end, a chunk at a time.
+  void play() {
+    std::vector<std::int32_t> sum(kChunkFrames * kChannels);
+    std::vector<std::int16_t> chunk(sum.size());
+    while (!player_stop.load()) {
+      std::fill(sum.begin(), sum.end(), 0);
+      {
+        std::lock_guard lock(voices_mutex);
+        const auto add = [&](Voice& v) {
+          std::size_t at = 0;
+          while (at < sum.size() && v.playing()) {
+            const std::size_t n = std::min(sum.size() - at, v.pcm.size() - v.played);
+            for (std::size_t i = 0; i < n; ++i) sum[at + i] += v.pcm[v.played + i];
+            at += n;
+            v.played += n;
+            if (!v.playing() && v.looping) v.played = 0;
+          }
+        };
+        if (wav) add(*wav);
+        for (auto& [path, voice] : mp3s) add(*voice);
       }
-    };
-    if (impl->wav) add(*impl->wav);
-    for (auto& [path, voice] : impl->mp3s) add(*voice);
+      for (std::size_t i = 0; i < sum.size(); ++i) chunk[i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+      output->write(chunk.data(), kChunkFrames);
+    }
   }
 
   void close_when_silent() {
@@ -275,7 +362,7 @@ struct SdlSound::Impl {
     }
     const auto now = std::chrono::steady_clock::now();
     if (!silent_since) silent_since = now;
-    if (now - *silent_since >= close_after) close_device();
+    if (now - *silent_since >= close_after) close_output();
   }
 
   void tell(const std::string& what) {
@@ -284,89 +371,79 @@ struct SdlSound::Impl {
     log->warning("sound: " + what);
   }
 
-  // Opens the device; false with `error` saying why.
-  bool try_open(std::string& error) {
-    if (api->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = api->SDL_GetError();
-      return false;
-    }
-    SDL_AudioSpec want{};
-    want.freq = kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kChannels;
-    want.samples = kDeviceFrames;
-    want.callback = &Impl::fill;
-    want.userdata = this;
-    SDL_AudioSpec got{};
-    // No change allowed: SDL converts to whatever the hardware takes, so
-    // the voices are always in the format asked for.
-    device = api->SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
-    if (device == 0) {
-      error = api->SDL_GetError();
-      api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
-    api->SDL_PauseAudioDevice(device, 0);
-    return true;
+  // Opens the ALSA device; nothing, with `error` saying why, when it does
+  // not open.
+  std::unique_ptr<Output> open_device(const AlsaApi& api, std::string& error) {
+    snd_pcm_t* pcm = nullptr;
+    // Opened without waiting, so that a device in use elsewhere cannot hold
+    // up the worker; written to with waiting.
+    int rc = api.snd_pcm_open(&pcm, setup.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (rc == 0) rc = api.snd_pcm_nonblock(pcm, 0);
+    // ALSA converts to whatever the hardware takes.
+    if (rc == 0)
+      rc = api.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, kChannels, kRate, 1,
+                                  kDeviceLatencyUs);
+    if (rc == 0) return std::make_unique<DeviceOutput>(api, pcm);
+    error = setup.device + ": " + api.snd_strerror(rc);
+    if (pcm != nullptr) api.snd_pcm_close(pcm);
+    return nullptr;
   }
 
-  bool open_device() {
+  bool open_output() {
     if (opened) return true;
     if (open_failed) return false;
-    std::string error;
-    sdl = load_library<SdlApi>(libraries.sdl, error);
-    if (!sdl) {
-      // Without the library there is no device either: stay silent.
-      open_failed = true;
-      tell("the sound libraries could not be loaded (" + error + "); no sound is played");
-      return false;
-    }
-    api = &sdl->api;
-    // The program handles its own signals; SDL must not take SIGINT/SIGTERM.
-    api->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    opened = try_open(error);
-    if (opened) {
-      told.clear();
+    if (!setup.record.empty()) {
+      output = std::make_unique<RecordOutput>(setup.record);
+    } else if (setup.silent) {
+      output = std::make_unique<SilentOutput>();
     } else {
-      // No usable device: play into the silent driver, so the program goes
-      // on as if sound worked.
-      api->SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-      std::string silent_error;
-      opened = try_open(silent_error);
-      api->SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-      tell("no audio device opened (" + error + "); " +
-           (opened ? "sounds play into the silent driver" : "nor the silent driver (" + silent_error + "): no sound is played"));
+      std::string error;
+      alsa = load_library<AlsaApi>(setup.alsa, error);
+      if (!alsa) {
+        // Without the library there is no device either: stay silent.
+        open_failed = true;
+        tell("the sound libraries could not be loaded (" + error + "); no sound is played");
+        return false;
+      }
+      alsa->api.snd_lib_error_set_handler(&ignore_alsa_error);
+      output = open_device(alsa->api, error);
+      if (output) {
+        told.clear();
+      } else {
+        // No usable device: play into the silent output, so the program
+        // goes on as if sound worked, and without ALSA loaded meanwhile.
+        unload_alsa();
+        output = std::make_unique<SilentOutput>();
+        tell("no audio device opened (" + error + "); sounds play into the silent output");
+      }
     }
-    if (!opened) {
-      open_failed = true;
-      unload();
-      return false;
-    }
+    opened = true;
+    player_stop = false;
+    player = std::thread([this] { play(); });
     return true;
   }
 
-  void close_device() {
+  void close_output() {
     if (!opened) return;
-    // Closing waits for the callback to return; it is not called again.
-    api->SDL_CloseAudioDevice(device);
-    device = 0;
+    player_stop = true;
+    player.join();
+    output.reset();
     wav.reset();
     mp3s.clear();
-    api->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     opened = false;
-    unload();
-  }
-
-  void unload() {
+    unload_alsa();
     if (mp3_decoder) {
       mp3_decoder->library.close();
       mp3_decoder.reset();
     }
-    if (!sdl) return;
-    api->SDL_Quit();
-    api = nullptr;
-    sdl->library.close();
-    sdl.reset();
+  }
+
+  void unload_alsa() {
+    if (!alsa) return;
+    // The configuration ALSA read stays behind otherwise.
+    alsa->api.snd_config_update_free_global();
+    alsa->library.close();
+    alsa.reset();
   }
 
   // A sound that cannot be loaded or played: one line a file and cause.
@@ -374,53 +451,22 @@ struct SdlSound::Impl {
     if (log != nullptr) sound::tell_unplayed(*log, file, why);
   }
 
-  // Converts samples of `from` into the device's format, in place.
-  bool to_device_format(const SDL_AudioSpec& from, std::vector<Uint8>& pcm, std::string& error) {
-    SDL_AudioCVT cvt{};
-    const int needed =
-        api->SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, AUDIO_S16SYS, kChannels, kRate);
-    if (needed < 0) {
-      error = api->SDL_GetError();
+  // The samples of a WAV file.
+  static bool read_wav_file(const std::filesystem::path& file, Pcm& pcm, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      error = "the file cannot be opened";
       return false;
     }
-    if (needed == 0) return true;
-    const std::size_t len = pcm.size();
-    pcm.resize(len * static_cast<std::size_t>(cvt.len_mult));
-    cvt.buf = pcm.data();
-    cvt.len = static_cast<int>(len);
-    if (api->SDL_ConvertAudio(&cvt) != 0) {
-      error = api->SDL_GetError();
-      return false;
-    }
-    pcm.resize(static_cast<std::size_t>(cvt.len_cvt));
-    return true;
-  }
-
-  // The samples of a WAV file, as SDL reads them.
-  bool read_wav(const std::filesystem::path& file, std::vector<Uint8>& pcm, std::string& error) {
-    SDL_RWops* rw = api->SDL_RWFromFile(file.c_str(), "rb");
-    if (rw == nullptr) {
-      error = api->SDL_GetError();
-      return false;
-    }
-    SDL_AudioSpec spec{};
-    Uint8* data = nullptr;
-    Uint32 len = 0;
-    if (api->SDL_LoadWAV_RW(rw, 1, &spec, &data, &len) == nullptr) {
-      error = api->SDL_GetError();
-      return false;
-    }
-    pcm.assign(data, data + len);
-    api->SDL_FreeWAV(data);
-    return to_device_format(spec, pcm, error);
+    return read_wav(in, pcm, error);
   }
 
   // The samples of an MP3 file, decoded whole by libmpg123 (loaded at the
   // first MP3) into 16-bit samples at the stream's own rate.
-  bool read_mp3(const std::filesystem::path& file, std::vector<Uint8>& pcm, std::string& error) {
+  bool read_mp3(const std::filesystem::path& file, Pcm& pcm, std::string& error) {
     if (!mp3_decoder && !mp3_failed) {
       std::string why;
-      mp3_decoder = load_library<Mp3Api>(libraries.mp3, why);
+      mp3_decoder = load_library<Mp3Api>(setup.mp3, why);
       if (!mp3_decoder) {
         mp3_failed = true;
         if (log != nullptr) log->warning("sound: the MP3 decoder could not be loaded (" + why + "); no MP3 is played");
@@ -456,11 +502,12 @@ struct SdlSound::Impl {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    std::vector<Uint8> piece(64 * 1024);
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> piece(64 * 1024);
     for (;;) {
       std::size_t done = 0;
       status = mp3.mpg123_read(h, piece.data(), piece.size(), &done);
-      pcm.insert(pcm.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
+      bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
       if (status == MPG123_NEW_FORMAT) {
         mp3.mpg123_getformat(h, &rate, &channels, &encoding);
         continue;
@@ -474,11 +521,11 @@ struct SdlSound::Impl {
       error = "no MP3 frames";
       return false;
     }
-    SDL_AudioSpec spec{};
-    spec.freq = static_cast<int>(rate);
-    spec.format = AUDIO_S16SYS;
-    spec.channels = static_cast<Uint8>(channels);
-    return to_device_format(spec, pcm, error);
+    pcm.rate = static_cast<int>(rate);
+    pcm.channels = channels;
+    pcm.samples.resize(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(pcm.samples.data(), bytes.data(), pcm.samples.size() * sizeof(std::int16_t));
+    return true;
   }
 
   std::unique_ptr<Voice> load(const std::filesystem::path& file) {
@@ -490,15 +537,15 @@ struct SdlSound::Impl {
     }
     // The file is read for what it holds, whatever its name says; nothing
     // is interpreted from the name.
-    auto voice = std::make_unique<Voice>();
+    Pcm pcm;
     std::string error;
     bool ok = false;
     switch (content_of(file)) {
       case Content::wav:
-        ok = read_wav(file, voice->pcm, error);
+        ok = read_wav_file(file, pcm, error);
         break;
       case Content::mp3:
-        ok = read_mp3(file, voice->pcm, error);
+        ok = read_mp3(file, pcm, error);
         break;
       case Content::other:
         error = "neither a WAV nor an MP3 sound";
@@ -508,22 +555,22 @@ struct SdlSound::Impl {
       tell_unplayed(file, error);
       return nullptr;
     }
-    // Whole sample frames only, so a looping voice starts over on a frame.
-    voice->pcm.resize(voice->pcm.size() / (2 * kChannels) * (2 * kChannels));
+    auto voice = std::make_unique<Voice>();
+    // Whole sample frames, so a looping voice starts over on a frame.
+    voice->pcm = convert(pcm, kRate, kChannels);
     return voice;
   }
 
-  // Puts `voice` in place of `slot` for the callback; what it replaces is
-  // freed outside the device's lock.
+  // Puts `voice` in place of `slot` for the player; what it replaces is
+  // freed outside the lock.
   void swap_in(std::unique_ptr<Voice>& slot, std::unique_ptr<Voice> voice) {
-    api->SDL_LockAudioDevice(device);
+    std::lock_guard lock(voices_mutex);
     slot.swap(voice);
-    api->SDL_UnlockAudioDevice(device);
   }
 
   void start_wav(const std::filesystem::path& file, bool looping) {
     silent_since.reset();
-    if (!open_device()) return;
+    if (!open_output()) return;
     end_wav();
     auto voice = load(file);
     if (!voice) return;
@@ -538,62 +585,59 @@ struct SdlSound::Impl {
 
   void start_mp3(const std::filesystem::path& file) {
     silent_since.reset();
-    if (!open_device()) return;
+    if (!open_output()) return;
     end_mp3(file);  // played again: from the start
     auto voice = load(file);
     if (!voice) return;
-    api->SDL_LockAudioDevice(device);
+    std::lock_guard lock(voices_mutex);
     mp3s[file] = std::move(voice);
-    api->SDL_UnlockAudioDevice(device);
   }
 
   void end_mp3(const std::filesystem::path& file) {
     if (!opened) return;
     std::unique_ptr<Voice> ended;
-    api->SDL_LockAudioDevice(device);
+    std::lock_guard lock(voices_mutex);
     auto it = mp3s.find(file);
     if (it != mp3s.end()) {
       ended = std::move(it->second);
       mp3s.erase(it);
     }
-    api->SDL_UnlockAudioDevice(device);
   }
 
   bool quiet() {
     if (!opened) return true;
-    api->SDL_LockAudioDevice(device);
+    std::lock_guard lock(voices_mutex);
     bool playing = wav && wav->playing();
     for (const auto& [path, voice] : mp3s) playing = playing || voice->playing();
-    api->SDL_UnlockAudioDevice(device);
     return !playing;
   }
 };
 
-SdlSound::SdlSound(std::chrono::milliseconds close_when_silent_for, SdlLibraries libraries, log::Log* log)
-    : impl_(std::make_unique<Impl>(close_when_silent_for, std::move(libraries), log)) {}
-SdlSound::~SdlSound() = default;
+AlsaSound::AlsaSound(std::chrono::milliseconds close_when_silent_for, AlsaSetup setup, log::Log* log)
+    : impl_(std::make_unique<Impl>(close_when_silent_for, std::move(setup), log)) {}
+AlsaSound::~AlsaSound() = default;
 
-void SdlSound::play_wav(const std::filesystem::path& file) {
+void AlsaSound::play_wav(const std::filesystem::path& file) {
   impl_->post([impl = impl_.get(), file] { impl->start_wav(file, false); });
 }
 
-void SdlSound::loop_wav(const std::filesystem::path& file) {
+void AlsaSound::loop_wav(const std::filesystem::path& file) {
   impl_->post([impl = impl_.get(), file] { impl->start_wav(file, true); });
 }
 
-void SdlSound::stop_wav() {
+void AlsaSound::stop_wav() {
   impl_->post([impl = impl_.get()] { impl->end_wav(); });
 }
 
-void SdlSound::play_mp3(const std::filesystem::path& file) {
+void AlsaSound::play_mp3(const std::filesystem::path& file) {
   impl_->post([impl = impl_.get(), file] { impl->start_mp3(file); });
 }
 
-void SdlSound::stop_mp3(const std::filesystem::path& file) {
+void AlsaSound::stop_mp3(const std::filesystem::path& file) {
   impl_->post([impl = impl_.get(), file] { impl->end_mp3(file); });
 }
 
-bool SdlSound::wait_until_quiet(std::chrono::milliseconds timeout) {
+bool AlsaSound::wait_until_quiet(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (impl_->ask<bool>([impl = impl_.get()] { return impl->quiet(); })) return true;
@@ -602,11 +646,9 @@ bool SdlSound::wait_until_quiet(std::chrono::milliseconds timeout) {
   }
 }
 
-std::string SdlSound::driver() {
+std::string AlsaSound::output() {
   return impl_->ask<std::string>([impl = impl_.get()]() -> std::string {
-    if (!impl->opened) return {};
-    const char* name = impl->api->SDL_GetCurrentAudioDriver();
-    return name != nullptr ? name : "";
+    return impl->opened ? impl->output->name() : "";
   });
 }
 
@@ -615,8 +657,11 @@ void tell_unplayed(log::Log& log, const std::filesystem::path& file, std::string
            "sound: " + file.string() + " is not played: " + std::string(why));
 }
 
-std::unique_ptr<Sound> make_sdl_sound(log::Log* log) {
-  return std::make_unique<SdlSound>(std::chrono::seconds(3), SdlLibraries{}, log);
+std::unique_ptr<Sound> make_alsa_sound(log::Log* log) {
+  AlsaSetup setup;
+  const char* output = std::getenv("ZORVIA_SOUND_OUTPUT");
+  setup.silent = output != nullptr && std::string_view(output) == "silent";
+  return std::make_unique<AlsaSound>(std::chrono::seconds(3), std::move(setup), log);
 }
 
 }  // namespace platform::sound

@@ -1,6 +1,7 @@
-// The SDL sound backend playing into SDL's "disk" driver: what it plays is
-// written to a raw file (signed 16-bit, interleaved, at the backend's rate),
-// which the tests read back to see what was heard and for how long.
+// The ALSA sound backend recording its output: what it plays is written to
+// a raw file (signed 16-bit, interleaved, at the backend's rate) at the pace
+// of playback, which the tests read back to see what was heard and for how
+// long. Without a device it plays into silence; without ALSA, not at all.
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +22,13 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
-#include "platform/sound/sdl_sound.h"
+#include "platform/sound/alsa_sound.h"
 #include "tests/platform/sound/sound_contract.h"
 
 namespace platform::sound {
 namespace {
 
-constexpr double kFrame = 1.0 / SdlSound::kRate;
+constexpr double kFrame = 1.0 / AlsaSound::kRate;
 
 struct Heard {
   double start = -1;    // seconds from the device's start to the first sound
@@ -35,24 +36,32 @@ struct Heard {
   double audible = 0;   // seconds of audible frames in that span
 };
 
-class SdlSoundWorld;
+class AlsaSoundWorld;
 
-class SdlSoundTest : public testing::Test {
+class AlsaSoundTest : public testing::Test {
  protected:
-  friend class SdlSoundWorld;
+  friend class AlsaSoundWorld;
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     output = dir.filePath("out.raw").toStdString();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   }
 
-  // A sine tone made by sox; kind "wav" or "mp3"; volume 1 is full scale.
+  // The backend's output goes to the file `output`.
+  AlsaSetup recording() const {
+    AlsaSetup setup;
+    setup.record = output;
+    return setup;
+  }
+
+  // A sine tone made by sox, a 16-bit WAV or an MP3 by the name's
+  // extension; volume 1 is full scale.
   std::filesystem::path tone(const QString& name, double seconds, int hz = 440, double volume = 0.5) {
     const QString path = dir.filePath(name);
-    const int rc = QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", path, "synth", QString::number(seconds),
-                                             "sine", QString::number(hz), "vol", QString::number(volume)});
+    QStringList args{"-n", "-r", "44100", "-c", "2"};
+    if (!name.endsWith(".mp3")) args << "-b" << "16";
+    args << path << "synth" << QString::number(seconds) << "sine" << QString::number(hz) << "vol" << QString::number(volume);
+    const int rc = QProcess::execute("sox", args);
     EXPECT_EQ(rc, 0) << "sox could not write " << path.toStdString();
     return path.toStdString();
   }
@@ -66,11 +75,11 @@ class SdlSoundTest : public testing::Test {
     if (!f.open(QIODevice::ReadOnly)) return h;
     const QByteArray raw = f.readAll();
     const auto* samples = reinterpret_cast<const std::int16_t*>(raw.constData());
-    const std::size_t frames = static_cast<std::size_t>(raw.size()) / (2 * SdlSound::kChannels);
+    const std::size_t frames = static_cast<std::size_t>(raw.size()) / (2 * AlsaSound::kChannels);
     std::size_t first = frames, last = 0, audible = 0;
     for (std::size_t i = 0; i < frames; ++i) {
       bool loud = false;
-      for (int c = 0; c < SdlSound::kChannels; ++c) loud = loud || std::abs(samples[i * SdlSound::kChannels + c]) > 64;
+      for (int c = 0; c < AlsaSound::kChannels; ++c) loud = loud || std::abs(samples[i * AlsaSound::kChannels + c]) > 64;
       if (!loud) continue;
       if (first == frames) first = i;
       last = i;
@@ -97,14 +106,14 @@ class SdlSoundTest : public testing::Test {
 
   // Runs act on a fresh backend, lets everything play out, closes the device
   // and reads what it wrote.
-  Heard hear(const std::function<void(SdlSound&)>& act) {
+  Heard hear(const std::function<void(AlsaSound&)>& act) {
     // The last case's output must not pass for this one's sound.
     QFile::remove(QString::fromStdString(output));
     {
-      SdlSound sound;
+      AlsaSound sound(std::chrono::seconds(3), recording());
       act(sound);
       EXPECT_TRUE(sound.wait_until_quiet(std::chrono::seconds(30)));
-      EXPECT_EQ(sound.driver(), "disk");
+      EXPECT_EQ(sound.output(), "record");
     }
     return heard_so_far();
   }
@@ -114,7 +123,7 @@ class SdlSoundTest : public testing::Test {
   std::unique_ptr<clock::Scheduler> scheduler = clock::make_qt_scheduler();
 };
 
-TEST_F(SdlSoundTest, WavAndMp3PlayOnceForTheirLength) {
+TEST_F(AlsaSoundTest, WavAndMp3PlayOnceForTheirLength) {
   struct Case {
     const char* file;
     double seconds;
@@ -125,27 +134,27 @@ TEST_F(SdlSoundTest, WavAndMp3PlayOnceForTheirLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const auto file = tone(c.file, c.seconds);
-    const Heard h = hear([&](SdlSound& s) { c.mp3 ? s.play_mp3(file) : s.play_wav(file); });
+    const Heard h = hear([&](AlsaSound& s) { c.mp3 ? s.play_mp3(file) : s.play_wav(file); });
     EXPECT_NEAR(h.span, c.seconds, 0.08);
     EXPECT_GT(h.audible, 0.95 * h.span);  // a tone throughout, no gaps
   }
 }
 
-TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
+TEST_F(AlsaSoundTest, StopEndsTheSoundThatPlays) {
   const auto wav = tone("long.wav", 10.0);
   const auto mp3 = tone("long.mp3", 10.0);
   struct Case {
     const char* what;
-    std::function<void(SdlSound&)> start, stop;
+    std::function<void(AlsaSound&)> start, stop;
   };
   const Case cases[] = {
-      {"wav", [&](SdlSound& s) { s.play_wav(wav); }, [&](SdlSound& s) { s.stop_wav(); }},
-      {"looped wav", [&](SdlSound& s) { s.loop_wav(wav); }, [&](SdlSound& s) { s.stop_wav(); }},
-      {"mp3", [&](SdlSound& s) { s.play_mp3(mp3); }, [&](SdlSound& s) { s.stop_mp3(mp3); }},
+      {"wav", [&](AlsaSound& s) { s.play_wav(wav); }, [&](AlsaSound& s) { s.stop_wav(); }},
+      {"looped wav", [&](AlsaSound& s) { s.loop_wav(wav); }, [&](AlsaSound& s) { s.stop_wav(); }},
+      {"mp3", [&](AlsaSound& s) { s.play_mp3(mp3); }, [&](AlsaSound& s) { s.stop_mp3(mp3); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Heard h = hear([&](SdlSound& s) {
+    const Heard h = hear([&](AlsaSound& s) {
       c.start(s);
       wait_until_heard(0.3);
       c.stop(s);
@@ -156,11 +165,11 @@ TEST_F(SdlSoundTest, StopEndsTheSoundThatPlays) {
   }
 }
 
-TEST_F(SdlSoundTest, LoopRepeatsUntilStopped) {
+TEST_F(AlsaSoundTest, LoopRepeatsUntilStopped) {
   const auto ding = tone("ding.wav", 0.2);
   // Several passes of a 0.2 s tone, without gaps between them, and then
   // quiet (hear fails on a sound that goes on).
-  const Heard h = hear([&](SdlSound& s) {
+  const Heard h = hear([&](AlsaSound& s) {
     s.loop_wav(ding);
     wait_until_heard(0.7);
     s.stop_wav();
@@ -169,26 +178,26 @@ TEST_F(SdlSoundTest, LoopRepeatsUntilStopped) {
   EXPECT_GT(h.audible, 0.95 * h.span);
 }
 
-TEST_F(SdlSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
+TEST_F(AlsaSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
   const auto long_wav = tone("long.wav", 3.0);
   const auto short_wav = tone("short.wav", 0.2, 880);
   const auto mp3 = tone("one.mp3", 1.0, 660);
   struct Case {
     const char* what;
-    std::function<void(SdlSound&)> act;
+    std::function<void(AlsaSound&)> act;
     double seconds;
   };
   const Case cases[] = {
-      {"a new WAV replaces the one that plays", [&](SdlSound& s) { s.play_wav(long_wav); s.play_wav(short_wav); }, 0.2},
+      {"a new WAV replaces the one that plays", [&](AlsaSound& s) { s.play_wav(long_wav); s.play_wav(short_wav); }, 0.2},
       {"a WAV stop leaves the MP3",
-       [&](SdlSound& s) {
+       [&](AlsaSound& s) {
          s.play_mp3(mp3);
          s.play_wav(short_wav);
          s.stop_wav();
        },
        1.0},
       {"stopping another MP3 leaves this one",
-       [&](SdlSound& s) {
+       [&](AlsaSound& s) {
          s.play_mp3(mp3);
          s.stop_mp3(dir.filePath("other.mp3").toStdString());
        },
@@ -201,9 +210,9 @@ TEST_F(SdlSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
   }
 }
 
-TEST_F(SdlSoundTest, Mp3PlayedAgainRestarts) {
+TEST_F(AlsaSoundTest, Mp3PlayedAgainRestarts) {
   const auto mp3 = tone("again.mp3", 0.6);
-  const Heard h = hear([&](SdlSound& s) {
+  const Heard h = hear([&](AlsaSound& s) {
     s.play_mp3(mp3);
     wait_until_heard(0.3);
     s.play_mp3(mp3);
@@ -212,7 +221,7 @@ TEST_F(SdlSoundTest, Mp3PlayedAgainRestarts) {
   EXPECT_GT(h.audible, 0.85);
 }
 
-TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
+TEST_F(AlsaSoundTest, MissingOrUnplayableFilesAreIgnored) {
   QFile text(dir.filePath("notes.wav"));
   ASSERT_TRUE(text.open(QIODevice::WriteOnly));
   text.write("this is not a sound\n");
@@ -222,7 +231,7 @@ TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
   // Blanks, quotes and separators of command languages are just part of a name.
   const auto odd = tone("a b'c\";x & close all.wav", 0.3);
 
-  const Heard h = hear([&](SdlSound& s) {
+  const Heard h = hear([&](AlsaSound& s) {
     s.play_wav(missing);
     s.loop_wav(missing);
     s.play_mp3(dir.filePath("missing.mp3").toStdString());
@@ -238,10 +247,10 @@ TEST_F(SdlSoundTest, MissingOrUnplayableFilesAreIgnored) {
 
 // The pitches heard in the last tenth of a second the device wrote, told
 // apart by the Goertzel filter of each table file's tone.
-class SdlSoundWorld final : public SoundWorld {
+class AlsaSoundWorld final : public SoundWorld {
  public:
-  SdlSoundWorld(SdlSoundTest& test, const QTemporaryDir& dir, const std::string& output)
-      : test_(test), dir_(dir), output_(QString::fromStdString(output)) {
+  AlsaSoundWorld(AlsaSoundTest& test, const QTemporaryDir& dir, const std::string& output)
+      : test_(test), dir_(dir), output_(QString::fromStdString(output)), sound_(std::chrono::seconds(3), test.recording()) {
     for (const SoundFile& f : kContractFiles) {
       if (f.kind == SoundFile::tone) {
         test.tone(f.name, f.seconds, f.hz, 0.2);
@@ -271,14 +280,14 @@ class SdlSoundWorld final : public SoundWorld {
     for (const SoundFile& f : kContractFiles)
       if (f.name == name) seconds = f.seconds;
     // Measured in what the device wrote, not on the wall clock.
-    const qint64 until = written() + static_cast<qint64>((seconds + 0.5) * SdlSound::kRate) * kFrameBytes;
+    const qint64 until = written() + static_cast<qint64>((seconds + 0.5) * AlsaSound::kRate) * kFrameBytes;
     for (int i = 0; i < 3000 && written() < until; ++i) test_.sleep_ms(10);
     EXPECT_GE(written(), until) << "the device did not write for 30 s";
   }
 
  private:
-  static constexpr qint64 kFrameBytes = 2 * SdlSound::kChannels;
-  static constexpr qint64 kWindowFrames = SdlSound::kRate / 10;
+  static constexpr qint64 kFrameBytes = 2 * AlsaSound::kChannels;
+  static constexpr qint64 kWindowFrames = AlsaSound::kRate / 10;
 
   qint64 written() const { return QFileInfo(output_).size(); }
 
@@ -303,7 +312,7 @@ class SdlSoundWorld final : public SoundWorld {
 
   // The amplitude of the hz component of the samples.
   static double amplitude(const std::vector<std::int16_t>& samples, int hz) {
-    const double w = 2 * std::numbers::pi * hz / SdlSound::kRate;
+    const double w = 2 * std::numbers::pi * hz / AlsaSound::kRate;
     const double coeff = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
     for (std::int16_t x : samples) {
@@ -315,34 +324,42 @@ class SdlSoundWorld final : public SoundWorld {
     return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
   }
 
-  SdlSoundTest& test_;
+  AlsaSoundTest& test_;
   const QTemporaryDir& dir_;
   QString output_;
-  SdlSound sound_;
+  AlsaSound sound_;
 };
 
-TEST_F(SdlSoundTest, KeepsTheSoundContract) {
-  SdlSoundWorld world(*this, dir, output);
+TEST_F(AlsaSoundTest, KeepsTheSoundContract) {
+  AlsaSoundWorld world(*this, dir, output);
   run_sound_contract(world);
 }
 
+// Whether a library whose file name holds name is mapped into this process.
+bool mapped(const QString& name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name.toUtf8());
+}
+
 // The log says why nothing is heard, once however many times the device is
-// opened again.
-TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+// opened again. ALSA is not kept loaded while the sound plays into silence.
+TEST_F(AlsaSoundTest, WithoutAUsableDeviceItGoesOnSilently) {
   const auto wav = tone("short.wav", 0.2);
   log::MemoryLog log;
-  SdlSound s(std::chrono::milliseconds(100), SdlLibraries{}, &log);
-  EXPECT_EQ(s.driver(), "");  // nothing opened before the first sound
+  AlsaSetup setup;
+  setup.device = "zorvia-no-such-device";
+  AlsaSound s(std::chrono::milliseconds(100), setup, &log);
+  EXPECT_EQ(s.output(), "");  // nothing opened before the first sound
   for (int round = 0; round < 2; ++round) {
     s.play_wav(wav);
     s.play_mp3(dir.filePath("missing.mp3").toStdString());
-    EXPECT_EQ(s.driver(), "dummy");
+    EXPECT_EQ(s.output(), "silent");
+    EXPECT_FALSE(mapped(QStringLiteral("libasound")));
     EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
     s.stop_wav();
     // Closed after its silence: the next sound opens it again.
-    for (int i = 0; i < 3000 && !s.driver().empty(); ++i) sleep_ms(10);
-    EXPECT_EQ(s.driver(), "");
+    for (int i = 0; i < 3000 && !s.output().empty(); ++i) sleep_ms(10);
+    EXPECT_EQ(s.output(), "");
   }
   // One line for the device, and one for the missing file, however often
   // it was asked for.
@@ -350,38 +367,57 @@ TEST_F(SdlSoundTest, WithoutAUsableDriverItGoesOnSilently) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, log::Level::warning);
   EXPECT_NE(lines[0].text.find("no audio device"), std::string::npos) << lines[0].text;
-  EXPECT_NE(lines[0].text.find("no-such-driver"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("zorvia-no-such-device"), std::string::npos) << lines[0].text;
   EXPECT_EQ(lines[1].level, log::Level::warning);
   EXPECT_NE(lines[1].text.find("missing.mp3 is not played: "), std::string::npos) << lines[1].text;
 }
 
-// Without SDL, or with a library that lacks what is called, nothing is
-// heard and nothing fails: as when no device opens.
-TEST_F(SdlSoundTest, WithoutSdlItStaysSilent) {
+// A device that opens (ALSA's "null" one, which every installation has)
+// keeps ALSA loaded while it is open, and not after.
+TEST_F(AlsaSoundTest, AlsaIsLoadedWhileADeviceIsOpen) {
   const auto wav = tone("short.wav", 0.2);
-  const SdlLibraries real;
+  log::MemoryLog log;
+  AlsaSetup setup;
+  setup.device = "null";
+  AlsaSound s(std::chrono::milliseconds(100), setup, &log);
+  for (int round = 0; round < 2; ++round) {
+    s.play_wav(wav);
+    EXPECT_EQ(s.output(), "alsa");
+    EXPECT_TRUE(mapped(QStringLiteral("libasound")));
+    EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
+    for (int i = 0; i < 3000 && !s.output().empty(); ++i) sleep_ms(10);
+    EXPECT_EQ(s.output(), "");
+    EXPECT_FALSE(mapped(QStringLiteral("libasound")));
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// Without ALSA, or with a library that lacks what is called, nothing is
+// heard and nothing fails: as when no device opens.
+TEST_F(AlsaSoundTest, WithoutAlsaItStaysSilent) {
+  const auto wav = tone("short.wav", 0.2);
+  const AlsaSetup real;
   const struct {
     const char* what;
-    SdlLibraries libraries;
+    AlsaSetup libraries;
   } cases[] = {
-      {"no SDL", {"libzorvia-no-such-sdl.so.0", real.mp3}},
-      {"an SDL without the functions", {"libc.so.6", real.mp3}},
+      {"no ALSA", {"libzorvia-no-such-asound.so.2", real.mp3, real.device, false, {}}},
+      {"an ALSA without the functions", {"libc.so.6", real.mp3, real.device, false, {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(QString::fromStdString(output));
     log::MemoryLog log;
-    SdlSound s(std::chrono::seconds(3), c.libraries, &log);
+    AlsaSound s(std::chrono::seconds(3), c.libraries, &log);
     s.play_wav(wav);
     s.loop_wav(wav);
     s.play_mp3(wav);
     s.stop_mp3(wav);
     s.stop_wav();
     EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(10)));
-    EXPECT_EQ(s.driver(), "");
+    EXPECT_EQ(s.output(), "");
     s.play_wav(wav);  // a later sound does not try again or fail otherwise
-    EXPECT_EQ(s.driver(), "");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+    EXPECT_EQ(s.output(), "");
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].text.find("sound libraries could not be loaded"), std::string::npos) << lines[0].text;
@@ -390,21 +426,23 @@ TEST_F(SdlSoundTest, WithoutSdlItStaysSilent) {
 
 // Without the MP3 decoder (or with one that lacks what is called) the MP3s
 // are not heard, the WAVs are, and the log says so once.
-TEST_F(SdlSoundTest, WithoutTheMp3DecoderWavsStillPlay) {
+TEST_F(AlsaSoundTest, WithoutTheMp3DecoderWavsStillPlay) {
   const auto wav = tone("short.wav", 0.3);
   const auto mp3 = tone("tone.mp3", 1.0, 660);
-  const SdlLibraries real;
+  const AlsaSetup real;
   for (const char* decoder : {"libzorvia-no-such-mpg123.so.0", "libc.so.6"}) {
     SCOPED_TRACE(decoder);
     QFile::remove(QString::fromStdString(output));
     log::MemoryLog log;
     {
-      SdlSound s(std::chrono::seconds(3), SdlLibraries{real.sdl, decoder}, &log);
+      AlsaSetup setup = recording();
+      setup.mp3 = decoder;
+      AlsaSound s(std::chrono::seconds(3), setup, &log);
       s.play_mp3(mp3);
       s.play_mp3(mp3);
       s.play_wav(wav);
       EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(30)));
-      EXPECT_EQ(s.driver(), "disk");
+      EXPECT_EQ(s.output(), "record");
     }
     EXPECT_NEAR(heard_so_far().span, 0.3, 0.08);  // the WAV alone
     const auto lines = log.lines();
@@ -416,23 +454,20 @@ TEST_F(SdlSoundTest, WithoutTheMp3DecoderWavsStillPlay) {
   }
 }
 
-// Whether a library whose file name holds name is mapped into this process.
-bool mapped(const QString& name) {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name.toUtf8());
-}
-
-// The device does not stay open (with its audio thread) after the sounds
-// have ended, nor SDL loaded, and the next sound opens and loads it again.
-// No sound, WAV or MP3, loads a mixing library with its many decoders.
-TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
+// The output does not stay open (with its thread) after the sounds have
+// ended, nor the MP3 decoder loaded, and the next sound opens it again.
+TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   const auto wav = tone("short.wav", 0.2);
   const auto mp3 = tone("short.mp3", 0.2);
-  const QString sdl = QStringLiteral("libSDL2-2.0"), mixer = QStringLiteral("libSDL2_mixer");
-  SdlSound s(std::chrono::milliseconds(200));
+  const QString decoder = QStringLiteral("libmpg123");
+  // Where ALSA goes to a sound server, the server's client library, which
+  // stays once loaded, has the decoder among its own dependencies: then
+  // whether it is mapped says nothing of the backend.
+  const bool decoder_kept_elsewhere = mapped(decoder);
+  AlsaSound s(std::chrono::milliseconds(200), recording());
   auto closes = [&] {
     for (int i = 0; i < 3000; ++i) {
-      if (s.driver().empty()) return true;
+      if (s.output().empty()) return true;
       sleep_ms(10);
     }
     return false;
@@ -440,28 +475,32 @@ TEST_F(SdlSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   const struct {
     const char* what;
     std::function<void()> play;
+    bool decodes;
   } rounds[] = {
-      {"a WAV", [&] { s.play_wav(wav); }},
-      {"an MP3", [&] { s.play_mp3(mp3); }},
-      {"a WAV again", [&] { s.play_wav(wav); }},
+      {"a WAV", [&] { s.play_wav(wav); }, false},
+      {"an MP3", [&] { s.play_mp3(mp3); }, true},
+      {"a WAV again", [&] { s.play_wav(wav); }, false},
   };
   for (const auto& round : rounds) {
     SCOPED_TRACE(round.what);
     QFile::remove(QString::fromStdString(output));
     round.play();
-    EXPECT_EQ(s.driver(), "disk");
-    EXPECT_TRUE(mapped(sdl));
-    EXPECT_FALSE(mapped(mixer));
+    EXPECT_EQ(s.output(), "record");
+    if (!decoder_kept_elsewhere) {
+      EXPECT_EQ(mapped(decoder), round.decodes);
+    }
     wait_until_heard(0.01);
     EXPECT_TRUE(closes());
-    EXPECT_FALSE(mapped(sdl));
+    if (!decoder_kept_elsewhere) {
+      EXPECT_FALSE(mapped(decoder));
+    }
   }
   // A sound that loops keeps it open: three passes of the 0.2 s sound take
   // longer than the 0.2 s the device stays open without one.
   QFile::remove(QString::fromStdString(output));
   s.loop_wav(wav);
   wait_until_heard(0.6);
-  EXPECT_EQ(s.driver(), "disk");
+  EXPECT_EQ(s.output(), "record");
   s.stop_wav();
   EXPECT_TRUE(closes());
 }
