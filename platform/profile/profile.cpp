@@ -245,9 +245,37 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, mod
 // counting clock among them) goes on meanwhile. The thread belongs to the
 // process that first released a descriptor; a process forked from it, where
 // that thread does not run and whose copy of its lock and condition may
-// stay taken, closes its descriptors itself.
+// stay taken, closes its descriptors itself. The releaser is a static object
+// of the code it is built into, so its thread ends, with every descriptor
+// handed to it closed, before that code goes: at the program's exit, or when
+// the presentation program unloads the add-in built with it. A descriptor
+// released after that (by a static object destroyed later) is closed at
+// once.
 class Releaser {
  public:
+  Releaser() = default;
+  Releaser(const Releaser&) = delete;
+  Releaser& operator=(const Releaser&) = delete;
+
+  ~Releaser() {
+    gone_.store(true);
+    if (owner_.load() != ::getpid()) {
+      // A forked copy: the thread does not run here, and the lock may have
+      // been copied taken.
+      if (thread_.joinable()) thread_.detach();
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Whether the releaser of this code has been destroyed.
+  static bool gone() { return gone_.load(); }
+
   void release(Fd fd) {
     if (!fd.ok()) return;
     const pid_t me = ::getpid();
@@ -255,10 +283,8 @@ class Releaser {
     if (!owner_.compare_exchange_strong(owner, me) && owner != me) return;  // closed here
     {
       const std::lock_guard lock(mutex_);
-      if (!started_) {
-        std::thread([this] { run(); }).detach();
-        started_ = true;
-      }
+      if (stopping_) return;  // closed here
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
       queue_.push_back(std::move(fd));
     }
     wake_.notify_one();
@@ -268,7 +294,8 @@ class Releaser {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return !queue_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to close
       std::vector<Fd> closing = std::exchange(queue_, {});
       lock.unlock();
       closing.clear();
@@ -276,18 +303,23 @@ class Releaser {
     }
   }
 
+  // Trivially destroyed, so it still answers while other static objects
+  // of this code are destroyed.
+  static inline std::atomic<bool> gone_{false};
   std::atomic<pid_t> owner_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool started_ = false;
+  bool stopping_ = false;
   std::vector<Fd> queue_;
+  std::thread thread_;
 };
 
-// The releaser lives as long as the process: its thread may still close a
-// descriptor while static objects are destroyed.
-Releaser& releaser() {
-  static Releaser* const r = new Releaser;
-  return *r;
+// Hands `fd` to the releaser, or closes it at once once the releaser has
+// gone.
+void release_descriptor(Fd fd) {
+  if (Releaser::gone()) return;  // `fd` closes here
+  static Releaser r;
+  r.release(std::move(fd));
 }
 
 // What this process last wrote to a few files, served in place of reading
@@ -313,7 +345,7 @@ class WrittenFiles {
     Written& w = found->second;
     struct stat st {};
     if (!w.content || ::stat(file.c_str(), &st) != 0 || !same_file(st, w.stamp)) {
-      releaser().release(std::move(w.held));
+      release_descriptor(std::move(w.held));
       files_.erase(found);
       return std::nullopt;
     }
@@ -341,11 +373,11 @@ class WrittenFiles {
       return;
     }
     if (files_.size() >= kMostFiles && !files_.contains(file.string())) {
-      for (auto& [name, w] : files_) releaser().release(std::move(w.held));
+      for (auto& [name, w] : files_) release_descriptor(std::move(w.held));
       files_.clear();
     }
     Written& w = files_[file.string()];
-    releaser().release(std::exchange(w.held, std::move(held)));
+    release_descriptor(std::exchange(w.held, std::move(held)));
     w.stamp = st;
     w.content = std::move(content);
   }
@@ -375,7 +407,7 @@ class WrittenFiles {
   void forget_locked(const std::filesystem::path& file) {
     const auto found = files_.find(file.string());
     if (found == files_.end()) return;
-    releaser().release(std::move(found->second.held));
+    release_descriptor(std::move(found->second.held));
     files_.erase(found);
   }
 
