@@ -118,6 +118,12 @@ void Frm_single::slide_watch_timer_Timer() {
   }
 
   if (rep.ppt.empty() || rep.page == 0) return;
+  // Slides are timed within a named show or meeting. The clock waiting for
+  // a show has the watch on from its first run, and a show's begin values
+  // come one at a time, its name last: until the name has come the
+  // controller holds that no slide is on show and clears the numbers, so a
+  // slide taken up before would be recorded at once and taken up again.
+  if (common::text_length(r.show_name) < 3 && common::text_length(r.meeting_title) < 3) return;
   if (r.page_count == rep.count && r.page_no == rep.page && r.page_file == rep.ppt) return;
   if (ended_slide_) {
     // The controller cleared the numbers when the show's name went; the

@@ -416,6 +416,44 @@ TEST_F(SlideTest, TheShowsValuesGoingOneByOneRecordTheLastSlideOnce) {
   }
 }
 
+// A show's values come one at a time at its begin too, its name last, and
+// the clock that has just started waits for the show with its slide watch
+// on. However long the name takes, the first slide is recorded once, with
+// the time it was counted.
+class SlideBeginTest : public SlideTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SlideBeginTest, TheShowsValuesComingOneByOneRecordTheFirstSlideOnce) {
+  const int name_after_ms = GetParam();
+  add_pages("deck.pptx", {{1, "00:00:30", "00:00:05", "00000", "0", ""}, {2, "00:00:30", "00:00:05", "00000", "0", ""}});
+  s.fake_desktop().add_window({.class_name = "PPTFrameClass", .title = "deck.pptx - PowerPoint"});
+  frm->run.show_name.clear();
+  set_dword(common::kVelmora, "clockopen", 1);
+  frm->show();
+  // The clock's first run, for its settings, has no show.
+  for (int i = 0; i < 50 && !single.slide_watch_timer.enabled(); ++i) s.advance(10);
+  ASSERT_TRUE(single.slide_watch_timer.enabled());
+  report("deck.pptx", 1, 2);
+  set_dword(common::kVelmora, "exitpptpd", 1);
+  set_dword(common::kVelmora, "exitpagepd", 1);
+  s.advance(name_after_ms);
+  set_sz(common::kVelmora, "pptname", "deck.pptx");
+  s.advance(4000);
+  report("deck.pptx", 2, 2);
+  s.advance(2000);
+  for (const char* name : {"pptname", "exitpptpd", "exitpagepd"}) {
+    common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, name);
+    s.advance(1000);
+  }
+  const auto rows = sums();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].id, 1);
+  EXPECT_GE(seconds_of(rows[0].use_time), 3);
+  EXPECT_EQ(rows[1].id, 2);
+  EXPECT_GE(seconds_of(rows[1].use_time), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(NameAfterMs, SlideBeginTest, ::testing::Values(400, 1500));
+
 TEST_F(SlideTest, HandModeSwitchesTheWatchOff) {
   set_dword(common::kVelmora, "handmode", 1);
   single.start_slide_watch();
