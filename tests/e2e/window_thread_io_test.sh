@@ -52,9 +52,10 @@ wait_for 60 deck_open || { fail "the host opened the presentation"; exit 1; }
 # one that looked before the presentation was open has ended, having nothing
 # to time, and is started as a user starts it. (Under strace the clock takes
 # long to come up, and the add-in finds it by its lock alone, the file it
-# starts being the script above: begun before, the show would have the
-# add-in start a second clock, which ends at once, and count on its own
-# without the run's settings that the clock hands it at the run's start.)
+# starts being the script above, which no process runs: begun before the
+# lock is taken, the show would have the add-in start a second clock, which
+# ends at once, and find no clock when its own count starts, which then
+# stops, so the show would never end at time-out.)
 clock_up() { [ "$(reg_get "$VELMORA" clockopen)" = True ]; }
 # The clocks of this run only (the script above, then strace): others may
 # run beside it.
