@@ -32,6 +32,29 @@ int seconds_of(const std::string& hms) {
   return t ? t->seconds_of_day() : -1;
 }
 
+// A record as expected: its slide, set time, and the whole seconds its use
+// and overtime may read (a tick either side of a second).
+struct WantedSum {
+  std::int64_t id;
+  const char* set;
+  int use_lo, use_hi, out_lo, out_hi;
+};
+
+void expect_sums(const std::vector<SumRow>& rows, const std::vector<WantedSum>& want) {
+  ASSERT_EQ(rows.size(), want.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].id, want[i].id);
+    EXPECT_EQ(rows[i].set_time, want[i].set);
+    EXPECT_GE(seconds_of(rows[i].use_time), want[i].use_lo);
+    EXPECT_LE(seconds_of(rows[i].use_time), want[i].use_hi);
+    EXPECT_GE(seconds_of(rows[i].out_time), want[i].out_lo);
+    EXPECT_LE(seconds_of(rows[i].out_time), want[i].out_hi);
+    EXPECT_EQ(rows[i].pause_time, "00:00:00");
+    EXPECT_EQ(rows[i].file, "deck.pptx");
+  }
+}
+
 class SlideTest : public WindowsFixture {
  protected:
   void SetUp() override {
@@ -188,24 +211,10 @@ TEST_F(SlideTest, ShowTimesEachSlideAndRecordsItOnce) {
   EXPECT_EQ(frm->run.page_no, 0);
   EXPECT_FALSE(single.slide_watch_timer.enabled());
 
-  const auto rows = sums();
-  ASSERT_EQ(rows.size(), 4u);
-  const struct {
-    std::int64_t id;
-    const char* set;
-    int use_lo, use_hi, out_lo, out_hi;
-  } want[] = {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 20, 20, 4, 5}, {3, "00:00:05", 2, 3, 0, 0}, {1, "00:00:10", 1, 2, 0, 0}};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(rows[i].id, want[i].id);
-    EXPECT_EQ(rows[i].set_time, want[i].set);
-    EXPECT_GE(seconds_of(rows[i].use_time), want[i].use_lo);
-    EXPECT_LE(seconds_of(rows[i].use_time), want[i].use_hi);
-    EXPECT_GE(seconds_of(rows[i].out_time), want[i].out_lo);
-    EXPECT_LE(seconds_of(rows[i].out_time), want[i].out_hi);
-    EXPECT_EQ(rows[i].pause_time, "00:00:00");
-    EXPECT_EQ(rows[i].file, "deck.pptx");
-  }
+  expect_sums(sums(), {{1, "00:00:10", 3, 4, 0, 0},
+                       {2, "00:00:20", 20, 20, 4, 5},
+                       {3, "00:00:05", 2, 3, 0, 0},
+                       {1, "00:00:10", 1, 2, 0, 0}});
 }
 
 // The window thread counts the slides and follows their changes without a
@@ -298,24 +307,7 @@ TEST_F(SlideTest, ASlowDiskBesideKeepsEachSlidesOwnRecordAndDropsRowsOfSlidesLef
   EXPECT_FALSE(single.tick_timer.enabled());
   EXPECT_NE(reg_text(common::kRIRorividez, "pagetitle"), "末页");
 
-  const auto rows = sums();
-  ASSERT_EQ(rows.size(), 3u);
-  const struct {
-    std::int64_t id;
-    const char* set;
-    int use_lo, use_hi, out_lo, out_hi;
-  } want[] = {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 2, 3, 0, 0}, {3, "00:00:05", 5, 5, 1, 2}};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(rows[i].id, want[i].id);
-    EXPECT_EQ(rows[i].set_time, want[i].set);
-    EXPECT_GE(seconds_of(rows[i].use_time), want[i].use_lo);
-    EXPECT_LE(seconds_of(rows[i].use_time), want[i].use_hi);
-    EXPECT_GE(seconds_of(rows[i].out_time), want[i].out_lo);
-    EXPECT_LE(seconds_of(rows[i].out_time), want[i].out_hi);
-    EXPECT_EQ(rows[i].pause_time, "00:00:00");
-    EXPECT_EQ(rows[i].file, "deck.pptx");
-  }
+  expect_sums(sums(), {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 2, 3, 0, 0}, {3, "00:00:05", 5, 5, 1, 2}});
 }
 
 TEST_F(SlideTest, SlidesWithoutARowOrBeyondTheCountParkAndRecordNothing) {
