@@ -45,10 +45,25 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '导入文件名称' 
   fail "the file dialog went"
 
 # While the workbook is read: the sentence edit by a click, a word by the
-# keyboard, the sentence stored by a second click.
-button 0
+# keyboard, the sentence stored by a second click. Each step waits until the
+# window shows the one before: the word box in the sentence row once the edit
+# is open, the word in it once typed. On a loaded machine a small popup of
+# the dialog (the file name's completion list) can stay up after the dialog's
+# window went: the first click then only closes it, and keys typed meanwhile
+# go to it. A click that leaves the row as it was is made again.
+sentence_row=$(page_area 200 100 5200 550)
+edit_opened() {
+  local tries
+  for tries in 1 2 3; do
+    changes_after 2 "$sentence_row" button 0 && wait_settled 10 "$sentence_row" && return 0
+    note "the sentence edit after click $tries on 设置"
+  done
+  return 1
+}
+edit_opened || fail "设置 opens the sentence edit while the workbook is read"
 xdotool windowfocus --sync "$WID" 2>/dev/null
-xdotool type --delay 20 abc
+redrawn_after 10 "$sentence_row" xdotool type --delay 20 abc ||
+  fail "the word typed while the workbook is read shows in the word box"
 button 0
 stored() { grep -aq '^list=.*abc' "$home/TimeData.db" 2>/dev/null; }
 if wait_for 40 stored; then
