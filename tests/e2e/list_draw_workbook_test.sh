@@ -50,12 +50,17 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '导入文件名称' 
 # is open, the word in it once typed. On a loaded machine a small popup of
 # the dialog (the file name's completion list) can stay up after the dialog's
 # window went: the first click then only closes it, and keys typed meanwhile
-# go to it. A click that leaves the row as it was is made again.
+# go to it. A click made while that popup is up and that leaves the row as
+# it was is made again; without the popup the row is waited for as long as
+# the machine takes.
 sentence_row=$(page_area 200 100 5200 550)
+dialog_popup_up() { xdotool search --onlyvisible --name '^Mernoc$' >/dev/null 2>&1; }
 edit_opened() {
-  local tries
+  local tries wait
   for tries in 1 2 3; do
-    changes_after 2 "$sentence_row" button 0 && wait_settled 10 "$sentence_row" && return 0
+    wait=20
+    dialog_popup_up && wait=2
+    changes_after "$wait" "$sentence_row" button 0 && wait_settled 10 "$sentence_row" && return 0
     note "the sentence edit after click $tries on 设置"
   done
   return 1
