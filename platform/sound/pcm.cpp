@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace platform::sound {
 
 namespace {
 constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+// As many channels as a surround layout holds; more are mixed down too.
+constexpr int kMaxChannels = 8;
 
 std::uint32_t le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -16,6 +20,36 @@ std::uint32_t le32(const unsigned char* p) {
 }
 std::uint16_t le16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// One sample as a signed 16-bit one: integer samples keep their 16 most
+// significant bits (8-bit ones are unsigned), floating-point ones are
+// clipped to full scale.
+std::int16_t sample16(const unsigned char* p, bool is_float, int bits) {
+  if (is_float) {
+    double v = 0;
+    if (bits == 32) {
+      float f = 0;
+      const std::uint32_t u = le32(p);
+      std::memcpy(&f, &u, sizeof f);
+      v = f;
+    } else {
+      const std::uint64_t u = static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+      std::memcpy(&v, &u, sizeof v);
+    }
+    if (std::isnan(v)) return 0;
+    return static_cast<std::int16_t>(std::clamp(v, -1.0, 1.0) * 32767.0);
+  }
+  switch (bits) {
+    case 8:
+      return static_cast<std::int16_t>((p[0] - 128) * 256);
+    case 24:
+      return static_cast<std::int16_t>(le16(p + 1));
+    case 32:
+      return static_cast<std::int16_t>(le16(p + 2));
+    default:
+      return static_cast<std::int16_t>(le16(p));
+  }
 }
 
 bool fail(std::string& error, const char* why) {
@@ -42,6 +76,7 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
   std::uint64_t at = riff.size();
   bool have_format = false;
   int channels = 0, bits = 0;
+  bool is_float = false;
   std::uint32_t rate = 0;
   for (;;) {
     std::array<unsigned char, 8> head{};
@@ -69,9 +104,12 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
         if (length < 40) return fail(error, "the extensible format chunk is too short");
         tag = le16(fmt.data() + 24);
       }
-      if (tag != kFormatPcm) return fail(error, "not integer PCM samples");
-      if (channels != 1 && channels != 2) return fail(error, "neither mono nor stereo");
-      if (bits != 8 && bits != 16) return fail(error, "neither 8- nor 16-bit samples");
+      if (tag != kFormatPcm && tag != kFormatFloat) return fail(error, "neither PCM nor floating-point samples");
+      is_float = tag == kFormatFloat;
+      if (channels < 1 || channels > kMaxChannels) return fail(error, "no channel, or more than eight");
+      if (is_float ? bits != 32 && bits != 64 : bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return fail(error, is_float ? "floating-point samples of neither 32 nor 64 bits"
+                                    : "integer samples of neither 8, 16, 24 nor 32 bits");
       if (rate < static_cast<std::uint32_t>(kMinRate) || rate > static_cast<std::uint32_t>(kMaxRate))
         return fail(error, "an unsupported sample rate");
       if (align != channels * bits / 8) return fail(error, "the block size does not match the format");
@@ -89,8 +127,7 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
       out.channels = channels;
       out.samples.resize(static_cast<std::size_t>(count));
       for (std::size_t i = 0; i < out.samples.size(); ++i)
-        out.samples[i] = bits == 8 ? static_cast<std::int16_t>((raw[i] - 128) * 256)
-                                   : static_cast<std::int16_t>(le16(raw.data() + 2 * i));
+        out.samples[i] = sample16(raw.data() + i * bytes_per_sample, is_float, bits);
       return true;
     }
     // Chunks are padded to an even length; other chunks are skipped.
