@@ -126,9 +126,11 @@ void Frm_single::setup_timer_Timer() {
   clear_pagetime();
   timers_off(4);
 
-  if (const auto now = ctl_->clock_now()) slide_start = *now;
-  Label11.set_caption(clock_text());
-  for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
+  // The count starts when the slide was shown, however late its row came.
+  if (const auto now = ctl_->clock_now()) slide_start = *now - row_late_ms_;
+  Label11.set_caption(clock_text((row_late_ms_ + 500) / 1000));
+  set_counted_so_far();
+  row_late_ms_ = 0;
 
   if (convert::leading_number(end_action) < 3 && slide_total_ms > 0) {
     tick_timer.set_enabled(true);
@@ -137,6 +139,20 @@ void Frm_single::setup_timer_Timer() {
   }
   if (page_flags.size() >= 5 && page_flags[4] == '0') form.move((screen_w() - whole_width()) / 2, 200);
   keep_window_on_top();
+}
+
+void Frm_single::set_counted_so_far() {
+  const std::int64_t total_ms = (std::int64_t{slide_time.minute()} * 60 + slide_time.second()) * 1000;
+  std::int64_t use = 0, out = 0;
+  if (!time_of_day_slide() && total_ms > 0) {
+    use = std::min(row_late_ms_, total_ms);
+    if (end_action == "0") out = row_late_ms_ - use;
+  } else {
+    out = row_late_ms_;
+  }
+  Label4[1].set_caption(std::to_string(use));
+  Label4[2].set_caption(std::to_string(out));
+  Label4[3].set_caption("0");
 }
 
 void Frm_single::tick_timer_Timer() {

@@ -14,7 +14,8 @@
 // settings and the signal are made there, in the order they are handed
 // over. Each record carries the values it was taken with on the window
 // thread when its slide was left; a row is taken up only while its slide is
-// still the one shown.
+// still the one shown, and the slide is counted from when it was shown
+// however late its row came.
 //
 // Frm_single.cpp: the window and its count; Frm_single_watch.cpp: the slide
 // watch and lookup; Frm_single_records.cpp: the records and the hand-off.
@@ -152,6 +153,14 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   // The slide looked up last whose row the window has not taken up: it is
   // owed a record of its own when it is left. Null: none.
   std::shared_ptr<SlideLook> look_;
+  // How much later than at the first look the row of the slide taken up
+  // came (a slow disk): the slide's count starts that much earlier, from
+  // when the slide was shown. Taken by the slide's setup.
+  std::int64_t row_late_ms_ = 0;
+  // Label4(1) to (3) as the count holds them `row_late_ms_` after its start:
+  // the slide's time used, then overtime when the slide counts on (a
+  // time-of-day slide's whole time as overtime).
+  void set_counted_so_far();
   void park_up(std::int32_t gap) { form.move(form.left(), -whole_height() - gap); }
   void wake_page_indicator();
   // The time of day, "H:mm:ss".

@@ -7,6 +7,7 @@
 
 #include "clock/Frm_single.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "clock/Frmclock.h"
@@ -210,6 +211,10 @@ bool Frm_single::take_up_slide(const SlideLook& look, const SlideRow& found) {
     return true;
   }
 
+  // A row that comes late while its slide is still shown: the slide is
+  // counted as if the row had come at the first look.
+  row_late_ms_ = std::max<std::int64_t>(0, s_.clock().monotonic_ms() - look.shown_at - slide_row_timer.interval());
+
   const std::vector<std::string>& row = found.cells;
   const auto colour = convert::to_int16(convert::leading_number(row[6]));
   const auto size = convert::to_int16(row[7]);
@@ -229,7 +234,7 @@ bool Frm_single::take_up_slide(const SlideLook& look, const SlideRow& found) {
   save_page_setting(row[9], row[10], page_flags, end_action);
 
   Label4[0].set_caption(convert::time_text(slide_time));
-  for (int i = 1; i <= 3; ++i) Label4[i].set_caption("0");
+  set_counted_so_far();
   Label4[4].set_caption(ppt);
   Label4[5].set_caption(std::to_string(look.page));
   setup_timer.set_enabled(true);

@@ -310,6 +310,64 @@ TEST_F(SlideTest, ASlowDiskBesideKeepsEachSlidesOwnRecordAndDropsRowsOfSlidesLef
   expect_sums(sums(), {{1, "00:00:10", 3, 4, 0, 0}, {2, "00:00:20", 2, 3, 0, 0}, {3, "00:00:05", 5, 5, 1, 2}});
 }
 
+// A slow disk beside the window thread holds a slide's row back for 4 s
+// while the slide stays shown. The slide is counted from when it was shown,
+// in each time base: what is left of its 10 s, its reminder 3 s before the
+// end, its end and the overtime after it, and its record.
+TEST_F(SlideTest, ARowComingLateCountsTheSlideFromWhenItWasShown) {
+  add_pages("deck.pptx", {{1, "00:00:10", "00:00:03", "11100", "0", ""}, {2, "00:00:30", "00:00:00", "00000", "0", ""}});
+  const auto plays = [&] {
+    int n = 0;
+    for (const auto& c : s.fake_sound().calls()) n += c.op == platform::sound::FakeSound::Op::play_wav;
+    return n;
+  };
+  for (std::int16_t base : {0, 1, 2}) {
+    SCOPED_TRACE(base);
+    frm->run.time_source = base;
+    single.start_slide_watch();
+    const int played = plays();
+    // Virtual ms since slide 1 was reported.
+    std::int64_t now = 0;
+    const auto until = [&](std::int64_t ms) {
+      s.advance(ms - now);
+      now = ms;
+    };
+    s.set_beside_kept_up(false);
+    {
+      test_support::HeldWrite held(s.beside_queue());
+      report("deck.pptx", 1, 2);
+      until(4000);
+      ASSERT_EQ(single.Label4[5].caption(), "0");  // the row has not come
+    }
+    s.set_beside_kept_up(true);
+    until(6000);
+    EXPECT_EQ(single.Label4[5].caption(), "1");
+    const std::string left = single.Label1.caption();
+    EXPECT_TRUE(left == "0:04" || left == "0:05") << left;
+    EXPECT_FALSE(single.blink_timer.enabled());
+    until(8000);
+    EXPECT_TRUE(single.blink_timer.enabled());
+    EXPECT_EQ(plays() - played, 1);
+    EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "");
+    until(11000);
+    EXPECT_EQ(reg_text(common::kVelmora, "pagetime"), "True");
+    EXPECT_TRUE(single.overtime_timer.enabled());
+    EXPECT_EQ(plays() - played, 2);
+    until(13000);
+    report("deck.pptx", 2, 2);
+    until(13600);
+    const auto rows = sums();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().id, 1);
+    EXPECT_EQ(rows.back().use_time, "00:00:10");
+    EXPECT_GE(seconds_of(rows.back().out_time), 2);
+    EXPECT_LE(seconds_of(rows.back().out_time), 3);
+    common::reg_delete(s.registry(), common::kHkcu, common::kVelmora, "exitpagepd");
+    s.advance(600);
+    set_dword(common::kVelmora, "exitpagepd", 1);
+  }
+}
+
 TEST_F(SlideTest, SlidesWithoutARowOrBeyondTheCountParkAndRecordNothing) {
   add_pages("deck.pptx", {{2, "00:00:10", "00:00:00", "00000", "0", ""}});
   single.start_slide_watch();
