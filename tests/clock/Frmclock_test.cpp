@@ -1326,6 +1326,7 @@ TEST_F(QuickSettingsTest, ApplyRestartsTheRunWithTheNewDurationAndSize) {
   EXPECT_FALSE(frm->clock_end_timer.enabled());
   EXPECT_EQ(frm->current_settings.Fontselect, "120040");
   EXPECT_EQ(text(kRIRorividez, "Time_all"), "00:03:30");
+  s.beside_writer().finish();  // the file's copy is written beside the window thread
   EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "RIRorividez", "Time_all", ""), "00:03:30");
   EXPECT_TRUE(frm->show_poll_timer.enabled());
 
