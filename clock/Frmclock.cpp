@@ -209,7 +209,7 @@ void Frmclock::Form_Load() {
   idle_poll_timer.set_enabled(true);
   // The poll's timer stays the floor: without the watch the clock still
   // sees a show within its interval.
-  watching_store_ = s_.file_watch().watch(s_.registry_files(), [this] { store_changed(); });
+  if (s_.file_watch().watch(s_.registry_files(), [this] { store_changed(); })) store_watch_ = StoreWatch::on;
   // A show reported before the watch began (its begin started this clock)
   // is taken up at once, as a change the watch told, not at the first tick.
   std::int16_t show_reported = 0;
@@ -223,8 +223,19 @@ void Frmclock::Form_Unload() {
 }
 
 void Frmclock::stop_store_watch() {
-  if (watching_store_) s_.file_watch().stop();
-  watching_store_ = false;
+  if (store_watch_ == StoreWatch::on) s_.file_watch().stop();
+  store_watch_ = StoreWatch::none;
+}
+
+void Frmclock::set_idle_poll(bool on) {
+  idle_poll_timer.set_enabled(on);
+  if (!on && store_watch_ == StoreWatch::on) {
+    s_.file_watch().stop();
+    store_watch_ = StoreWatch::paused;
+  } else if (on && store_watch_ == StoreWatch::paused) {
+    store_watch_ = s_.file_watch().watch(s_.registry_files(), [this] { store_changed(); }) ? StoreWatch::on
+                                                                                          : StoreWatch::none;
+  }
 }
 
 void Frmclock::Hotkey_set() {

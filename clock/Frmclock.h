@@ -178,7 +178,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
 
  private:
   bool idle_polling_ = false;  // the idle poll runs (it may let events run)
-  bool watching_store_ = false;  // this window holds the store's watch
+  // This window holds the store's watch (on), or held it until a show's
+  // run switched the idle poll off (paused).
+  enum class StoreWatch { none, on, paused };
+  StoreWatch store_watch_ = StoreWatch::none;
   // Since when the idle poll has found no presentation program while the
   // add-in's `clockopen` stayed (-1: one was found at the last look).
   std::int64_t presentation_missing_since_ = -1;
@@ -196,6 +199,10 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
     if (!begin_seen_at_) begin_seen_at_ = looked_at;
   }
   void stop_store_watch();
+  // Switches the idle poll on or off, and the store's watch with it: a
+  // change told while the idle poll is off starts nothing, and a counting
+  // clock changes the store itself every time it publishes.
+  void set_idle_poll(bool on);
 
   class ControllerPark;
   class Topmost;

@@ -226,7 +226,7 @@ void Frmclock::show_poll_tick() {
       run.show_name.clear();
       run.page_no = 0;
       run.page_count = 0;
-      idle_poll_timer.set_enabled(true);
+      set_idle_poll(true);
       show_ended();
     }
   } else {
@@ -258,24 +258,24 @@ void Frmclock::show_poll_tick() {
       run.next_show_waiting = true;
       note_begin_seen(looked_at);
       run.show_name.clear();
-      idle_poll_timer.set_enabled(true);
+      set_idle_poll(true);
       show_ended();
     }
     if (v.meeting == 0) {
       if (v.exitpptpd == 0) {
         run.meeting_title.clear();
         run.show_name.clear();
-        idle_poll_timer.set_enabled(true);
+        set_idle_poll(true);
         show_ended();
       }
     } else if (v.meeting == 1) {
       const bool name_before = text_length(run.show_name) >= 3;
       if (text_length(v.meetname) < 3) {
         run.meeting_title.clear();
-        idle_poll_timer.set_enabled(true);
+        set_idle_poll(true);
       }
       if (!name_before && v.exitpptpd == 0) {
-        idle_poll_timer.set_enabled(true);
+        set_idle_poll(true);
         show_ended();
       }
     }
@@ -292,7 +292,7 @@ void Frmclock::show_poll_tick() {
   const bool recorded = text_length(run.meeting_title) >= 3 || text_length(run.show_name) >= 3;
   if (recorded) return;
   if (run.taskbar_hidden) common::showrwl(s_, run);
-  idle_poll_timer.set_enabled(true);
+  set_idle_poll(true);
   if (!clockopen) close_program();
 }
 

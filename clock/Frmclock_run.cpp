@@ -85,7 +85,7 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
     // base.
     if (begin_seen_at_ && run.show_reported_at) *run.show_reported_at -= s_.clock().monotonic_ms() - *begin_seen_at_;
     begin_seen_at_.reset();
-    idle_poll_timer.set_enabled(false);
+    set_idle_poll(false);
     show_poll_timer.set_enabled(true);
     std::string musicname;
     common::regfallback(s_, [&](common::RegOps& ops) { ops.read_text(kVelmora, "musicname", musicname); });

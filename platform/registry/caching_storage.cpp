@@ -15,6 +15,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "platform/registry/storage.h"
@@ -118,6 +119,10 @@ class CachingStorage final : public Storage {
 
   StoreStatus delete_value(Root root, const KeyPath& key, std::string_view folded_name) override {
     std::lock_guard lock(mutex_);
+    // A value known to be missing is gone already, as the store would
+    // answer: the counting clock deletes the add-in's show request at its
+    // looks, and nearly always finds none.
+    if (const std::optional<StoreStatus> gone = known_gone_locked(root, key, folded_name)) return *gone;
     const StoreStatus s = inner_->delete_value(root, key, folded_name);
     values_.erase(ValueName{root, key.folded, std::string(folded_name)});
     return s;
@@ -193,6 +198,19 @@ class CachingStorage final : public Storage {
       version_ = version;
     }
     return version_.has_value();
+  }
+
+  // What deleting the value would answer, when the cache knows it to be
+  // missing: value_missing in a key that is there, key_missing without it.
+  std::optional<StoreStatus> known_gone_locked(Root root, const KeyPath& key, std::string_view folded_name) {
+    if (!cache_usable_locked()) return std::nullopt;
+    const auto key_found = keys_.find(KeyName{root, key.folded});
+    if (key_found == keys_.end()) return std::nullopt;
+    if (key_found->second == StoreStatus::key_missing) return StoreStatus::key_missing;
+    if (key_found->second != StoreStatus::ok) return std::nullopt;
+    const auto found = values_.find(ValueName{root, key.folded, std::string(folded_name)});
+    if (found == values_.end() || found->second.status != StoreStatus::value_missing) return std::nullopt;
+    return StoreStatus::value_missing;
   }
 
   void remember_key_locked(Root root, const std::string& folded, StoreStatus s) {

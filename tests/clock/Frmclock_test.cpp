@@ -443,8 +443,10 @@ TEST_F(FrmclockTest, EmergencyModeWaitsOnWithoutAPresentationProgramWhileTheAddi
 
 // A change of the registry store runs the idle poll at once, so a show
 // starts without waiting for the poll's timer; the timer still finds a
-// show when no change is told, and a change told while a show runs polls
-// nothing early.
+// show when no change is told. While a show runs the store is not watched:
+// a change would start nothing, and the counting clock changes the store
+// itself at every published second, each change a wake-up of its window
+// thread. The watch is back once the show has ended.
 TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
   waiting_with_deck_preset();
   EXPECT_TRUE(s.fake_file_watch().watching());
@@ -463,10 +465,23 @@ TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
   EXPECT_EQ(frm->run.show_name, "deck.pptx");
   EXPECT_FALSE(frm->idle_poll_timer.enabled());
 
-  EXPECT_TRUE(s.fake_file_watch().announce_change());
-  s.advance(20);
+  EXPECT_FALSE(s.fake_file_watch().watching());
+  s.advance(2000);
+  EXPECT_FALSE(s.fake_file_watch().watching());
   EXPECT_FALSE(frm->store_poll_timer.enabled());
   EXPECT_TRUE(frm->show_poll_timer.enabled());
+  end_show();
+  s.advance(300);
+  ASSERT_TRUE(frm->idle_poll_timer.enabled());
+  EXPECT_TRUE(s.fake_file_watch().watching());
+  EXPECT_EQ(s.fake_file_watch().files(), s.registry_files());
+
+  // Told, the next show starts at once again.
+  s.advance(50);
+  begin_show("deck.pptx");
+  EXPECT_TRUE(s.fake_file_watch().announce_change());
+  s.advance(burst);
+  EXPECT_EQ(glass.setups, 2);
   end_show();
   s.advance(300);
   ASSERT_TRUE(frm->idle_poll_timer.enabled());
@@ -474,7 +489,7 @@ TEST_F(FrmclockTest, AChangeOfTheStoreRunsTheIdlePollAtOnce) {
   // Untold, the next show is found by the timer within its interval.
   begin_show("deck.pptx");
   s.advance(200);
-  EXPECT_EQ(glass.setups, 2);
+  EXPECT_EQ(glass.setups, 3);
 
   frm->unload();
   EXPECT_FALSE(s.fake_file_watch().watching());

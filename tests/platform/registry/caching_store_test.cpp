@@ -245,6 +245,32 @@ TEST_F(CachingStoreReads, AnOwnWriteLeavesTheOtherValuesInMemory) {
   }
 }
 
+// The counting clock deletes the add-in's show request at its looks and
+// nearly always finds none: a value the cache knows to be missing is not
+// deleted in the store again, while one written since, by another
+// connection or by this one, still is.
+TEST_F(CachingStoreReads, ADeleteOfAValueKnownMissingStaysInMemory) {
+  auto reader = open_reader();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->shell_read("HKCU\\Velmora\\Request"), std::nullopt);
+  EXPECT_EQ(reader->shell_read("HKCU\\Nowhere\\Request"), std::nullopt);
+  const int deletes = calls_.deletes;
+  for (int look = 0; look < 5; ++look) {
+    EXPECT_FALSE(reader->shell_delete("HKCU\\Velmora\\Request"));
+    EXPECT_EQ(reader->delete_value(reg::kCurrentUser, "Velmora", "Request"), 0);  // a value gone is deleted
+    EXPECT_EQ(reader->delete_value(reg::kCurrentUser, "Nowhere", "Request"), reg::kNotFound);
+  }
+  EXPECT_EQ(calls_.deletes, deletes);
+
+  ASSERT_TRUE(other_->shell_write("HKCU\\Velmora\\Request", std::string("True"), "REG_SZ"));
+  EXPECT_TRUE(reader->shell_delete("HKCU\\Velmora\\Request"));
+  EXPECT_EQ(other_->shell_read("HKCU\\Velmora\\Request"), std::nullopt);
+  ASSERT_TRUE(reader->shell_write("HKCU\\Velmora\\Request", std::string("True"), "REG_SZ"));
+  EXPECT_TRUE(reader->shell_delete("HKCU\\Velmora\\Request"));
+  EXPECT_EQ(other_->shell_read("HKCU\\Velmora\\Request"), std::nullopt);
+  EXPECT_EQ(reader->shell_read("HKCU\\Velmora\\Request"), std::nullopt);
+}
+
 // Each read of Count goes to the store (`every_read`) or only the first of
 // two, and sees what the other connection wrote just before.
 void expect_reads_of_count(Registry& reader, Registry& other, const StoreCalls& calls, bool every_read) {

@@ -22,7 +22,8 @@ namespace detail = platform::registry::detail;
 struct StoreCalls {
   int reads = 0;    // key_exists, get_value, listings
   int settles = 0;  // settled_version
-  int total() const { return reads + settles; }
+  int deletes = 0;  // delete_value
+  int total() const { return reads + settles + deletes; }
 };
 
 class CountingStorage final : public detail::Storage {
@@ -47,7 +48,10 @@ class CountingStorage final : public detail::Storage {
   S put_values(reg::Root r, const K& k, const std::vector<reg::RawValue>& v, bool c) override {
     return inner_->put_values(r, k, v, c);
   }
-  S delete_value(reg::Root r, const K& k, std::string_view n) override { return inner_->delete_value(r, k, n); }
+  S delete_value(reg::Root r, const K& k, std::string_view n) override {
+    ++calls_.deletes;
+    return inner_->delete_value(r, k, n);
+  }
   S change_values_if(reg::Root r, const K& k, const std::vector<detail::SeenValue>& seen,
                      const std::vector<reg::RawValue>& w, const std::vector<std::string>& d) override {
     return inner_->change_values_if(r, k, seen, w, d);
