@@ -74,6 +74,10 @@ class Namespaces {
     }
     return true;
   }
+  // An element opens at `depth` that declares the default namespace `uri`
+  // and nothing else, and has no prefixed name: as open() has it, without
+  // looking at its attributes again.
+  bool declare_default(std::string_view uri, int depth);
   // The element at `depth` closes, and what it declared goes out of scope.
   void close(int depth) {
     if (!declared_.empty() && declared_.back().first == depth) undeclare(depth);
@@ -457,6 +461,11 @@ class Skim {
   // its attributes' starts with "x": it declares no namespace and has no
   // prefixed name.
   bool plain_names() const { return plain_names_; }
+  // Whether, of those, the tag breaks only the first: its one namespace
+  // declaration is of the default namespace (and not passed over), which
+  // default_declared() then holds as expat hands it over.
+  bool declares_default() const { return declares_default_; }
+  std::string_view default_declared() const { return default_declared_; }
   // Its name.
   std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
   // The attributes of the last tag read here.
@@ -502,6 +511,8 @@ class Skim {
   bool as_it_stands(std::string_view t);
   std::string_view text_;
   bool plain_names_ = false;            // see plain_names()
+  bool declares_default_ = false;       // see declares_default()
+  std::string_view default_declared_;   // in scratch_
   std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
   std::size_t passed_attributes_ = 0;
   bool passed_ = false;  // the tag read is passed over
@@ -733,11 +744,13 @@ class Parser {
   }
   // The element of the tag the skim read opens, as opened() has it. One of
   // plain names (see Skim::plain_names) declares nothing and is in the
-  // default namespace.
+  // default namespace; one that declares the default namespace only (as a
+  // sheet may at every cell) is in the one it declares.
   bool skimmed_opened(Name& name) {
-    if (!skim_.plain_names()) return opened(skim_.name(), skim_.attributes(), name);
+    const bool declares_default = skim_.declares_default();
+    if (!skim_.plain_names() && !declares_default) return opened(skim_.name(), skim_.attributes(), name);
     if (refused_) return false;
-    if (++depth_ > kMaxDepth) {
+    if (++depth_ > kMaxDepth || (declares_default && !ns_.declare_default(skim_.default_declared(), depth_))) {
       stop();
       return false;
     }
