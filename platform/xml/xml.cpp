@@ -72,6 +72,14 @@ bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1)
 bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Whether an attribute's name is a well-formed one of the prefix xml
+// ("xml:space"), which is bound without a declaration.
+bool in_xml_namespace(std::string_view name) {
+  if (name.size() < 5 || name.substr(0, 4) != "xml:" || name.find(':', 4) != std::string_view::npos) return false;
+  const char first = name[4];
+  return !(first == '-' || first == '.' || (first >= '0' && first <= '9'));
+}
+
 // Passes over the characters of a name from `c`, those name_char() takes.
 inline const char* name_end(const char* c, const char* end) {
 #if defined(__SSE2__)
@@ -650,7 +658,8 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   // Whether it declares no namespace and has no prefixed name (as
   // Namespaces::open tells them, by a colon or an attribute's first "x"),
   // and whether all it declares is the default namespace (the attribute
-  // "xmlns", numbered by where it stands).
+  // "xmlns", numbered by where it stands) and its prefixed names are all
+  // of the prefix xml, bound without a declaration.
   const bool plain_element = std::find(tag + 1, c, ':') == c;
   bool plain_names = plain_element;
   bool other_names = false;
@@ -677,7 +686,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (*attribute == 'x' || std::find(written.begin(), written.end(), ':') != written.end()) {
       plain_names = false;
       if (is(written, "xmlns")) default_at = written_.size();
-      else other_names = true;
+      else if (!in_xml_namespace(written)) other_names = true;
     }
     blanks();
     if (c == end || *c != '=') return 0;
@@ -705,7 +714,8 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');
   const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
   plain_names_ = plain_names;
-  declares_default_ = plain_element && !other_names && default_at != 0;
+  resolved_here_ = plain_element && !other_names;
+  declares_default_ = resolved_here_ && default_at != 0;
   passed_ = heeds_ && plain_names && !heeds_(local);
   if (passed_) {
     passed_name_ = qname;

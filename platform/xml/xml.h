@@ -461,8 +461,12 @@ class Skim {
   // its attributes' starts with "x": it declares no namespace and has no
   // prefixed name.
   bool plain_names() const { return plain_names_; }
-  // Whether, of those, the tag breaks only the first: its one namespace
-  // declaration is of the default namespace (and not passed over), which
+  // Whether its names are resolved as simply, but for a declaration of the
+  // default namespace and names of the prefix xml: its element name has no
+  // colon, and of its attributes only "xmlns" and names "xml:..." well
+  // formed start with "x" or hold a colon. It is not passed over then.
+  bool resolved_here() const { return resolved_here_; }
+  // Whether, of those, it declares the default namespace, which
   // default_declared() then holds as expat hands it over.
   bool declares_default() const { return declares_default_; }
   std::string_view default_declared() const { return default_declared_; }
@@ -511,6 +515,7 @@ class Skim {
   bool as_it_stands(std::string_view t);
   std::string_view text_;
   bool plain_names_ = false;            // see plain_names()
+  bool resolved_here_ = false;          // see resolved_here()
   bool declares_default_ = false;       // see declares_default()
   std::string_view default_declared_;   // in scratch_
   std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
@@ -744,11 +749,13 @@ class Parser {
   }
   // The element of the tag the skim read opens, as opened() has it. One of
   // plain names (see Skim::plain_names) declares nothing and is in the
-  // default namespace; one that declares the default namespace only (as a
-  // sheet may at every cell) is in the one it declares.
+  // default namespace; so is one whose other names are of the prefix xml
+  // (a string's text that keeps its spaces), and one that declares the
+  // default namespace only (as a sheet may at every cell) is in the one it
+  // declares.
   bool skimmed_opened(Name& name) {
     const bool declares_default = skim_.declares_default();
-    if (!skim_.plain_names() && !declares_default) return opened(skim_.name(), skim_.attributes(), name);
+    if (!skim_.plain_names() && !skim_.resolved_here()) return opened(skim_.name(), skim_.attributes(), name);
     if (refused_) return false;
     if (++depth_ > kMaxDepth || (declares_default && !ns_.declare_default(skim_.default_declared(), depth_))) {
       stop();
