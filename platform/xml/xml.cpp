@@ -832,7 +832,8 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           in_ = In::own_end_tag;
           end_at_ = 0;
           i += 2;
-          break;
+          // Read on at once: most end tags follow text or a tag.
+          goto own_end_tag;
         }
         if (skimming() && p[i + 1] != '/' && p[i + 1] != '?' && depth_ < static_cast<std::size_t>(kMaxDepth)) {
           bool empty = false;
@@ -975,13 +976,16 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (!leave_out_cdata(p, i)) return Event::refused;
         if (in_ == In::text) keep_from = i;
         break;
-      case In::own_end_tag: {
+      case In::own_end_tag:
+      own_end_tag: {
         // The end of an element whose start tag was read here: its name
         // must match, and only blanks may follow it.
         const char* name = names_.data() + open_.back().name_at;
         const std::size_t size = names_.size() - open_.back().name_at - 1;
-        // Most stand whole in the piece, without blanks.
-        bool ended = end_at_ == 0 && p.size() - i > size && p[i + size] == '>' && std::memcmp(p.data() + i, name, size) == 0;
+        // Most stand whole in the piece, without blanks, their names a few
+        // characters compared in place.
+        bool ended = end_at_ == 0 && p.size() - i > size && p[i + size] == '>';
+        for (std::size_t k = 0; ended && k < size; ++k) ended = p[i + k] == name[k];
         if (ended) i += size + 1;
         while (ended || i < p.size()) {
           if (!ended) {
