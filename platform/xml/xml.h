@@ -75,8 +75,8 @@ class Namespaces {
     return true;
   }
   // An element opens at `depth` that declares the default namespace `uri`
-  // and nothing else, and has no prefixed name: as open() has it, without
-  // looking at its attributes again.
+  // and nothing else, and has no prefixed name but of the prefix xml: as
+  // open() has it, without looking at its attributes again.
   bool declare_default(std::string_view uri, int depth);
   // The element at `depth` closes, and what it declared goes out of scope.
   void close(int depth) {
@@ -461,10 +461,11 @@ class Skim {
   // its attributes' starts with "x": it declares no namespace and has no
   // prefixed name.
   bool plain_names() const { return plain_names_; }
-  // Whether its names are resolved as simply, but for a declaration of the
-  // default namespace and names of the prefix xml: its element name has no
-  // colon, and of its attributes only "xmlns" and names "xml:..." well
-  // formed start with "x" or hold a colon. It is not passed over then.
+  // Whether its names are resolved as simply (as they are when its names
+  // are plain), but for a declaration of the default namespace and names of
+  // the prefix xml: its element name has no colon, and of its attributes
+  // only "xmlns" and names "xml:..." well formed start with "x" or hold a
+  // colon. Such a tag is passed over only when its names are plain.
   bool resolved_here() const { return resolved_here_; }
   // Whether, of those, it declares the default namespace, which
   // default_declared() then holds as expat hands it over.
@@ -755,7 +756,7 @@ class Parser {
   // declares.
   bool skimmed_opened(Name& name) {
     const bool declares_default = skim_.declares_default();
-    if (!skim_.plain_names() && !skim_.resolved_here()) return opened(skim_.name(), skim_.attributes(), name);
+    if (!skim_.resolved_here()) return opened(skim_.name(), skim_.attributes(), name);
     if (refused_) return false;
     if (++depth_ > kMaxDepth || (declares_default && !ns_.declare_default(skim_.default_declared(), depth_))) {
       stop();
