@@ -80,8 +80,9 @@ bool in_xml_namespace(std::string_view name) {
   return !(first == '-' || first == '.' || (first >= '0' && first <= '9'));
 }
 
-// Passes over the characters of a name from `c`, those name_char() takes.
-inline const char* name_end(const char* c, const char* end) {
+// Passes over the characters of a name from `c`, those name_char() takes;
+// `colon` is set when one of them is a colon.
+inline const char* name_end(const char* c, const char* end, bool& colon) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time: a letter (either case), a digit, "-", ".",
   // ":" or "_". Each range is compared as signed bytes moved down to -128.
@@ -95,11 +96,19 @@ inline const char* name_end(const char* c, const char* end) {
     // "-", ".", "/", the digits and ":", "/" then taken out.
     const __m128i digit = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), below(v, '-', 14));
     const __m128i in_name = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    if (const unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu) return c + __builtin_ctz(ends);
+    const auto colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+    if (const unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu) {
+      const int length = __builtin_ctz(ends);
+      if ((colons & ((1u << length) - 1)) != 0) colon = true;
+      return c + length;
+    }
+    if (colons != 0) colon = true;
     c += 16;
   }
 #endif
-  while (c != end && name_char(*c)) ++c;
+  for (; c != end && name_char(*c); ++c) {
+    if (*c == ':') colon = true;
+  }
   return c;
 }
 // The bytes a plain value ends at, but for the other quote: a control
@@ -636,9 +645,12 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const char* const tag = p.data() + at;
   const char* const end = p.data() + p.size();
   const char* c = tag + 1;
+  // Whether the name read last holds a colon.
+  bool prefixed = false;
   const auto name = [&] {
     if (c == end || !name_start(*c)) return false;
-    c = name_end(c + 1, end);
+    prefixed = *c == ':';
+    c = name_end(c + 1, end, prefixed);
     return true;
   };
   const auto blanks = [&] {
@@ -660,7 +672,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   // and whether all it declares is the default namespace (the attribute
   // "xmlns", numbered by where it stands) and its prefixed names are all
   // of the prefix xml, bound without a declaration.
-  const bool plain_element = std::find(tag + 1, c, ':') == c;
+  const bool plain_element = !prefixed;
   bool plain_names = plain_element;
   bool other_names = false;
   std::size_t default_at = 0;
@@ -683,7 +695,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     written_.push_back(written);
-    if (*attribute == 'x' || std::find(written.begin(), written.end(), ':') != written.end()) {
+    if (*attribute == 'x' || prefixed) {
       plain_names = false;
       if (is(written, "xmlns")) default_at = written_.size();
       else if (!in_xml_namespace(written)) other_names = true;
