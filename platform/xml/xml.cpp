@@ -86,6 +86,11 @@ inline const char* name_end(const char* c, const char* end, bool& colon) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time: a letter (either case), a digit, "-", ".",
   // ":" or "_". Each range is compared as signed bytes moved down to -128.
+  // The first few looked at in place: most names are a few characters.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 4); c != near; ++c) {
+    if (!name_char(*c)) return c;
+    if (*c == ':') colon = true;
+  }
   const auto below = [](__m128i v, char low, int count) {
     return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
                           _mm_set1_epi8(static_cast<char>(-128 + count)));
@@ -147,8 +152,12 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
 // `quote`, "&" or "<".
 inline const char* plain_value(const char* c, const char* end, char quote) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time where the processor compares them at once:
-  // compared as signed bytes, those past ASCII are below 0x20 too.
+  // The first few looked at in place: many values are a character or none.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 4); c != near; ++c) {
+    if (kValueEnds[static_cast<unsigned char>(*c)] && (*c == quote || (*c != '"' && *c != '\''))) return c;
+  }
+  // Then sixteen bytes at a time where the processor compares them at
+  // once: compared as signed bytes, those past ASCII are below 0x20 too.
   const __m128i q = _mm_set1_epi8(quote);
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i lt = _mm_set1_epi8('<');
