@@ -5,6 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::xml {
 
 namespace {
@@ -67,6 +71,51 @@ constexpr std::array<std::uint8_t, 256> kNameChars = [] {
 bool name_start(char c) { return (kNameChars[static_cast<unsigned char>(c)] & 1) != 0; }
 bool name_char(char c) { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether an attribute's name is a well-formed one of the prefix xml
+// ("xml:space"), which is bound without a declaration.
+bool in_xml_namespace(std::string_view name) {
+  if (name.size() < 5 || name.substr(0, 4) != "xml:" || name.find(':', 4) != std::string_view::npos) return false;
+  const char first = name[4];
+  return !(first == '-' || first == '.' || (first >= '0' && first <= '9'));
+}
+
+// Passes over the characters of a name from `c`, those name_char() takes;
+// `colon` is set when one of them is a colon.
+inline const char* name_end(const char* c, const char* end, bool& colon) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a letter (either case), a digit, "-", ".",
+  // ":" or "_". Each range is compared as signed bytes moved down to -128.
+  // The first few looked at in place: most names are a few characters.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 4); c != near; ++c) {
+    if (!name_char(*c)) return c;
+    if (*c == ':') colon = true;
+  }
+  const auto below = [](__m128i v, char low, int count) {
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
+                          _mm_set1_epi8(static_cast<char>(-128 + count)));
+  };
+  while (end - c >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i letter = below(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+    // "-", ".", "/", the digits and ":", "/" then taken out.
+    const __m128i digit = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), below(v, '-', 14));
+    const __m128i in_name = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const auto colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+    if (const unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu) {
+      const int length = __builtin_ctz(ends);
+      if ((colons & ((1u << length) - 1)) != 0) colon = true;
+      return c + length;
+    }
+    if (colons != 0) colon = true;
+    c += 16;
+  }
+#endif
+  for (; c != end && name_char(*c); ++c) {
+    if (*c == ':') colon = true;
+  }
+  return c;
+}
 // The bytes a plain value ends at, but for the other quote: a control
 // character, one past ASCII, either quote, "&" or "<".
 constexpr std::array<bool, 256> kValueEnds = [] {
@@ -102,6 +151,25 @@ void pass_plain(std::string_view p, std::size_t& i, char mark) {
 // stand, eight at a time while none is a control character, past ASCII,
 // `quote`, "&" or "<".
 inline const char* plain_value(const char* c, const char* end, char quote) {
+#if defined(__SSE2__)
+  // The first few looked at in place: many values are a character or none.
+  for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 4); c != near; ++c) {
+    if (kValueEnds[static_cast<unsigned char>(*c)] && (*c == quote || (*c != '"' && *c != '\''))) return c;
+  }
+  // Then sixteen bytes at a time where the processor compares them at
+  // once: compared as signed bytes, those past ASCII are below 0x20 too.
+  const __m128i q = _mm_set1_epi8(quote);
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - c >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, q)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
+    if (const int mask = _mm_movemask_epi8(ends)) return c + __builtin_ctz(static_cast<unsigned>(mask));
+    c += 16;
+  }
+#endif
   // Most are a few characters, looked at in place.
   for (const char* near = c + std::min<std::ptrdiff_t>(end - c, 24); c != near; ++c) {
     if (kValueEnds[static_cast<unsigned char>(*c)] && (*c == quote || (*c != '"' && *c != '\''))) return c;
@@ -586,10 +654,12 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const char* const tag = p.data() + at;
   const char* const end = p.data() + p.size();
   const char* c = tag + 1;
+  // Whether the name read last holds a colon.
+  bool prefixed = false;
   const auto name = [&] {
     if (c == end || !name_start(*c)) return false;
-    while (++c != end && name_char(*c)) {
-    }
+    prefixed = *c == ':';
+    c = name_end(c + 1, end, prefixed);
     return true;
   };
   const auto blanks = [&] {
@@ -607,8 +677,14 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   spans_.push_back(offset(c));
   written_.clear();
   // Whether it declares no namespace and has no prefixed name (as
-  // Namespaces::open tells them, by a colon or an attribute's first "x").
-  bool plain_names = std::find(tag + 1, c, ':') == c;
+  // Namespaces::open tells them, by a colon or an attribute's first "x"),
+  // and whether all it declares is the default namespace (the attribute
+  // "xmlns", numbered by where it stands) and its prefixed names are all
+  // of the prefix xml, bound without a declaration.
+  const bool plain_element = !prefixed;
+  bool plain_names = plain_element;
+  bool other_names = false;
+  std::size_t default_at = 0;
   for (;;) {
     const char* before = c;
     blanks();
@@ -628,7 +704,11 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     written_.push_back(written);
-    if (plain_names && (*attribute == 'x' || std::find(written.begin(), written.end(), ':') != written.end())) plain_names = false;
+    if (*attribute == 'x' || prefixed) {
+      plain_names = false;
+      if (is(written, "xmlns")) default_at = written_.size();
+      else if (!in_xml_namespace(written)) other_names = true;
+    }
     blanks();
     if (c == end || *c != '=') return 0;
     ++c;
@@ -655,6 +735,8 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');
   const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
   plain_names_ = plain_names;
+  resolved_here_ = plain_element && !other_names;
+  declares_default_ = resolved_here_ && default_at != 0;
   passed_ = heeds_ && plain_names && !heeds_(local);
   if (passed_) {
     passed_name_ = qname;
@@ -671,6 +753,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     }
     scratch_[stop] = '\0';
     attributes_[k] = scratch_.data() + begin;
+    if (declares_default_ && k == 2 * default_at) default_declared_ = std::string_view(attributes_[k], stop - begin);
   }
   attributes_.back() = nullptr;
   local_.assign(local);
@@ -770,7 +853,8 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           in_ = In::own_end_tag;
           end_at_ = 0;
           i += 2;
-          break;
+          // Read on at once: most end tags follow text or a tag.
+          goto own_end_tag;
         }
         if (skimming() && p[i + 1] != '/' && p[i + 1] != '?' && depth_ < static_cast<std::size_t>(kMaxDepth)) {
           bool empty = false;
@@ -913,19 +997,27 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
         if (!leave_out_cdata(p, i)) return Event::refused;
         if (in_ == In::text) keep_from = i;
         break;
-      case In::own_end_tag: {
+      case In::own_end_tag:
+      own_end_tag: {
         // The end of an element whose start tag was read here: its name
         // must match, and only blanks may follow it.
         const char* name = names_.data() + open_.back().name_at;
         const std::size_t size = names_.size() - open_.back().name_at - 1;
-        while (i < p.size()) {
-          const char c = p[i++];
-          if (end_at_ < size) {
-            if (c != name[end_at_++]) return Event::refused;
-            continue;
+        // Most stand whole in the piece, without blanks, their names a few
+        // characters compared in place.
+        bool ended = end_at_ == 0 && p.size() - i > size && p[i + size] == '>';
+        for (std::size_t k = 0; ended && k < size; ++k) ended = p[i + k] == name[k];
+        if (ended) i += size + 1;
+        while (ended || i < p.size()) {
+          if (!ended) {
+            const char c = p[i++];
+            if (end_at_ < size) {
+              if (c != name[end_at_++]) return Event::refused;
+              continue;
+            }
+            if (blank(c)) continue;
+            if (c != '>') return Event::refused;
           }
-          if (blank(c)) continue;
-          if (c != '>') return Event::refused;
           const bool passed = open_.back().passed;
           if (!passed) {
             scratch_.assign(name, size);
@@ -1014,6 +1106,13 @@ bool Namespaces::declare(const XML_Char** attrs, int depth) {
     declared_.emplace_back(depth, prefix);
   }
   return check_attributes(attrs);
+}
+
+bool Namespaces::declare_default(std::string_view uri, int depth) {
+  if (uri == kXmlNs || uri == kXmlnsNs) return false;
+  defaults_.push_back(bound(uri));
+  declared_.emplace_back(depth, std::string());
+  return true;
 }
 
 void Namespaces::undeclare(int depth) {

@@ -74,6 +74,10 @@ class Namespaces {
     }
     return true;
   }
+  // An element opens at `depth` that declares the default namespace `uri`
+  // and nothing else, and has no prefixed name but of the prefix xml: as
+  // open() has it, without looking at its attributes again.
+  bool declare_default(std::string_view uri, int depth);
   // The element at `depth` closes, and what it declared goes out of scope.
   void close(int depth) {
     if (!declared_.empty() && declared_.back().first == depth) undeclare(depth);
@@ -457,6 +461,16 @@ class Skim {
   // its attributes' starts with "x": it declares no namespace and has no
   // prefixed name.
   bool plain_names() const { return plain_names_; }
+  // Whether its names are resolved as simply (as they are when its names
+  // are plain), but for a declaration of the default namespace and names of
+  // the prefix xml: its element name has no colon, and of its attributes
+  // only "xmlns" and names "xml:..." well formed start with "x" or hold a
+  // colon. Such a tag is passed over only when its names are plain.
+  bool resolved_here() const { return resolved_here_; }
+  // Whether, of those, it declares the default namespace, which
+  // default_declared() then holds as expat hands it over.
+  bool declares_default() const { return declares_default_; }
+  std::string_view default_declared() const { return default_declared_; }
   // Its name.
   std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
   // The attributes of the last tag read here.
@@ -502,6 +516,9 @@ class Skim {
   bool as_it_stands(std::string_view t);
   std::string_view text_;
   bool plain_names_ = false;            // see plain_names()
+  bool resolved_here_ = false;          // see resolved_here()
+  bool declares_default_ = false;       // see declares_default()
+  std::string_view default_declared_;   // in scratch_
   std::ptrdiff_t passed_depth_ = 0;     // see take_passed()
   std::size_t passed_attributes_ = 0;
   bool passed_ = false;  // the tag read is passed over
@@ -733,11 +750,15 @@ class Parser {
   }
   // The element of the tag the skim read opens, as opened() has it. One of
   // plain names (see Skim::plain_names) declares nothing and is in the
-  // default namespace.
+  // default namespace; so is one whose other names are of the prefix xml
+  // (a string's text that keeps its spaces), and one that declares the
+  // default namespace only (as a sheet may at every cell) is in the one it
+  // declares.
   bool skimmed_opened(Name& name) {
-    if (!skim_.plain_names()) return opened(skim_.name(), skim_.attributes(), name);
+    const bool declares_default = skim_.declares_default();
+    if (!skim_.resolved_here()) return opened(skim_.name(), skim_.attributes(), name);
     if (refused_) return false;
-    if (++depth_ > kMaxDepth) {
+    if (++depth_ > kMaxDepth || (declares_default && !ns_.declare_default(skim_.default_declared(), depth_))) {
       stop();
       return false;
     }

@@ -32,6 +32,7 @@ struct Events {
     std::string e = "<" + std::string(n.first) + " " + std::string(n.second);
     a.each_plain([&](std::string_view name, const XML_Char* v) { e += " " + std::string(name) + "=" + v; });
     if (const XML_Char* id = a.find("q", "id")) e += std::string(" q:id=") + id;
+    if (const XML_Char* space = a.find("http://www.w3.org/XML/1998/namespace", "space")) e += std::string(" xml:space=") + space;
     seen.push_back(e + ">");
     if (reads_t_or_v(n.second)) ++reading;
   }
