@@ -37,15 +37,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 // "hh:mm:ss" of a count in milliseconds; hours keep all their digits.
 std::string count_text(std::int64_t ms) {
   const std::int32_t clamped = ms > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ms);
-  const std::string parts = common::split_milliseconds(clamped);
-  std::vector<std::string> p;
-  std::size_t start = 0;
-  for (std::size_t at; (at = parts.find('\\', start)) != std::string::npos; start = at + 1) {
-    p.push_back(parts.substr(start, at - start));
-  }
-  p.push_back(parts.substr(start));
-  if (p.size() < 3) return "00:00:00";
-  return two(std::stoll(p[0])) + ":" + two(std::stoll(p[1])) + ":" + two(std::stoll(p[2]));
+  return common::count_clock_text(clamped);
 }
 
 // Hours, minutes and seconds of a count text "h:mm:ss" (hours of any size).

@@ -22,6 +22,23 @@ std::string split_milliseconds(std::int32_t ms) {
          std::to_string(tenths);
 }
 
+std::string count_clock_text(std::int32_t ms) {
+  // Formed in place: every tick of a counting face asks for it.
+  if (ms < 0) ms = 0;
+  const std::int32_t hours = ms / 3'600'000;
+  const std::int32_t minutes = ms % 3'600'000 / 60'000;
+  const std::int32_t seconds = ms % 60'000 / 1000;
+  std::string text = hours < 10 ? "0" + std::to_string(hours) : std::to_string(hours);
+  const char rest[] = {':',
+                       static_cast<char>('0' + minutes / 10),
+                       static_cast<char>('0' + minutes % 10),
+                       ':',
+                       static_cast<char>('0' + seconds / 10),
+                       static_cast<char>('0' + seconds % 10)};
+  text.append(rest, sizeof rest);
+  return text;
+}
+
 std::int32_t time_to_seconds(TimeValue t) { return t.hour() * 3600 + t.minute() * 60 + t.second(); }
 
 std::int32_t duration_seconds(TimeValue t) { return time_to_seconds(t); }
