@@ -28,25 +28,11 @@ std::int32_t whole(double twips) {
       .value_or(twips < 0 ? INT32_MIN : INT32_MAX);
 }
 
-std::string two(std::int64_t v) {
-  std::string t = std::to_string(v);
-  return t.size() < 2 ? "0" + t : t;
-}
-
 }  // namespace
 
 std::string face_count_text(std::int64_t ms) {
   const std::int32_t clamped = ms > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ms);
-  const std::string parts = common::split_milliseconds(clamped);
-  std::int64_t v[3] = {0, 0, 0};
-  std::size_t start = 0;
-  for (std::int64_t& item : v) {
-    const std::size_t at = parts.find('\\', start);
-    item = std::stoll(parts.substr(start, at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return two(v[0]) + ":" + two(v[1]) + ":" + two(v[2]);
+  return common::count_clock_text(clamped);
 }
 
 FaceClock::FaceClock(platform::Services& s, std::string_view name, int blink_ms, int overtime_ms)

@@ -118,6 +118,8 @@ class GlassFace : public ClockFace, public TextFace {
   virtual void attach(Frmclock& controller);
   Frmclock* controller() const { return ctl_; }
   platform::Services& services() { return s_; }
+  // How many times ShowStatue has drawn (not skipped) so far.
+  std::uint64_t drawings() const { return drawings_; }
 
   // ---- the window and its cells ------------------------------------------
   platform::forms::Form form;
@@ -285,6 +287,7 @@ class GlassFace : public ClockFace, public TextFace {
   };
   Drawn drawn_state(std::string_view text, int size) const;
   std::optional<Drawn> drawn_;
+  std::uint64_t drawings_ = 0;
 };
 
 }  // namespace tavrel

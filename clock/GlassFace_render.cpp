@@ -91,6 +91,7 @@ void GlassFace::ShowStatue(std::string_view s, int FSize) {
     return;
   }
   drawn_.reset();
+  ++drawings_;
   bool ok = true;
   // A size that is not a finite number ends the drawing.
   auto finite = [&](double v) {

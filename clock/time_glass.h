@@ -66,6 +66,8 @@ class time_glass : public GlassFace {
 
   GlassFace* twin_ = nullptr;
   TimesUpMessage* times_up_ = nullptr;
+  // Whether the count shown at this tick put anything new on the screen.
+  bool drew_this_tick_ = true;
 };
 
 }  // namespace tavrel

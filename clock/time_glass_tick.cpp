@@ -37,15 +37,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 // "hh:mm:ss" of a count in milliseconds; hours keep all their digits.
 std::string count_text(std::int64_t ms) {
   const std::int32_t clamped = ms > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ms);
-  const std::string parts = common::split_milliseconds(clamped);
-  std::vector<std::string> p;
-  std::size_t start = 0;
-  for (std::size_t at; (at = parts.find('\\', start)) != std::string::npos; start = at + 1) {
-    p.push_back(parts.substr(start, at - start));
-  }
-  p.push_back(parts.substr(start));
-  if (p.size() < 3) return "00:00:00";
-  return two(std::stoll(p[0])) + ":" + two(std::stoll(p[1])) + ":" + two(std::stoll(p[2]));
+  return common::count_clock_text(clamped);
 }
 
 // Hours, minutes and seconds of a count text "h:mm:ss" (hours of any size).
@@ -95,12 +87,18 @@ void time_glass::show_time_text() {
       text = two(h) + ":" + two(m) + ":" + two(sec);
     }
   }
+  const bool new_text = Label11.caption() != text;
   Label11.set_caption(text);
   const auto size = digit_size();
   if (!size) return;
+  const std::uint64_t drawn = drawings();
+  const std::uint64_t twin_drawn = twin_ ? twin_->drawings() : 0;
   ShowStatue(text, *size);
   if (twin_ && common::read_second_screen(s_) == 1) twin_->ShowStatue(text, *size + second_fontup);
-  s_.toolkit().do_events();
+  // A tick that drew nothing (the same second, drawn alike) has nothing of
+  // its own to let through to the screen.
+  drew_this_tick_ = new_text || drawings() != drawn || (twin_ && twin_->drawings() != twin_drawn);
+  if (drew_this_tick_) s_.toolkit().do_events();
   // Every tick honours a request found beside it; about every fifth has
   // it looked for.
   common::show_clock_request(s_, ctl_->run, ctl_->current_settings, *ctl_,
@@ -112,6 +110,7 @@ void time_glass::tick_timer_Timer() {
   common::ClockRunState& run = ctl_->run;
   common::ClockSettings& cur = ctl_->current_settings;
 
+  drew_this_tick_ = true;
   const CountdownTick tick = begin_countdown_tick();
   const std::int64_t elapsed = tick.elapsed_ms;
   const std::int64_t total_seconds = tick.total_seconds;
@@ -140,22 +139,36 @@ void time_glass::tick_timer_Timer() {
     cur.EndEvent = 5;
   }
 
+  // Whether this tick changed nothing on the screen: its count drew the
+  // same as the last one and nothing else happened.
+  bool quiet = R > 0 && !drew_this_tick_;
   if (floor_div(R, 1000) > 0) {
     const StageReminder stage = reminder_stages_.reached(cur, {total_seconds, time_one_s, time_two_s, cur.Time_three},
                                                          floor_div(R + 100, 1000), elapsed);
-    if (stage.stage != 0) stage_actions(stage);
-    if (!blink_timer.enabled()) Picture1.set_visible(true);
+    if (stage.stage != 0) {
+      quiet = false;
+      stage_actions(stage);
+    }
+    if (!blink_timer.enabled()) {
+      if (!Picture1.visible()) quiet = false;
+      Picture1.set_visible(true);
+    }
   } else {
+    quiet = false;
     timeout_actions();
   }
 
   if (ctl_ == nullptr) return;
-  if (!run.taskbar_hidden) common::hide_taskbar(s_, run);
+  if (!run.taskbar_hidden) {
+    quiet = false;
+    common::hide_taskbar(s_, run);
+  }
   if (Label15.caption() == "0") {
+    quiet = false;
     Label15.set_caption("1");
     common::english_keyboard(s_);
   }
-  s_.toolkit().do_events();
+  if (!quiet) s_.toolkit().do_events();
 }
 
 void time_glass::stage_actions(const StageReminder& stage) {

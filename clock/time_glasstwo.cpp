@@ -32,34 +32,12 @@ std::string two(long long v) {
   return buf;
 }
 
-// Hours, minutes and seconds of a count in milliseconds, as split_milliseconds
-// gives them (the tenths dropped); the hours are not reduced modulo 24.
-struct Hms {
-  long long h = 0, m = 0, s = 0;
-};
-std::optional<Hms> split_count(std::int64_t ms) {
-  if (ms < INT32_MIN || ms > INT32_MAX) return std::nullopt;
-  const std::string parts = common::split_milliseconds(static_cast<std::int32_t>(ms));
-  std::vector<long long> v;
-  std::size_t start = 0;
-  while (v.size() < 3) {
-    const std::size_t end = parts.find('\\', start);
-    const auto n = convert::to_int32(parts.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (!n) return std::nullopt;
-    v.push_back(*n);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (v.size() < 3) return std::nullopt;
-  return Hms{v[0], v[1], v[2]};
-}
 
 }  // namespace
 
 std::string time_glasstwo::hms_caption(std::int64_t ms) {
-  const auto t = split_count(ms);
-  if (!t) return {};
-  return two(t->h) + ":" + two(t->m) + ":" + two(t->s);
+  if (ms < INT32_MIN || ms > INT32_MAX) return {};
+  return common::count_clock_text(static_cast<std::int32_t>(ms));
 }
 
 // The count caption "hh:mm:ss" in display format f; empty when the caption

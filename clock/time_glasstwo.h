@@ -79,6 +79,8 @@ class time_glasstwo : public GlassFace {
   void mouse_down(int button, GlassFace* switch_owner);
 
   GlassFace* primary_ = nullptr;
+  // Whether the count shown at this tick put anything new on the screen.
+  bool drew_this_tick_ = true;
 };
 
 }  // namespace tavrel

@@ -65,15 +65,21 @@ void time_glasstwo::show_time_text() {
   const std::string text = time_of_day
                                ? Label1(2).caption()
                                : format_count(Label1(1).caption(), common::SettingFlags(ctl_->current_settings).first_display_format());
+  const bool new_text = Label11.caption() != text;
   Label11.set_caption(text);
+  const std::uint64_t drawn = drawings();
   redraw();
-  s_.toolkit().do_events();
+  // A tick that drew nothing (the same second, drawn alike) has nothing of
+  // its own to let through to the screen.
+  drew_this_tick_ = new_text || drawings() != drawn;
+  if (drew_this_tick_) s_.toolkit().do_events();
 }
 
 void time_glasstwo::tick_timer_Timer() {
   if (!ctl_) return;
   auto& run = ctl_->run;
   auto& settings = ctl_->current_settings;
+  drew_this_tick_ = true;
   const CountdownTick tick = begin_countdown_tick();
   const std::int32_t elapsed = tick.elapsed_ms;
   const std::int64_t total_seconds = tick.total_seconds;
@@ -91,12 +97,22 @@ void time_glasstwo::tick_timer_Timer() {
     r = 0;
     settings.EndEvent = 5;
   }
+  // Whether this tick changed nothing on the screen: its count drew the
+  // same as the last one and nothing else happened.
+  bool quiet = r > 0 && !drew_this_tick_;
   if (r / 1000 > 0) {
     const StageReminder stage = reminder_stages_.reached(
         settings, {total_seconds, time_one_s, time_two_s, settings.Time_three}, (r + 100) / 1000, elapsed);
-    if (stage.stage != 0) stage_actions(stage);
-    if (!blink_timer.enabled()) Picture1.set_visible(true);
+    if (stage.stage != 0) {
+      quiet = false;
+      stage_actions(stage);
+    }
+    if (!blink_timer.enabled()) {
+      if (!Picture1.visible()) quiet = false;
+      Picture1.set_visible(true);
+    }
   } else {
+    quiet = false;
     tick_timer.set_enabled(false);
     blink_timer.set_enabled(false);
     blink_ticks = 0;
@@ -104,7 +120,7 @@ void time_glasstwo::tick_timer_Timer() {
     Picture2.set_visible(true);
     timeout_actions();
   }
-  s_.toolkit().do_events();
+  if (!quiet) s_.toolkit().do_events();
 }
 
 void time_glasstwo::stage_actions(const StageReminder& stage) {

@@ -1,5 +1,6 @@
 #include "common/Mod_clock.h"
 
+#include <charconv>
 #include <vector>
 
 namespace common {
@@ -20,6 +21,24 @@ std::string split_milliseconds(std::int32_t ms) {
   const std::int32_t tenths = (r % 1000 - r % 100) / 100;
   return std::to_string(hours) + "\\" + std::to_string(minutes) + "\\" + std::to_string(seconds) + "\\" +
          std::to_string(tenths);
+}
+
+std::string count_clock_text(std::int32_t ms) {
+  // Formed in place: every tick of a counting face asks for it.
+  if (ms < 0) ms = 0;
+  const std::int32_t hours = ms / 3'600'000;
+  const std::int32_t minutes = ms % 3'600'000 / 60'000;
+  const std::int32_t seconds = ms % 60'000 / 1000;
+  char text[16];
+  char* end = text;
+  if (hours < 10) *end++ = '0';
+  end = std::to_chars(end, text + sizeof text, hours).ptr;
+  for (const std::int32_t part : {minutes, seconds}) {
+    *end++ = ':';
+    *end++ = static_cast<char>('0' + part / 10);
+    *end++ = static_cast<char>('0' + part % 10);
+  }
+  return std::string(text, end);
 }
 
 std::int32_t time_to_seconds(TimeValue t) { return t.hour() * 3600 + t.minute() * 60 + t.second(); }

@@ -22,6 +22,10 @@ std::optional<TimeValue> seconds_to_time(std::int32_t seconds);
 // A negative count shows as 0\0\0\0.
 std::string split_milliseconds(std::int32_t ms);
 
+// The hours, minutes and seconds of split_milliseconds as "hh:mm:ss", each
+// at least two digits (hours keep all theirs); the tenths are dropped.
+std::string count_clock_text(std::int32_t ms);
+
 // Seconds of the day of a time value (0 to 86,399).
 std::int32_t time_to_seconds(TimeValue t);
 // The same for a countdown total.

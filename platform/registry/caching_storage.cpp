@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "platform/registry/storage.h"
@@ -45,7 +46,7 @@ class CachingStorage final : public Storage {
   StoreStatus key_exists(Root root, const KeyPath& key) override {
     std::lock_guard lock(mutex_);
     if (!cache_usable_locked()) return inner_->key_exists(root, key);
-    const auto found = keys_.find(KeyName{root, key.folded});
+    const auto found = keys_.find(KeyRef{root, key.folded});
     if (found != keys_.end()) return found->second;
     const StoreStatus s = inner_->key_exists(root, key);
     remember_key_locked(root, key.folded, s);
@@ -56,12 +57,12 @@ class CachingStorage final : public Storage {
                         RawValue& out) override {
     std::lock_guard lock(mutex_);
     if (!cache_usable_locked()) return inner_->get_value(root, key, folded_name, out);
-    ValueName name{root, key.folded, std::string(folded_name)};
-    if (const auto found = values_.find(name); found != values_.end()) {
+    // Looked up by reference: a read answered here copies no names.
+    if (const auto found = values_.find(ValueRef{root, key.folded, folded_name}); found != values_.end()) {
       if (found->second.status == StoreStatus::ok) out = found->second.value;
       return found->second.status;
     }
-    if (const auto found = keys_.find(KeyName{root, key.folded});
+    if (const auto found = keys_.find(KeyRef{root, key.folded});
         found != keys_.end() && found->second == StoreStatus::key_missing) {
       return StoreStatus::key_missing;
     }
@@ -69,7 +70,7 @@ class CachingStorage final : public Storage {
     const StoreStatus s = inner_->get_value(root, key, folded_name, value);
     if (s == StoreStatus::ok || s == StoreStatus::value_missing) {
       remember_key_locked(root, key.folded, StoreStatus::ok);
-      values_.emplace(std::move(name), Entry{s, value});
+      values_.emplace(ValueName{root, key.folded, std::string(folded_name)}, Entry{s, value});
     } else {
       remember_key_locked(root, key.folded, s);
     }
@@ -170,13 +171,39 @@ class CachingStorage final : public Storage {
   struct KeyName {
     Root root;
     std::string key;
-    friend auto operator<=>(const KeyName&, const KeyName&) = default;
   };
   struct ValueName {
     Root root;
     std::string key;
     std::string name;
-    friend auto operator<=>(const ValueName&, const ValueName&) = default;
+  };
+  // The same names without copies, to look entries up by; ordered alike.
+  struct KeyRef {
+    Root root;
+    std::string_view key;
+  };
+  struct ValueRef {
+    Root root;
+    std::string_view key;
+    std::string_view name;
+  };
+  struct KeyOrder {
+    using is_transparent = void;
+    static std::tuple<Root, std::string_view> tied(const KeyName& k) { return {k.root, k.key}; }
+    static std::tuple<Root, std::string_view> tied(const KeyRef& k) { return {k.root, k.key}; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return tied(a) < tied(b);
+    }
+  };
+  struct ValueOrder {
+    using is_transparent = void;
+    static std::tuple<Root, std::string_view, std::string_view> tied(const ValueName& v) { return {v.root, v.key, v.name}; }
+    static std::tuple<Root, std::string_view, std::string_view> tied(const ValueRef& v) { return {v.root, v.key, v.name}; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return tied(a) < tied(b);
+    }
   };
   struct Entry {
     StoreStatus status;  // ok or value_missing
@@ -204,11 +231,11 @@ class CachingStorage final : public Storage {
   // missing: value_missing in a key that is there, key_missing without it.
   std::optional<StoreStatus> known_gone_locked(Root root, const KeyPath& key, std::string_view folded_name) {
     if (!cache_usable_locked()) return std::nullopt;
-    const auto key_found = keys_.find(KeyName{root, key.folded});
+    const auto key_found = keys_.find(KeyRef{root, key.folded});
     if (key_found == keys_.end()) return std::nullopt;
     if (key_found->second == StoreStatus::key_missing) return StoreStatus::key_missing;
     if (key_found->second != StoreStatus::ok) return std::nullopt;
-    const auto found = values_.find(ValueName{root, key.folded, std::string(folded_name)});
+    const auto found = values_.find(ValueRef{root, key.folded, folded_name});
     if (found == values_.end() || found->second.status != StoreStatus::value_missing) return std::nullopt;
     return StoreStatus::value_missing;
   }
@@ -244,8 +271,8 @@ class CachingStorage final : public Storage {
   std::unique_ptr<ChangeWatch> watch_;
   bool broken_ = false;
   std::optional<std::int64_t> version_;  // none: the cache is not in use
-  std::map<KeyName, StoreStatus> keys_;   // ok or key_missing
-  std::map<ValueName, Entry> values_;     // only under keys that existed
+  std::map<KeyName, StoreStatus, KeyOrder> keys_;  // ok or key_missing
+  std::map<ValueName, Entry, ValueOrder> values_;  // only under keys that existed
 };
 
 }  // namespace

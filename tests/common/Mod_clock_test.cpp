@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace common {
 namespace {
 
@@ -21,6 +23,20 @@ TEST(TimeConversions, SplitMilliseconds) {
   for (const Case c : {Case{3723456, "1\\2\\3\\4"}, Case{999, "0\\0\\0\\9"}, Case{59999, "0\\0\\59\\9"},
                        Case{90000000, "25\\0\\0\\0"}, Case{0, "0\\0\\0\\0"}, Case{-1500, "0\\0\\0\\0"}}) {
     EXPECT_EQ(split_milliseconds(c.ms), c.parts) << c.ms;
+  }
+}
+
+// The count as the faces show it: the same split, each part padded to two
+// digits, the hours never cut.
+TEST(TimeConversions, CountClockText) {
+  struct Case {
+    std::int32_t ms;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "00:00:00"}, Case{999, "00:00:00"}, Case{1000, "00:00:01"}, Case{59999, "00:00:59"},
+                       Case{3723456, "01:02:03"}, Case{36000000, "10:00:00"}, Case{90061000, "25:01:01"},
+                       Case{-1500, "00:00:00"}, Case{INT32_MAX, "596:31:23"}, Case{INT32_MIN, "00:00:00"}}) {
+    EXPECT_EQ(count_clock_text(c.ms), c.text) << c.ms;
   }
 }
 
