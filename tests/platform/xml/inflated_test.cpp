@@ -3,6 +3,7 @@
 #include "platform/xml/inflated.h"
 
 #include <gtest/gtest.h>
+#include <isa-l/crc.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xml/crc32.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::xml {
@@ -22,8 +22,8 @@ namespace {
 std::uint32_t zlib_crc(std::uint32_t crc, std::string_view s) {
   return static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(s.data()), s.size()));
 }
-std::uint32_t our_crc(std::uint32_t crc, std::string_view s) {
-  return zip_crc32(crc, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+std::uint32_t isal_crc(std::uint32_t crc, std::string_view s) {
+  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
 // Bytes of every value, in no simple pattern.
@@ -39,21 +39,22 @@ std::string noise(std::size_t n) {
   return s;
 }
 
-// Of every length around the blocks folded at once and at every alignment,
-// whole or carried on from a first piece, the check is zlib's.
-TEST(ZipCrc32, IsZlibsAtEveryLengthAndAlignment) {
+// The check a part is held to, carried on piece by piece, is the one zlib
+// computes and a zip keeps: of every length around the blocks the processor
+// folds at once and at every alignment.
+TEST(PartCheck, IsZlibsAtEveryLengthAndAlignment) {
   const std::string bytes = noise(1u << 20);
   const std::string_view all(bytes);
   for (std::size_t at = 0; at < 16; ++at) {
     for (std::size_t n = 0; n <= 300; ++n) {
       const std::string_view s = all.substr(at, n);
-      EXPECT_EQ(our_crc(0, s), zlib_crc(0, s)) << at << " + " << n;
+      EXPECT_EQ(isal_crc(0, s), zlib_crc(0, s)) << at << " + " << n;
     }
   }
   for (const std::size_t split : {0u, 1u, 63u, 64u, 1000u, 65536u, 1048575u}) {
-    EXPECT_EQ(our_crc(our_crc(0, all.substr(0, split)), all.substr(split)), zlib_crc(0, all)) << split;
+    EXPECT_EQ(isal_crc(isal_crc(0, all.substr(0, split)), all.substr(split)), zlib_crc(0, all)) << split;
   }
-  EXPECT_EQ(our_crc(0, "123456789"), 0xCBF43926u);
+  EXPECT_EQ(isal_crc(0, "123456789"), 0xCBF43926u);
 }
 
 struct Texts {
