@@ -155,7 +155,9 @@ TEST(ParseInflated, APartIsReadOnlyWhenItsBytesAreThoseItsEntryDescribes) {
     ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK) << c.what;
     Texts got;
     EXPECT_EQ(parse_inflated(zip, c.size, got), c.read) << c.what;
-    if (c.read == Inflated::ok) EXPECT_EQ(got.text, c.size == part.size() ? text : "名单") << c.what;
+    if (c.read == Inflated::ok) {
+      EXPECT_EQ(got.text, c.size == part.size() ? text : "名单") << c.what;
+    }
     unzClose(zip);
   }
 }
