@@ -92,11 +92,12 @@ bool PartInflater::next(std::string_view& piece) {
       const int r = isal_inflate(&s.z);
       after_isal();
       out = std::string_view(s.piece.data(), static_cast<std::size_t>(reinterpret_cast<char*>(s.z.next_out) - s.piece.data()));
-      // Not deflated, ended short of its size, or cut off (nothing more
-      // comes of it): what came is not the part.
+      // Not deflated, or cut off (nothing more comes of it): what came is
+      // not the part. One that ended short of its size is, once what it
+      // held has been handed over, as minizip hands it over.
       const bool finished = s.z.block_state == ISAL_BLOCK_FINISH;
       const bool stuck = out.empty() && s.z.avail_in == in_before && (s.z.avail_in > 0 || s.stored_ended);
-      if (r != ISAL_DECOMP_OK || (finished && s.total + out.size() < size_) || (!finished && stuck)) {
+      if (r != ISAL_DECOMP_OK || (finished && out.empty()) || (!finished && stuck)) {
         damaged_ = true;
         break;
       }

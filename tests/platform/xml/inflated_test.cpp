@@ -126,23 +126,26 @@ TEST(ParseInflated, APartIsReadOnlyWhenItsBytesAreThoseItsEntryDescribes) {
     std::uint64_t size;
     std::uint32_t crc;
     Inflated read;
+    // Whether all it holds reaches the handler (a part that ends short of
+    // its size is found so at its end, as minizip reads it).
+    bool handed_over = false;
   };
   for (const auto& c : std::vector<Case>{
-           {"deflated", packed, Z_DEFLATED, part.size(), crc, Inflated::ok},
-           {"stored", part, 0, part.size(), crc, Inflated::ok},
+           {"deflated", packed, Z_DEFLATED, part.size(), crc, Inflated::ok, true},
+           {"stored", part, 0, part.size(), crc, Inflated::ok, true},
            {"deflated, one bit of its check wrong", packed, Z_DEFLATED, part.size(), crc ^ 0x80000000u,
             Inflated::damaged},
            {"stored, one bit of its check wrong", part, 0, part.size(), crc ^ 1u, Inflated::damaged},
            {"stored, a byte changed", part.substr(0, 200000) + 'd' + part.substr(200001), 0, part.size(), crc,
             Inflated::damaged},
-           {"deflated, a byte more than it holds", packed, Z_DEFLATED, part.size() + 1, crc, Inflated::damaged},
-           {"stored, a byte more than it holds", part, 0, part.size() + 1, crc, Inflated::damaged},
+           {"deflated, a byte more than it holds", packed, Z_DEFLATED, part.size() + 1, crc, Inflated::damaged, true},
+           {"stored, a byte more than it holds", part, 0, part.size() + 1, crc, Inflated::damaged, true},
            {"deflated, a byte less than it holds", packed, Z_DEFLATED, part.size() - 1, crc, Inflated::damaged},
            {"stored, a byte less than it holds", part, 0, part.size() - 1, crc, Inflated::damaged},
            {"deflated, cut off", packed.substr(0, packed.size() / 2), Z_DEFLATED, part.size(), crc,
             Inflated::damaged},
            {"no deflated stream", "\xff\xff\xff\xff" + part, Z_DEFLATED, part.size(), crc, Inflated::damaged},
-           {"a small part", deflated(small), Z_DEFLATED, small.size(), zlib_crc(0, small), Inflated::ok},
+           {"a small part", deflated(small), Z_DEFLATED, small.size(), zlib_crc(0, small), Inflated::ok, true},
            {"an empty part", deflated(""), Z_DEFLATED, 0, 0, Inflated::refused},
            {"an empty part with a check", deflated(""), Z_DEFLATED, 0, 1, Inflated::damaged},
            {"stored in another way", packed, 12, part.size(), crc, Inflated::damaged},
@@ -155,8 +158,8 @@ TEST(ParseInflated, APartIsReadOnlyWhenItsBytesAreThoseItsEntryDescribes) {
     ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK) << c.what;
     Texts got;
     EXPECT_EQ(parse_inflated(zip, c.size, got), c.read) << c.what;
-    if (c.read == Inflated::ok) {
-      EXPECT_EQ(got.text, c.size == part.size() ? text : "名单") << c.what;
+    if (c.handed_over) {
+      EXPECT_EQ(got.text, c.size < 100 ? "名单" : text) << c.what;
     }
     unzClose(zip);
   }
