@@ -164,7 +164,7 @@ class Package {
   }
 
  private:
-  // Opens the part for reading, within the size limits.
+  // Finds the part, within the size limits; parse_inflated opens it.
   Part open(const std::string& name, unz_file_info64& info) {
     const auto at = parts_.find(name);
     if (at == parts_.end()) return Part::missing;
@@ -174,7 +174,6 @@ class Package {
     if (info.uncompressed_size > kMaxPartBytes) return Part::damaged;
     if (info.uncompressed_size > kMaxReadBytes - read_bytes_) return Part::too_large;
     read_bytes_ += info.uncompressed_size;
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::damaged;
     return Part::ok;
   }
 

@@ -95,7 +95,6 @@ class Package {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Part::unreadable;
     if (info.uncompressed_size > max_bytes) return Part::too_large;
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::unreadable;
     if constexpr (requires { handler.expect_bytes(info.uncompressed_size); }) handler.expect_bytes(info.uncompressed_size);
     const platform::xml::Inflated inflated = platform::xml::parse_inflated(zip_, info.uncompressed_size, handler, stop, bound);
     if (stop.stop_requested()) return Part::stopped;

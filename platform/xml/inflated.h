@@ -1,10 +1,11 @@
 #pragma once
-// A zip package's part run through a Parser handler as minizip inflates it,
-// for the readers of packages (.pptx, .xlsx), which link minizip.
+// A zip package's part run through a Parser handler as it is inflated, for
+// the readers of packages (.pptx, .xlsx), which link minizip.
 
 #include <unzip.h>
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -13,41 +14,60 @@
 
 namespace platform::xml {
 
+// The zip's current part, opened when this is made, inflated and checked
+// piece by piece: minizip hands over its bytes as they are stored, and
+// ISA-L inflates and checks them in about half the time zlib takes on parts
+// of hundreds of MB. No more than the size its entry gives is inflated, as
+// minizip reads a part.
+class PartInflater {
+ public:
+  PartInflater(unzFile zip, std::uint64_t size);
+  ~PartInflater();
+  PartInflater(const PartInflater&) = delete;
+  PartInflater& operator=(const PartInflater&) = delete;
+  // The next piece inflated (valid until the next call); false at the
+  // part's end, or once it is found damaged.
+  bool next(std::string_view& piece);
+  // Closes the part; whether it was read whole: opened, stored plainly or
+  // deflated, inflated to its size and no more, and its check matched.
+  bool close();
+
+ private:
+  struct State;
+  unzFile zip_;
+  std::uint64_t size_;
+  std::unique_ptr<State> state_;
+  bool open_ = false;
+  bool damaged_ = false;
+};
+
 enum class Inflated { ok, damaged, refused };
 
-// The zip's current part, opened with unzOpenCurrentFile and of `size` bytes
-// as its entry says, through the handler in pieces: a large part is never
-// held whole, and a handler that gives up stops the inflating there. The
-// part is closed. damaged: it does not inflate to its size or fails its
-// check; refused: the parse refused it, or `stop` was requested, which is
-// looked at before each piece (the caller tells the two apart by it).
-// `bound`, when given, is set to the limit that refused the part, if one did.
+// The zip's current part, which is opened here, of `size` bytes as its entry
+// says, through the handler in pieces: a large part is never held whole, and
+// a handler that gives up stops the inflating there. The part is closed.
+// damaged: it is not read whole (see PartInflater::close); refused: the
+// parse refused it, or `stop` was requested, which is looked at before each
+// piece (the caller tells the two apart by it). `bound`, when given, is set
+// to the limit that refused the part, if one did.
 template <class H>
 Inflated parse_inflated(unzFile zip, std::uint64_t size, H& handler, const std::stop_token& stop = {},
                         Bound* bound = nullptr) {
+  PartInflater part(zip, size);
   Parser<H> parser(handler);
   parser.expect_bytes(size);
-  std::string piece(1u << 16, '\0');
-  std::uint64_t total = 0;
   bool refused = false;
-  int got = 0;
-  while ((got = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-    total += static_cast<unsigned>(got);
-    if (total > size) break;
-    if (stop.stop_requested()) {
-      refused = true;
-      break;
-    }
-    if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), false)) {
+  for (std::string_view piece; part.next(piece);) {
+    if (stop.stop_requested() || !parser.feed(piece, false)) {
       refused = true;
       break;
     }
   }
-  const int closed = unzCloseCurrentFile(zip);  // reports a CRC mismatch
-  if (!refused && got >= 0 && closed == UNZ_OK && total == size) refused = !parser.feed({}, true);
+  const bool whole = part.close();
+  if (!refused && whole) refused = !parser.feed({}, true);
   if (bound) *bound = parser.bound();
   if (refused) return Inflated::refused;
-  if (got < 0 || closed != UNZ_OK || total != size) return Inflated::damaged;
+  if (!whole) return Inflated::damaged;
   return Inflated::ok;
 }
 
