@@ -621,6 +621,35 @@ bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
   }
 }
 
+namespace {
+
+// Whether two attribute names are the same, compared a word at a time
+// without reading past either.
+bool same_name(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    // Its first and last eight bytes, then any between.
+    if (load(a.data()) != load(b.data()) || load(a.data() + n - 8) != load(b.data() + n - 8)) return false;
+    return n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0;
+  }
+  if (n >= 4) {
+    // Its first and last four bytes.
+    const auto load4 = [](const char* at) {
+      std::uint32_t w = 0;
+      std::memcpy(&w, at, sizeof w);
+      return w;
+    };
+    return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Skim::written_twice() {
   const std::size_t n = written_.size();
   // A few names are compared with each other, more found in a table of
@@ -628,7 +657,7 @@ bool Skim::written_twice() {
   if (n <= 8) {
     for (std::size_t k = 1; k < n; ++k) {
       for (std::size_t j = 0; j < k; ++j) {
-        if (written_[j] == written_[k]) return true;
+        if (same_name(written_[j], written_[k])) return true;
       }
     }
     return false;
@@ -644,7 +673,7 @@ bool Skim::written_twice() {
         table_[slot] = static_cast<std::uint32_t>(k + 1);
         break;
       }
-      if (written_[table_[slot] - 1] == written_[k]) return true;
+      if (same_name(written_[table_[slot] - 1], written_[k])) return true;
     }
   }
   return false;
