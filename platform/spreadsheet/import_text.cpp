@@ -264,11 +264,30 @@ std::vector<std::string> sheet_names_column(const SheetCells& sheet) {
   return names;
 }
 
-bool holds_name(std::string_view text) { return !blank(text.substr(0, text.find_first_of("\r\n"))); }
+namespace {
+
+// Where the first line break stands in `text`, or its size.
+std::size_t line_end(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
+
+}  // namespace
+
+bool holds_name(std::string_view text) { return !blank(text.substr(0, line_end(text))); }
 
 void end_names_at_line_breaks(std::vector<std::string>& names) {
-  std::erase_if(names, [](const std::string& name) { return !holds_name(name); });
-  for (std::string& name : names) name.resize(std::min(name.find_first_of("\r\n"), name.size()));
+  // In one pass, each name looked at once: those kept move up in order.
+  std::size_t kept = 0;
+  for (std::string& name : names) {
+    const std::size_t end = line_end(name);
+    if (blank(std::string_view(name).substr(0, end))) continue;
+    name.resize(end);
+    if (&names[kept] != &name) names[kept] = std::move(name);
+    ++kept;
+  }
+  names.erase(names.begin() + static_cast<std::ptrdiff_t>(kept), names.end());
 }
 
 namespace detail {

@@ -349,6 +349,25 @@ bool parse_reference(std::string_view r, std::uint32_t& row, std::uint32_t& colu
   return true;
 }
 
+// The number a text of one to nine decimal digits and nothing else spells,
+// as strtoul reads it; false for any other text, which is left to strtoul.
+bool few_digits(std::string_view text, std::uint32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::uint32_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  value = v;
+  return true;
+}
+// The same of a text ended by a null, looked at no further than its tenth byte.
+bool few_digits(const char* text, std::uint32_t& value) {
+  std::size_t n = 0;
+  while (n < 10 && text[n] != '\0') ++n;
+  return n < 10 && few_digits(std::string_view(text, n), value);
+}
+
 struct SheetReader {
   bool failed = false;
   bool too_large = false;  // the cells would go past kMaxSheetBytes
@@ -410,9 +429,17 @@ struct SheetReader {
         if (is(name, "r")) r = v;
       });
       if (r && *r) {
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(r, &end, 10);
-        if (*end != '\0' || v == 0 || *r < '0' || *r > '9') {
+        // Most are a few digits, read here; any other is read by strtoul.
+        std::uint32_t few = 0;
+        unsigned long v = 0;
+        if (few_digits(r, few)) {
+          v = few;
+        } else {
+          char* end = nullptr;
+          v = std::strtoul(r, &end, 10);
+          if (*end != '\0' || *r < '0' || *r > '9') v = 0;
+        }
+        if (v == 0) {
           failed = true;
           return;
         }
@@ -456,7 +483,8 @@ struct SheetReader {
       row = rr;
       in_cell = true;
       type = cell_type(t);
-      style = s ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : 0;
+      style = 0;
+      if (s && !few_digits(s, style)) style = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
       value.clear();
       inline_text.reset();
     } else if (in_cell && is(n.second, "v")) {
@@ -553,8 +581,16 @@ struct SheetReader {
     if (type == Type::inline_string) {
       text = detail::decode_xstring(inline_text.text);
     } else if (type == Type::shared) {
-      char* end = nullptr;
-      const unsigned long i = std::strtoul(value.c_str(), &end, 10);
+      std::uint32_t few = 0;
+      unsigned long i = 0;
+      const char* end = value.c_str() + value.size();
+      if (few_digits(value, few)) {
+        i = few;
+      } else {
+        char* read_to = nullptr;
+        i = std::strtoul(value.c_str(), &read_to, 10);
+        end = read_to;
+      }
       if (value.empty() || *end != '\0' || !shared || i >= shared->size()) {
         failed = true;
         return false;

@@ -621,14 +621,47 @@ bool Skim::own_value(const char*& c, const char* end, char quote, bool& plain) {
   }
 }
 
-bool Skim::written_twice() {
-  const std::size_t n = written_.size();
+namespace {
+
+// Whether two attribute names are the same, compared a word at a time
+// without reading past either.
+bool same_name(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    // Its first and last eight bytes, then any between.
+    if (load(a.data()) != load(b.data()) || load(a.data() + n - 8) != load(b.data() + n - 8)) return false;
+    return n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0;
+  }
+  if (n >= 4) {
+    // Its first and last four bytes.
+    const auto load4 = [](const char* at) {
+      std::uint32_t w = 0;
+      std::memcpy(&w, at, sizeof w);
+      return w;
+    };
+    return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Skim::written_twice(const char* tag) {
+  const std::size_t n = attribute_count();
+  // The name of the k-th attribute, where spans_ has it.
+  const auto written = [&](std::size_t k) {
+    return std::string_view(tag + spans_[2 + 4 * k], spans_[3 + 4 * k] - spans_[2 + 4 * k]);
+  };
   // A few names are compared with each other, more found in a table of
   // them by their characters.
   if (n <= 8) {
     for (std::size_t k = 1; k < n; ++k) {
       for (std::size_t j = 0; j < k; ++j) {
-        if (written_[j] == written_[k]) return true;
+        if (same_name(written(j), written(k))) return true;
       }
     }
     return false;
@@ -638,13 +671,13 @@ bool Skim::written_twice() {
   table_.assign(slots, 0);
   for (std::size_t k = 0; k < n; ++k) {
     std::uint32_t hash = 2166136261u;
-    for (const char c : written_[k]) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (const char c : written(k)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     for (std::size_t slot = hash & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
       if (table_[slot] == 0) {
         table_[slot] = static_cast<std::uint32_t>(k + 1);
         break;
       }
-      if (written_[table_[slot] - 1] == written_[k]) return true;
+      if (same_name(written(table_[slot] - 1), written(k))) return true;
     }
   }
   return false;
@@ -675,7 +708,6 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   spans_.clear();
   spans_.push_back(1);
   spans_.push_back(offset(c));
-  written_.clear();
   // Whether it declares no namespace and has no prefixed name (as
   // Namespaces::open tells them, by a colon or an attribute's first "x"),
   // and whether all it declares is the default namespace (the attribute
@@ -703,10 +735,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     const char* attribute = c;
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
-    written_.push_back(written);
     if (*attribute == 'x' || prefixed) {
       plain_names = false;
-      if (is(written, "xmlns")) default_at = written_.size();
+      if (is(written, "xmlns")) default_at = attribute_count() + 1;
       else if (!in_xml_namespace(written)) other_names = true;
     }
     blanks();
@@ -729,7 +760,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const std::size_t length = static_cast<std::size_t>(c - tag);
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
-  if (written_.size() > 1 && written_twice()) return 0;
+  if (attribute_count() > 1 && written_twice(tag)) return 0;
   // The local name, as a tag passed on is read.
   const std::string_view qname(tag + 1, spans_[1] - 1);
   const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');

@@ -499,8 +499,8 @@ class Skim {
   // it; false when it is left to expat. `plain` is cleared when expat
   // would hand it over changed.
   bool own_value(const char*& c, const char* end, char quote, bool& plain);
-  // Whether an attribute name of the tag read is written twice.
-  bool written_twice();
+  // Whether an attribute name of the tag read, at `tag`, is written twice.
+  bool written_twice(const char* tag);
   // Reads a tag at `at` that stands whole in the piece and can be handed
   // over; its length, or 0.
   std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
@@ -561,8 +561,7 @@ class Skim {
   std::string scratch_;  // the tag handed over, its names and values ended
   std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
-  std::vector<std::string_view> written_;  // the attribute names of a tag, to find one twice
-  std::vector<std::uint32_t> table_;       // of them, by their characters
+  std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
 };
 
 // What a skimmed part may leave to expat or make the skim decode, beyond

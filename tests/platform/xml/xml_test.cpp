@@ -253,6 +253,18 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"an empty element with hundreds of attributes", "<r><c" + many + "/><c" + many + "></c></r>", true},
            {"an attribute written twice among many", "<r><c" + many + " a150=''/></r>", false},
            {"an attribute written twice among a few", "<r><c a0='' b='' c='' b=''/></r>", false},
+           {"attributes of one length that differ in one character",
+            "<r><row customFormat='0' customHeight='0' outlineLevel='0' hidden='0' hiddeN='0' ab='' aB=''/>"
+            "<c abxcd='' abycd='' abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefghi='' abcdefghj=''/></r>",
+            true},
+           {"an attribute of two to three letters written twice", "<r><c ab='' ac='' ab=''/></r>", false},
+           {"an attribute of four to seven letters written twice", "<r><c hidden='' hiddeN='' hidden=''/></r>", false},
+           {"an attribute of eight to sixteen letters written twice",
+            "<r><c customFormat='' customHeight='' customHeight=''/></r>", false},
+           {"an attribute past sixteen letters written twice",
+            "<r><c abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
+           {"an attribute past sixteen letters written twice among many",
+            "<r><c" + many + " abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
            {"values of references and blanks",
             "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
             "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
