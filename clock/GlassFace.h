@@ -120,6 +120,13 @@ class GlassFace : public ClockFace, public TextFace {
   platform::Services& services() { return s_; }
   // How many times ShowStatue has drawn (not skipped) so far.
   std::uint64_t drawings() const { return drawings_; }
+  // Shows the picture while no blink has it; whether it was hidden until now.
+  bool show_picture_unless_blinking() {
+    if (blink_timer.enabled()) return false;
+    const bool hidden = !Picture1.visible();
+    Picture1.set_visible(true);
+    return hidden;
+  }
 
   // ---- the window and its cells ------------------------------------------
   platform::forms::Form form;

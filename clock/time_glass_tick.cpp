@@ -149,10 +149,7 @@ void time_glass::tick_timer_Timer() {
       quiet = false;
       stage_actions(stage);
     }
-    if (!blink_timer.enabled()) {
-      if (!Picture1.visible()) quiet = false;
-      Picture1.set_visible(true);
-    }
+    if (show_picture_unless_blinking()) quiet = false;
   } else {
     quiet = false;
     timeout_actions();

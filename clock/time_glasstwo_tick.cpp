@@ -107,10 +107,7 @@ void time_glasstwo::tick_timer_Timer() {
       quiet = false;
       stage_actions(stage);
     }
-    if (!blink_timer.enabled()) {
-      if (!Picture1.visible()) quiet = false;
-      Picture1.set_visible(true);
-    }
+    if (show_picture_unless_blinking()) quiet = false;
   } else {
     quiet = false;
     tick_timer.set_enabled(false);
