@@ -78,15 +78,15 @@ void clear_session(platform::Services& s, const ClockRunState& state) {
         return changes;
       });
   if (changed && !next_show && no_show_named) {
-    // A begin that came right after that step has named its presentation
-    // already; its slide values stay.
-    std::string handname;
-    regfallback(s, [&](RegOps& ops) { ops.read_text(kVelmora, "handname", handname); });
-    if (text_length(handname) <= 3) {
-      regfallback(s, [&](RegOps& ops) {
-        for (const char* name : {"currentppt", "currentpage", "currentcount"}) ops.remove(kRIRorividez, name);
-      });
-    }
+    // The slide values go only while handname still names no presentation,
+    // in one store step: a begin that comes after that step, even while
+    // they are being deleted, has named its presentation first, and its
+    // slide values stay.
+    reg_change_as_read(s.registry(), kVelmora, kRIRorividez, {"handname"}, [](const SeenValues& seen) {
+      RegChanges changes;
+      if (text_length(seen_text(seen, "handname")) <= 3) changes.deletes = {"currentppt", "currentpage", "currentcount"};
+      return changes;
+    });
   }
   ini_access(s, "delall", kTimeData, "time", "", "");
   ini_access(s, "delall", kTimeData, "timer", "", "");

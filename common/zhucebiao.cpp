@@ -1,5 +1,6 @@
 #include "common/zhucebiao.h"
 
+#include <optional>
 #include <string>
 
 #include "common/fun_ml.h"
@@ -204,6 +205,14 @@ std::string seen_text(const SeenValues& seen, std::string_view name) {
 
 bool reg_change_as_read(Registry& reg, std::string_view key, const std::vector<std::string>& names,
                         const std::function<RegChanges(const SeenValues&)>& decide) {
+  return reg_change_as_read(reg, key, key, names, decide);
+}
+
+bool reg_change_as_read(Registry& reg, std::string_view read_key, std::string_view key,
+                        const std::vector<std::string>& names,
+                        const std::function<RegChanges(const SeenValues&)>& decide) {
+  std::optional<std::string> seen_under;
+  if (read_key != key) seen_under = std::string(read_key);
   // Another program writes a few values at a show's begin or end; a handful
   // of new looks always gets past that.
   constexpr int kAttempts = 8;
@@ -211,11 +220,11 @@ bool reg_change_as_read(Registry& reg, std::string_view key, const std::vector<s
     SeenValues seen;
     for (const std::string& name : names) {
       platform::registry::RawValue raw;
-      const std::int32_t rc = reg.query_raw_value(kHkcu, key, name, raw);
+      const std::int32_t rc = reg.query_raw_value(kHkcu, read_key, name, raw);
       if (rc == platform::registry::kSuccess) {
-        seen.push_back({name, raw});
+        seen.push_back({name, raw, seen_under});
       } else if (rc == platform::registry::kNotFound) {
-        seen.push_back({name, std::nullopt});
+        seen.push_back({name, std::nullopt, seen_under});
       } else {
         return false;
       }

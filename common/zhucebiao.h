@@ -126,6 +126,12 @@ struct RegChanges {
 // (or the values never stood still).
 bool reg_change_as_read(Registry& reg, std::string_view key, const std::vector<std::string>& names,
                         const std::function<RegChanges(const SeenValues&)>& decide);
+// The same with `names` read under `read_key` and the changes made under
+// `key`: they are made only while every value read under the other key is
+// still as seen.
+bool reg_change_as_read(Registry& reg, std::string_view read_key, std::string_view key,
+                        const std::vector<std::string>& names,
+                        const std::function<RegChanges(const SeenValues&)>& decide);
 
 // Deletes the value only while its text is still `seen` (empty: a value that
 // was missing or empty): a value written since it was read stays.

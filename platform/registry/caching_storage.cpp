@@ -112,7 +112,7 @@ class CachingStorage final : public Storage {
     const StoreStatus s = inner_->change_values_if(root, key, seen, writes, deletes);
     // Whatever the answer, the values looked at are read anew: a change
     // found means the cache held an old one.
-    for (const SeenValue& v : seen) values_.erase(ValueName{root, key.folded, v.folded_name});
+    for (const SeenValue& v : seen) values_.erase(ValueName{root, v.key ? v.key->folded : key.folded, v.folded_name});
     for (const RawValue& value : writes) values_.erase(ValueName{root, key.folded, fold(value.name)});
     for (const std::string& name : deletes) values_.erase(ValueName{root, key.folded, name});
     return s;

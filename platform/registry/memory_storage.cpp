@@ -77,8 +77,10 @@ class MemoryStorage final : public Storage {
     Key* k = find(root, key);
     if (!k) return StoreStatus::key_missing;
     for (const SeenValue& v : seen) {
-      const auto it = k->values.find(v.folded_name);
-      const bool present = it != k->values.end();
+      // A value under a key that is gone is missing.
+      const Key* holder = v.key ? find(root, *v.key) : k;
+      const auto it = holder ? holder->values.find(v.folded_name) : k->values.end();
+      const bool present = holder && it != holder->values.end();
       if (present != v.stored.has_value()) return StoreStatus::value_changed;
       if (present && (it->second.type != v.stored->type || it->second.data != v.stored->data)) {
         return StoreStatus::value_changed;

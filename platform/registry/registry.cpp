@@ -288,7 +288,11 @@ class RegistryImpl final : public Registry {
     if (!raws) return kInvalidData;
     std::vector<detail::SeenValue> seen_folded;
     seen_folded.reserve(seen.size());
-    for (const SeenValue& v : seen) seen_folded.push_back({detail::fold(v.name), v.stored});
+    for (const SeenValue& v : seen) {
+      std::optional<KeyPath> under;
+      if (v.key) under = KeyPath::from(*v.key);
+      seen_folded.push_back({detail::fold(v.name), v.stored, std::move(under)});
+    }
     std::vector<std::string> deletes_folded;
     deletes_folded.reserve(deletes.size());
     for (const std::string& name : deletes) deletes_folded.push_back(detail::fold(name));

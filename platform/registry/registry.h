@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -72,10 +73,14 @@ struct ValueWrite {
 };
 
 // A value as its reader saw it: its stored form (query_raw_value), or
-// nothing when it was missing.
+// nothing when it was missing. `key` names the key it is under, below the
+// root of the change, when that is not the key being changed.
 struct SeenValue {
+  SeenValue(std::string value_name, std::optional<RawValue> stored_form, std::optional<std::string> key_path = {})
+      : name(std::move(value_name)), stored(std::move(stored_form)), key(std::move(key_path)) {}
   std::string name;
   std::optional<RawValue> stored;
+  std::optional<std::string> key;
 };
 
 // A key named by its root and its path below the root ("Software\RIRorividez").
@@ -146,8 +151,10 @@ class Registry {
   // an existing key, in one store transaction, writes `writes` and deletes
   // the values named in `deletes` only while every value of `seen` is still
   // stored as seen (type and bytes; a value seen missing must still be
-  // missing). kValueChanged, changing nothing, when one is not: the caller
-  // reads again and decides anew. Otherwise as set_values.
+  // missing, as must one whose key is gone). A seen value can be under
+  // another key of the same root: one key's values go only while another's
+  // stay as read. kValueChanged, changing nothing, when one is not: the
+  // caller reads again and decides anew. Otherwise as set_values.
   virtual std::int32_t change_values_if(Root root, std::string_view path, const std::vector<SeenValue>& seen,
                                         const std::vector<ValueWrite>& writes,
                                         const std::vector<std::string>& deletes) = 0;

@@ -282,7 +282,7 @@ class SqliteStorage final : public Storage {
       }
       for (const SeenValue& v : seen) {
         Statement& q = *get_value_;
-        q.bind(root, std::string_view(key.folded), std::string_view(v.folded_name));
+        q.bind(root, std::string_view(v.key ? v.key->folded : key.folded), std::string_view(v.folded_name));
         const int rc = q.step();
         const bool present = rc == SQLITE_ROW;
         const bool same = present ? v.stored && v.stored->type == q.int32(1) && v.stored->data == q.text(2)

@@ -35,10 +35,12 @@ struct KeyPath {
 enum class StoreStatus { ok, key_missing, value_missing, has_subkeys, no_more_items, io_error, value_changed };
 
 // A value as its caller last saw it: by folded name, its stored form, or
-// nullopt when it was missing.
+// nullopt when it was missing; `key` when it is under another key than the
+// one changed (same root).
 struct SeenValue {
   std::string folded_name;
   std::optional<RawValue> stored;
+  std::optional<KeyPath> key;
 };
 
 class Storage {

@@ -54,6 +54,12 @@ class FakeServices : public Services {
   log::MemoryLog& fake_log() { return *fake_log_; }
   // The connection text of the install folder's testData.db.
   std::string connection_text() const;
+  // Puts `wrap` of the registry in its place (a store that lets another
+  // program write at a chosen moment, or stops there).
+  template <class Wrap>
+  void wrap_registry(Wrap wrap) {
+    registry_ = wrap(std::move(registry_));
+  }
 
  private:
   bool beside_kept_up_ = true;

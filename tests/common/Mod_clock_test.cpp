@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace common {
 namespace {
@@ -37,6 +38,25 @@ TEST(TimeConversions, CountClockText) {
                        Case{3723456, "01:02:03"}, Case{36000000, "10:00:00"}, Case{90061000, "25:01:01"},
                        Case{-1500, "00:00:00"}, Case{INT32_MAX, "596:31:23"}, Case{INT32_MIN, "00:00:00"}}) {
     EXPECT_EQ(count_clock_text(c.ms), c.text) << c.ms;
+  }
+  // Formed in place, it reads as the faces once took it from the split:
+  // its first three parts, each given at least two digits.
+  const auto from_split = [](std::int32_t ms) {
+    const std::string parts = split_milliseconds(ms);
+    std::string text;
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t end = parts.find('\\', start);
+      const std::string part = parts.substr(start, end - start);
+      if (i > 0) text += ':';
+      text += (part.size() < 2 ? "0" : "") + part;
+      start = end + 1;
+    }
+    return text;
+  };
+  for (std::int64_t ms = -7'919; ms <= 400'000'000; ms += 7'919) {
+    const auto count = static_cast<std::int32_t>(ms);
+    ASSERT_EQ(count_clock_text(count), from_split(count)) << count;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/iniset.h"
 #include "common/zhucebiao.h"
 #include "platform/services/fake_services.h"
+#include "tests/support/interleaved_store.h"
 
 namespace common {
 namespace {
@@ -208,6 +209,35 @@ TEST_F(ClearSessionTest, ConditionsDecideWhatStays) {
       EXPECT_TRUE(s.fake_desktop().escapes().empty()) << what;  // not in emergency mode
     }
   }
+}
+
+// The add-in's begin of the next show names its presentation in handname,
+// then writes its slide values and exitpptpd. Coming while the ended run's
+// slide values are being deleted, none of it is lost.
+TEST_F(ClearSessionTest, ABeginWrittenWhileTheSlideValuesGoKeepsItsOwn) {
+  reg_fallback_write(s.registry(), kVelmora, "handname", std::string("1"), REG_SZ);
+  zorvia::test::InterleavedRegistry* store = nullptr;
+  s.wrap_registry([&](std::unique_ptr<platform::registry::Registry> inner) {
+    auto wrapped = std::make_unique<zorvia::test::InterleavedRegistry>(std::move(inner));
+    store = wrapped.get();
+    return wrapped;
+  });
+  store->before_delete("currentppt", [](platform::registry::Registry& r) {
+    ASSERT_EQ(r.set_value(kHkcu, kVelmora, "handname", REG_SZ, std::string("新讲稿.pptx")), 0);
+    for (const char* name : {"currentppt", "currentpage", "currentcount"}) {
+      ASSERT_EQ(r.set_value(kHkcu, kRIRorividez, name, REG_SZ, std::string("7")), 0);
+    }
+    ASSERT_EQ(r.set_value(kHkcu, kVelmora, "exitpptpd", REG_SZ, std::string("新讲稿.pptx")), 0);
+  });
+
+  clear_session(s, state);
+
+  ASSERT_EQ(store->fired(), 1);
+  EXPECT_EQ(reg_read(s.registry(), kHkcu, kVelmora, "handname"), Value(std::string("新讲稿.pptx")));
+  EXPECT_EQ(reg_read(s.registry(), kHkcu, kVelmora, "exitpptpd"), Value(std::string("新讲稿.pptx")));
+  for (const char* name : {"currentppt", "currentpage", "currentcount"})
+    EXPECT_EQ(reg_read(s.registry(), kHkcu, kRIRorividez, name), Value(std::string("7"))) << name;
+  EXPECT_FALSE(has(kVelmora, "timershow"));
 }
 
 TEST_F(ClearSessionTest, EmergencyModeEndsTheSlideShow) {

@@ -41,12 +41,6 @@ class NativeStoreServices : public platform::FakeServices {
     registry_ = platform::registry::make_native_registry(store());
   }
   std::filesystem::path store() const { return dir_ / "registry.db"; }
-  // Puts `wrap` of the registry in its place (a store that stops at a
-  // chosen moment).
-  template <class Wrap>
-  void wrap_registry(Wrap wrap) {
-    registry_ = wrap(std::move(registry_));
-  }
 
  private:
   std::filesystem::path dir_;

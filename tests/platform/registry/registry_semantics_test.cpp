@@ -276,6 +276,51 @@ TYPED_TEST(RegistrySemantics, AConditionalChangeHappensOnlyOverTheValuesItSaw) {
   EXPECT_TRUE(this->value_exists(reg::kCurrentUser, "Velmora", "pptname"));
 }
 
+// One key's values deleted only while a value under another key is as read:
+// the value is looked for under its own key, not under the one changed,
+// which holds a value of the same name here.
+TYPED_TEST(RegistrySemantics, AValueSeenUnderAnotherKeyGuardsTheChange) {
+  auto& r = this->r();
+  struct Case {
+    const char* what;
+    std::optional<std::string> seen;  // nullopt: seen missing
+    std::optional<std::string> now;   // nullopt: missing
+    bool key_gone;
+    const char* key_spelled;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"as seen", std::string("1"), std::string("1"), false, "Velmora\\Show", reg::kSuccess},
+      {"spelled in other case", std::string("1"), std::string("1"), false, "VELMORA\\show", reg::kSuccess},
+      {"written since", std::string("1"), std::string("deck.pptx"), false, "Velmora\\Show", reg::kValueChanged},
+      {"came since", std::nullopt, std::string("1"), false, "Velmora\\Show", reg::kValueChanged},
+      {"missing and still missing", std::nullopt, std::nullopt, false, "Velmora\\Show", reg::kSuccess},
+      {"its key gone since", std::string("1"), std::nullopt, true, "Velmora\\Show", reg::kValueChanged},
+      {"seen missing, its key gone", std::nullopt, std::nullopt, true, "Velmora\\Show", reg::kSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(r.create_key(reg::kCurrentUser, "RIRorividez"), reg::kSuccess);
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, "RIRorividez", "currentcount", reg::kRegSz, std::string("3")), 0);
+    ASSERT_EQ(r.set_value(reg::kCurrentUser, "RIRorividez", "handname", reg::kRegSz, c.seen.value_or("1")), 0);
+    ASSERT_EQ(r.create_key(reg::kCurrentUser, "Velmora\\Show"), reg::kSuccess);
+    r.delete_value(reg::kCurrentUser, "Velmora\\Show", "handname");
+    if (c.now) {
+      ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora\\Show", "handname", reg::kRegSz, *c.now), 0);
+    }
+    if (c.key_gone) {
+      ASSERT_EQ(r.delete_key(reg::kCurrentUser, "Velmora\\Show"), reg::kSuccess);
+    }
+
+    std::optional<reg::RawValue> seen;
+    if (c.seen) seen = reg::RawValue{"", reg::kRegSz, *c.seen};
+    EXPECT_EQ(r.change_values_if(reg::kCurrentUser, "RIRorividez", {{"handname", seen, c.key_spelled}}, {},
+                                 {"currentcount"}),
+              c.status);
+    EXPECT_EQ(this->value_exists(reg::kCurrentUser, "RIRorividez", "currentcount"), c.status != reg::kSuccess);
+  }
+}
+
 TYPED_TEST(RegistrySemantics, CreateKeyMakesParentsAndKeepsAnExistingKey) {
   auto& r = this->r();
   ASSERT_EQ(r.set_value(reg::kCurrentUser, "Velmora", "clockopen", reg::kRegSz, std::string("True")), 0);
