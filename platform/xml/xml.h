@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -504,6 +505,42 @@ class Skim {
   // Reads a tag at `at` that stands whole in the piece and can be handed
   // over; its length, or 0.
   std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
+  // What a tag's names tell of how it is resolved and whether it is passed
+  // over (see plain_names() and resolved_here()).
+  struct Shape {
+    bool plain_element = false;  // its element name has no colon
+    bool plain_names = false;
+    bool other_names = false;    // a prefixed name other than xml:...
+    std::size_t default_at = 0;  // the attribute "xmlns", from 1; 0: none
+  };
+  // A tag read before, for one written as it was but for its first value,
+  // as a sheet writes every row and cell: the value taken as it stands,
+  // where it begins and ends, and what reading the tag found.
+  struct Remembered {
+    std::string tag;
+    std::uint32_t value_begin = 0;  // 0: none remembered
+    std::uint32_t value_end = 0;
+    std::vector<std::uint32_t> spans;
+    bool empty = false;
+    Shape shape;
+    std::uint64_t references = 0;  // decoded in its values
+  };
+  static constexpr int kRememberedBits = 6;
+  static constexpr std::size_t kRemembered = std::size_t{1} << kRememberedBits;
+  static constexpr std::size_t kLongestRemembered = 512;
+  // A value to be rewritten is marked so in the end of its span.
+  static constexpr std::uint32_t kRewritten = 1u << 31;
+  // Where a tag whose name ends at `name_end` is remembered.
+  static std::size_t remembered_slot(const char* tag, std::uint32_t name_end);
+  void remember(Remembered& seen, const char* tag, std::size_t length, bool empty, const Shape& shape,
+                std::uint64_t references);
+  // The length of the tag at `tag` when it is written as `seen` but for its
+  // first value, which is plain, with spans_ and the references counted as
+  // reading it would leave them; 0 when it is not.
+  std::size_t as_remembered(const Remembered& seen, const char* tag, const char* end);
+  // The tag read, of `length`, handed over as its spans_ and `shape` say
+  // (or passed over); its length.
+  std::size_t hand_over(const char* tag, std::size_t length, const Shape& shape);
   void opens(bool own);
   void closes();
   void tag_ends();
@@ -562,6 +599,7 @@ class Skim {
   std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
+  std::array<Remembered, kRemembered> remembered_;  // by remembered_slot()
 };
 
 // What a skimmed part may leave to expat or make the skim decode, beyond

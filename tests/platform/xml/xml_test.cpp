@@ -265,6 +265,38 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
             "<r><c abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
            {"an attribute past sixteen letters written twice among many",
             "<r><c" + many + " abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
+           // A tag written as the one of its name before but for its
+           // first value is read as that one was.
+           {"rows and cells written alike but for their first value",
+            "<r><row r=\"1\" a=\"x\" b='y'><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c></row>"
+            "<row r=\"22\" a=\"x\" b='y'><c r=\"B22\" s=\"1\" t=\"s\"><v>1</v></c><c r=\"\" s=\"1\" t=\"s\"/>"
+            "<c r=\"C1048576\" s=\"1\" t=\"s\"></c></row></r>", true},
+           {"a run of cells alike in text read, some cut between pieces",
+            "<r><t><c r=\"1\" s=\"2\"/><c r=\"2\" s=\"2\"/><c r=\"3\" s=\"2\"/><c r=\"4\" s=\"2\"/><c r=\"5\" s=\"2\"/>"
+            "<c r=\"6\" s=\"2\"/><c r=\"7\" s=\"2\"/><c r=\"8\" s=\"2\"/><c r=\"9\" s=\"2\"/></t></r>", true},
+           {"cells alike but for a later value or attribute",
+            "<r><c r=\"A1\" s=\"1\" t=\"s\"/><c r=\"A2\" s=\"2\" t=\"s\"/><c r=\"A3\" s=\"1\" t=\"n\"/><c r=\"A4\" s=\"1\"/>"
+            "<c r=\"A5\" s=\"1\" t=\"s\" u=\"1\"/><c r=\"A6\" s=\"1\" t=\"s\" /><c r=\"A7\" s=\"1\" t=\"s\"><v>2</v></c></r>",
+            true},
+           {"cells alike but for a first value not taken as it stands",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"&amp;1\" s=\"1\"/><c r=\"A&#10;3\" s=\"1\"/><c r=\"\t4\" s=\"1\"/>"
+            "<c r=\"\u00e9\" s=\"1\"/><c r=\"'\" s=\"1\"/></r>", true},
+           {"cells alike but for a first value of <", "<r><c r=\"A1\" s=\"1\"/><c r=\"<\" s=\"1\"/></r>", false},
+           {"cells alike but for a first value of a control character",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"\x01\" s=\"1\"/></r>", false},
+           {"cells alike but for their quotes", "<r><c r=\"A1\" s=\"1\"/><c r='A2' s=\"1\"/><c r=\"A3\" s='1'/></r>",
+            true},
+           {"cells alike but for a first value closed by the other quote",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2' s=\"1\"/></r>", false},
+           {"cells alike but for an attribute then written twice",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2\" s=\"1\" s=\"1\"/></r>", false},
+           {"cells alike but for a later value of a reference",
+            "<r><c r=\"A1\" s=\"&#49;\" t='&amp;'/><c r=\"A2\" s=\"&#49;\" t='&amp;'/><c r=\"A3\" s=\"&#50;\" t='&amp;'/></r>",
+            true},
+           {"cells alike but for the default namespace they declare",
+            "<r><c xmlns=\"u\" a=\"1\"/><c xmlns=\"v\" a=\"1\"><v>1</v></c><c xmlns=\"\" a=\"1\"/></r>", true},
+           {"cells alike but for a name past ASCII after the first value",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2\" \u00e9=\"1\"/></r>", true},
            {"values of references and blanks",
             "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
             "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
@@ -363,7 +395,8 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"UTF-16 without one", utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
            {"UTF-16, high byte first", utf16("<r>x<c/><t>y</t></r>", false), true, "x"},
        }) {
-    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
+    // Pieces of 23 bytes hold some tags whole and cut others.
+    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{23}, std::size_t{7}, std::size_t{1}}) {
       Events plain;
       SkimmedEvents skimmed;
       // A handler that heeds <x> only besides <t> and <v>, read by expat
@@ -426,6 +459,8 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
   // References decoded in values, in the skim's tags; those of text and of
   // tags left to expat are not.
   const std::string referred = "<r a='&amp;'><c a='&#65;&lt;' b='&#x4e2d;'/><t>&amp;&amp;</t><\u00e9 a='&amp;'/></r>";
+  // Those of tags written alike, each counted.
+  const std::string alike = "<r><c a='1' b='&amp;'/><c a='2' b='&amp;'/></r>";
   // Attributes of every element, the root's and expat's included.
   const std::string attributes = "<r a='1'><c a='1' b='2'/><c/><\u00e9 a='1'/></r>";
   for (const auto& c : std::vector<Case>{
@@ -439,6 +474,9 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
             foreign.size()},
            {"references in values at their limit", referred, limit(&Limits::value_references, 3), Bound::none},
            {"references in values past it", referred, limit(&Limits::value_references, 2), Bound::value_references},
+           {"references in tags written alike at their limit", alike, limit(&Limits::value_references, 2), Bound::none},
+           {"references in tags written alike past it", alike, limit(&Limits::value_references, 1),
+            Bound::value_references},
            {"attributes at their limit", attributes, limit(&Limits::attributes, 4), Bound::none},
            {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
        }) {
