@@ -833,6 +833,26 @@ std::size_t Skim::as_remembered(const Remembered& seen, const char* tag, const c
   return length;
 }
 
+void Skim::remember_passed(std::string_view p, const PassedRun& run, std::size_t end) {
+  RememberedRun& seen = passed_before_[run.slot];
+  seen.bytes.clear();
+  if (end - run.at > kLongestRemembered) return;
+  seen.bytes.assign(p.data() + run.at, end - run.at);
+  seen.depth = run.depth;
+  seen.attributes = passed_attributes_ - run.attributes;
+  seen.references = references_ - run.references;
+}
+
+std::size_t Skim::as_passed_before(const RememberedRun& seen, std::string_view p, std::size_t at) {
+  const std::size_t size = seen.bytes.size();
+  if (size == 0 || seen.depth != depth_ || p.size() - at < size || !same_bytes(p.data() + at, seen.bytes.data(), size)) {
+    return 0;
+  }
+  passed_attributes_ += seen.attributes;
+  references_ += seen.references;
+  return size;
+}
+
 std::size_t Skim::hand_over(const char* tag, std::size_t length, const Shape& shape) {
   // The local name, as a tag passed on is read.
   const std::string_view qname(tag + 1, spans_[1] - 1);
@@ -875,6 +895,16 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
     if (keep_from != kNone && end > keep_from) kept.append(p.data() + keep_from, end - keep_from);
     keep_from = kNone;
   };
+  // Tags passed over one after another from chain_from up to chain_to, and
+  // the elements opened among them, each remembered whole once it closes.
+  std::size_t chain_from = kNone;
+  std::size_t chain_to = kNone;
+  std::size_t end_tag_at = kNone;  // where the own end tag read began, in this piece
+  const auto chain = [&](std::size_t from, std::size_t to) {
+    if (from != chain_to) chain_from = from;
+    chain_to = to;
+  };
+  passed_runs_.clear();
   // A part in UTF-16, which expat tells by its first two bytes, is passed
   // on as it stands.
   for (std::size_t k = i; seen_ < 2 && k < p.size(); ++k, ++seen_) {
@@ -956,6 +986,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           end_what_expat_holds(kept);
           in_ = In::own_end_tag;
           end_at_ = 0;
+          end_tag_at = i;
           i += 2;
           // Read on at once: most end tags follow text or a tag.
           goto own_end_tag;
@@ -965,11 +996,26 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (const std::size_t length = own_tag(p, i, empty)) {
             keep_until(i);
             end_what_expat_holds(kept);
+            const std::size_t at = i;
             i += length;
             if (passed_ && kept.empty()) {
               // Passed over while nothing waits for expat: told later.
               passed_attributes_ += attribute_count();
+              chain(at, i);
               if (!empty) {
+                // An element passed over whole as one before it was, read
+                // to its end at once.
+                const std::size_t slot = remembered_slot(p.data() + at, spans_[1]);
+                if (const std::size_t whole = as_passed_before(passed_before_[slot], p, at)) {
+                  chain(i, at + whole);
+                  i = at + whole;
+                  run_ = 0;
+                  last_ = '>';
+                  after_markup_ = true;
+                  keep_from = i;
+                  break;
+                }
+                passed_runs_.push_back({at, slot, depth_, passed_attributes_, references_});
                 opens(true);
                 ++passed_depth_;
               }
@@ -1042,6 +1088,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           end_what_expat_holds(kept);
           in_ = In::own_end_tag;
           end_at_ = 0;
+          end_tag_at = kNone;  // begun in the piece before
           break;
         } else if (opener_.size() == 2 && opener_[1] != '!') {
           begin_tag(opener_[1]);
@@ -1138,6 +1185,15 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (!kept.empty()) return Event::passed_close;
           // Passed over while nothing waits for expat: told later.
           --passed_depth_;
+          if (end_tag_at != kNone) {
+            chain(end_tag_at, i);
+            if (!passed_runs_.empty() && passed_runs_.back().depth == depth_) {
+              const PassedRun& run = passed_runs_.back();
+              // Remembered when nothing but tags passed over came between.
+              if (chain_from <= run.at) remember_passed(p, run, i);
+              passed_runs_.pop_back();
+            }
+          }
           keep_from = i;
           break;
         }

@@ -538,6 +538,31 @@ class Skim {
   // first value, which is plain, with spans_ and the references counted as
   // reading it would leave them; 0 when it is not.
   std::size_t as_remembered(const Remembered& seen, const char* tag, const char* end);
+  // An element passed over, opened in the piece read at `at`: where its
+  // start tag is remembered, its depth, and the attributes passed over and
+  // references decoded once that tag was read.
+  struct PassedRun {
+    std::size_t at;
+    std::size_t slot;
+    std::size_t depth;
+    std::size_t attributes;
+    std::uint64_t references;
+  };
+  // An element passed over whole, from its start tag to its end tag,
+  // nothing but tags passed over between (a string's run properties): its
+  // characters, its depth, and the attributes and references inside it.
+  struct RememberedRun {
+    std::string bytes;  // empty: none remembered
+    std::size_t depth = 0;
+    std::size_t attributes = 0;
+    std::uint64_t references = 0;
+  };
+  // The element of `run` ends at `end` of the piece, all of it passed over.
+  void remember_passed(std::string_view piece, const PassedRun& run, std::size_t end);
+  // The length of the element whose start tag, passed over, stands at `at`
+  // when it is written whole as `seen` at its depth, with what it holds
+  // counted; 0 when it is not.
+  std::size_t as_passed_before(const RememberedRun& seen, std::string_view piece, std::size_t at);
   // The tag read, of `length`, handed over as its spans_ and `shape` say
   // (or passed over); its length.
   std::size_t hand_over(const char* tag, std::size_t length, const Shape& shape);
@@ -600,6 +625,8 @@ class Skim {
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
   std::array<Remembered, kRemembered> remembered_;  // by remembered_slot()
+  std::array<RememberedRun, kRemembered> passed_before_;  // by the slot of their start tags
+  std::vector<PassedRun> passed_runs_;  // opened in the piece since the skim last stopped, innermost last
 };
 
 // What a skimmed part may leave to expat or make the skim decode, beyond

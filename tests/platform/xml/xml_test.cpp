@@ -36,6 +36,12 @@ bool feed_in_pieces(Parser<Recorder>& parser, std::string_view& rest) {
   return true;
 }
 
+std::string repeated(std::string_view s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
 std::string nested(int depth) {
   std::string s;
   for (int i = 0; i < depth; ++i) s += "<a>";
@@ -297,6 +303,28 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
             "<r><c xmlns=\"u\" a=\"1\"/><c xmlns=\"v\" a=\"1\"><v>1</v></c><c xmlns=\"\" a=\"1\"/></r>", true},
            {"cells alike but for a name past ASCII after the first value",
             "<r><c r=\"A1\" s=\"1\"/><c r=\"A2\" \u00e9=\"1\"/></r>", true},
+           // An element passed over whole as one before it was, nothing
+           // but tags passed over inside, is passed over as that one was.
+           {"elements passed over alike and not",
+            "<r><p><a b=\"1\"/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"3\"></c></p>"
+            "<p><a b=\"1\"/><c d=\"2\"></c><e/></p><p><a b=\"1\"/><c d=\"2\">y</c></p><p><a b=\"1\"/><!--z--><c d=\"2\"></c></p>"
+            "<p><a b=\"1\"/><x/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"2\"><t>w</t></c></p><p><a b=\"1\"/><c d=\"2\"></c></p>"
+            "<p><a b=\"&amp;\"/><c d=\"2\"></c></p><p><a b=\"1\"/> <c d=\"2\"></c></p><p><p><a b=\"1\"/><c d=\"2\"></c></p></p></r>",
+            true},
+           {"elements passed over alike but for an attribute then written twice",
+            "<r><p><a b=\"1\"/></p><p><a b=\"1\" b=\"1\"/></p></r>", false},
+           {"elements passed over alike but for a control character in a value",
+            "<r><p><a b=\"1\"/></p><p><a b=\"\x02\"/></p></r>", false},
+           {"elements passed over alike but for their end tag's last character",
+            "<r>" + repeated("<p><a b=\"1\"/></p>", 3) + "<p><a b=\"1\"/></p/></r>", false},
+           {"elements passed over alike but for an end tag of another name",
+            "<r><p><a b=\"1\"/></p><p><a b=\"1\"/></q></r>", false},
+           {"an element passed over as one before, deeper than a part may nest",
+            nested(kMaxDepth - 1).replace((kMaxDepth - 1) * 3, 1, "<p><q/></p>").replace(3, 0, "<p><q/></p><p><q/></p>"),
+            false},
+           {"an element passed over as one before, as deep as a part may nest",
+            nested(kMaxDepth - 2).replace((kMaxDepth - 2) * 3, 1, "<p><q/></p>").replace(3, 0, "<p><q/></p><p><q/></p>"),
+            true},
            {"values of references and blanks",
             "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
             "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
@@ -461,6 +489,8 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
   const std::string referred = "<r a='&amp;'><c a='&#65;&lt;' b='&#x4e2d;'/><t>&amp;&amp;</t><\u00e9 a='&amp;'/></r>";
   // Those of tags written alike, each counted.
   const std::string alike = "<r><c a='1' b='&amp;'/><c a='2' b='&amp;'/></r>";
+  // References and attributes inside elements passed over alike.
+  const std::string alike_runs = "<r>" + repeated("<p a='&amp;'><c b='&amp;'/></p>", 3) + "</r>";
   // Attributes of every element, the root's and expat's included.
   const std::string attributes = "<r a='1'><c a='1' b='2'/><c/><\u00e9 a='1'/></r>";
   for (const auto& c : std::vector<Case>{
@@ -477,6 +507,12 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
            {"references in tags written alike at their limit", alike, limit(&Limits::value_references, 2), Bound::none},
            {"references in tags written alike past it", alike, limit(&Limits::value_references, 1),
             Bound::value_references},
+           {"references inside elements alike at their limit", alike_runs, limit(&Limits::value_references, 6),
+            Bound::none},
+           {"references inside elements alike past it", alike_runs, limit(&Limits::value_references, 5),
+            Bound::value_references},
+           {"attributes inside elements alike at their limit", alike_runs, limit(&Limits::attributes, 6), Bound::none},
+           {"attributes inside elements alike past it", alike_runs, limit(&Limits::attributes, 5), Bound::attributes},
            {"attributes at their limit", attributes, limit(&Limits::attributes, 4), Bound::none},
            {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
        }) {
