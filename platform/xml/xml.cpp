@@ -834,23 +834,31 @@ std::size_t Skim::as_remembered(const Remembered& seen, const char* tag, const c
 }
 
 void Skim::remember_passed(std::string_view p, const PassedRun& run, std::size_t end) {
-  RememberedRun& seen = passed_before_[run.slot];
-  seen.bytes.clear();
   if (end - run.at > kLongestRemembered) return;
+  // In place of the one of the two of its start tag's slot used less lately.
+  PassedBefore& slot = passed_before_[run.slot];
+  RememberedRun& seen = slot.runs[slot.older];
+  slot.older ^= 1;
   seen.bytes.assign(p.data() + run.at, end - run.at);
   seen.depth = run.depth;
   seen.attributes = passed_attributes_ - run.attributes;
   seen.references = references_ - run.references;
 }
 
-std::size_t Skim::as_passed_before(const RememberedRun& seen, std::string_view p, std::size_t at) {
-  const std::size_t size = seen.bytes.size();
-  if (size == 0 || seen.depth != depth_ || p.size() - at < size || !same_bytes(p.data() + at, seen.bytes.data(), size)) {
-    return 0;
+std::size_t Skim::as_passed_before(PassedBefore& slot, std::string_view p, std::size_t at) {
+  for (std::size_t k = 0; k < 2; ++k) {
+    const RememberedRun& seen = slot.runs[k];
+    const std::size_t size = seen.bytes.size();
+    if (size == 0 || seen.depth != depth_ || p.size() - at < size ||
+        !same_bytes(p.data() + at, seen.bytes.data(), size)) {
+      continue;
+    }
+    slot.older = k ^ 1;
+    passed_attributes_ += seen.attributes;
+    references_ += seen.references;
+    return size;
   }
-  passed_attributes_ += seen.attributes;
-  references_ += seen.references;
-  return size;
+  return 0;
 }
 
 std::size_t Skim::hand_over(const char* tag, std::size_t length, const Shape& shape) {

@@ -557,12 +557,18 @@ class Skim {
     std::size_t attributes = 0;
     std::uint64_t references = 0;
   };
+  // The two remembered of a slot (a string's runs of two fonts alternate),
+  // and which of them was used less lately.
+  struct PassedBefore {
+    std::array<RememberedRun, 2> runs;
+    std::size_t older = 0;
+  };
   // The element of `run` ends at `end` of the piece, all of it passed over.
   void remember_passed(std::string_view piece, const PassedRun& run, std::size_t end);
   // The length of the element whose start tag, passed over, stands at `at`
-  // when it is written whole as `seen` at its depth, with what it holds
+  // when it is written whole as one of `slot` at its depth, with what it holds
   // counted; 0 when it is not.
-  std::size_t as_passed_before(const RememberedRun& seen, std::string_view piece, std::size_t at);
+  std::size_t as_passed_before(PassedBefore& slot, std::string_view piece, std::size_t at);
   // The tag read, of `length`, handed over as its spans_ and `shape` say
   // (or passed over); its length.
   std::size_t hand_over(const char* tag, std::size_t length, const Shape& shape);
@@ -625,7 +631,7 @@ class Skim {
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
   std::array<Remembered, kRemembered> remembered_;  // by remembered_slot()
-  std::array<RememberedRun, kRemembered> passed_before_;  // by the slot of their start tags
+  std::array<PassedBefore, kRemembered> passed_before_;  // by the slot of their start tags
   std::vector<PassedRun> passed_runs_;  // opened in the piece since the skim last stopped, innermost last
 };
 

@@ -491,6 +491,8 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
   const std::string alike = "<r><c a='1' b='&amp;'/><c a='2' b='&amp;'/></r>";
   // References and attributes inside elements passed over alike.
   const std::string alike_runs = "<r>" + repeated("<p a='&amp;'><c b='&amp;'/></p>", 3) + "</r>";
+  // Two kinds of one start tag, one after the other.
+  const std::string two_kinds = "<r>" + repeated("<p a='1'><c b='2'/></p><p a='1'><c b='2' d='&amp;'/></p>", 3) + "</r>";
   // Attributes of every element, the root's and expat's included.
   const std::string attributes = "<r a='1'><c a='1' b='2'/><c/><\u00e9 a='1'/></r>";
   for (const auto& c : std::vector<Case>{
@@ -513,6 +515,12 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
             Bound::value_references},
            {"attributes inside elements alike at their limit", alike_runs, limit(&Limits::attributes, 6), Bound::none},
            {"attributes inside elements alike past it", alike_runs, limit(&Limits::attributes, 5), Bound::attributes},
+           {"references inside elements of two kinds at their limit", two_kinds, limit(&Limits::value_references, 3),
+            Bound::none},
+           {"references inside elements of two kinds past it", two_kinds, limit(&Limits::value_references, 2),
+            Bound::value_references},
+           {"attributes inside elements of two kinds at their limit", two_kinds, limit(&Limits::attributes, 15), Bound::none},
+           {"attributes inside elements of two kinds past it", two_kinds, limit(&Limits::attributes, 14), Bound::attributes},
            {"attributes at their limit", attributes, limit(&Limits::attributes, 4), Bound::none},
            {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
        }) {
