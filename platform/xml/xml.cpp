@@ -716,11 +716,15 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const auto too_long = [&] { return static_cast<std::size_t>(c - tag) > kMaxToken; };
   if (!name() || too_long()) return 0;
   // A tag written as one read before but for its first value (a row's or a
-  // cell's number) is read as that one was.
-  Remembered& seen = remembered_[remembered_slot(tag, offset(c))];
-  if (const std::size_t length = as_remembered(seen, tag, end)) {
-    empty = seen.empty;
-    return hand_over(tag, length, seen.shape);
+  // cell's number) is read as that one was. Two are remembered of each
+  // slot, as a sheet's cells of two shapes alternate.
+  RememberedTags& slot = remembered_[remembered_slot(tag, offset(c))];
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (const std::size_t length = as_remembered(slot.tags[k], tag, end)) {
+      slot.older = k ^ 1;
+      empty = slot.tags[k].empty;
+      return hand_over(tag, length, slot.tags[k].shape);
+    }
   }
   const std::uint64_t references_before = references_;
   spans_.clear();
@@ -778,7 +782,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
   if (attribute_count() > 1 && written_twice(tag)) return 0;
-  remember(seen, tag, length, empty, shape, references_ - references_before);
+  remember(slot, tag, length, empty, shape, references_ - references_before);
   return hand_over(tag, length, shape);
 }
 
@@ -790,13 +794,14 @@ std::size_t Skim::remembered_slot(const char* tag, std::uint32_t name_end) {
   return (key * 0x85EBCA6Bu) >> (32 - kRememberedBits);
 }
 
-void Skim::remember(Remembered& seen, const char* tag, std::size_t length, bool empty, const Shape& shape,
+void Skim::remember(RememberedTags& slot, const char* tag, std::size_t length, bool empty, const Shape& shape,
                     std::uint64_t references) {
   // Only a tag whose first value is taken as it stands is read again so;
-  // a longer one than most is not kept.
-  if (attribute_count() == 0) return;
-  seen.value_begin = 0;
-  if ((spans_[5] & kRewritten) != 0 || length > kLongestRemembered) return;
+  // a longer one than most is not kept. It takes the place of the one of
+  // its slot used less lately.
+  if (attribute_count() == 0 || (spans_[5] & kRewritten) != 0 || length > kLongestRemembered) return;
+  Remembered& seen = slot.tags[slot.older];
+  slot.older ^= 1;
   seen.tag.assign(tag, length);
   seen.value_begin = spans_[4];
   seen.value_end = spans_[5];

@@ -525,6 +525,10 @@ class Skim {
     Shape shape;
     std::uint64_t references = 0;  // decoded in its values
   };
+  struct RememberedTags {
+    std::array<Remembered, 2> tags;
+    std::size_t older = 0;  // of the two, the one used less lately
+  };
   static constexpr int kRememberedBits = 6;
   static constexpr std::size_t kRemembered = std::size_t{1} << kRememberedBits;
   static constexpr std::size_t kLongestRemembered = 512;
@@ -532,7 +536,7 @@ class Skim {
   static constexpr std::uint32_t kRewritten = 1u << 31;
   // Where a tag whose name ends at `name_end` is remembered.
   static std::size_t remembered_slot(const char* tag, std::uint32_t name_end);
-  void remember(Remembered& seen, const char* tag, std::size_t length, bool empty, const Shape& shape,
+  void remember(RememberedTags& slot, const char* tag, std::size_t length, bool empty, const Shape& shape,
                 std::uint64_t references);
   // The length of the tag at `tag` when it is written as `seen` but for its
   // first value, which is plain, with spans_ and the references counted as
@@ -630,7 +634,7 @@ class Skim {
   std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
-  std::array<Remembered, kRemembered> remembered_;  // by remembered_slot()
+  std::array<RememberedTags, kRemembered> remembered_;  // by remembered_slot()
   std::array<PassedBefore, kRemembered> passed_before_;  // by the slot of their start tags
   std::vector<PassedRun> passed_runs_;  // opened in the piece since the skim last stopped, innermost last
 };

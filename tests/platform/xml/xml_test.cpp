@@ -280,6 +280,8 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"a run of cells alike in text read, some cut between pieces",
             "<r><t><c r=\"1\" s=\"2\"/><c r=\"2\" s=\"2\"/><c r=\"3\" s=\"2\"/><c r=\"4\" s=\"2\"/><c r=\"5\" s=\"2\"/>"
             "<c r=\"6\" s=\"2\"/><c r=\"7\" s=\"2\"/><c r=\"8\" s=\"2\"/><c r=\"9\" s=\"2\"/></t></r>", true},
+           {"cells of two shapes one after the other",
+            "<r>" + repeated("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><v>1</v></c><c r=\"B1\" xmlns=\"u\" s=\"2\"/>", 3) + "</r>", true},
            {"cells alike but for a later value or attribute",
             "<r><c r=\"A1\" s=\"1\" t=\"s\"/><c r=\"A2\" s=\"2\" t=\"s\"/><c r=\"A3\" s=\"1\" t=\"n\"/><c r=\"A4\" s=\"1\"/>"
             "<c r=\"A5\" s=\"1\" t=\"s\" u=\"1\"/><c r=\"A6\" s=\"1\" t=\"s\" /><c r=\"A7\" s=\"1\" t=\"s\"><v>2</v></c></r>",
