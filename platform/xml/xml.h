@@ -125,12 +125,20 @@ class Namespaces {
 class Attributes {
  public:
   Attributes(const XML_Char** raw, const Namespaces& ns) : raw_(raw), ns_(ns) {}
+  // Of names all without a colon and none "xmlns", where each begins and
+  // ends in a tag, four to an attribute (see Skim::name_spans).
+  Attributes(const XML_Char** raw, const Namespaces& ns, const std::uint32_t* plain_spans)
+      : raw_(raw), ns_(ns), plain_spans_(plain_spans) {}
   // The value of the attribute `local` in namespace `ns` (empty: none);
   // null when there is none.
   const XML_Char* find(std::string_view ns, std::string_view local) const;
   // Each attribute of no namespace, as (name, value).
   template <class F>
   void each_plain(F f) const {
+    if (plain_spans_) {
+      for (int i = 0; raw_[i]; i += 2) f(std::string_view(raw_[i], plain_spans_[2 * i + 1] - plain_spans_[2 * i]), raw_[i + 1]);
+      return;
+    }
     // Most names are a character or two, read once in place.
     for (int i = 0; raw_[i]; i += 2) {
       const XML_Char* end = raw_[i];
@@ -144,6 +152,7 @@ class Attributes {
  private:
   const XML_Char** raw_;
   const Namespaces& ns_;
+  const std::uint32_t* plain_spans_ = nullptr;
 };
 
 // The value of the attribute `local` in namespace `ns` (empty: none); ""
@@ -476,6 +485,9 @@ class Skim {
   std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
   // The attributes of the last tag read here.
   std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
+  // Where its attributes' names begin and end in it, four entries to an
+  // attribute (the name's, then its value's).
+  const std::uint32_t* name_spans() const { return spans_.data() + 2; }
   // The references decoded in values so far.
   std::uint64_t references() const { return references_; }
   // Whether the part is in UTF-16, and so passed on whole.
@@ -838,7 +850,9 @@ class Parser {
     }
     if (!counted(skim_.attribute_count())) return false;
     name = ns_.unprefixed(skim_.qname());
-    handler_.on_start(name, Attributes(skim_.attributes(), ns_));
+    // Plain names are told by their spans, not looked at again.
+    handler_.on_start(name, skim_.plain_names() ? Attributes(skim_.attributes(), ns_, skim_.name_spans())
+                                                : Attributes(skim_.attributes(), ns_));
     check_handler();
     return !refused_;
   }
