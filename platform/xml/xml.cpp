@@ -787,8 +787,10 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
 }
 
 std::size_t Skim::remembered_slot(const char* tag, std::uint32_t name_end) {
-  // By the name's length, its first two characters and its last.
-  const std::uint32_t key = static_cast<unsigned char>(tag[1]) | static_cast<unsigned char>(tag[2]) << 8 |
+  // By the name's length, its first two characters and its last (the
+  // name may be all the piece holds of the tag).
+  const unsigned second = name_end > 2 ? static_cast<unsigned char>(tag[2]) : 0u;
+  const std::uint32_t key = static_cast<unsigned char>(tag[1]) | second << 8 |
                             static_cast<std::uint32_t>(static_cast<unsigned char>(tag[name_end - 1])) << 16 |
                             name_end << 24;
   return (key * 0x85EBCA6Bu) >> (32 - kRememberedBits);
