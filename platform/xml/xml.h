@@ -429,7 +429,11 @@ class TokenWatch {
 // included. A tag read here of an element the handler does not heed (by
 // its local name), that declares no namespace and has no prefixed name, is
 // passed over once checked: what it opens or closes is told, not its name
-// or attributes.
+// or attributes. A sheet writes most of its tags alike: a tag written as
+// one of its name read before but for its first value (taken as it
+// stands) is read as that one was, and an element passed over whole as one
+// before it at its depth, nothing but tags passed over inside, is passed
+// over at once.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
