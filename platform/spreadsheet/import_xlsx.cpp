@@ -264,7 +264,11 @@ struct SharedStrings {
   void on_end(Name n) {
     if (in(n, kMainNs) && is(n.second, "si")) {
       in_si = false;
-      const std::string text = detail::decode_xstring(t.text);
+      // Most hold no escape, and are taken as they stand.
+      std::string decoded;
+      const bool escaped = t.text.find('_') != std::string::npos;
+      if (escaped) decoded = detail::decode_xstring(t.text);
+      const std::string_view text = escaped ? std::string_view(decoded) : std::string_view(t.text);
       if (!budget->take(text.size(), kEntryBytes)) {
         failed = too_large = true;
         return;
@@ -854,17 +858,22 @@ NamesFound xlsx_later_sheets_hold_names(const std::filesystem::path& path, std::
 std::string decode_xstring(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+  // The characters up to each "_" are taken in one go.
+  std::size_t i = 0;
+  for (std::size_t mark = s.find('_'); mark != std::string_view::npos; mark = s.find('_', i)) {
+    out.append(s.substr(i, mark - i));
+    i = mark;
+    if (i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
         std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i + 2), s.begin() + static_cast<std::ptrdiff_t>(i + 6),
                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
       const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16));
       append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
-      i += 6;
+      i += 7;
       continue;
     }
-    out += s[i];
+    out += s[i++];
   }
+  out.append(s.substr(i));
   return out;
 }
 

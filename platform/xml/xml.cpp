@@ -648,6 +648,19 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether the `n` bytes at `a` and at `b` are the same, compared a word at
+// a time without reading past either: the few bytes of a tag's name or its
+// end, at most a few hundred.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+      if (load(a + k) != load(b + k)) return false;
+    }
+    return load(a + n - 8) == load(b + n - 8);
+  }
+  return same_name(std::string_view(a, n), std::string_view(b, n));
+}
+
 }  // namespace
 
 bool Skim::written_twice(const char* tag) {
@@ -698,13 +711,22 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   const auto blanks = [&] {
     while (c != end && blank(*c)) ++c;
   };
-  // Where each name and value begins and ends in the tag; a value to be
-  // rewritten is marked in its end.
-  constexpr std::uint32_t kRewritten = 1u << 31;
   const auto offset = [&](const char* at_c) { return static_cast<std::uint32_t>(at_c - tag); };
   // One longer than a token may be is left to be refused as expat's are.
   const auto too_long = [&] { return static_cast<std::size_t>(c - tag) > kMaxToken; };
   if (!name() || too_long()) return 0;
+  // A tag written as one read before but for its first value (a row's or a
+  // cell's number) is read as that one was. Two are remembered of each
+  // slot, as a sheet's cells of two shapes alternate.
+  RememberedTags& slot = remembered_[remembered_slot(tag, offset(c))];
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (const std::size_t length = as_remembered(slot.tags[k], tag, end)) {
+      slot.older = k ^ 1;
+      empty = slot.tags[k].empty;
+      return hand_over(tag, length, slot.tags[k].shape);
+    }
+  }
+  const std::uint64_t references_before = references_;
   spans_.clear();
   spans_.push_back(1);
   spans_.push_back(offset(c));
@@ -713,10 +735,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   // and whether all it declares is the default namespace (the attribute
   // "xmlns", numbered by where it stands) and its prefixed names are all
   // of the prefix xml, bound without a declaration.
-  const bool plain_element = !prefixed;
-  bool plain_names = plain_element;
-  bool other_names = false;
-  std::size_t default_at = 0;
+  Shape shape;
+  shape.plain_element = !prefixed;
+  shape.plain_names = shape.plain_element;
   for (;;) {
     const char* before = c;
     blanks();
@@ -736,9 +757,9 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     if (!name()) return 0;
     const std::string_view written(attribute, static_cast<std::size_t>(c - attribute));
     if (*attribute == 'x' || prefixed) {
-      plain_names = false;
-      if (is(written, "xmlns")) default_at = attribute_count() + 1;
-      else if (!in_xml_namespace(written)) other_names = true;
+      shape.plain_names = false;
+      if (is(written, "xmlns")) shape.default_at = attribute_count() + 1;
+      else if (!in_xml_namespace(written)) shape.other_names = true;
     }
     blanks();
     if (c == end || *c != '=') return 0;
@@ -761,14 +782,101 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
   if (too_long()) return 0;
   // An attribute written twice is left to expat to refuse.
   if (attribute_count() > 1 && written_twice(tag)) return 0;
+  remember(slot, tag, length, empty, shape, references_ - references_before);
+  return hand_over(tag, length, shape);
+}
+
+std::size_t Skim::remembered_slot(const char* tag, std::uint32_t name_end) {
+  // By the name's length, its first two characters and its last (the
+  // name may be all the piece holds of the tag).
+  const unsigned second = name_end > 2 ? static_cast<unsigned char>(tag[2]) : 0u;
+  const std::uint32_t key = static_cast<unsigned char>(tag[1]) | second << 8 |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(tag[name_end - 1])) << 16 |
+                            name_end << 24;
+  return (key * 0x85EBCA6Bu) >> (32 - kRememberedBits);
+}
+
+void Skim::remember(RememberedTags& slot, const char* tag, std::size_t length, bool empty, const Shape& shape,
+                    std::uint64_t references) {
+  // Only a tag whose first value is taken as it stands is read again so;
+  // a longer one than most is not kept. It takes the place of the one of
+  // its slot used less lately.
+  if (attribute_count() == 0 || (spans_[5] & kRewritten) != 0 || length > kLongestRemembered) return;
+  Remembered& seen = slot.tags[slot.older];
+  slot.older ^= 1;
+  seen.tag.assign(tag, length);
+  seen.value_begin = spans_[4];
+  seen.value_end = spans_[5];
+  seen.spans = spans_;
+  seen.empty = empty;
+  seen.shape = shape;
+  seen.references = references;
+}
+
+std::size_t Skim::as_remembered(const Remembered& seen, const char* tag, const char* end) {
+  const std::size_t before = seen.value_begin;
+  if (before == 0 || more_ != 0 || static_cast<std::size_t>(end - tag) < before ||
+      !same_bytes(tag, seen.tag.data(), before)) {
+    return 0;
+  }
+  // The first value, plain as it was, up to the same quote; then the same
+  // characters to the tag's end, that quote first.
+  const char* const value_end = plain_value(tag + before, end, seen.tag[before - 1]);
+  const std::size_t after = seen.tag.size() - seen.value_end;
+  if (static_cast<std::size_t>(end - value_end) < after || !same_bytes(value_end, seen.tag.data() + seen.value_end, after)) {
+    return 0;
+  }
+  const std::size_t length = static_cast<std::size_t>(value_end - tag) + after;
+  if (length > kMaxToken) return 0;
+  // What follows the first value moves with its end.
+  const std::uint32_t moved = static_cast<std::uint32_t>(value_end - tag) - seen.value_end;
+  const std::size_t spans = seen.spans.size();
+  spans_.resize(spans);
+  const std::uint32_t* const from = seen.spans.data();
+  std::uint32_t* const to = spans_.data();
+  for (std::size_t k = 0; k < 5; ++k) to[k] = from[k];
+  for (std::size_t k = 5; k < spans; ++k) to[k] = from[k] + moved;
+  references_ += seen.references;
+  return length;
+}
+
+void Skim::remember_passed(std::string_view p, const PassedRun& run, std::size_t end) {
+  if (end - run.at > kLongestRemembered) return;
+  // In place of the one of the two of its start tag's slot used less lately.
+  PassedBefore& slot = passed_before_[run.slot];
+  RememberedRun& seen = slot.runs[slot.older];
+  slot.older ^= 1;
+  seen.bytes.assign(p.data() + run.at, end - run.at);
+  seen.depth = run.depth;
+  seen.attributes = passed_attributes_ - run.attributes;
+  seen.references = references_ - run.references;
+}
+
+std::size_t Skim::as_passed_before(PassedBefore& slot, std::string_view p, std::size_t at) {
+  for (std::size_t k = 0; k < 2; ++k) {
+    const RememberedRun& seen = slot.runs[k];
+    const std::size_t size = seen.bytes.size();
+    if (size == 0 || seen.depth != depth_ || p.size() - at < size ||
+        !same_bytes(p.data() + at, seen.bytes.data(), size)) {
+      continue;
+    }
+    slot.older = k ^ 1;
+    passed_attributes_ += seen.attributes;
+    references_ += seen.references;
+    return size;
+  }
+  return 0;
+}
+
+std::size_t Skim::hand_over(const char* tag, std::size_t length, const Shape& shape) {
   // The local name, as a tag passed on is read.
   const std::string_view qname(tag + 1, spans_[1] - 1);
-  const std::size_t colon = plain_names ? std::string_view::npos : qname.rfind(':');
+  const std::size_t colon = shape.plain_names ? std::string_view::npos : qname.rfind(':');
   const std::string_view local = qname.substr(colon == std::string_view::npos ? 0 : colon + 1);
-  plain_names_ = plain_names;
-  resolved_here_ = plain_element && !other_names;
-  declares_default_ = resolved_here_ && default_at != 0;
-  passed_ = heeds_ && plain_names && !heeds_(local);
+  plain_names_ = shape.plain_names;
+  resolved_here_ = shape.plain_element && !shape.other_names;
+  declares_default_ = resolved_here_ && shape.default_at != 0;
+  passed_ = heeds_ && shape.plain_names && !heeds_(local);
   if (passed_) {
     passed_name_ = qname;
     return length;
@@ -784,7 +892,7 @@ std::size_t Skim::own_tag(std::string_view p, std::size_t at, bool& empty) {
     }
     scratch_[stop] = '\0';
     attributes_[k] = scratch_.data() + begin;
-    if (declares_default_ && k == 2 * default_at) default_declared_ = std::string_view(attributes_[k], stop - begin);
+    if (declares_default_ && k == 2 * shape.default_at) default_declared_ = std::string_view(attributes_[k], stop - begin);
   }
   attributes_.back() = nullptr;
   local_.assign(local);
@@ -802,6 +910,16 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
     if (keep_from != kNone && end > keep_from) kept.append(p.data() + keep_from, end - keep_from);
     keep_from = kNone;
   };
+  // Tags passed over one after another from chain_from up to chain_to, and
+  // the elements opened among them, each remembered whole once it closes.
+  std::size_t chain_from = kNone;
+  std::size_t chain_to = kNone;
+  std::size_t end_tag_at = kNone;  // where the own end tag read began, in this piece
+  const auto chain = [&](std::size_t from, std::size_t to) {
+    if (from != chain_to) chain_from = from;
+    chain_to = to;
+  };
+  passed_runs_.clear();
   // A part in UTF-16, which expat tells by its first two bytes, is passed
   // on as it stands.
   for (std::size_t k = i; seen_ < 2 && k < p.size(); ++k, ++seen_) {
@@ -883,6 +1001,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           end_what_expat_holds(kept);
           in_ = In::own_end_tag;
           end_at_ = 0;
+          end_tag_at = i;
           i += 2;
           // Read on at once: most end tags follow text or a tag.
           goto own_end_tag;
@@ -892,11 +1011,26 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (const std::size_t length = own_tag(p, i, empty)) {
             keep_until(i);
             end_what_expat_holds(kept);
+            const std::size_t at = i;
             i += length;
             if (passed_ && kept.empty()) {
               // Passed over while nothing waits for expat: told later.
               passed_attributes_ += attribute_count();
+              chain(at, i);
               if (!empty) {
+                // An element passed over whole as one before it was, read
+                // to its end at once.
+                const std::size_t slot = remembered_slot(p.data() + at, spans_[1]);
+                if (const std::size_t whole = as_passed_before(passed_before_[slot], p, at)) {
+                  chain(i, at + whole);
+                  i = at + whole;
+                  run_ = 0;
+                  last_ = '>';
+                  after_markup_ = true;
+                  keep_from = i;
+                  break;
+                }
+                passed_runs_.push_back({at, slot, depth_, passed_attributes_, references_});
                 opens(true);
                 ++passed_depth_;
               }
@@ -969,6 +1103,7 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           end_what_expat_holds(kept);
           in_ = In::own_end_tag;
           end_at_ = 0;
+          end_tag_at = kNone;  // begun in the piece before
           break;
         } else if (opener_.size() == 2 && opener_[1] != '!') {
           begin_tag(opener_[1]);
@@ -1065,6 +1200,15 @@ Skim::Event Skim::next(std::string_view p, std::size_t& i, std::string& kept) {
           if (!kept.empty()) return Event::passed_close;
           // Passed over while nothing waits for expat: told later.
           --passed_depth_;
+          if (end_tag_at != kNone) {
+            chain(end_tag_at, i);
+            if (!passed_runs_.empty() && passed_runs_.back().depth == depth_) {
+              const PassedRun& run = passed_runs_.back();
+              // Remembered when nothing but tags passed over came between.
+              if (chain_from <= run.at) remember_passed(p, run, i);
+              passed_runs_.pop_back();
+            }
+          }
           keep_from = i;
           break;
         }

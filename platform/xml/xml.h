@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -124,12 +125,20 @@ class Namespaces {
 class Attributes {
  public:
   Attributes(const XML_Char** raw, const Namespaces& ns) : raw_(raw), ns_(ns) {}
+  // Of names all without a colon and none "xmlns", where each begins and
+  // ends in a tag, four to an attribute (see Skim::name_spans).
+  Attributes(const XML_Char** raw, const Namespaces& ns, const std::uint32_t* plain_spans)
+      : raw_(raw), ns_(ns), plain_spans_(plain_spans) {}
   // The value of the attribute `local` in namespace `ns` (empty: none);
   // null when there is none.
   const XML_Char* find(std::string_view ns, std::string_view local) const;
   // Each attribute of no namespace, as (name, value).
   template <class F>
   void each_plain(F f) const {
+    if (plain_spans_) {
+      for (int i = 0; raw_[i]; i += 2) f(std::string_view(raw_[i], plain_spans_[2 * i + 1] - plain_spans_[2 * i]), raw_[i + 1]);
+      return;
+    }
     // Most names are a character or two, read once in place.
     for (int i = 0; raw_[i]; i += 2) {
       const XML_Char* end = raw_[i];
@@ -143,6 +152,7 @@ class Attributes {
  private:
   const XML_Char** raw_;
   const Namespaces& ns_;
+  const std::uint32_t* plain_spans_ = nullptr;
 };
 
 // The value of the attribute `local` in namespace `ns` (empty: none); ""
@@ -419,7 +429,11 @@ class TokenWatch {
 // included. A tag read here of an element the handler does not heed (by
 // its local name), that declares no namespace and has no prefixed name, is
 // passed over once checked: what it opens or closes is told, not its name
-// or attributes.
+// or attributes. A sheet writes most of its tags alike: a tag written as
+// one of its name read before but for its first value (taken as it
+// stands) is read as that one was, and an element passed over whole as one
+// before it at its depth, nothing but tags passed over inside, is passed
+// over at once.
 class Skim {
  public:
   // `reads_text_in` tells whether the handler reads the text of an element
@@ -475,6 +489,9 @@ class Skim {
   std::string_view qname() const { return {attributes_[0], static_cast<std::size_t>(spans_[1] - 1)}; }
   // The attributes of the last tag read here.
   std::size_t attribute_count() const { return (spans_.size() - 2) / 4; }
+  // Where its attributes' names begin and end in it, four entries to an
+  // attribute (the name's, then its value's).
+  const std::uint32_t* name_spans() const { return spans_.data() + 2; }
   // The references decoded in values so far.
   std::uint64_t references() const { return references_; }
   // Whether the part is in UTF-16, and so passed on whole.
@@ -504,6 +521,77 @@ class Skim {
   // Reads a tag at `at` that stands whole in the piece and can be handed
   // over; its length, or 0.
   std::size_t own_tag(std::string_view piece, std::size_t at, bool& empty);
+  // What a tag's names tell of how it is resolved and whether it is passed
+  // over (see plain_names() and resolved_here()).
+  struct Shape {
+    bool plain_element = false;  // its element name has no colon
+    bool plain_names = false;
+    bool other_names = false;    // a prefixed name other than xml:...
+    std::size_t default_at = 0;  // the attribute "xmlns", from 1; 0: none
+  };
+  // A tag read before, for one written as it was but for its first value,
+  // as a sheet writes every row and cell: the value taken as it stands,
+  // where it begins and ends, and what reading the tag found.
+  struct Remembered {
+    std::string tag;
+    std::uint32_t value_begin = 0;  // 0: none remembered
+    std::uint32_t value_end = 0;
+    std::vector<std::uint32_t> spans;
+    bool empty = false;
+    Shape shape;
+    std::uint64_t references = 0;  // decoded in its values
+  };
+  struct RememberedTags {
+    std::array<Remembered, 2> tags;
+    std::size_t older = 0;  // of the two, the one used less lately
+  };
+  static constexpr int kRememberedBits = 6;
+  static constexpr std::size_t kRemembered = std::size_t{1} << kRememberedBits;
+  static constexpr std::size_t kLongestRemembered = 512;
+  // A value to be rewritten is marked so in the end of its span.
+  static constexpr std::uint32_t kRewritten = 1u << 31;
+  // Where a tag whose name ends at `name_end` is remembered.
+  static std::size_t remembered_slot(const char* tag, std::uint32_t name_end);
+  void remember(RememberedTags& slot, const char* tag, std::size_t length, bool empty, const Shape& shape,
+                std::uint64_t references);
+  // The length of the tag at `tag` when it is written as `seen` but for its
+  // first value, which is plain, with spans_ and the references counted as
+  // reading it would leave them; 0 when it is not.
+  std::size_t as_remembered(const Remembered& seen, const char* tag, const char* end);
+  // An element passed over, opened in the piece read at `at`: where its
+  // start tag is remembered, its depth, and the attributes passed over and
+  // references decoded once that tag was read.
+  struct PassedRun {
+    std::size_t at;
+    std::size_t slot;
+    std::size_t depth;
+    std::size_t attributes;
+    std::uint64_t references;
+  };
+  // An element passed over whole, from its start tag to its end tag,
+  // nothing but tags passed over between (a string's run properties): its
+  // characters, its depth, and the attributes and references inside it.
+  struct RememberedRun {
+    std::string bytes;  // empty: none remembered
+    std::size_t depth = 0;
+    std::size_t attributes = 0;
+    std::uint64_t references = 0;
+  };
+  // The two remembered of a slot (a string's runs of two fonts alternate),
+  // and which of them was used less lately.
+  struct PassedBefore {
+    std::array<RememberedRun, 2> runs;
+    std::size_t older = 0;
+  };
+  // The element of `run` ends at `end` of the piece, all of it passed over.
+  void remember_passed(std::string_view piece, const PassedRun& run, std::size_t end);
+  // The length of the element whose start tag, passed over, stands at `at`
+  // when it is written whole as one of `slot` at its depth, with what it holds
+  // counted; 0 when it is not.
+  std::size_t as_passed_before(PassedBefore& slot, std::string_view piece, std::size_t at);
+  // The tag read, of `length`, handed over as its spans_ and `shape` say
+  // (or passed over); its length.
+  std::size_t hand_over(const char* tag, std::size_t length, const Shape& shape);
   void opens(bool own);
   void closes();
   void tag_ends();
@@ -562,6 +650,9 @@ class Skim {
   std::vector<std::uint32_t> spans_;  // where each name and value begins and ends in the tag
   std::vector<const XML_Char*> attributes_ = std::vector<const XML_Char*>(2);  // into scratch_
   std::vector<std::uint32_t> table_;  // the attribute names of a tag, by their characters
+  std::array<RememberedTags, kRemembered> remembered_;  // by remembered_slot()
+  std::array<PassedBefore, kRemembered> passed_before_;  // by the slot of their start tags
+  std::vector<PassedRun> passed_runs_;  // opened in the piece since the skim last stopped, innermost last
 };
 
 // What a skimmed part may leave to expat or make the skim decode, beyond
@@ -763,7 +854,9 @@ class Parser {
     }
     if (!counted(skim_.attribute_count())) return false;
     name = ns_.unprefixed(skim_.qname());
-    handler_.on_start(name, Attributes(skim_.attributes(), ns_));
+    // Plain names are told by their spans, not looked at again.
+    handler_.on_start(name, skim_.plain_names() ? Attributes(skim_.attributes(), ns_, skim_.name_spans())
+                                                : Attributes(skim_.attributes(), ns_));
     check_handler();
     return !refused_;
   }

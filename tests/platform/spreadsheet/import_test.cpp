@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/profile/text_encoding.h"
@@ -519,6 +520,43 @@ TEST(XlsxImport, AStrictWorkbookReadsAsItsTransitionalForm) {
       EXPECT_EQ(got_names, want_names);
     }
   }
+}
+
+// The package's _xHHHH_ escapes stand for the character they name, a
+// surrogate for U+FFFD; anything short of one is kept as written.
+TEST(XlsxImport, EscapesOfCharactersAreDecodedWhereverTheyStand) {
+  const struct {
+    std::string_view written;
+    std::string read;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"_x000D_", "\r"},
+      {"line1_x000D__x000A_line2", "line1\r\nline2"},
+      {"a_x00e9_b_x4E2D_", "a\u00e9b\u4e2d"},
+      {"_xD800_", "\uFFFD"},
+      {"a_b_c_", "a_b_c_"},
+      {"__x0041_", "_A"},
+      {"_x_x0041_x", "_xAx"},
+      {"_x0041", "_x0041"},
+      {"_x004G_", "_x004G_"},
+      {"_x41_", "_x41_"},
+      {"_X0041_", "_X0041_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::decode_xstring(c.written), c.read) << c.written;
+  // In a shared string, one of runs (an escape cut between two), and in a
+  // cell's own string.
+  TempDir dir;
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const fs::path p = dir.path() / "list.xlsx";
+  put(p, workbook_package("<sst xmlns=\"" + main + "\"><si><t>a_x000D_b</t></si><si><r><t>x_x00</t></r><r><t>41_</t></r></si>"
+                          "<si><t>a_b</t></si></sst>",
+                          "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                          "<c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+                          "<c r=\"D1\" t=\"inlineStr\"><is><t>_x4E2D_</t></is></c></row></sheetData></worksheet>"));
+  SheetCells cells;
+  ASSERT_TRUE(read_sheet(p, "名单", cells));
+  EXPECT_EQ(cells.cells, (std::vector<CellText>{{0, 0, "a\rb"}, {0, 1, "xA"}, {0, 2, "a_b"}, {0, 3, "\u4e2d"}}));
 }
 
 // Cells that show one shared string hold the table's copy rather than one

@@ -36,6 +36,12 @@ bool feed_in_pieces(Parser<Recorder>& parser, std::string_view& rest) {
   return true;
 }
 
+std::string repeated(std::string_view s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
 std::string nested(int depth) {
   std::string s;
   for (int i = 0; i < depth; ++i) s += "<a>";
@@ -265,6 +271,62 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
             "<r><c abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
            {"an attribute past sixteen letters written twice among many",
             "<r><c" + many + " abcdefgh_x_abcdefgh='' abcdefgh_y_abcdefgh='' abcdefgh_x_abcdefgh=''/></r>", false},
+           // A tag written as the one of its name before but for its
+           // first value is read as that one was.
+           {"rows and cells written alike but for their first value",
+            "<r><row r=\"1\" a=\"x\" b='y'><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c></row>"
+            "<row r=\"22\" a=\"x\" b='y'><c r=\"B22\" s=\"1\" t=\"s\"><v>1</v></c><c r=\"\" s=\"1\" t=\"s\"/>"
+            "<c r=\"C1048576\" s=\"1\" t=\"s\"></c></row></r>", true},
+           {"a run of cells alike in text read, some cut between pieces",
+            "<r><t><c r=\"1\" s=\"2\"/><c r=\"2\" s=\"2\"/><c r=\"3\" s=\"2\"/><c r=\"4\" s=\"2\"/><c r=\"5\" s=\"2\"/>"
+            "<c r=\"6\" s=\"2\"/><c r=\"7\" s=\"2\"/><c r=\"8\" s=\"2\"/><c r=\"9\" s=\"2\"/></t></r>", true},
+           {"cells of two shapes one after the other",
+            "<r>" + repeated("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><v>1</v></c><c r=\"B1\" xmlns=\"u\" s=\"2\"/>", 3) + "</r>", true},
+           {"cells alike but for a later value or attribute",
+            "<r><c r=\"A1\" s=\"1\" t=\"s\"/><c r=\"A2\" s=\"2\" t=\"s\"/><c r=\"A3\" s=\"1\" t=\"n\"/><c r=\"A4\" s=\"1\"/>"
+            "<c r=\"A5\" s=\"1\" t=\"s\" u=\"1\"/><c r=\"A6\" s=\"1\" t=\"s\" /><c r=\"A7\" s=\"1\" t=\"s\"><v>2</v></c></r>",
+            true},
+           {"cells alike but for a first value not taken as it stands",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"&amp;1\" s=\"1\"/><c r=\"A&#10;3\" s=\"1\"/><c r=\"\t4\" s=\"1\"/>"
+            "<c r=\"\u00e9\" s=\"1\"/><c r=\"'\" s=\"1\"/></r>", true},
+           {"cells alike but for a first value of <", "<r><c r=\"A1\" s=\"1\"/><c r=\"<\" s=\"1\"/></r>", false},
+           {"cells alike but for a first value of a control character",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"\x01\" s=\"1\"/></r>", false},
+           {"cells alike but for their quotes", "<r><c r=\"A1\" s=\"1\"/><c r='A2' s=\"1\"/><c r=\"A3\" s='1'/></r>",
+            true},
+           {"cells alike but for a first value closed by the other quote",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2' s=\"1\"/></r>", false},
+           {"cells alike but for an attribute then written twice",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2\" s=\"1\" s=\"1\"/></r>", false},
+           {"cells alike but for a later value of a reference",
+            "<r><c r=\"A1\" s=\"&#49;\" t='&amp;'/><c r=\"A2\" s=\"&#49;\" t='&amp;'/><c r=\"A3\" s=\"&#50;\" t='&amp;'/></r>",
+            true},
+           {"cells alike but for the default namespace they declare",
+            "<r><c xmlns=\"u\" a=\"1\"/><c xmlns=\"v\" a=\"1\"><v>1</v></c><c xmlns=\"\" a=\"1\"/></r>", true},
+           {"cells alike but for a name past ASCII after the first value",
+            "<r><c r=\"A1\" s=\"1\"/><c r=\"A2\" \u00e9=\"1\"/></r>", true},
+           // An element passed over whole as one before it was, nothing
+           // but tags passed over inside, is passed over as that one was.
+           {"elements passed over alike and not",
+            "<r><p><a b=\"1\"/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"3\"></c></p>"
+            "<p><a b=\"1\"/><c d=\"2\"></c><e/></p><p><a b=\"1\"/><c d=\"2\">y</c></p><p><a b=\"1\"/><!--z--><c d=\"2\"></c></p>"
+            "<p><a b=\"1\"/><x/><c d=\"2\"></c></p><p><a b=\"1\"/><c d=\"2\"><t>w</t></c></p><p><a b=\"1\"/><c d=\"2\"></c></p>"
+            "<p><a b=\"&amp;\"/><c d=\"2\"></c></p><p><a b=\"1\"/> <c d=\"2\"></c></p><p><p><a b=\"1\"/><c d=\"2\"></c></p></p></r>",
+            true},
+           {"elements passed over alike but for an attribute then written twice",
+            "<r><p><a b=\"1\"/></p><p><a b=\"1\" b=\"1\"/></p></r>", false},
+           {"elements passed over alike but for a control character in a value",
+            "<r><p><a b=\"1\"/></p><p><a b=\"\x02\"/></p></r>", false},
+           {"elements passed over alike but for their end tag's last character",
+            "<r>" + repeated("<p><a b=\"1\"/></p>", 3) + "<p><a b=\"1\"/></p/></r>", false},
+           {"elements passed over alike but for an end tag of another name",
+            "<r><p><a b=\"1\"/></p><p><a b=\"1\"/></q></r>", false},
+           {"an element passed over as one before, deeper than a part may nest",
+            nested(kMaxDepth - 1).replace((kMaxDepth - 1) * 3, 1, "<p><q/></p>").replace(3, 0, "<p><q/></p><p><q/></p>"),
+            false},
+           {"an element passed over as one before, as deep as a part may nest",
+            nested(kMaxDepth - 2).replace((kMaxDepth - 2) * 3, 1, "<p><q/></p>").replace(3, 0, "<p><q/></p><p><q/></p>"),
+            true},
            {"values of references and blanks",
             "<r><c a=\"&amp;&lt;&gt;&apos;&quot;&#65;&#x4e2D;&#x10FFFF;&#0065;&#9;&#10;&#13;\" b=\"\t\n\r\r\n x\r\"\n"
             "d='\"&#xd;&#xA;'>&#13;</c><c a=\"\r\n\r\"><t>x</t></c></r>", true},
@@ -363,7 +425,8 @@ TEST(XmlParse, ASkimmedPartIsReadAsExpatReadsIt) {
            {"UTF-16 without one", utf16("<r>x<c/><t>y</t></r>", true), true, "x"},
            {"UTF-16, high byte first", utf16("<r>x<c/><t>y</t></r>", false), true, "x"},
        }) {
-    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1}}) {
+    // Pieces of 23 bytes hold some tags whole and cut others.
+    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{23}, std::size_t{7}, std::size_t{1}}) {
       Events plain;
       SkimmedEvents skimmed;
       // A handler that heeds <x> only besides <t> and <v>, read by expat
@@ -426,6 +489,12 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
   // References decoded in values, in the skim's tags; those of text and of
   // tags left to expat are not.
   const std::string referred = "<r a='&amp;'><c a='&#65;&lt;' b='&#x4e2d;'/><t>&amp;&amp;</t><\u00e9 a='&amp;'/></r>";
+  // Those of tags written alike, each counted.
+  const std::string alike = "<r><c a='1' b='&amp;'/><c a='2' b='&amp;'/></r>";
+  // References and attributes inside elements passed over alike.
+  const std::string alike_runs = "<r>" + repeated("<p a='&amp;'><c b='&amp;'/></p>", 3) + "</r>";
+  // Two kinds of one start tag, one after the other.
+  const std::string two_kinds = "<r>" + repeated("<p a='1'><c b='2'/></p><p a='1'><c b='2' d='&amp;'/></p>", 3) + "</r>";
   // Attributes of every element, the root's and expat's included.
   const std::string attributes = "<r a='1'><c a='1' b='2'/><c/><\u00e9 a='1'/></r>";
   for (const auto& c : std::vector<Case>{
@@ -439,6 +508,21 @@ TEST(XmlParse, ASkimmedPartPastALimitIsRefusedForIt) {
             foreign.size()},
            {"references in values at their limit", referred, limit(&Limits::value_references, 3), Bound::none},
            {"references in values past it", referred, limit(&Limits::value_references, 2), Bound::value_references},
+           {"references in tags written alike at their limit", alike, limit(&Limits::value_references, 2), Bound::none},
+           {"references in tags written alike past it", alike, limit(&Limits::value_references, 1),
+            Bound::value_references},
+           {"references inside elements alike at their limit", alike_runs, limit(&Limits::value_references, 6),
+            Bound::none},
+           {"references inside elements alike past it", alike_runs, limit(&Limits::value_references, 5),
+            Bound::value_references},
+           {"attributes inside elements alike at their limit", alike_runs, limit(&Limits::attributes, 6), Bound::none},
+           {"attributes inside elements alike past it", alike_runs, limit(&Limits::attributes, 5), Bound::attributes},
+           {"references inside elements of two kinds at their limit", two_kinds, limit(&Limits::value_references, 3),
+            Bound::none},
+           {"references inside elements of two kinds past it", two_kinds, limit(&Limits::value_references, 2),
+            Bound::value_references},
+           {"attributes inside elements of two kinds at their limit", two_kinds, limit(&Limits::attributes, 15), Bound::none},
+           {"attributes inside elements of two kinds past it", two_kinds, limit(&Limits::attributes, 14), Bound::attributes},
            {"attributes at their limit", attributes, limit(&Limits::attributes, 4), Bound::none},
            {"attributes past it", attributes, limit(&Limits::attributes, 3), Bound::attributes},
        }) {
