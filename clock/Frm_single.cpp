@@ -57,9 +57,9 @@ Frm_single::Frm_single(platform::Services& s) : AuxWindow(s, "Frm_single") {
 }
 
 void Frm_single::timers_off(int n) {
-  for (int d = 1; d <= n; ++d) {
-    if (auto* t = form.find<platform::forms::Timer>("Timer" + std::to_string(d))) t->set_enabled(false);
-  }
+  // Timer1 to Timer5, in their order.
+  platform::forms::Timer* const timers[] = {&tick_timer, &overtime_timer, &blink_timer, &setup_timer, &slide_watch_timer};
+  for (int d = 0; d < n && d < 5; ++d) timers[d]->set_enabled(false);
 }
 
 std::string Frm_single::clock_text(std::int64_t seconds_back) const {

@@ -138,7 +138,7 @@ class Frm_single final : public AuxWindow, public SlideWindow, public SlideStopp
   void single_hide_taskbar();
 
  private:
-  // The controls named "Timer" followed by 1 to n off.
+  // Timer1 to Timern off.
   void timers_off(int n);
   void show_time_text();
   // Has the reported slide looked up in table `page` beside the window
