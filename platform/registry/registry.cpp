@@ -28,15 +28,22 @@ std::string fold(std::string_view text) {
 }
 
 KeyPath KeyPath::from(std::string_view path) {
+  // Every read names its key: the path is made in one pass.
   KeyPath key;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string_view::npos) end = path.size();
-    if (end > start) key.names.emplace_back(path.substr(start, end - start));
+    if (end > start) {
+      const std::string_view segment = path.substr(start, end - start);
+      key.parent_folded = key.folded;
+      if (!key.names.empty()) key.folded += '\\';
+      for (const char c : segment) key.folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      key.names.emplace_back(segment);
+    }
     start = end + 1;
   }
-  return key.prefix(key.names.size());
+  return key;
 }
 
 KeyPath KeyPath::prefix(std::size_t n) const {

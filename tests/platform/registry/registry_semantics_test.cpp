@@ -12,6 +12,7 @@
 
 #include "platform/log/log.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/storage.h"
 #include "tests/platform/registry/test_support.h"
 
 namespace reg = platform::registry;
@@ -749,6 +750,32 @@ TYPED_TEST(RegistrySemantics, RootsAreSeparateAndUnknownRootsAreRefused) {
     EXPECT_EQ(r.shell_read(path), std::nullopt) << path;
     EXPECT_FALSE(r.shell_write(path, 1, "REG_DWORD")) << path;
     EXPECT_FALSE(r.shell_delete(path)) << path;
+  }
+}
+
+// A key's segments as spelled, and its folded path and its parent's, which
+// the store and its cache look keys up by.
+TEST(RegistryNames, KeyPathsFoldTheirSegments) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> names;
+    const char* folded;
+    const char* parent_folded;
+  };
+  const Case cases[] = {
+      {"", {}, "", ""},
+      {"\\\\", {}, "", ""},
+      {"Velmora", {"Velmora"}, "velmora", ""},
+      {"Software\\RIRorividez", {"Software", "RIRorividez"}, "software\\rirorividez", "software"},
+      {"\\A\\\\b\\C_9\\", {"A", "b", "C_9"}, "a\\b\\c_9", "a\\b"},
+      {"Ünï\\KEY", {"Ünï", "KEY"}, "Ünï\\key", "Ünï"},
+  };
+  for (const Case& c : cases) {
+    const auto key = reg::detail::KeyPath::from(c.path);
+    EXPECT_EQ(key.names, c.names) << c.path;
+    EXPECT_EQ(key.folded, c.folded) << c.path;
+    EXPECT_EQ(key.parent_folded, c.parent_folded) << c.path;
+    EXPECT_EQ(key.is_root(), c.names.empty()) << c.path;
   }
 }
 
