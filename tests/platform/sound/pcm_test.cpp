@@ -153,23 +153,27 @@ TEST(WavReader, ReadsPcmAndRefusesTheRest) {
 }
 
 TEST(PcmConvert, BringsChannelsAndRateToTheOutput) {
+  // The sound in as rate, channels and samples of its own (not a Pcm
+  // inside the case: GCC 12 at -O3 takes a vector nested two aggregates
+  // deep for one it may destroy unmade).
   struct Case {
     const char* what;
-    Pcm in;
+    int in_rate, in_channels;
+    std::vector<std::int16_t> in;
     int rate, channels;
     std::vector<std::int16_t> out;
   };
   const Case cases[] = {
-      {"the same format", {44100, 2, {1, 2, 3, 4}}, 44100, 2, {1, 2, 3, 4}},
-      {"mono doubled", {44100, 1, {7, -7}}, 44100, 2, {7, 7, -7, -7}},
-      {"stereo mixed down", {44100, 2, {100, 300, -100, -300}}, 44100, 1, {200, -200}},
-      {"twice the rate, interpolated", {22050, 1, {0, 1000}}, 44100, 1, {0, 500, 1000, 1000}},
-      {"half the rate", {88200, 1, {0, 1, 2, 3, 4, 5}}, 44100, 1, {0, 2, 4}},
-      {"nothing", {44100, 2, {}}, 44100, 2, {}},
+      {"the same format", 44100, 2, {1, 2, 3, 4}, 44100, 2, {1, 2, 3, 4}},
+      {"mono doubled", 44100, 1, {7, -7}, 44100, 2, {7, 7, -7, -7}},
+      {"stereo mixed down", 44100, 2, {100, 300, -100, -300}, 44100, 1, {200, -200}},
+      {"twice the rate, interpolated", 22050, 1, {0, 1000}, 44100, 1, {0, 500, 1000, 1000}},
+      {"half the rate", 88200, 1, {0, 1, 2, 3, 4, 5}, 44100, 1, {0, 2, 4}},
+      {"nothing", 44100, 2, {}, 44100, 2, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(convert(c.in, c.rate, c.channels), c.out);
+    EXPECT_EQ(convert(Pcm{c.in_rate, c.in_channels, c.in}, c.rate, c.channels), c.out);
   }
 }
 
