@@ -204,6 +204,10 @@ void talk_list_two::set_buttons() {
   Com_next.set_enabled(rolling);
   output_excel.set_enabled(now == Round::over);
   Cmd_exit.set_enabled(!rolling);
+  // The sentence's word box keeps the keyboard while its edit is open: it
+  // can be opened while a list is read or a round rolls, and the keys typed
+  // into it then must stay there when that ends.
+  if (edit_.open()) return;
   if (rolling) {
     Com_next.set_focus();
   } else if (Comm_chouqian.enabled()) {

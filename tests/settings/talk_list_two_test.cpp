@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/iniset.h"
 #include "platform/profile/text_encoding.h"
 #include "platform/spreadsheet/import.h"
 #include "tests/platform/spreadsheet/sheet_fixture.h"
@@ -1204,6 +1205,49 @@ TEST(ListReopen, APageChosenAgainDuringTheReadOfItsClosedSelfOpensAfresh) {
     s.toolkit().do_events();
     EXPECT_EQ(list_pages(), 1);
   }
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
+}
+
+// The sentence edit opened while a list is read keeps the keyboard when the
+// names come: what is typed into its word box after that goes there too,
+// and "设置" stores it.
+TEST(ListSentence, AnEditOpenedDuringAReadKeepsTheKeyboardWhenTheNamesCome) {
+  HeldFilesServices s;
+  Program program;
+  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+  Frm_set_center& shell = *program.window;
+  shell.set_page(1, [](Frm_set_center& m) { return std::make_unique<talk_list_two>(m); });
+  const auto held = s.install_folder() / "held.csv";
+  sheet::test::put(held, "姓名\r\n甲\r\n乙\r\n丙\r\n");
+  shell.Label1[1].on_click();
+  auto& p = dynamic_cast<talk_list_two&>(*shell.page(1));
+  s.held_files().hold(held);
+  s.fake_dialogs().open_answers.push_back({held.string()});
+  bool reading = false;
+  bool focused_while_reading = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        reading = !p.Com_select.enabled();
+        if (reading) s.held_files().wait_for_read();
+        p.Command1.press();
+        p.Text3.set_text("ab");
+        focused_while_reading = p.Text3.has_focus();
+        s.held_files().release();
+      },
+      Qt::QueuedConnection);
+  p.Com_select.press();
+  EXPECT_TRUE(reading);
+  EXPECT_TRUE(focused_while_reading);
+  EXPECT_EQ(p.List1.list_count(), 3);
+  EXPECT_TRUE(p.Comm_chouqian.enabled());
+  EXPECT_TRUE(p.Text3.visible());
+  EXPECT_TRUE(p.Text3.has_focus());
+  EXPECT_FALSE(p.Comm_chouqian.has_focus());
+  p.Text3.set_text("abc");
+  p.Command1.press();
+  EXPECT_EQ(p.Label4.caption(), "你抽签的abc为：");
+  EXPECT_EQ(common::ini_access(s, "readpart", common::kTimeData, "Formlableset", "list", ""), "你抽签的abc为：");
   EXPECT_TRUE(s.fake_message_boxes().calls().empty());
 }
 
