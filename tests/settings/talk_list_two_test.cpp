@@ -1132,20 +1132,31 @@ class HeldFilesServices final : public platform::FakeServices {
   HeldFiles* held_ = nullptr;
 };
 
+// The settings program with the list-drawing page on its panel, over files
+// whose reads a test holds, and a list of three names to read.
+class HeldListPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Main(s, program), StartOutcome::shown);
+    program.window->set_page(1, [](Frm_set_center& m) { return std::make_unique<talk_list_two>(m); });
+    sheet::test::put(held, "姓名\r\n甲\r\n乙\r\n丙\r\n");
+  }
+
+  HeldFilesServices s;
+  Program program;
+  const std::filesystem::path held = s.install_folder() / "held.csv";
+};
+class ListReopen : public HeldListPage {};
+class ListSentence : public HeldListPage {};
+
 // A page closed during a read and chosen again on the panel before the read
 // has ended opens as a fresh page in its design state, which may read a list
 // of its own meanwhile; the page closed lives on until its read is over and
 // goes at the next turn of the event loop, and what that read gave is
 // dropped.
-TEST(ListReopen, APageChosenAgainDuringTheReadOfItsClosedSelfOpensAfresh) {
-  HeldFilesServices s;
-  Program program;
-  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+TEST_F(ListReopen, APageChosenAgainDuringTheReadOfItsClosedSelfOpensAfresh) {
   Frm_set_center& shell = *program.window;
-  shell.set_page(1, [](Frm_set_center& m) { return std::make_unique<talk_list_two>(m); });
-  const auto held = s.install_folder() / "held.csv";
   const auto other = s.install_folder() / "other.csv";
-  sheet::test::put(held, "姓名\r\n甲\r\n乙\r\n丙\r\n");
   sheet::test::put(other, "姓名\r\n张三\r\n李四\r\n");
   const auto rows = [](const platform::forms::ListBox& l) {
     Names out;
@@ -1211,14 +1222,8 @@ TEST(ListReopen, APageChosenAgainDuringTheReadOfItsClosedSelfOpensAfresh) {
 // The sentence edit opened while a list is read keeps the keyboard when the
 // names come: what is typed into its word box after that goes there too,
 // and "设置" stores it.
-TEST(ListSentence, AnEditOpenedDuringAReadKeepsTheKeyboardWhenTheNamesCome) {
-  HeldFilesServices s;
-  Program program;
-  ASSERT_EQ(Main(s, program), StartOutcome::shown);
+TEST_F(ListSentence, AnEditOpenedDuringAReadKeepsTheKeyboardWhenTheNamesCome) {
   Frm_set_center& shell = *program.window;
-  shell.set_page(1, [](Frm_set_center& m) { return std::make_unique<talk_list_two>(m); });
-  const auto held = s.install_folder() / "held.csv";
-  sheet::test::put(held, "姓名\r\n甲\r\n乙\r\n丙\r\n");
   shell.Label1[1].on_click();
   auto& p = dynamic_cast<talk_list_two&>(*shell.page(1));
   s.held_files().hold(held);
