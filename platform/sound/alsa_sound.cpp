@@ -200,7 +200,10 @@ class WavSource final : public Source {
   bool decode(std::vector<std::int16_t>& block, int& rate, int& channels, std::string& error) override {
     rate = reader_.rate();
     channels = reader_.channels();
-    return reader_.read(kChunkFrames, block, error);
+    // About a chunk of the output at a time, whatever the file's rate.
+    const auto frames =
+        std::clamp<std::size_t>(kChunkFrames * static_cast<std::size_t>(rate) / AlsaSound::kRate, 1, kChunkFrames);
+    return reader_.read(frames, block, error);
   }
   bool restart(std::string& error) override { return reader_.rewind(error); }
 

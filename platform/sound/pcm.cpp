@@ -158,13 +158,14 @@ Converter::Converter(int in_rate, int in_channels, int rate, int channels)
 
 void Converter::push(std::span<const std::int16_t> samples, std::vector<std::int16_t>& out) {
   if (!usable_) return;
-  const std::size_t frames = samples.size() / static_cast<std::size_t>(in_channels_);
-  held_.insert(held_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(frames * static_cast<std::size_t>(in_channels_)));
+  const auto channels = static_cast<std::size_t>(in_channels_);
+  const std::size_t frames = samples.size() / channels;
+  held_.insert(held_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(frames * channels));
   received_ += frames;
   produce(false, out);
   // The frames before the one the next output frame begins at are done with.
   const auto from = std::min(static_cast<std::uint64_t>(static_cast<double>(next_) * step_), received_);
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>((from - held_from_) * static_cast<std::uint64_t>(in_channels_)));
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>((from - held_from_) * channels));
   held_from_ = from;
 }
 
@@ -173,7 +174,9 @@ void Converter::finish(std::vector<std::int16_t>& out) {
   produce(true, out);
 }
 
-std::size_t Converter::held_frames() const { return usable_ ? held_.size() / static_cast<std::size_t>(in_channels_) : 0; }
+std::size_t Converter::held_frames() const {
+  return usable_ ? held_.size() / static_cast<std::size_t>(in_channels_) : 0;
+}
 
 // Sample `channel` of input frame `frame`, in the channels asked for.
 double Converter::sample(std::uint64_t frame, int channel) const {

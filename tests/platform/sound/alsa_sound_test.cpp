@@ -203,16 +203,27 @@ TEST_F(AlsaSoundTest, StopEndsTheSoundThatPlays) {
 }
 
 TEST_F(AlsaSoundTest, LoopRepeatsUntilStopped) {
-  const auto ding = tone("ding.wav", 0.2);
   // Several passes of a 0.2 s tone, without gaps between them, and then
-  // quiet (hear fails on a sound that goes on).
-  const Heard h = hear([&](AlsaSound& s) {
-    s.loop_wav(ding);
-    wait_until_heard(0.7);
-    s.stop_wav();
-  });
-  EXPECT_GE(h.audible, 0.7);
-  EXPECT_GT(h.audible, 0.95 * h.span);
+  // quiet (hear fails on a sound that goes on); the file is read again
+  // from its start for each, an MP3 as a WAV (whose encoder's padding
+  // leaves short gaps).
+  const struct {
+    const char* name;
+    bool gapless;
+  } cases[] = {{"ding.wav", true}, {"ding.mp3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ding = tone(c.name, 0.2);
+    const Heard h = hear([&](AlsaSound& s) {
+      s.loop_wav(ding);
+      wait_until_heard(0.7);
+      s.stop_wav();
+    });
+    EXPECT_GE(h.audible, 0.7);
+    if (c.gapless) {
+      EXPECT_GT(h.audible, 0.95 * h.span);
+    }
+  }
 }
 
 TEST_F(AlsaSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
@@ -542,39 +553,6 @@ TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   EXPECT_TRUE(closes());
 }
 
-// A sound of any length is read as it plays: while the first of five
-// minutes of a WAV or an MP3 plays, the heap holds no more than a small part
-// of them (decoded whole, they would take some 50 MiB in the output
-// format).
-TEST_F(AlsaSoundTest, ALongSoundPlaysInBoundedMemory) {
-  const auto wav = sound("long.wav", 300, "440", 0.5, 8000, 1);
-  const auto mp3 = sound("long.mp3", 300, "440", 0.5, 8000, 1);
-  const struct {
-    const char* what;
-    std::function<void(AlsaSound&)> play, stop;
-  } cases[] = {
-      {"wav", [&](AlsaSound& s) { s.play_wav(wav); }, [&](AlsaSound& s) { s.stop_wav(); }},
-      {"mp3", [&](AlsaSound& s) { s.play_mp3(mp3); }, [&](AlsaSound& s) { s.stop_mp3(mp3); }},
-  };
-  constexpr std::size_t kBound = 8u << 20;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    hear([&](AlsaSound& s) {
-      const std::size_t before = heap_in_use();
-      c.play(s);
-      std::size_t most = before;
-      for (int i = 0; i < 3000 && heard_so_far().audible < 0.5; ++i) {
-        most = std::max(most, heap_in_use());
-        sleep_ms(10);
-      }
-      most = std::max(most, heap_in_use());
-      EXPECT_GE(heard_so_far().audible, 0.5);
-      EXPECT_LT(most - before, kBound) << "the heap grew by " << (most - before) << " bytes";
-      c.stop(s);
-    });
-  }
-}
-
 // The samples of a WAV file in the output format, as its data chunk holds
 // them.
 std::vector<std::int16_t> samples_of(const std::filesystem::path& file) {
@@ -594,9 +572,39 @@ std::vector<std::int16_t> samples_of(const std::filesystem::path& file) {
   return {};
 }
 
-// Read in pieces, the sound is heard sample for sample as the file holds it,
-// and a looping one starts over at its first sample.
-TEST_F(AlsaSoundTest, SoundsAreHeardSampleForSample) {
+// A sound of any length is read as it plays. While the first of five
+// minutes of a WAV or an MP3 plays, the heap holds no more than a small part
+// of them (decoded whole, they would take some 50 MiB in the output
+// format); and read in pieces, a sound is heard sample for sample as its
+// file holds it, a looping one starting over at its first sample.
+TEST_F(AlsaSoundTest, SoundsAreReadAsTheyPlay) {
+  const auto wav = sound("long.wav", 300, "440", 0.5, 8000, 1);
+  const auto mp3 = sound("long.mp3", 300, "440", 0.5, 8000, 1);
+  const struct {
+    const char* what;
+    std::function<void(AlsaSound&)> play, stop;
+  } long_sounds[] = {
+      {"wav", [&](AlsaSound& s) { s.play_wav(wav); }, [&](AlsaSound& s) { s.stop_wav(); }},
+      {"mp3", [&](AlsaSound& s) { s.play_mp3(mp3); }, [&](AlsaSound& s) { s.stop_mp3(mp3); }},
+  };
+  constexpr std::size_t kBound = 8u << 20;
+  for (const auto& c : long_sounds) {
+    SCOPED_TRACE(c.what);
+    hear([&](AlsaSound& s) {
+      const std::size_t before = heap_in_use();
+      c.play(s);
+      std::size_t most = before;
+      for (int i = 0; i < 3000 && heard_so_far().audible < 0.5; ++i) {
+        most = std::max(most, heap_in_use());
+        sleep_ms(10);
+      }
+      most = std::max(most, heap_in_use());
+      EXPECT_GE(heard_so_far().audible, 0.5);
+      EXPECT_LT(most - before, kBound) << "the heap grew by " << (most - before) << " bytes";
+      c.stop(s);
+    });
+  }
+
   const auto sweep = sound("sweep.wav", 0.3, "300-3000");
   const std::vector<std::int16_t> file = samples_of(sweep);
   ASSERT_EQ(file.size(), static_cast<std::size_t>(AlsaSound::kRate * 3 / 10 * AlsaSound::kChannels));
@@ -604,8 +612,8 @@ TEST_F(AlsaSoundTest, SoundsAreHeardSampleForSample) {
     const char* what;
     bool loop;
     int passes;
-  } cases[] = {{"played once", false, 1}, {"looped", true, 3}};
-  for (const auto& c : cases) {
+  } plays[] = {{"played once", false, 1}, {"looped", true, 3}};
+  for (const auto& c : plays) {
     SCOPED_TRACE(c.what);
     hear([&](AlsaSound& s) {
       c.loop ? s.loop_wav(sweep) : s.play_wav(sweep);
