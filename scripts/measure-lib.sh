@@ -13,6 +13,7 @@ sum_ns() { awk '{s += $1} END {printf "%.0f\n", s}'; }
 # lost, is reported.
 threads() { ls /proc/"$1"/task 2>/dev/null | sort | tr '\n' ' '; }
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
+hwm_kb() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
 
 # cpu_percent NS SECONDS: NS nanoseconds of processor time over SECONDS of
 # wall time, in percent of one core, three decimals.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -54,6 +55,7 @@ constexpr unsigned kDeviceLatencyUs = 100000;
   X(mpg123_open)                \
   X(mpg123_close)               \
   X(mpg123_read)                \
+  X(mpg123_seek)                \
   X(mpg123_getformat)           \
   X(mpg123_plain_strerror)      \
   X(mpg123_strerror)
@@ -129,12 +131,172 @@ Content content_of(const std::filesystem::path& file) {
   return Content::other;
 }
 
-// One sound in the output format, and how far it has played (in samples).
+// A sound read from its file as it plays, a piece at a time, in the output
+// format.
+class Source {
+ public:
+  virtual ~Source() = default;
+
+  // The next piece of the sound in place of what `out` held; `out` is left
+  // empty at the sound's end. False, with why in `error`, when the file
+  // turns out damaged or cannot be read on.
+  bool next(std::vector<std::int16_t>& out, std::string& error) {
+    out.clear();
+    while (out.empty() && !ended_) {
+      int rate = 0;
+      int channels = 0;
+      if (!decode(block_, rate, channels, error)) return false;
+      if (block_.empty()) {
+        ended_ = true;
+        if (converter_) converter_->finish(out);
+        break;
+      }
+      // A stream whose format changes goes on in the new one.
+      if (!converter_ || rate != rate_ || channels != channels_) {
+        if (converter_) converter_->finish(out);
+        converter_.emplace(rate, channels, AlsaSound::kRate, AlsaSound::kChannels);
+        rate_ = rate;
+        channels_ = channels;
+      }
+      converter_->push(block_, out);
+    }
+    return true;
+  }
+
+  // Back to the start of the sound, for another pass of a looping voice.
+  bool rewind(std::string& error) {
+    ended_ = false;
+    converter_.reset();
+    return restart(error);
+  }
+
+ protected:
+  // The next block of samples as the file holds them, with their rate and
+  // channel count, in place of what `block` held; `block` is left empty
+  // after the last one.
+  virtual bool decode(std::vector<std::int16_t>& block, int& rate, int& channels, std::string& error) = 0;
+  virtual bool restart(std::string& error) = 0;
+
+ private:
+  std::vector<std::int16_t> block_;
+  std::optional<Converter> converter_;
+  int rate_ = 0;
+  int channels_ = 0;
+  bool ended_ = false;
+};
+
+class WavSource final : public Source {
+ public:
+  bool open(const std::filesystem::path& file, std::string& error) {
+    in_.open(file, std::ios::binary);
+    if (!in_) {
+      error = "the file cannot be opened";
+      return false;
+    }
+    return reader_.open(in_, error);
+  }
+
+ private:
+  bool decode(std::vector<std::int16_t>& block, int& rate, int& channels, std::string& error) override {
+    rate = reader_.rate();
+    channels = reader_.channels();
+    // About a chunk of the output at a time, whatever the file's rate.
+    const auto frames =
+        std::clamp<std::size_t>(kChunkFrames * static_cast<std::size_t>(rate) / AlsaSound::kRate, 1, kChunkFrames);
+    return reader_.read(frames, block, error);
+  }
+  bool restart(std::string& error) override { return reader_.rewind(error); }
+
+  std::ifstream in_;
+  WavReader reader_;
+};
+
+// An MP3 decoded by libmpg123 into 16-bit samples at the stream's own rate.
+class Mp3Source final : public Source {
+ public:
+  explicit Mp3Source(const Mp3Api& api) : mp3_(api) {}
+  ~Mp3Source() override {
+    if (h_ == nullptr) return;
+    mp3_.mpg123_close(h_);
+    mp3_.mpg123_delete(h_);
+  }
+  Mp3Source(const Mp3Source&) = delete;
+  Mp3Source& operator=(const Mp3Source&) = delete;
+
+  bool open(const std::filesystem::path& file, std::string& error) {
+    int status = MPG123_OK;
+    h_ = mp3_.mpg123_new(nullptr, &status);
+    if (h_ == nullptr) {
+      error = mp3_.mpg123_plain_strerror(status);
+      return false;
+    }
+    mp3_.mpg123_param(h_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Every rate and channel count the stream may have, 16-bit samples only.
+    const long* rates = nullptr;
+    std::size_t rate_count = 0;
+    mp3_.mpg123_rates(&rates, &rate_count);
+    mp3_.mpg123_format_none(h_);
+    for (std::size_t i = 0; i < rate_count; ++i)
+      mp3_.mpg123_format(h_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    // libmpg123 opens the file by name and reads it as it decodes.
+    if (mp3_.mpg123_open(h_, file.c_str()) == MPG123_OK) return true;
+    error = mp3_.mpg123_strerror(h_);
+    return false;
+  }
+
+ private:
+  bool decode(std::vector<std::int16_t>& block, int& rate, int& channels, std::string& error) override {
+    bytes_.resize(kChunkFrames * 2 * sizeof(std::int16_t));
+    for (;;) {
+      std::size_t done = 0;
+      const int status = mp3_.mpg123_read(h_, bytes_.data(), bytes_.size(), &done);
+      if (status == MPG123_NEW_FORMAT) {
+        long r = 0;
+        int c = 0;
+        int encoding = 0;
+        mp3_.mpg123_getformat(h_, &r, &c, &encoding);
+        rate_ = static_cast<int>(r);
+        channels_ = c;
+      } else if (status != MPG123_OK && status != MPG123_DONE) {
+        error = mp3_.mpg123_strerror(h_);
+        return false;
+      }
+      if (status == MPG123_DONE && rate_ == 0) {
+        error = "no MP3 frames";
+        return false;
+      }
+      if (done > 0 || status == MPG123_DONE) {
+        block.resize(done / sizeof(std::int16_t));
+        std::memcpy(block.data(), bytes_.data(), block.size() * sizeof(std::int16_t));
+        rate = rate_;
+        channels = channels_;
+        return true;
+      }
+    }
+  }
+  bool restart(std::string& error) override {
+    if (mp3_.mpg123_seek(h_, 0, SEEK_SET) >= 0) return true;
+    error = mp3_.mpg123_strerror(h_);
+    return false;
+  }
+
+  const Mp3Api& mp3_;
+  mpg123_handle* h_ = nullptr;
+  std::vector<unsigned char> bytes_;
+  int rate_ = 0;
+  int channels_ = 0;
+};
+
+// One sound as it plays: its source, the piece it gave last and how far
+// that has played (in samples).
 struct Voice {
-  std::vector<std::int16_t> pcm;
+  std::filesystem::path file;
+  std::unique_ptr<Source> source;
+  std::vector<std::int16_t> piece;
   std::size_t played = 0;
   bool looping = false;
-  bool playing() const { return played < pcm.size(); }
+  bool ended = false;
+  bool playing() const { return !ended; }
 };
 
 // Where the mixed sound goes. write() takes about as long as the frames
@@ -185,7 +347,8 @@ class RecordOutput final : public PacedOutput {
 
 class DeviceOutput final : public Output {
  public:
-  DeviceOutput(const AlsaApi& api, snd_pcm_t* pcm) : api_(api), pcm_(pcm) {}
+  DeviceOutput(const AlsaApi& api, snd_pcm_t* pcm, std::string device, log::Log* log)
+      : api_(api), pcm_(pcm), device_(std::move(device)), log_(log) {}
   ~DeviceOutput() override {
     // What is buffered is dropped: the device closes after a silence.
     api_.snd_pcm_drop(pcm_);
@@ -199,8 +362,11 @@ class DeviceOutput final : public Output {
       if (n < 0) n = api_.snd_pcm_recover(pcm_, static_cast<int>(n), 1);
       if (n < 0) {
         // A device gone away (unplugged, server ended): silence from here
-        // on, until the device is opened anew.
+        // on, until the device is opened anew, told once.
         broken_ = true;
+        if (log_ != nullptr)
+          log_->warning("sound: the audio device " + device_ + " was lost (" + api_.snd_strerror(static_cast<int>(n)) +
+                        "); sounds are not heard until it is opened again");
         return silent_.write(samples, frames);
       }
       samples += static_cast<std::size_t>(n) * AlsaSound::kChannels;
@@ -211,6 +377,8 @@ class DeviceOutput final : public Output {
  private:
   const AlsaApi& api_;
   snd_pcm_t* pcm_;
+  const std::string device_;
+  log::Log* const log_;
   bool broken_ = false;
   SilentOutput silent_;
 };
@@ -328,7 +496,7 @@ struct AlsaSound::Impl {
   }
 
   // The player's loop: the voices added up at full volume over silence, a
-  // looping voice starting over at its end, a chunk at a time.
+  // chunk at a time, each read on from its file as it plays.
   void play() {
     std::vector<std::int32_t> sum(kChunkFrames * kChannels);
     std::vector<std::int16_t> chunk(sum.size());
@@ -339,11 +507,11 @@ struct AlsaSound::Impl {
         const auto add = [&](Voice& v) {
           std::size_t at = 0;
           while (at < sum.size() && v.playing()) {
-            const std::size_t n = std::min(sum.size() - at, v.pcm.size() - v.played);
-            for (std::size_t i = 0; i < n; ++i) sum[at + i] += v.pcm[v.played + i];
+            if (v.played == v.piece.size() && !read_on(v)) break;
+            const std::size_t n = std::min(sum.size() - at, v.piece.size() - v.played);
+            for (std::size_t i = 0; i < n; ++i) sum[at + i] += v.piece[v.played + i];
             at += n;
             v.played += n;
-            if (!v.playing() && v.looping) v.played = 0;
           }
         };
         if (wav) add(*wav);
@@ -352,6 +520,32 @@ struct AlsaSound::Impl {
       for (std::size_t i = 0; i < sum.size(); ++i) chunk[i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
       output->write(chunk.data(), kChunkFrames);
     }
+  }
+
+  // The next piece of a voice that has played its last one; false when the
+  // voice ends there: at the sound's end, or at damage found in its file
+  // (told once). A looping voice starts over at its end, unless it has
+  // nothing to play at all.
+  bool read_on(Voice& v) {
+    v.played = 0;
+    std::string error;
+    bool rewound = false;
+    for (;;) {
+      if (!v.source->next(v.piece, error)) break;
+      if (!v.piece.empty()) return true;
+      if (!v.looping || rewound) {
+        v.ended = true;
+        return false;
+      }
+      if (!v.source->rewind(error)) break;
+      rewound = true;
+    }
+    v.ended = true;
+    v.piece.clear();
+    if (log != nullptr)
+      log->once(log::Level::warning, "sound " + v.file.string(), error,
+                "sound: " + v.file.string() + " stops before its end: " + error);
+    return false;
   }
 
   void close_when_silent() {
@@ -383,7 +577,7 @@ struct AlsaSound::Impl {
     if (rc == 0)
       rc = api.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, kChannels, kRate, 1,
                                   kDeviceLatencyUs);
-    if (rc == 0) return std::make_unique<DeviceOutput>(api, pcm);
+    if (rc == 0) return std::make_unique<DeviceOutput>(api, pcm, setup.device, log);
     error = setup.device + ": " + api.snd_strerror(rc);
     if (pcm != nullptr) api.snd_pcm_close(pcm);
     return nullptr;
@@ -451,19 +645,8 @@ struct AlsaSound::Impl {
     if (log != nullptr) sound::tell_unplayed(*log, file, why);
   }
 
-  // The samples of a WAV file.
-  static bool read_wav_file(const std::filesystem::path& file, Pcm& pcm, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      error = "the file cannot be opened";
-      return false;
-    }
-    return read_wav(in, pcm, error);
-  }
-
-  // The samples of an MP3 file, decoded whole by libmpg123 (loaded at the
-  // first MP3) into 16-bit samples at the stream's own rate.
-  bool read_mp3(const std::filesystem::path& file, Pcm& pcm, std::string& error) {
+  // The source of an MP3 file, through libmpg123 (loaded at the first MP3).
+  std::unique_ptr<Source> open_mp3(const std::filesystem::path& file, std::string& error) {
     if (!mp3_decoder && !mp3_failed) {
       std::string why;
       mp3_decoder = load_library<Mp3Api>(setup.mp3, why);
@@ -474,60 +657,15 @@ struct AlsaSound::Impl {
     }
     if (!mp3_decoder) {
       error = "no MP3 decoder";
-      return false;
+      return nullptr;
     }
-    const Mp3Api& mp3 = mp3_decoder->api;
-    int status = MPG123_OK;
-    mpg123_handle* h = mp3.mpg123_new(nullptr, &status);
-    if (h == nullptr) {
-      error = mp3.mpg123_plain_strerror(status);
-      return false;
-    }
-    const auto fail = [&] {
-      error = mp3.mpg123_strerror(h);
-      mp3.mpg123_close(h);
-      mp3.mpg123_delete(h);
-      return false;
-    };
-    mp3.mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // Every rate and channel count the stream may have, 16-bit samples only.
-    const long* rates = nullptr;
-    std::size_t rate_count = 0;
-    mp3.mpg123_rates(&rates, &rate_count);
-    mp3.mpg123_format_none(h);
-    for (std::size_t i = 0; i < rate_count; ++i)
-      mp3.mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    // libmpg123 opens the file by name and reads what is in it.
-    if (mp3.mpg123_open(h, file.c_str()) != MPG123_OK) return fail();
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    std::vector<unsigned char> bytes;
-    std::vector<unsigned char> piece(64 * 1024);
-    for (;;) {
-      std::size_t done = 0;
-      status = mp3.mpg123_read(h, piece.data(), piece.size(), &done);
-      bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
-      if (status == MPG123_NEW_FORMAT) {
-        mp3.mpg123_getformat(h, &rate, &channels, &encoding);
-        continue;
-      }
-      if (status == MPG123_DONE) break;
-      if (status != MPG123_OK) return fail();
-    }
-    mp3.mpg123_close(h);
-    mp3.mpg123_delete(h);
-    if (rate == 0 || channels == 0) {
-      error = "no MP3 frames";
-      return false;
-    }
-    pcm.rate = static_cast<int>(rate);
-    pcm.channels = channels;
-    pcm.samples.resize(bytes.size() / sizeof(std::int16_t));
-    std::memcpy(pcm.samples.data(), bytes.data(), pcm.samples.size() * sizeof(std::int16_t));
-    return true;
+    auto source = std::make_unique<Mp3Source>(mp3_decoder->api);
+    if (!source->open(file, error)) return nullptr;
+    return source;
   }
 
+  // The sound of a file, with its first piece read: a file that does not
+  // begin as a sound is told here and plays nothing.
   std::unique_ptr<Voice> load(const std::filesystem::path& file) {
     // Only plain files: opening a pipe or a device could hang the worker.
     std::error_code ec;
@@ -537,27 +675,29 @@ struct AlsaSound::Impl {
     }
     // The file is read for what it holds, whatever its name says; nothing
     // is interpreted from the name.
-    Pcm pcm;
+    std::unique_ptr<Source> source;
     std::string error;
-    bool ok = false;
     switch (content_of(file)) {
-      case Content::wav:
-        ok = read_wav_file(file, pcm, error);
+      case Content::wav: {
+        auto wav_source = std::make_unique<WavSource>();
+        if (wav_source->open(file, error)) source = std::move(wav_source);
         break;
+      }
       case Content::mp3:
-        ok = read_mp3(file, pcm, error);
+        source = open_mp3(file, error);
         break;
       case Content::other:
         error = "neither a WAV nor an MP3 sound";
         break;
     }
-    if (!ok) {
+    auto voice = std::make_unique<Voice>();
+    if (!source || !source->next(voice->piece, error)) {
       tell_unplayed(file, error);
       return nullptr;
     }
-    auto voice = std::make_unique<Voice>();
-    // Whole sample frames, so a looping voice starts over on a frame.
-    voice->pcm = convert(pcm, kRate, kChannels);
+    voice->file = file;
+    voice->source = std::move(source);
+    voice->ended = voice->piece.empty();
     return voice;
   }
 

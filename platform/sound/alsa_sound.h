@@ -2,11 +2,14 @@
 // Sound through ALSA: WAV files are read here, MP3 files decoded by
 // libmpg123, and both mixed on a thread of the backend's own into one ALSA
 // playback device (the "default" one, which is the sound server where there
-// is one). The device opens on the first sound, on the backend's own thread,
+// is one). A sound is read and decoded a piece at a time as it plays, so
+// memory does not grow with its length; a looping sound is read again from
+// its start, and a file found damaged part-way stops there, told once. The
+// device opens on the first sound, on the backend's own thread,
 // and closes again once nothing has played for a few seconds (it opens
 // again with the next sound); when no device opens (no sound server, no
 // card) the backend goes on playing into a silent output that keeps the
-// pace of a device.
+// pace of a device, and so does a device lost while it plays (told once).
 //
 // ALSA is loaded at the first sound and the MP3 decoder at the first MP3,
 // and both are unloaded with the device, so a clock that counts in silence
@@ -49,7 +52,8 @@ class AlsaSound final : public Sound {
   static constexpr int kChannels = 2;
 
   // A device or libraries that cannot be had are told in `log` (when
-  // given), once for each cause until a device opens.
+  // given), once for each cause until a device opens; so is a device lost,
+  // and a file found damaged as it plays.
   explicit AlsaSound(std::chrono::milliseconds close_when_silent_for = std::chrono::seconds(3), AlsaSetup setup = {},
                      log::Log* log = nullptr);
   ~AlsaSound() override;

@@ -58,7 +58,8 @@ bool fail(std::string& error, const char* why) {
 }
 }  // namespace
 
-bool read_wav(std::istream& in, Pcm& out, std::string& error) {
+bool WavReader::open(std::istream& in, std::string& error) {
+  in_ = &in;
   in.seekg(0, std::ios::end);
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
@@ -75,9 +76,6 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
   // not trusted (writers that stream leave it wrong).
   std::uint64_t at = riff.size();
   bool have_format = false;
-  int channels = 0, bits = 0;
-  bool is_float = false;
-  std::uint32_t rate = 0;
   for (;;) {
     std::array<unsigned char, 8> head{};
     if (size - at < head.size()) return fail(error, have_format ? "no sample data" : "no format chunk");
@@ -95,39 +93,32 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
       const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(length, fmt.size()));
       if (!in.read(reinterpret_cast<char*>(fmt.data()), n)) return fail(error, "the file cannot be read");
       std::uint16_t tag = le16(fmt.data());
-      channels = le16(fmt.data() + 2);
-      rate = le32(fmt.data() + 4);
+      channels_ = le16(fmt.data() + 2);
+      const std::uint32_t rate = le32(fmt.data() + 4);
       const std::uint16_t align = le16(fmt.data() + 12);
-      bits = le16(fmt.data() + 14);
+      bits_ = le16(fmt.data() + 14);
       if (tag == kFormatExtensible) {
         // The sub-format GUID's first two bytes carry the format tag.
         if (length < 40) return fail(error, "the extensible format chunk is too short");
         tag = le16(fmt.data() + 24);
       }
       if (tag != kFormatPcm && tag != kFormatFloat) return fail(error, "neither PCM nor floating-point samples");
-      is_float = tag == kFormatFloat;
-      if (channels < 1 || channels > kMaxChannels) return fail(error, "no channel, or more than eight");
-      if (is_float ? bits != 32 && bits != 64 : bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return fail(error, is_float ? "floating-point samples of neither 32 nor 64 bits"
-                                    : "integer samples of neither 8, 16, 24 nor 32 bits");
+      is_float_ = tag == kFormatFloat;
+      if (channels_ < 1 || channels_ > kMaxChannels) return fail(error, "no channel, or more than eight");
+      if (is_float_ ? bits_ != 32 && bits_ != 64 : bits_ != 8 && bits_ != 16 && bits_ != 24 && bits_ != 32)
+        return fail(error, is_float_ ? "floating-point samples of neither 32 nor 64 bits"
+                                     : "integer samples of neither 8, 16, 24 nor 32 bits");
       if (rate < static_cast<std::uint32_t>(kMinRate) || rate > static_cast<std::uint32_t>(kMaxRate))
         return fail(error, "an unsupported sample rate");
-      if (align != channels * bits / 8) return fail(error, "the block size does not match the format");
+      if (align != channels_ * bits_ / 8) return fail(error, "the block size does not match the format");
+      rate_ = static_cast<int>(rate);
       have_format = true;
     } else if (is_data) {
       if (!have_format) return fail(error, "sample data before the format chunk");
-      const std::uint64_t bytes_per_sample = static_cast<std::uint64_t>(bits) / 8;
-      // Whole sample frames only.
-      const std::uint64_t frame = bytes_per_sample * static_cast<std::uint64_t>(channels);
-      const std::uint64_t count = length / frame * channels;
-      std::vector<unsigned char> raw(static_cast<std::size_t>(count * bytes_per_sample));
-      if (!raw.empty() && !in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size())))
-        return fail(error, "the file cannot be read");
-      out.rate = static_cast<int>(rate);
-      out.channels = channels;
-      out.samples.resize(static_cast<std::size_t>(count));
-      for (std::size_t i = 0; i < out.samples.size(); ++i)
-        out.samples[i] = sample16(raw.data() + i * bytes_per_sample, is_float, bits);
+      // Whole sample frames only; the stream stands at the first.
+      data_at_ = at;
+      frames_ = length / (static_cast<std::uint64_t>(bits_) / 8 * static_cast<std::uint64_t>(channels_));
+      done_ = 0;
       return true;
     }
     // Chunks are padded to an even length; other chunks are skipped.
@@ -137,35 +128,84 @@ bool read_wav(std::istream& in, Pcm& out, std::string& error) {
   }
 }
 
-std::vector<std::int16_t> convert(const Pcm& in, int rate, int channels) {
-  std::vector<std::int16_t> out;
-  if (in.channels < 1 || in.rate < 1) return out;
-  const std::size_t frames = in.samples.size() / static_cast<std::size_t>(in.channels);
-  if (frames == 0) return out;
-  // Sample c of frame i, in the channels asked for.
-  const auto sample = [&](std::size_t i, int c) -> double {
-    const std::int16_t* f = in.samples.data() + i * static_cast<std::size_t>(in.channels);
-    if (in.channels == channels) return f[c];
-    if (in.channels == 1) return f[0];
-    double sum = 0;
-    for (int k = 0; k < in.channels; ++k) sum += f[k];
-    return sum / in.channels;
-  };
-  const double step = static_cast<double>(in.rate) / rate;
-  const auto out_frames = static_cast<std::size_t>(static_cast<double>(frames) / step);
-  out.resize(out_frames * static_cast<std::size_t>(channels));
-  for (std::size_t j = 0; j < out_frames; ++j) {
-    const double pos = static_cast<double>(j) * step;
-    const auto i = static_cast<std::size_t>(pos);
+bool WavReader::read(std::size_t frames, std::vector<std::int16_t>& out, std::string& error) {
+  out.clear();
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, frames_ - done_));
+  if (n == 0) return true;
+  const auto bytes_per_sample = static_cast<std::size_t>(bits_) / 8;
+  const std::size_t count = n * static_cast<std::size_t>(channels_);
+  raw_.resize(count * bytes_per_sample);
+  if (!in_->read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(raw_.size())))
+    return fail(error, in_->eof() ? "the file ends before its samples do" : "the file cannot be read");
+  out.resize(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = sample16(raw_.data() + i * bytes_per_sample, is_float_, bits_);
+  done_ += n;
+  return true;
+}
+
+bool WavReader::rewind(std::string& error) {
+  in_->clear();
+  if (!in_->seekg(static_cast<std::streamoff>(data_at_))) return fail(error, "the file cannot be read");
+  done_ = 0;
+  return true;
+}
+
+Converter::Converter(int in_rate, int in_channels, int rate, int channels)
+    : in_channels_(in_channels),
+      channels_(channels),
+      step_(rate > 0 ? static_cast<double>(in_rate) / rate : 1),
+      usable_(in_channels >= 1 && in_rate >= 1 && rate >= 1 && channels >= 1) {}
+
+void Converter::push(std::span<const std::int16_t> samples, std::vector<std::int16_t>& out) {
+  if (!usable_) return;
+  const auto channels = static_cast<std::size_t>(in_channels_);
+  const std::size_t frames = samples.size() / channels;
+  held_.insert(held_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(frames * channels));
+  received_ += frames;
+  produce(false, out);
+  // The frames before the one the next output frame begins at are done with.
+  const auto from = std::min(static_cast<std::uint64_t>(static_cast<double>(next_) * step_), received_);
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>((from - held_from_) * channels));
+  held_from_ = from;
+}
+
+void Converter::finish(std::vector<std::int16_t>& out) {
+  if (!usable_) return;
+  produce(true, out);
+}
+
+std::size_t Converter::held_frames() const {
+  return usable_ ? held_.size() / static_cast<std::size_t>(in_channels_) : 0;
+}
+
+// Sample `channel` of input frame `frame`, in the channels asked for.
+double Converter::sample(std::uint64_t frame, int channel) const {
+  const std::int16_t* f = held_.data() + (frame - held_from_) * static_cast<std::uint64_t>(in_channels_);
+  if (in_channels_ == channels_) return f[channel];
+  if (in_channels_ == 1) return f[0];
+  double sum = 0;
+  for (int k = 0; k < in_channels_; ++k) sum += f[k];
+  return sum / in_channels_;
+}
+
+// Output frame j is the input at j * step, between the input frame before
+// and the one after it; of an input of n frames, n / step output frames are
+// made. Until the input ends, a frame waits for the input frame after its
+// position.
+void Converter::produce(bool ended, std::vector<std::int16_t>& out) {
+  if (received_ == 0) return;
+  const auto due = static_cast<std::uint64_t>(static_cast<double>(received_) / step_);
+  for (; next_ < due; ++next_) {
+    const double pos = static_cast<double>(next_) * step_;
+    const auto i = static_cast<std::uint64_t>(pos);
+    if (!ended && i + 1 >= received_) break;
     const double t = pos - static_cast<double>(i);
-    const std::size_t next = std::min(i + 1, frames - 1);
-    for (int c = 0; c < channels; ++c) {
-      const double v = sample(i, c) * (1 - t) + sample(next, c) * t;
-      out[j * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-          static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+    const std::uint64_t after = std::min(i + 1, received_ - 1);
+    for (int c = 0; c < channels_; ++c) {
+      const double v = sample(i, c) * (1 - t) + sample(after, c) * t;
+      out.push_back(static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
     }
   }
-  return out;
 }
 
 }  // namespace platform::sound

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,30 @@
 #include "platform/sound/alsa_sound.h"
 #include "tests/platform/sound/sound_contract.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVIA_HEAP_OF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVIA_HEAP_OF_ASAN 1
+#endif
+#endif
+#ifdef ZORVIA_HEAP_OF_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace platform::sound {
 namespace {
+
+// The bytes the program's heap holds now (those freed and not yet given
+// back are not counted).
+std::size_t heap_in_use() {
+#ifdef ZORVIA_HEAP_OF_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
 
 constexpr double kFrame = 1.0 / AlsaSound::kRate;
 
@@ -55,18 +78,32 @@ class AlsaSoundTest : public testing::Test {
   }
 
   // A sine tone made by sox, a 16-bit WAV or an MP3 by the name's
-  // extension; volume 1 is full scale.
+  // extension; volume 1 is full scale. `hz` may be a sweep ("300-3000").
   std::filesystem::path tone(const QString& name, double seconds, int hz = 440, double volume = 0.5) {
+    return sound(name, seconds, QString::number(hz), volume);
+  }
+  std::filesystem::path sound(const QString& name, double seconds, const QString& hz, double volume = 0.5, int rate = 44100,
+                              int channels = 2) {
     const QString path = dir.filePath(name);
-    QStringList args{"-n", "-r", "44100", "-c", "2"};
+    QStringList args{"-n", "-r", QString::number(rate), "-c", QString::number(channels)};
     if (!name.endsWith(".mp3")) args << "-b" << "16";
-    args << path << "synth" << QString::number(seconds) << "sine" << QString::number(hz) << "vol" << QString::number(volume);
+    args << path << "synth" << QString::number(seconds) << "sine" << hz << "vol" << QString::number(volume);
     const int rc = QProcess::execute("sox", args);
     EXPECT_EQ(rc, 0) << "sox could not write " << path.toStdString();
     return path.toStdString();
   }
 
   void sleep_ms(std::int64_t ms) { scheduler->sleep_ms(ms); }
+
+  // The samples the device has written so far.
+  std::vector<std::int16_t> written() const {
+    QFile f(QString::fromStdString(output));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = f.readAll();
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / sizeof(std::int16_t));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(std::int16_t));
+    return samples;
+  }
 
   // What the device has written so far.
   Heard heard_so_far() const {
@@ -166,16 +203,27 @@ TEST_F(AlsaSoundTest, StopEndsTheSoundThatPlays) {
 }
 
 TEST_F(AlsaSoundTest, LoopRepeatsUntilStopped) {
-  const auto ding = tone("ding.wav", 0.2);
   // Several passes of a 0.2 s tone, without gaps between them, and then
-  // quiet (hear fails on a sound that goes on).
-  const Heard h = hear([&](AlsaSound& s) {
-    s.loop_wav(ding);
-    wait_until_heard(0.7);
-    s.stop_wav();
-  });
-  EXPECT_GE(h.audible, 0.7);
-  EXPECT_GT(h.audible, 0.95 * h.span);
+  // quiet (hear fails on a sound that goes on); the file is read again
+  // from its start for each, an MP3 as a WAV (whose encoder's padding
+  // leaves short gaps).
+  const struct {
+    const char* name;
+    bool gapless;
+  } cases[] = {{"ding.wav", true}, {"ding.mp3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ding = tone(c.name, 0.2);
+    const Heard h = hear([&](AlsaSound& s) {
+      s.loop_wav(ding);
+      wait_until_heard(0.7);
+      s.stop_wav();
+    });
+    EXPECT_GE(h.audible, 0.7);
+    if (c.gapless) {
+      EXPECT_GT(h.audible, 0.95 * h.span);
+    }
+  }
 }
 
 TEST_F(AlsaSoundTest, OneWavAtATimeWhileMp3sPlayOn) {
@@ -503,6 +551,145 @@ TEST_F(AlsaSoundTest, DeviceClosesWhenNothingPlaysAndOpensForTheNextSound) {
   EXPECT_EQ(s.output(), "record");
   s.stop_wav();
   EXPECT_TRUE(closes());
+}
+
+// The samples of a WAV file in the output format, as its data chunk holds
+// them.
+std::vector<std::int16_t> samples_of(const std::filesystem::path& file) {
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  for (qsizetype at = 12; at + 8 <= bytes.size();) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.constData() + at + 4, sizeof length);
+    if (bytes.mid(at, 4) == "data") {
+      std::vector<std::int16_t> samples(std::min<std::size_t>(length, static_cast<std::size_t>(bytes.size() - at - 8)) / 2);
+      std::memcpy(samples.data(), bytes.constData() + at + 8, samples.size() * sizeof(std::int16_t));
+      return samples;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return {};
+}
+
+// A sound of any length is read as it plays. While the first of five
+// minutes of a WAV or an MP3 plays, the heap holds no more than a small part
+// of them (decoded whole, they would take some 50 MiB in the output
+// format); and read in pieces, a sound is heard sample for sample as its
+// file holds it, a looping one starting over at its first sample.
+TEST_F(AlsaSoundTest, SoundsAreReadAsTheyPlay) {
+  const auto wav = sound("long.wav", 300, "440", 0.5, 8000, 1);
+  const auto mp3 = sound("long.mp3", 300, "440", 0.5, 8000, 1);
+  const struct {
+    const char* what;
+    std::function<void(AlsaSound&)> play, stop;
+  } long_sounds[] = {
+      {"wav", [&](AlsaSound& s) { s.play_wav(wav); }, [&](AlsaSound& s) { s.stop_wav(); }},
+      {"mp3", [&](AlsaSound& s) { s.play_mp3(mp3); }, [&](AlsaSound& s) { s.stop_mp3(mp3); }},
+  };
+  constexpr std::size_t kBound = 8u << 20;
+  for (const auto& c : long_sounds) {
+    SCOPED_TRACE(c.what);
+    hear([&](AlsaSound& s) {
+      const std::size_t before = heap_in_use();
+      c.play(s);
+      std::size_t most = before;
+      for (int i = 0; i < 3000 && heard_so_far().audible < 0.5; ++i) {
+        most = std::max(most, heap_in_use());
+        sleep_ms(10);
+      }
+      most = std::max(most, heap_in_use());
+      EXPECT_GE(heard_so_far().audible, 0.5);
+      EXPECT_LT(most - before, kBound) << "the heap grew by " << (most - before) << " bytes";
+      c.stop(s);
+    });
+  }
+
+  const auto sweep = sound("sweep.wav", 0.3, "300-3000");
+  const std::vector<std::int16_t> file = samples_of(sweep);
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(AlsaSound::kRate * 3 / 10 * AlsaSound::kChannels));
+  const struct {
+    const char* what;
+    bool loop;
+    int passes;
+  } plays[] = {{"played once", false, 1}, {"looped", true, 3}};
+  for (const auto& c : plays) {
+    SCOPED_TRACE(c.what);
+    hear([&](AlsaSound& s) {
+      c.loop ? s.loop_wav(sweep) : s.play_wav(sweep);
+      if (c.loop) {
+        wait_until_heard(1.0);
+        s.stop_wav();
+      }
+    });
+    const std::vector<std::int16_t> out = written();
+    // The sound begins where a chunk of the mix does, after silence.
+    const std::size_t chunk = 1024 * AlsaSound::kChannels;
+    std::size_t start = out.size();
+    for (std::size_t at = 0; at + file.size() <= out.size(); at += chunk) {
+      if (std::equal(file.begin(), file.end(), out.begin() + static_cast<std::ptrdiff_t>(at))) {
+        start = at;
+        break;
+      }
+    }
+    ASSERT_LT(start, out.size()) << "the file's samples were not heard as they are";
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start), [](std::int16_t v) { return v == 0; }));
+    for (int pass = 0; pass < c.passes; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass + 1));
+      const std::size_t at = start + static_cast<std::size_t>(pass) * file.size();
+      ASSERT_LE(at + file.size(), out.size());
+      EXPECT_TRUE(std::equal(file.begin(), file.end(), out.begin() + static_cast<std::ptrdiff_t>(at)));
+    }
+    if (!c.loop) {
+      EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(start + file.size()), out.end(),
+                              [](std::int16_t v) { return v == 0; }));
+    }
+  }
+}
+
+// A WAV cut short while it plays stops where its samples end, told once,
+// and the output goes on for the next sound.
+TEST_F(AlsaSoundTest, AFileCutWhileItPlaysStopsThere) {
+  const auto wav = tone("long.wav", 60.0);
+  const auto next = tone("next.wav", 0.3, 880);
+  log::MemoryLog log;
+  QFile::remove(QString::fromStdString(output));
+  AlsaSound s(std::chrono::seconds(3), recording(), &log);
+  s.play_wav(wav);
+  wait_until_heard(0.3);
+  // Two seconds of samples are left.
+  ASSERT_TRUE(QFile::resize(QString::fromStdString(wav.string()), 44 + 2 * AlsaSound::kRate * 4));
+  EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(20)));
+  const Heard cut = heard_so_far();
+  EXPECT_LT(cut.span, 5.0);
+  s.play_wav(next);
+  EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(20)));
+  EXPECT_NEAR(heard_so_far().audible - cut.audible, 0.3, 0.08);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, log::Level::warning);
+  EXPECT_NE(lines[0].text.find("long.wav stops before its end: "), std::string::npos) << lines[0].text;
+}
+
+// A device that stops taking sound while one plays (here ALSA's file
+// device writing into a full disk) is told in one line naming the device and
+// why, not once for each piece written after it; the sound goes on to its
+// end in silence.
+TEST_F(AlsaSoundTest, ADeviceLostWhileASoundPlaysIsToldOnce) {
+  const auto wav = tone("one.wav", 1.0);
+  log::MemoryLog log;
+  AlsaSetup setup;
+  setup.device = "file:FILE=/dev/full,FORMAT=raw";
+  AlsaSound s(std::chrono::seconds(3), setup, &log);
+  s.play_wav(wav);
+  EXPECT_EQ(s.output(), "alsa");
+  EXPECT_TRUE(s.wait_until_quiet(std::chrono::seconds(20)));
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, log::Level::warning);
+  EXPECT_NE(lines[0].text.find("audio device file:FILE=/dev/full,FORMAT=raw was lost (Input/output error)"),
+            std::string::npos)
+      << lines[0].text;
 }
 
 }  // namespace

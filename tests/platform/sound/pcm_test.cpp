@@ -1,7 +1,9 @@
-// The WAV reader and the conversion to the output format.
+// The WAV reader and the conversion to the output format, a piece at a
+// time as a sound plays.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <streambuf>
@@ -42,6 +44,13 @@ class FileBuf : public std::streambuf {
  public:
   explicit FileBuf(std::string bytes) : bytes_(std::move(bytes)) { setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size()); }
   bool read_past_end = false;
+
+  // The file cut to `size` bytes while it is read.
+  void cut(std::size_t size) {
+    const auto at = std::min<std::ptrdiff_t>(gptr() - eback(), static_cast<std::ptrdiff_t>(size));
+    bytes_.resize(size);
+    setg(bytes_.data(), bytes_.data() + at, bytes_.data() + bytes_.size());
+  }
 
  protected:
   int_type underflow() override {
@@ -135,21 +144,72 @@ TEST(WavReader, ReadsPcmAndRefusesTheRest) {
        0, 0, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FileBuf buf(c.file);
-    std::istream in(&buf);
-    Pcm pcm;
-    std::string error;
-    EXPECT_EQ(read_wav(in, pcm, error), c.ok) << error;
-    EXPECT_FALSE(buf.read_past_end);
-    if (c.ok) {
-      EXPECT_EQ(pcm.rate, c.rate);
-      EXPECT_EQ(pcm.channels, c.channels);
-      EXPECT_EQ(pcm.samples, c.samples);
-    } else {
-      EXPECT_FALSE(error.empty());
+    // Read a frame at a time, a few at a time and all at once: the same
+    // samples.
+    for (const std::size_t block : {1, 3, 1000}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(block) + " frames at a time");
+      FileBuf buf(c.file);
+      std::istream in(&buf);
+      WavReader reader;
+      std::string error;
+      bool ok = reader.open(in, error);
+      std::vector<std::int16_t> samples, piece;
+      while (ok) {
+        ok = reader.read(block, piece, error);
+        if (piece.empty()) break;
+        EXPECT_LE(piece.size(), block * static_cast<std::size_t>(reader.channels()));
+        samples.insert(samples.end(), piece.begin(), piece.end());
+      }
+      EXPECT_EQ(ok, c.ok) << error;
+      EXPECT_FALSE(buf.read_past_end);
+      if (c.ok) {
+        EXPECT_EQ(reader.rate(), c.rate);
+        EXPECT_EQ(reader.channels(), c.channels);
+        EXPECT_EQ(samples, c.samples);
+      } else {
+        EXPECT_FALSE(error.empty());
+      }
     }
   }
+}
+
+// The samples of a file cut short after its header was read: what is left
+// is read, then a refusal, not the samples that are no longer there. Back
+// at the start, they are read again.
+TEST(WavReader, AFileCutWhileReadIsRefusedWhereItEnds) {
+  const std::string file =
+      wav(chunk("fmt ", fmt_body(1, 1, 8000, 16)) + chunk("data", samples16({1, 2, 3, 4, 5, 6})));
+  FileBuf buf(file);
+  std::istream in(&buf);
+  WavReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(in, error)) << error;
+  std::vector<std::int16_t> piece;
+  ASSERT_TRUE(reader.read(2, piece, error)) << error;
+  EXPECT_EQ(piece, (std::vector<std::int16_t>{1, 2}));
+  ASSERT_TRUE(reader.rewind(error)) << error;
+  ASSERT_TRUE(reader.read(2, piece, error)) << error;
+  EXPECT_EQ(piece, (std::vector<std::int16_t>{1, 2}));
+  buf.cut(file.size() - 5);  // in the fourth sample
+  EXPECT_FALSE(reader.read(4, piece, error));
+  EXPECT_FALSE(error.empty());
+}
+
+// The conversion of `in` given in pieces of `frames` frames (all at once
+// when 0); the frames it holds between pieces go to `most_held`.
+std::vector<std::int16_t> converted(int in_rate, int in_channels, const std::vector<std::int16_t>& in, int rate, int channels,
+                                    std::size_t frames, std::size_t& most_held) {
+  Converter converter(in_rate, in_channels, rate, channels);
+  std::vector<std::int16_t> out;
+  const std::size_t step = frames == 0 ? in.size() : frames * static_cast<std::size_t>(in_channels);
+  most_held = 0;
+  for (std::size_t at = 0; at < in.size(); at += step) {
+    const std::size_t n = std::min(step, in.size() - at);
+    converter.push(std::span(in).subspan(at, n), out);
+    most_held = std::max(most_held, converter.held_frames());
+  }
+  converter.finish(out);
+  return out;
 }
 
 TEST(PcmConvert, BringsChannelsAndRateToTheOutput) {
@@ -173,7 +233,39 @@ TEST(PcmConvert, BringsChannelsAndRateToTheOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(convert(Pcm{c.in_rate, c.in_channels, c.in}, c.rate, c.channels), c.out);
+    std::size_t held = 0;
+    EXPECT_EQ(converted(c.in_rate, c.in_channels, c.in, c.rate, c.channels, 0, held), c.out);
+  }
+}
+
+// Given a piece at a time, of any size, the conversion gives what it gives
+// for the whole sound, and holds no more than the few input frames its next
+// output frame is made of.
+TEST(PcmConvert, InPiecesGivesTheSamplesOfTheWhole) {
+  struct Case {
+    const char* what;
+    int in_rate, in_channels, rate, channels;
+  };
+  const Case cases[] = {
+      {"8 kHz mono to the output", 8000, 1, 44100, 2},
+      {"22.05 kHz stereo, twice the rate", 22050, 2, 44100, 2},
+      {"48 kHz stereo, a little lower", 48000, 2, 44100, 2},
+      {"96 kHz six channels, below half", 96000, 6, 44100, 2},
+      {"the same format", 44100, 2, 44100, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int16_t> in(static_cast<std::size_t>(97 * c.in_channels));
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::int16_t>((i * 7919) % 65536 - 32768);
+    std::size_t held = 0;
+    const auto whole = converted(c.in_rate, c.in_channels, in, c.rate, c.channels, 0, held);
+    ASSERT_FALSE(whole.empty());
+    const double bound = static_cast<double>(c.in_rate) / c.rate + 2;
+    for (std::size_t frames = 1; frames <= 97; ++frames) {
+      SCOPED_TRACE(std::to_string(frames) + " frames at a time");
+      EXPECT_EQ(converted(c.in_rate, c.in_channels, in, c.rate, c.channels, frames, held), whole);
+      EXPECT_LE(static_cast<double>(held), bound);
+    }
   }
 }
 
