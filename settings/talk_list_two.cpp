@@ -142,6 +142,8 @@ void talk_list_two::Form_Load() {
   List2.clear();
   Combo1.clear();
   loaded_sheet_ = -1;
+  listed_book_.clear();
+  list_sheet_.clear();
   show_pair("", "");
   Text_path.set_caption("");
   Text_path.set_visible(false);
@@ -439,8 +441,8 @@ void talk_list_two::begin_new_list(const std::string& path) {
   Text_path.set_caption(path);
   Text_path.set_visible(true);
   Combo1.set_visible(true);
-  Combo1.clear();
-  loaded_sheet_ = -1;
+  listed_book_.clear();
+  list_sheet_.clear();
 }
 
 void talk_list_two::import_list() {
@@ -533,6 +535,8 @@ void talk_list_two::import_list() {
     return;
   }
   begin_new_list(path);
+  Combo1.clear();
+  loaded_sheet_ = -1;
   fill_names(std::move(got.names));
   after_import();
 }
@@ -592,12 +596,22 @@ bool talk_list_two::list_workbook(const std::string& path) {
     show_empty();
     return true;
   }
-  begin_new_list(path);
+  Combo1.clear();
   for (const std::string& name : got.sheets) Combo1.add_item(name);
   loaded_sheet_ = 0;
   Combo1.set_list_index(0);  // the sheet already read: nothing is read again
+  Combo1.set_visible(true);
+  if (first_empty) {
+    // Only the sheets are listed: the names, the results (a round not
+    // written out yet among them) and the path stay those of the list
+    // before until a sheet that gives names is chosen.
+    listed_book_ = path;
+    show_empty();
+    return true;
+  }
+  begin_new_list(path);
+  list_sheet_ = got.sheets.front();
   show_sheet(std::move(got.names));
-  if (first_empty) show_empty();
   return true;
 }
 
@@ -621,7 +635,8 @@ void talk_list_two::import_fallback(const std::string& path) {
 
 void talk_list_two::Combo1_Click() {
   if (Combo1.list_index() == loaded_sheet_) return;
-  auto names = loadsheet(Text_path.caption(), Combo1.text());
+  const std::string path = listed_book_.empty() ? Text_path.caption() : listed_book_;
+  auto names = loadsheet(path, Combo1.text());
   if (!loaded()) return;
   if (names && names->empty()) show_empty();
   if (!names || names->empty()) {
@@ -631,7 +646,11 @@ void talk_list_two::Combo1_Click() {
     set_buttons();
     return;
   }
+  // The first sheet of names chosen in a workbook listed over another
+  // list imports that workbook.
+  if (!listed_book_.empty()) begin_new_list(path);
   loaded_sheet_ = Combo1.list_index();
+  list_sheet_ = Combo1.text();
   show_sheet(std::move(*names));
 }
 
@@ -688,7 +707,7 @@ void talk_list_two::output_excel_Click() {
   }
   const auto now = s_.clock().local_now();
   const std::string stem = imported.stem().string() + "_抽签结果";
-  const std::string sheet_name = Combo1.text().empty() ? "Sheet1" : Combo1.text();
+  const std::string sheet_name = list_sheet_.empty() ? "Sheet1" : list_sheet_;
   const sheet::ExportSheet table = result_sheet(*results);
   // A new workbook beside the imported file, else in the install folder;
   // the imported file itself is never written.

@@ -109,7 +109,8 @@ class talk_list_two : public platform::forms::Form {
   struct ListRead;
   template <class Work>
   auto read_beside(Work work);
-  // The page as a new import leaves it before its names are added.
+  // The page as a new import leaves it before its names are added; the
+  // sheet list is the caller's.
   void begin_new_list(const std::string& path);
   // Export (导回excel).
   void output_excel_Click();
@@ -140,7 +141,14 @@ class talk_list_two : public platform::forms::Form {
   bool record_request_ = false;  // "下一个" came before a pair was shown
   bool sorted_ = false;          // List2 sorted since the last "抽签"
   int shown_index_ = 0;          // the row of List1 whose name is shown
-  int loaded_sheet_ = -1;        // the entry of Combo1 whose names were read
+  // The entry of Combo1 whose names were read (or, in a workbook listed
+  // over another list, its first sheet, which gave none).
+  int loaded_sheet_ = -1;
+  // A workbook whose sheets are listed while none of them that gives names
+  // was chosen yet: the names, results and path on the page are still
+  // those of the list before. Empty when Combo1 lists the list in use.
+  std::string listed_book_;
+  std::string list_sheet_;       // the sheet the names in use came from
   bool reading_ = false;         // a chosen file is being read
   std::stop_source read_stop_;  // asks the read under way to stop
 };

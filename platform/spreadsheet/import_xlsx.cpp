@@ -585,6 +585,9 @@ struct SheetReader {
     if (type == Type::inline_string) {
       text = detail::decode_xstring(inline_text.text);
     } else if (type == Type::shared) {
+      // One without a value (<c t="s"/>, <v/>) shows no string: an empty
+      // cell, as the format allows.
+      if (value.empty()) return true;
       std::uint32_t few = 0;
       unsigned long i = 0;
       const char* end = value.c_str() + value.size();
@@ -595,7 +598,7 @@ struct SheetReader {
         i = std::strtoul(value.c_str(), &read_to, 10);
         end = read_to;
       }
-      if (value.empty() || *end != '\0' || !shared || i >= shared->size()) {
+      if (*end != '\0' || !shared || i >= shared->size()) {
         failed = true;
         return false;
       }

@@ -162,55 +162,6 @@ TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
   }
 }
 
-// A workbook whose first sheet gives no names (empty, a header only, or
-// names that end before they begin) opens when a later sheet holds names:
-// its sheets are listed, the first is chosen and says it is empty, and the
-// names are a choice of sheet away. What the page held before is replaced.
-TEST_F(ListDraw, AWorkbookOpensOnItsFirstSheetWhenALaterSheetHoldsNames) {
-  const FixtureSheet listed{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("甲")}, {2, 0, std::string("乙")},
-                                     {3, 0, std::string("丙")}}};
-  const FixtureSheet empty{"空", {}};
-  const FixtureSheet header_only{"表头", {{0, 0, std::string("姓名")}}};
-  const FixtureSheet broken{"断行", {{0, 0, std::string("姓名")}, {1, 0, std::string("\n甲")}}};
-  const struct {
-    const char* file;
-    std::vector<FixtureSheet> sheets;
-    int with_names;
-  } cases[] = {
-      {"second.xlsx", {empty, listed}, 1},
-      {"second.xls", {empty, listed}, 1},
-      {"third.xlsx", {header_only, broken, listed}, 2},
-      {"third.xls", {header_only, empty, listed}, 2},
-  };
-  start();
-  put(file("before.csv"), "姓名\r\n子\r\n丑\r\n");
-  for (const auto& c : cases) {
-    workbook(file(c.file), c.sheets);
-    talk_list_two& p = page();
-    choose(file("before.csv"));
-    p.Com_select.press();
-    draw_all(p);
-    s.fake_message_boxes().clear();
-    choose(file(c.file));
-    p.Com_select.press();
-    EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"})) << c.file;
-    ASSERT_EQ(p.Combo1.list_count(), static_cast<int>(c.sheets.size())) << c.file;
-    EXPECT_EQ(p.Combo1.text(), c.sheets.front().name) << c.file;
-    EXPECT_EQ(p.Text_path.caption(), file(c.file).string()) << c.file;
-    EXPECT_EQ(p.List1.list_count(), 0) << c.file;
-    EXPECT_EQ(p.List2.list_count(), 0) << c.file;
-    EXPECT_FALSE(p.Comm_chouqian.enabled()) << c.file;
-    EXPECT_FALSE(p.output_excel.enabled()) << c.file;
-    EXPECT_TRUE(p.Com_select.enabled()) << c.file;
-    s.fake_message_boxes().clear();
-    p.Combo1.set_list_index(c.with_names);
-    EXPECT_EQ(names(p.List1), (Names{"甲", "乙", "丙"})) << c.file;
-    EXPECT_EQ(p.Combo1.text(), "名单") << c.file;
-    EXPECT_TRUE(p.Comm_chouqian.enabled()) << c.file;
-    EXPECT_TRUE(message_texts().empty()) << c.file;
-  }
-}
-
 // An .xls workbook is read in a process of its own, whatever the other
 // threads of this one hold at the moment it starts: with threads taking and
 // giving back the allocator's locks and the log's lock in tight loops, every
@@ -782,6 +733,17 @@ std::ostream& operator<<(std::ostream& out, const PageState& p) {
       << p.name << " " << p.number << ", " << p.buttons;
   return out;
 }
+PageState page_state(const talk_list_two& p) {
+  const auto rows = [](const platform::forms::ListBox& l) {
+    Names out;
+    for (int i = 0; i < l.list_count(); ++i) out.push_back(l.list(i));
+    return out;
+  };
+  return PageState{rows(p.List1), rows(p.List2), p.Text_path.caption(), p.Combo1.text(), p.Lab_name.caption(),
+                   p.Lab_No.caption(),
+                   Buttons{p.Com_select.enabled(), p.Comm_chouqian.enabled(), p.Com_next.enabled(),
+                           p.output_excel.enabled(), p.Cmd_exit.enabled()}};
+}
 
 // A workbook found damaged once its sheet names were read, and a file that
 // gives no names (a workbook that lists no worksheets, a header-only
@@ -790,12 +752,6 @@ std::ostream& operator<<(std::ostream& out, const PageState& p) {
 // sheet of the workbook is chosen. The reason is shown.
 TEST_F(ListDraw, ADamagedWorkbookOrAnEmptyListChangesNothing) {
   start();
-  auto state = [this](talk_list_two& p) {
-    return PageState{names(p.List1), names(p.List2), p.Text_path.caption(), p.Combo1.text(), p.Lab_name.caption(),
-                     p.Lab_No.caption(),
-                     Buttons{p.Com_select.enabled(), p.Comm_chouqian.enabled(), p.Com_next.enabled(),
-                             p.output_excel.enabled(), p.Cmd_exit.enabled()}};
-  };
   std::string list = "姓名\r\n";
   for (int i = 0; i < 10; ++i) list += "P" + std::to_string(i) + "\r\n";
   put(file("names.csv"), list);
@@ -826,11 +782,11 @@ TEST_F(ListDraw, ADamagedWorkbookOrAnEmptyListChangesNothing) {
       p.Com_select.press();
       if (before.draw) draw_all(p);
       ASSERT_EQ(p.List1.list_count() + p.List2.list_count(), before.list == std::string("names.csv") ? 10 : 2) << what;
-      const PageState kept = state(p);
+      const PageState kept = page_state(p);
       s.fake_message_boxes().clear();
       choose(file(damaged));
       p.Com_select.press();
-      EXPECT_EQ(state(p), kept) << what;
+      EXPECT_EQ(page_state(p), kept) << what;
       const Names said = message_texts();
       ASSERT_EQ(said.size(), 1u) << what;
       if (std::string(damaged).find("cut") != std::string::npos || std::string(damaged).starts_with("missing")) {
@@ -847,15 +803,125 @@ TEST_F(ListDraw, ADamagedWorkbookOrAnEmptyListChangesNothing) {
   talk_list_two& p = page();
   choose(file("second-cut.xlsx"));
   p.Com_select.press();
-  const PageState first = state(p);
+  const PageState first = page_state(p);
   ASSERT_EQ(first.left, (Names{"赵六", "钱七"}));
   s.fake_message_boxes().clear();
   p.Combo1.set_list_index(1);
-  EXPECT_EQ(state(p), first);
+  EXPECT_EQ(page_state(p), first);
   EXPECT_EQ(p.Combo1.list_index(), 0);
   EXPECT_EQ(message_texts().size(), 1u);
   // The files are as they were.
   EXPECT_EQ(sheet::test::slurp(file("names.csv")), list);
+}
+
+// A workbook whose first sheet gives no names (empty, a header only, or
+// names that end before they begin) opens when a later sheet holds names:
+// its sheets are listed and the first is chosen and says it is empty. Until
+// a sheet that gives names is chosen, what the page held stays: a round
+// drawn to its end and not written out yet can still be written out, to
+// the list it was drawn from, whatever else is done meanwhile (an empty
+// sheet chosen, another page, a 选择 given up). The sheet of names then
+// loads as any import does.
+TEST_F(ListDraw, AWorkbookOpeningOnAnEmptySheetKeepsTheRoundUntilASheetOfNamesIsChosen) {
+  const FixtureSheet listed{"名单", {{0, 0, std::string("姓名")}, {1, 0, std::string("甲")}, {2, 0, std::string("乙")},
+                                     {3, 0, std::string("丙")}}};
+  const FixtureSheet empty{"空", {}};
+  const FixtureSheet header_only{"表头", {{0, 0, std::string("姓名")}}};
+  const FixtureSheet broken{"断行", {{0, 0, std::string("姓名")}, {1, 0, std::string("\n甲")}}};
+  const struct {
+    const char* file;
+    std::vector<FixtureSheet> sheets;
+    int with_names;
+  } cases[] = {
+      {"second.xlsx", {empty, listed}, 1},
+      {"second.xls", {empty, listed}, 1},
+      {"third.xlsx", {header_only, broken, listed}, 2},
+      {"third.xls", {header_only, empty, listed}, 2},
+  };
+  start();
+  s.fake_launcher().applications.insert(std::string(kCsvMime));
+  s.fake_launcher().applications.insert(std::string(kWorkbookMime));
+  workbook(file("before.xlsx"), {{"一班", {{0, 0, std::string("姓名")}, {1, 0, std::string("子")}, {2, 0, std::string("丑")}}}});
+  for (const auto& c : cases) workbook(file(c.file), c.sheets);
+  // The results written out, as the file that was opened shows them.
+  const auto written = [this](const std::string& sheet_name) {
+    std::pair<std::filesystem::path, Names> none;
+    if (s.fake_launcher().opens.empty()) {
+      ADD_FAILURE() << "no results written";
+      return none;
+    }
+    const std::filesystem::path opened = s.fake_launcher().opens.back();
+    Names rows;
+    if (opened.extension() == ".csv") {
+      rows = sheet::csv_names(sheet::decode_csv_text(sheet::test::slurp(opened)).value_or(""));
+    } else {
+      sheet::SheetCells cells;
+      EXPECT_TRUE(sheet::read_sheet(opened, sheet_name, cells)) << opened;
+      for (const auto& cell : cells.cells) {
+        if (cell.column == 0 && cell.row > 0) rows.emplace_back(cell.text.view());
+      }
+    }
+    return std::pair{opened, rows};
+  };
+  for (const char* before : {"before.csv", "before.xlsx"}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(before) + ", then " + c.file;
+      put(file("before.csv"), "姓名\r\n子\r\n丑\r\n");
+      talk_list_two& p = page();
+      choose(file(before));
+      p.Com_select.press();
+      draw_all(p);
+      ASSERT_TRUE(p.output_excel.enabled()) << what;
+      const PageState round = page_state(p);
+      s.fake_message_boxes().clear();
+      choose(file(c.file));
+      p.Com_select.press();
+      EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"})) << what;
+      ASSERT_EQ(p.Combo1.list_count(), static_cast<int>(c.sheets.size())) << what;
+      EXPECT_TRUE(p.Combo1.visible()) << what;
+      PageState kept = round;
+      kept.sheet = c.sheets.front().name;
+      EXPECT_EQ(page_state(p), kept) << what;
+      // An empty sheet chosen says so and changes nothing.
+      for (int i = 1; i < c.with_names; ++i) {
+        s.fake_message_boxes().clear();
+        p.Combo1.set_list_index(i);
+        EXPECT_EQ(message_texts(), (Names{"0 - (可能你打开的是空表)"})) << what;
+        EXPECT_EQ(page_state(p), kept) << what;
+      }
+      // Another page, and a 选择 given up.
+      open<talk_number>(0);
+      EXPECT_EQ(&page(), &p);
+      p.Com_select.press();
+      EXPECT_EQ(page_state(p), kept) << what;
+      // The round goes to the list it was drawn from.
+      s.fake_launcher().opens.clear();
+      p.output_excel.press();
+      const auto [opened, rows] = written("一班");
+      EXPECT_EQ(opened.parent_path(), file(before).parent_path()) << what;
+      EXPECT_TRUE(opened.filename().string().starts_with(file(before).stem().string())) << what << ": " << opened;
+      const auto results = p.Listdata();
+      ASSERT_TRUE(results) << what;
+      Names drawn;
+      for (const DrawResult& r : *results) drawn.push_back(r.name);
+      EXPECT_EQ(rows, drawn) << what;
+      EXPECT_EQ(page_state(p), kept) << what;
+      // The sheet of names loads as an import: the results go, the path is
+      // the workbook's, and its round is written out to it.
+      s.fake_message_boxes().clear();
+      p.Combo1.set_list_index(c.with_names);
+      EXPECT_TRUE(message_texts().empty()) << what;
+      EXPECT_EQ(page_state(p), (PageState{{"甲", "乙", "丙"}, {}, file(c.file).string(), "名单", "", "",
+                                          Buttons{true, true, false, false, true}}))
+          << what;
+      draw_all(p);
+      s.fake_launcher().opens.clear();
+      p.output_excel.press();
+      const auto [new_opened, new_rows] = written("名单");
+      EXPECT_TRUE(new_opened.filename().string().starts_with(file(c.file).stem().string())) << what << ": " << new_opened;
+      EXPECT_EQ(new_rows.size(), 3u) << what;
+    }
+  }
 }
 
 // A list beyond what a name list holds is refused with the reader's

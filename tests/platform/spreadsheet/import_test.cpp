@@ -422,6 +422,19 @@ TEST(XlsxImport, ANamesColumnReadAloneIsTheOneItsCellsGive) {
                                                            row(2, "<c r=\"A2\" t=\"inlineStr\">" + long_cell + "</c>"),
             {}, "第 2 行的姓名超过 1000 个字符"},
            {"a shared string that is not there", row(1, cell("A1", "0")) + row(2, cell("A2", "9")), {}, "工作表部件格式不正确"},
+           {"a shared string named by no number", row(1, cell("A1", "0")) + row(2, cell("A2", "1x")), {}, "工作表部件格式不正确"},
+           // A shared-string cell without a value is an empty cell.
+           {"a name cell without a value", row(1, cell("A1", "0")) + row(2, "<c r=\"A2\" t=\"s\"/>") + row(3, cell("A3", "2")),
+            {"李四"}, ""},
+           {"a name cell with an empty value", row(1, cell("A1", "0")) + row(2, cell("A2", "")) + row(3, cell("A3", "2")),
+            {"李四"}, ""},
+           {"a name cell with a closed empty value", row(1, cell("A1", "0")) + row(2, "<c r=\"A2\" t=\"s\"><v/></c>") +
+                                                         row(3, cell("A3", "2")),
+            {"李四"}, ""},
+           {"cells without a value beside the names",
+            row(1, cell("A1", "0") + "<c r=\"B1\" t=\"s\"/>") + row(2, cell("A2", "1") + cell("B2", "")) +
+                row(3, cell("A3", "2") + "<c r=\"B3\" t=\"s\"><v/></c><c r=\"C3\" s=\"1\" t=\"s\"/>"),
+            {"张三", "李四"}, ""},
        }) {
     SCOPED_TRACE(c.what);
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
