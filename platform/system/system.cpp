@@ -771,19 +771,14 @@ class SystemFileSystem final : public FileSystem {
   // or nothing.
   template <class Fill>
   Status replace_with(const fs::path& p, Fill&& fill) {
-    // A symbolic link is written through: the file it leads to takes the
-    // bytes and the link stays a link. One that leads nowhere is refused
-    // rather than followed to make a file where it points.
-    fs::path target = p;
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      char* real = ::realpath(p.c_str(), nullptr);
-      if (!real) {
-        return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(errno) + ")");
-      }
-      target = real;
-      std::free(real);
+    // A symbolic link is written through (replace_target).
+    const ReplaceTarget through = replace_target(p);
+    if (through.error != 0) {
+      return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(through.error) +
+                             ")");
     }
+    const fs::path& target = through.file;
+    struct stat st {};
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
     if (is_folder(target)) return Status::failure(target.string() + " is a folder");
