@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "common/zhucebiao.h"
@@ -83,11 +82,12 @@ bool ini_change(const platform::profile::Profile& profile, std::string_view op, 
 namespace {
 
 // A change that did not take (a read-only or full disk, a missing folder, a
-// folder where the file should be, a value the file cannot hold) is only
-// seen in the log: its callers go on. A file that keeps refusing for the
-// same cause is told once and its refusals are counted (Log::once), so a
-// clock writing several times a second does not fill the log; a change of
-// it that succeeds again tells the count, and the next refusal afresh.
+// folder where the file should be, a link that leads nowhere, a value the
+// file cannot hold) is only seen in the log: its callers go on. A file that
+// keeps refusing for the same cause is told once and its refusals are
+// counted (Log::once), so a clock writing several times a second does not
+// fill the log; a change of it that succeeds again tells the count, and the
+// next refusal afresh.
 void note_ini_change(platform::log::Log& log, bool done, int error, const std::filesystem::path& file,
                      const std::string& what) {
   const std::string place = "INI changes of " + file.string();
@@ -95,7 +95,7 @@ void note_ini_change(platform::log::Log& log, bool done, int error, const std::f
     log.write_repeats(place, /*cleared=*/true);
     return;
   }
-  const std::string cause = error != 0 ? std::generic_category().message(error) : std::string("refused");
+  const std::string cause = platform::profile::Profile::failure_cause(file, error);
   log.once(platform::log::Level::warning, place, cause, "INI " + what + " in " + file.string() + ": " + cause);
 }
 

@@ -1,5 +1,6 @@
 // The standard page's tabs, the four system settings it stores the moment
 // they change, its help link, the special timing and the hover marks.
+#include <cerrno>
 #include <string>
 
 #include "common/iniset.h"
@@ -130,7 +131,16 @@ void Settings_Standard::Combo8_Click(int index) {
     // The clock reloads its hot keys when it sees the flag.
     ReloadAnnouncement flag(s_, "hot_change");
     const platform::profile::Edit edit = platform::profile::Edit::set("Serial", "Hotkey", hotkey);
-    if (!stored(write_install_ini(s_, common::kTimeData, {&edit, 1}), "TimeData.db [Serial] Hotkey")) {
+    errno = 0;
+    if (!write_install_ini(s_, common::kTimeData, {&edit, 1})) {
+      const int error = errno;
+      const auto file = s_.install_file(common::kTimeData);
+      if (filling_hotkeys_) {
+        stored(false, "TimeData.db [Serial] Hotkey");
+      } else {
+        // The page's sentence, and which file would not take the keys.
+        report_unwritable(s_, file, "hot keys", platform::profile::Profile::failure_cause(file, error), kSaveFailed);
+      }
       // The clock keeps the stored keys, and the list shows them.
       put_back();
       return;

@@ -135,9 +135,16 @@ class FileLog final : public Log {
     // The lines may name the user's files: readable by the user alone, and
     // so are the folders made for them.
     const system::Status folder = system::make_private_folders(path_.parent_path());
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) tell_unwritable(folder.ok ? std::error_code(errno, std::generic_category()).message() : folder.message);
-    return fd_ >= 0;
+    // Root follows no link planted in a user's folder.
+    const int no_link = ::geteuid() == 0 ? O_NOFOLLOW : 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | no_link, 0600);
+    if (fd_ < 0) {
+      tell_unwritable(folder.ok ? std::error_code(errno, std::generic_category()).message() : folder.message);
+      return false;
+    }
+    // Run as root, in the user's folder: the user's.
+    system::give_to_folder_owner(fd_, path_.parent_path());
+    return true;
   }
 
   // A log that cannot be kept says so where it still can, once: the lines

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -208,10 +209,11 @@ SweptFiles& swept_files() {
 
 std::atomic<std::uint64_t> g_synced_replacements{0};
 
-// Writes bytes to a temporary file beside file and renames it over file, so
-// a reader sees the old or the new content and never a part of it. The new
-// file takes the owner and mode of the file it replaces (old), or mode.
-// kept, when given, receives a descriptor of the new file once it is in place.
+// Writes bytes to a temporary file beside file (no link: see modify) and
+// renames it over file, so a reader sees the old or the new content and
+// never a part of it. The new file takes the owner and mode of the file it
+// replaces (old), or mode. kept, when given, receives a descriptor of the
+// new file once it is in place.
 bool replace_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                   const std::optional<struct stat>& old, Durability durability, Fd* kept = nullptr) {
   std::string name = file.string();
@@ -458,12 +460,21 @@ enum class Change { done, unchanged, failed };
 // Read-modify-write of one file under its lock: edit changes the file's
 // content in place.
 template <typename EditFn>
-bool modify(const std::filesystem::path& file, bool create, EditFn edit,
+bool modify(const std::filesystem::path& named, bool create, EditFn edit,
             Durability durability = Durability::durable, bool wait_for_lock = true) {
   if (!create) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
+    if (::stat(named.c_str(), &st) != 0 && errno == ENOENT) return true;  // nothing to remove
   }
+  // A link is written through: the file it leads to is locked, read and
+  // replaced as if it had been named, so writers that reach it by other
+  // names share its lock.
+  const system::ReplaceTarget target = system::replace_target(named);
+  if (target.error != 0) {
+    errno = target.error;
+    return false;
+  }
+  const std::filesystem::path& file = target.file;
   WriteLock lock(file, wait_for_lock);
   if (!lock.held()) return false;
   WrittenFiles& written = written_files();
@@ -516,7 +527,9 @@ bool modify(const std::filesystem::path& file, bool create, EditFn edit,
     if (held.ok() && ::fstat(held.get(), &st) == 0) content.found = st;
     written.remember(file, std::move(held), std::move(content));
   } else {
+    const int error = errno;  // the caller's cause
     written.forget(file);
+    errno = error;
   }
   return replaced;
 }
@@ -678,6 +691,14 @@ bool Profile::apply(const std::filesystem::path& file, std::span<const Edit> edi
   if (edits.empty()) return true;
   return modify(
       file, create, [&](FileContent& content) { return apply_edits(content, edits); }, durability);
+}
+
+std::string Profile::failure_cause(const std::filesystem::path& file, int error) {
+  if (error == 0) return "refused";
+  // The words of the file system facility's refusal of such a link.
+  const system::ReplaceTarget target = system::replace_target(file);
+  if (target.error != 0) return "the link leads nowhere (" + std::generic_category().message(target.error) + ")";
+  return std::generic_category().message(error);
 }
 
 std::uint64_t Profile::synced_replacements() { return g_synced_replacements.load(std::memory_order_relaxed); }

@@ -31,6 +31,11 @@
 // and its owner and group where the writer may give them (root).
 // A file without any write bit (made read-only by its owner) is never
 // changed: every change fails, with errno EACCES, whoever runs it (root too).
+// A file named by a symbolic link is changed through it: the file the link
+// leads to is locked and replaced in its own folder (its temporary file
+// there, that folder synced), and the link stays a link. A link that leads
+// nowhere is not followed to make a file: a change that would make one
+// fails (failure_cause says why), one that only removes is no error.
 // Reads take no lock. A change that cannot be made returns false and leaves
 // the file as it was; only a folder that cannot be synced after the rename
 // leaves the new file in place, reported as a failure all the same, since
@@ -136,6 +141,12 @@ class Profile {
   // Removes every section of that name with all its lines. A missing file or
   // section is no error.
   bool delete_section(const std::filesystem::path& file, std::string_view section) const;
+
+  // Why a change of file that failed, leaving errno `error`, did not take,
+  // for a line of a log: the error's text, or that file is a link that
+  // leads nowhere; "refused" for a change refused before the file was
+  // looked at (error 0).
+  static std::string failure_cause(const std::filesystem::path& file, int error);
 
   // How many times, in this process, a changed file was synced to the disk
   // before it replaced the old one.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -136,6 +137,32 @@ inline bool rename_orders_data(int fd) {
                                              replace_detail::read_small_file("/proc/fs/ext4/" + device + "/options"));
   known.emplace(st.st_dev, orders);
   return orders;
+}
+
+// The file a replacement of a named file puts its new content in.
+struct ReplaceTarget {
+  std::filesystem::path file;  // where the new file goes, its temporary file beside it
+  int error = 0;               // errno when the name is a link that leads nowhere: nothing is replaced
+};
+
+// Where a replacement of `file` goes. A symbolic link is written through:
+// the file it leads to (every link on the way followed) takes the change,
+// with its temporary file in that file's folder, and the link stays a
+// link. A link that leads nowhere (its file missing, a loop) is refused
+// rather than followed to make a file where it points. Any other name is
+// replaced itself.
+inline ReplaceTarget replace_target(const std::filesystem::path& file) {
+  ReplaceTarget target{file};
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char* real = ::realpath(file.c_str(), nullptr);
+  if (real == nullptr) {
+    target.error = errno;
+    return target;
+  }
+  target.file = real;
+  std::free(real);
+  return target;
 }
 
 // What put_in_place did.

@@ -91,22 +91,30 @@ bool plain_name(std::string_view name) {
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-// Makes `dir` (parents as needed) and insists that only this user can use it.
+// Makes `dir` (parents as needed) and insists that only its user can use
+// it: this user or, for root, the owner of the folder it lies in, to whom
+// root gives it (give_to_folder_owner).
 Status private_folder(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir.parent_path(), ec);
+  if (Status s = make_private_folders(dir.parent_path()); !s) return s;
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     return Status::failure("cannot make " + dir.string() + ": " + errno_text(errno));
   }
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Status::failure(dir.string() + " is not a folder");
+  give_to_folder_owner(fd, dir.parent_path());
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return Status::failure(dir.string() + " is not a folder");
+  struct stat parent {};
+  Status out = Status::success();
+  if (::fstat(fd, &st) != 0) {
+    out = Status::failure("cannot look at " + dir.string() + ": " + errno_text(errno));
+  } else if (st.st_uid != ::geteuid() &&
+             !(::geteuid() == 0 && ::stat(dir.parent_path().c_str(), &parent) == 0 && st.st_uid == parent.st_uid)) {
+    out = Status::failure(dir.string() + " belongs to another user");
+  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    out = Status::failure("cannot make " + dir.string() + " private");
   }
-  if (st.st_uid != ::geteuid()) return Status::failure(dir.string() + " belongs to another user");
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-    return Status::failure("cannot make " + dir.string() + " private");
-  }
-  return Status::success();
+  ::close(fd);
+  return out;
 }
 
 std::string read_small_file(const fs::path& p) {
@@ -146,6 +154,7 @@ class SystemInstanceLocks final : public InstanceLocks {
       out.message = "cannot open " + file.string() + ": " + errno_text(errno);
       return out;
     }
+    give_to_folder_owner(fd, file.parent_path());
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -771,19 +780,14 @@ class SystemFileSystem final : public FileSystem {
   // or nothing.
   template <class Fill>
   Status replace_with(const fs::path& p, Fill&& fill) {
-    // A symbolic link is written through: the file it leads to takes the
-    // bytes and the link stays a link. One that leads nowhere is refused
-    // rather than followed to make a file where it points.
-    fs::path target = p;
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      char* real = ::realpath(p.c_str(), nullptr);
-      if (!real) {
-        return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(errno) + ")");
-      }
-      target = real;
-      std::free(real);
+    // A symbolic link is written through (replace_target).
+    const ReplaceTarget through = replace_target(p);
+    if (through.error != 0) {
+      return Status::failure("cannot write " + p.string() + ": the link leads nowhere (" + errno_text(through.error) +
+                             ")");
     }
+    const fs::path& target = through.file;
+    struct stat st {};
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!is_folder(dir)) return Status::failure("no such folder: " + dir.string());
     if (is_folder(target)) return Status::failure(target.string() + " is a folder");
@@ -870,10 +874,33 @@ Status make_private_folders(const fs::path& dir) {
   if (dir.has_parent_path() && dir.parent_path() != dir) {
     if (Status s = make_private_folders(dir.parent_path()); !s) return s;
   }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    if (errno == EEXIST) return Status::success();
     return Status::failure("cannot create folder " + dir.string() + ": " + errno_text(errno));
   }
+  if (::geteuid() == 0) {
+    // Opened without following a link: one put in its place meanwhile is
+    // not given away.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      give_to_folder_owner(fd, dir.parent_path());
+      ::close(fd);
+    }
+  }
   return Status::success();
+}
+
+void give_to_folder_owner(int fd, const fs::path& folder) {
+  if (::geteuid() != 0) return;
+  struct stat owner {};
+  struct stat made {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &owner) != 0 || ::fstat(fd, &made) != 0) return;
+  // Only what root made: a folder, or a file of one name (a file of root's
+  // linked into the user's folder by another name is not given away).
+  if (made.st_uid != 0 || !(S_ISDIR(made.st_mode) || (S_ISREG(made.st_mode) && made.st_nlink == 1))) return;
+  if (made.st_uid == owner.st_uid && made.st_gid == owner.st_gid) return;
+  // Refused, it stays root's: what it was made for goes on.
+  (void)::fchown(fd, owner.st_uid, owner.st_gid);
 }
 
 }  // namespace platform::system

@@ -254,8 +254,16 @@ class FileSystem {
 std::unique_ptr<FileSystem> make_system_file_system();
 
 // Makes `dir` and any missing parents, each folder made here private to the
-// user (0700); folders that exist are left as they are.
+// user (0700); folders that exist are left as they are. A folder that root
+// makes belongs to the owner of the folder it is made in (give_to_folder_owner).
 Status make_private_folders(const std::filesystem::path& dir);
+
+// A program run as root with a user's folders (started with sudo from the
+// user's session) gives what it makes in them, a folder or a file open as
+// `fd` in `folder` (opened without following a link), to the owner and
+// group of `folder`: left root's, its log, lock or data would lock the
+// user's own programs out. For anyone else nothing changes.
+void give_to_folder_owner(int fd, const std::filesystem::path& folder);
 
 }  // namespace platform::system
 

@@ -10,13 +10,16 @@
 # as the add-in has cleared the last one's values, whether or not the clock
 # has seen that end yet: the clock ends the last run, puts its face away and
 # times the new show's own face, which show-probe times once the last face
-# has left the screen.
-#   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR]
+# has left the screen. With "linked", TimeData.db and Config.ini are kept
+# in a folder of their own and linked into the install folder: the
+# programs write through the links, which stay links.
+#   addin_show_test.sh BIN_DIR AS SHOWS [OUTPUT_DIR [linked]]
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
 AS=$2
 SHOWS=$3
-OUT=${4:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-addin-$AS
+LINKED=${5:-}
+OUT=${4:-${ZORVIA_TEST_OUTPUT:-/tmp}}/e2e-addin-$AS${LINKED:+-$LINKED}
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/show-lib.sh
 source "$HERE/../../scripts/show-lib.sh"
@@ -37,6 +40,15 @@ trap cleanup EXIT
 rm -rf "$OUT" && mkdir -p "$OUT"
 
 show_addin_home "$WORK" "$AS" || { fail "registration"; exit 1; }
+KEPT=$WORK/kept
+if [ -n "$LINKED" ]; then
+  mkdir -p "$KEPT"
+  mv "$ZORVIA_HOME/Config.ini" "$KEPT/"
+  printf '[pagetime]\n1=00:00:10\n' >"$KEPT/TimeData.db"
+  ln -s "$KEPT/Config.ini" "$ZORVIA_HOME/Config.ini"
+  ln -s "$KEPT/TimeData.db" "$ZORVIA_HOME/TimeData.db"
+  config_sum=$(md5sum <"$KEPT/Config.ini")
+fi
 show_write_settings 30 4 3 2 0
 reg_dword "$VELMORA" handmode 0
 printf '季度回顾\n议程\n谢谢\n' >"$WORK/deck.txt"
@@ -132,6 +144,23 @@ wait_for 30 host_ended && pass "the host quit" || fail "the host quit"
 wait "$HOST_PID" 2>/dev/null; HOST_PID=
 wait_for 30 tavrel_ended && { pass "tavrel ended"; TAVREL_PID=; } || fail "tavrel ended after the host quit"
 [ -z "$(reg_get "$VELMORA" clockopen)" ] && pass "clockopen deleted" || fail "clockopen deleted"
+
+if [ -n "$LINKED" ]; then
+  if [ -L "$ZORVIA_HOME/TimeData.db" ] && [ -L "$ZORVIA_HOME/Config.ini" ]; then
+    pass "TimeData.db and Config.ini are still links"
+  else
+    fail "TimeData.db and Config.ini are still links"
+  fi
+  cp "$KEPT/TimeData.db" "$OUT/TimeData.db"
+  # The start cleared the slide times an earlier run left, in the file the
+  # link leads to.
+  if [ -s "$KEPT/TimeData.db" ] && ! grep -q '^\[pagetime\]' "$KEPT/TimeData.db"; then
+    pass "the show's start wrote through the link"
+  else
+    fail "the show's start wrote through the link (see $OUT/TimeData.db)"
+  fi
+  [ "$(md5sum <"$KEPT/Config.ini")" = "$config_sum" ] && pass "Config.ini is as it was" || fail "Config.ini changed"
+fi
 
 [ "$failures" = 0 ] && echo "all passed" || echo "$failures failed"
 exit "$failures"

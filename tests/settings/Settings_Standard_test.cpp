@@ -420,17 +420,45 @@ TEST_F(StandardPageTest, PageIndicatorTextsThatCannotBeWrittenKeepThePageAndTheR
   EXPECT_EQ(ini("pageset", "beforeString"), "第");
 }
 
+// The hot keys' refusal names the file that would not take them, after
+// the page's sentence, whatever kept the file from being written.
 TEST_F(StandardPageTest, ImmediateStoresThatFailSaySoAndRaiseNoFlag) {
   auto& p = open();
   p.Image2[3].on_click();
   ASSERT_EQ(ini("Serial", "Hotkey"), "012");
   store("HKCU\\Velmora\\hot_change", std::string("False"));
-  make_unwritable(s.install_file("TimeData.db"));
-  s.fake_message_boxes().clear();
-  p.Combo8[0].set_text("F12");
-  EXPECT_EQ(message_texts(), std::vector<std::string>{"设置保存失败，请检查设置文件是否可写后再保存"});
-  EXPECT_EQ(p.Combo8[0].text(), "F2") << "the list shows the keys the clock keeps";
-  EXPECT_EQ(velmora("hot_change"), "False");
+  const std::filesystem::path file = s.install_file("TimeData.db");
+  const std::filesystem::path kept = s.install_folder() / "kept.db";
+  std::filesystem::rename(file, kept);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* cause;
+  } cases[] = {
+      {"a folder in its place", [&] { make_unwritable(file); }, "Is a directory"},
+      {"read-only",
+       [&] {
+         std::filesystem::copy_file(kept, file);
+         std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+       },
+       "Permission denied"},
+      {"a link that leads nowhere", [&] { std::filesystem::create_symlink("gone/TimeData.db", file); },
+       "the link leads nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.make();
+    s.fake_message_boxes().clear();
+    s.fake_log().clear();
+    p.Combo8[0].set_text("F12");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"设置保存失败，请检查设置文件是否可写后再保存\r\r"
+                                                        "文件不能写入，本次修改没有保存：\r\r" +
+                                                        file.string()});
+    EXPECT_TRUE(s.fake_log().contains(file.string() + " cannot be written (" + c.cause, platform::log::Level::error));
+    EXPECT_EQ(p.Combo8[0].text(), "F2") << "the list shows the keys the clock keeps";
+    EXPECT_EQ(velmora("hot_change"), "False");
+  }
 
   s.fake_message_boxes().clear();
   s.registry().set_writes_failing(true);

@@ -1,6 +1,7 @@
 #include "platform/log/log.h"
 
 #include <QString>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,37 @@ TEST_F(LogFolder, MadeReadableByTheUserOnly) {
   file_log()->info("y");
   ASSERT_EQ(::stat(base_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
+// A program run as root with a user's state folder (sudo from the user's
+// session) makes the log's folders and file the user's, so the user's own
+// programs go on writing their lines there.
+TEST_F(LogFolder, MadeByRootInAUsersFolderItIsTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes what another user is to own";
+  constexpr uid_t kUser = 12345;
+  constexpr gid_t kGroup = 23456;
+  ASSERT_EQ(::chown(base_.c_str(), kUser, kGroup), 0);
+  file_log()->info("root's line");
+  for (const fs::path& made : {folder_.parent_path(), folder_, log_file(folder_, "tavrel")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, kUser) << made;
+    EXPECT_EQ(st.st_gid, kGroup) << made;
+  }
+  // The user's program writes its line after root's.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(kUser) != 0) std::_Exit(2);
+    file_log()->info("the user's line");
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string text = read(log_file(folder_, "tavrel"));
+  EXPECT_NE(text.find("root's line"), std::string::npos) << text;
+  EXPECT_NE(text.find("the user's line"), std::string::npos) << text;
 }
 
 TEST_F(LogFolder, LinesBelowTheLevelAreLeftOut) {

@@ -214,17 +214,31 @@ class DurableSaveTest : public PowerCutTest {
   int journal_commit_seconds() const override { return 60; }
 
   // A copy of the image three seconds after a save returned, repaired, with
-  // the files of `names` (in the folder `home` of the image) taken out to a
-  // folder of their own, which it returns.
-  fs::path copy_after_save(int n, const std::vector<std::string>& names) {
+  // the files of `names` (in the folder `folder` of the image) taken out to
+  // a folder of their own, which it returns.
+  fs::path copy_after_save(int n, const std::vector<std::string>& names, const std::string& folder = "home") {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const fs::path copy = copy_image(n);
     repair(copy);
+    last_copy_ = copy;
     const fs::path out = dir_.path() / ("files-" + std::to_string(n));
     fs::create_directory(out);
-    for (const std::string& name : names) take_out(copy, "home/" + name, out / name);
+    for (const std::string& name : names) take_out(copy, folder + "/" + name, out / name);
     return out;
   }
+
+  // What debugfs says of `path` (from the file system's root) in the last
+  // copy taken.
+  std::string described(const std::string& path) {
+    const fs::path out = dir_.path() / "stat.txt";
+    const int status = std::system(("debugfs -R 'stat /" + path + "' " + quoted(last_copy_) + " >" + quoted(out) +
+                                    " 2>>" + quoted(log_))
+                                       .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(log_);
+    return slurp(out);
+  }
+
+  fs::path last_copy_;
 
   // A value of the registry store in a folder taken out of a copy.
   std::optional<platform::registry::Value> stored_value(const fs::path& files, const std::string& path) {
@@ -273,6 +287,23 @@ TEST_F(DurableSaveTest, WhatWasSavedIsOnTheDiskWhenTheSaveReturns) {
   files = copy_after_save(3, {"TimeData.db"});
   EXPECT_EQ(Profile().read(files / "TimeData.db", "Serial", "Hotkey"), "F7")
       << "the INI change is not on the disk";
+
+  // The same change through a link: an install folder's TimeData.db kept
+  // in a folder of its own. The file the link leads to holds it, and the
+  // link is still a link.
+  const fs::path kept = mount_point_ / "kept";
+  const fs::path linked = mount_point_ / "linked";
+  fs::create_directory(kept);
+  fs::create_directory(linked);
+  ASSERT_TRUE(s.profile().write(kept / "TimeData.db", "Serial", "Hotkey", "F9"));
+  fs::create_symlink("../kept/TimeData.db", linked / "TimeData.db");
+  ASSERT_EQ(run("sync -f " + quoted(mount_point_)), 0) << slurp(log_);
+  ASSERT_TRUE(s.profile().write(linked / "TimeData.db", "Serial", "Hotkey", "F5"));
+  files = copy_after_save(5, {"TimeData.db"}, "kept");
+  EXPECT_EQ(Profile().read(files / "TimeData.db", "Serial", "Hotkey"), "F5")
+      << "the INI change through the link is not on the disk";
+  EXPECT_NE(described("linked/TimeData.db").find("Type: symlink"), std::string::npos)
+      << described("linked/TimeData.db");
 
   // The run record at a run's end.
   common::ClockRunState finished;

@@ -6,6 +6,7 @@
 #include "platform/system/replace_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -650,6 +651,81 @@ TEST_F(ProfileTest, WriteRemovesTheTemporaryFilesCrashedWritesLeft) {
   EXPECT_EQ(next.finish(), 0);
   EXPECT_EQ(names_in(dir_.path()), expected);
   EXPECT_EQ(profile_.read(file(), "a", "x", "gone"), "gone");
+}
+
+// An INI file named by a symbolic link (the install folder's TimeData.db
+// kept elsewhere) is changed through the link by every kind of change: the
+// file it leads to takes the change, with its temporary file and lock in
+// its own folder, and the link stays. A read-only file behind a link is
+// refused like the file itself; a link that leads nowhere is refused
+// without making a file where it points, and says so.
+TEST_F(ProfileTest, ChangesGoThroughSymbolicLinks) {
+  const fs::path real = dir_.path() / "real";
+  const fs::path install = dir_.path() / "install";
+  fs::create_directories(real);
+  fs::create_directories(install);
+  const fs::path target = real / "TimeData.db";
+  const fs::path link = install / "TimeData.db";
+  const fs::path chain = install / "Config.ini";
+  fs::create_symlink("../real/TimeData.db", link);
+  fs::create_symlink(link, chain);
+  const std::vector<Edit> batch = {Edit::set("a", "x", "3"), Edit::set("b", "y", "4")};
+  const struct {
+    const char* what;
+    fs::path name;
+    std::function<bool(const fs::path&)> change;
+    std::string after;
+  } cases[] = {
+      {"write", link, [&](const fs::path& f) { return profile_.write(f, "a", "x", "2"); }, "[a]\nx=2\n"},
+      {"run-time write", link,
+       [&](const fs::path& f) { return profile_.write(f, "a", "x", "2", Durability::run_time); }, "[a]\nx=2\n"},
+      {"batch", link, [&](const fs::path& f) { return profile_.apply(f, batch); }, "[a]\nx=3\n[b]\ny=4\n"},
+      {"delete key", link, [&](const fs::path& f) { return profile_.delete_key(f, "a", "x"); }, "[a]\n"},
+      {"delete section", link, [&](const fs::path& f) { return profile_.delete_section(f, "a"); }, ""},
+      {"take", link, [&](const fs::path& f) { return profile_.take(f, "a", "x") == "1"; }, ""},
+      {"through two links", chain, [&](const fs::path& f) { return profile_.write(f, "a", "x", "5"); },
+       "[a]\nx=5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A new file each time: one rewritten in place within a timestamp's
+    // tick could pass for the one last written.
+    fs::remove(target);
+    put(target, "[a]\nx=1\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(c.change(c.name));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(chain));
+    EXPECT_EQ(get(target), c.after);
+    EXPECT_EQ(profile_.read(c.name, "b", "y", "none"), c.after.find("y=4") != std::string::npos ? "4" : "none");
+    EXPECT_EQ(mode_of(target), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(install), (std::vector<std::string>{"Config.ini", "TimeData.db"}));
+    EXPECT_EQ(names_in(real), (std::vector<std::string>{"TimeData.db", "TimeData.db.lock"}));
+  }
+
+  // A link whose file is not there yet makes no file either: the link
+  // leads nowhere, and a change that only removes has nothing to remove.
+  fs::remove(target);
+  errno = 0;
+  EXPECT_FALSE(profile_.write(link, "a", "x", "6"));
+  const int error = errno;
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(profile_.write(chain, "a", "x", "6", Durability::run_time));
+  EXPECT_TRUE(profile_.delete_key(link, "a", "x"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(names_in(install), (std::vector<std::string>{"Config.ini", "TimeData.db"}));
+  EXPECT_EQ(Profile::failure_cause(link, error), "the link leads nowhere (No such file or directory)");
+  EXPECT_EQ(Profile::failure_cause(dir_.path() / "no-folder" / "TimeData.db", ENOENT), "No such file or directory");
+  EXPECT_EQ(Profile::failure_cause(link, 0), "refused");
+
+  // A read-only file behind the link stays as it is.
+  put(target, "[a]\nx=1\n");
+  fs::permissions(target, fs::perms::owner_read);
+  EXPECT_FALSE(profile_.write(link, "a", "x", "7"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(get(target), "[a]\nx=1\n");
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(ProfileTest, NastyFilesNeitherBreakReadingNorGetLost) {

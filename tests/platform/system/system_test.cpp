@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -263,6 +264,45 @@ TEST_F(InstanceLockTest, BadNamesAndMissingFoldersFail) {
   struct stat st {};
   ASSERT_EQ(::stat((runtime.path() / ".cache/zorvia/locks").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A program run as root with a user's runtime folder (sudo from the user's
+// session) makes its lock folder and lock the user's: the user's own
+// program takes the lock after it, and root's next start still does. The
+// folders of the cache, where the locks live without a runtime folder, too.
+TEST_F(InstanceLockTest, MadeByRootInAUsersFolderItIsTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes what another user is to own";
+  constexpr uid_t kUser = 12345;
+  constexpr gid_t kGroup = 23456;
+  const fs::path base = runtime.path();
+  ASSERT_EQ(::chown(base.c_str(), kUser, kGroup), 0);
+  LockResult root = locks->try_acquire("Mernoc");
+  ASSERT_EQ(root.state, LockState::acquired) << root.message;
+  FakeEnvironment home_only{{"HOME", base.string()}};
+  LockResult cached = make_system_instance_locks(home_only)->try_acquire("tavrel");
+  ASSERT_EQ(cached.state, LockState::acquired) << cached.message;
+  for (const fs::path& made : {base / "zorvia", base / "zorvia" / "mernoc.lock", base / ".cache",
+                               base / ".cache" / "zorvia", base / ".cache" / "zorvia" / "locks",
+                               base / ".cache" / "zorvia" / "locks" / "tavrel.lock"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, kUser) << made;
+    EXPECT_EQ(st.st_gid, kGroup) << made;
+  }
+  root.lock.reset();
+  cached.lock.reset();
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(kUser) != 0) std::_Exit(2);
+    const LockResult user = make_system_instance_locks(env)->try_acquire("Mernoc");
+    std::_Exit(user.state == LockState::acquired ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's program did not take its lock";
+  EXPECT_EQ(locks->try_acquire("Mernoc").state, LockState::acquired);
 }
 
 // The fake and the system's locks behave alike: one holder at a time,
