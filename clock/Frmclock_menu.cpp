@@ -145,6 +145,7 @@ void Frmclock::menu_often_Click(int index) {
   auto& cur = current_settings;
   if (found) {
     cur = next;
+    run.face_stands_in = false;
     read_meeting_and_aimode(s_, cur);
   }
   const std::int16_t mode = common::read_handmode(s_);
