@@ -8,6 +8,7 @@
 #include "common/zhucebiao.h"
 #include "platform/convert/convert.h"
 #include "platform/forms/dialogs.h"
+#include "platform/registry/registry.h"
 #include "platform/services/services.h"
 
 namespace quorin {
@@ -40,6 +41,16 @@ Int number_of(std::string_view text) {
   if (!n) return 0;
   if (*n > std::numeric_limits<Int>::max() || *n < std::numeric_limits<Int>::min()) return 0;
   return static_cast<Int>(*n);
+}
+
+// Whether two store paths name one store: as written, or where their links
+// lead (a relative path, which each process takes from its own folder,
+// compares only as written).
+bool same_store(Module& m, const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  const auto real_a = m.services.files().resolve(a);
+  const auto real_b = m.services.files().resolve(b);
+  return real_a && real_b && *real_a == *real_b;
 }
 
 }  // namespace
@@ -104,7 +115,18 @@ bool program_process_runs(Module& m, const std::filesystem::path& path) {
   // The process list names a process by the real file it runs, so a program
   // reached through a link is looked for by where the link leads.
   const auto real = m.services.files().resolve(path);
-  return real && !m.services.processes().processes_of(*real).empty();
+  if (!real) return false;
+  // Only a process on this session's registry store counts: another
+  // session of the user may run the same file on a store of its own, and
+  // takes none of this one's shows. Each process uses the store its start
+  // environment names; one whose environment cannot be read has gone.
+  auto& processes = m.services.processes();
+  const auto own = platform::registry::store_path(m.services.environment());
+  for (const auto pid : processes.processes_of(*real)) {
+    const auto env = processes.start_environment(pid);
+    if (env && same_store(m, own, platform::registry::store_path(*env))) return true;
+  }
+  return false;
 }
 
 bool clock_program_runs(Module& m, const std::filesystem::path& path) {

@@ -27,8 +27,9 @@ void delete_run_values(Module& m);
 // Whether the program that `path` names is running (holds its lock). Callers
 // test first that the file exists.
 bool file_inuse(Module& m, const std::filesystem::path& path);
-// Whether a process of the program file `path` runs, lock or not: a program
-// just started has no lock until its start-up reaches it.
+// Whether a process of the program file `path` runs on this session's
+// registry store, lock or not: a program just started has no lock until its
+// start-up reaches it.
 bool program_process_runs(Module& m, const std::filesystem::path& path);
 // Whether the clock program file `path` exists and its program runs or is
 // still starting: it holds its lock, or a process of it is there. A clock

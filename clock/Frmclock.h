@@ -272,9 +272,13 @@ class Frmclock : public platform::forms::Form, public common::ClockWindows, publ
   // The session's end waits for the count's tick it came in to return.
   std::optional<platform::clock::TimerId> session_end_retry_;
 
-  // The full preset name of each often-used clock entry, by its index; the
-  // entry's caption may be cut.
-  std::vector<std::string> often_names_;
+  // The preset row of each often-used clock entry, by its index: two presets
+  // may bear one name, and the entry's caption may be cut.
+  struct OftenEntry {
+    std::int64_t rowid = 0;
+    std::string name;  // in full
+  };
+  std::vector<OftenEntry> often_entries_;
 
   // The pop-up's own variables.
   std::int16_t popup_alarm_no_ = 0;

@@ -63,19 +63,19 @@ void Frmclock::change_clock_menu() {
   run.often_enabled = false;
   menu_often[0].set_caption(" ");
   run.often_current.assign(1, false);
-  often_names_.clear();
+  often_entries_.clear();
   if (s_.files().is_file(s_.install_file("testData.db"))) {
     auto conn = s_.open_database(common::db_connection_text(s_));
     if (conn) {
-      auto rows = conn->query("select clockname from clocksetting order by ID ASC");
+      auto rows = conn->query("select clockname, rowid from clocksetting order by ID ASC, rowid ASC");
       if (rows && !rows->empty()) {
         run.often_enabled = true;
         for (std::size_t i = 0; i < rows->size(); ++i) {
           const int at = static_cast<int>(i);
           platform::forms::Menu* m = at == 0 ? &menu_often[0] : menu_often.load(at);
           if (!m) break;
-          often_names_.push_back((*rows)[i][0].text());
-          m->set_caption(platform::convert::cut_with_ellipsis(often_names_.back(), kOftenCaptionChars));
+          often_entries_.push_back({(*rows)[i][1].integer().value_or(0), (*rows)[i][0].text()});
+          m->set_caption(platform::convert::cut_with_ellipsis(often_entries_.back().name, kOftenCaptionChars));
           m->set_visible(true);
         }
         run.often_current.assign(rows->size(), false);
@@ -102,13 +102,14 @@ void Frmclock::menu_often_Click(int index) {
   platform::forms::Menu* item = menu_often.find(index);
   if (!item) return;
 
-  // Read the preset, by its full name, before anything is stopped: a switch
-  // that cannot read it leaves the running clock going.
+  // Read the entry's own preset row before anything is stopped: a switch
+  // that cannot read it leaves the running clock going. An entry of an
+  // empty menu has no row.
   const auto at = static_cast<std::size_t>(index);
-  const std::string& name = at < often_names_.size() ? often_names_[at] : item->caption();
   common::ClockSettings next = current_settings;
   bool found = false;
-  if (!read_named_preset(s_, name, next, found)) {
+  if (at < often_entries_.size() &&
+      !read_entry_preset(s_, often_entries_[at].rowid, often_entries_[at].name, next, found)) {
     toolkit().message_boxes().show("操作系统是精简版本，不支持本功能", 0, "Zorvia");
     return;
   }
@@ -144,6 +145,7 @@ void Frmclock::menu_often_Click(int index) {
   auto& cur = current_settings;
   if (found) {
     cur = next;
+    run.face_stands_in = false;
     read_meeting_and_aimode(s_, cur);
   }
   const std::int16_t mode = common::read_handmode(s_);

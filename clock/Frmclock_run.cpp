@@ -73,6 +73,9 @@ void Frmclock::start_run(const std::string& presentation, RunVariant variant) {
   clock_end_timer.set_enabled(false);
 
   if (variant != RunVariant::chained) untick_often_clocks();
+  // A show's and a chained clock's settings are read anew; a switch reads
+  // them when it finds its preset (menu_often_Click).
+  if (variant != RunVariant::often) run.face_stands_in = false;
   if (show) {
     run.next_show_waiting = false;
     run.begin_taken = false;
@@ -202,6 +205,7 @@ void Frmclock::start_face_and_watches(RunVariant variant) {
       kind = kGlassKind;
       f = face_of_kind(kind);
       set_face_kind(cur, kGlassKind);
+      run.face_stands_in = true;
     }
     if (f) {
       f->start_setup();

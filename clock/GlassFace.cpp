@@ -78,6 +78,13 @@ void GlassFace::Form_Load() {
   form.move(load_park_left(), -screen_h() - 15000);
 }
 
+platform::forms::Color GlassFace::digit_color(platform::forms::Color chosen) const {
+  if (!ctl_ || !ctl_->run.face_stands_in) return chosen;
+  const auto start =
+      platform::convert::to_int32(platform::convert::leading_number(ctl_->current_settings.startcolor));
+  return start && *start >= 0 && *start <= 0xFFFFFF ? *start : chosen;
+}
+
 void GlassFace::prepare_fonts(int size, platform::forms::Color color) {
   namespace forms = platform::forms;
   auto& settings = ctl_->current_settings;

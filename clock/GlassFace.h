@@ -226,6 +226,10 @@ class GlassFace : public ClockFace, public TextFace {
   // checks that replace a clock font that is not there by the shipped or
   // substituted Trebuchet MS (which then becomes the run's clockFont).
   void prepare_fonts(int size, platform::forms::Color color);
+  // The digits' colour for a run: `chosen`, the face's own, or the run's
+  // start colour (an RGB value) when the face stands in for one that cannot
+  // draw.
+  platform::forms::Color digit_color(platform::forms::Color chosen) const;
   void layout(bool width_first);
   void blink_tick();
   // Puts the blink's next flip in its place on the count (blink_interval).

@@ -58,14 +58,18 @@ bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool
   return true;
 }
 
-bool read_named_preset(platform::Services& s, std::string_view clockname, common::ClockSettings& cur, bool& found) {
+bool read_entry_preset(platform::Services& s, std::int64_t rowid, std::string_view clockname,
+                       common::ClockSettings& cur, bool& found) {
   found = false;
   auto conn = s.open_database(common::db_connection_text(s));
   if (!conn) return false;
-  auto preset = common::find_named_preset(*conn, clockname);
-  if (!preset) return false;
-  if (!*preset) return true;
-  if (!common::load_preset_row((*preset)->row, cur)) return false;
+  // The name compares as a whole text in its exact case: the column's own
+  // rule ignores the case.
+  auto rows = conn->query("select * from clocksetting where rowid = ? and clockname = (? collate binary)",
+                          {rowid, clockname});
+  if (!rows) return false;
+  if (rows->empty()) return true;
+  if (!common::load_preset_row(rows->rows.front(), cur)) return false;
   found = true;
   return true;
 }

@@ -3,6 +3,7 @@
 // running settings: for the next clock of a sequence and for a switch to an
 // often-used clock.
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/mod_Setting.h"
@@ -23,9 +24,13 @@ void read_meeting_and_aimode(platform::Services& s, common::ClockSettings& out);
 // load; `cur` may then hold part of the move and is to be dropped.
 bool load_chained_preset(platform::Services& s, common::ClockSettings& cur, bool beyond_show);
 
-// The preset that `clockname` picks (common::find_named_preset). False (nothing changed)
-// when the database cannot be read or the row does not convert; true with
-// `found` false when there is no such preset.
-bool read_named_preset(platform::Services& s, std::string_view clockname, common::ClockSettings& cur, bool& found);
+// The preset of an often-used clock entry: the clocksetting row `rowid`
+// while it still bears exactly the name `clockname`. The library's moves and
+// renumbering change a row's ID, never its rowid; a row deleted since the
+// menu was filled, or a new one that took its rowid, is no such row. False
+// (nothing changed) when the database cannot be read or the row does not
+// convert; true with `found` false when there is no such row.
+bool read_entry_preset(platform::Services& s, std::int64_t rowid, std::string_view clockname,
+                       common::ClockSettings& cur, bool& found);
 
 }  // namespace tavrel

@@ -133,7 +133,7 @@ void time_glass::setup_timer_Timer() {
   const int s = size_index ? common::size_step(*size_index).value_or(50) : 50;
   const auto colour_index = platform::convert::to_int16(
       cur.Fontselect.size() >= 6 ? std::string_view(cur.Fontselect).substr(5, 1) : std::string_view());
-  const platform::forms::Color c = common::palette_color(colour_index.value_or(0));
+  const platform::forms::Color c = digit_color(common::palette_color(colour_index.value_or(0)));
   prepare_fonts(s, c);
   count.set_visible(false);
   clock.set_visible(false);

@@ -256,8 +256,8 @@ void time_glasstwo::setup_timer_Timer() {
 
   const auto size = digit_size();
   const char32_t colour_char = common::char_at(settings.Fontselect, 6);
-  const forms::Color colour =
-      common::palette_color(colour_char >= '0' && colour_char <= '9' ? static_cast<int>(colour_char - '0') : 0);
+  const forms::Color colour = digit_color(
+      common::palette_color(colour_char >= '0' && colour_char <= '9' ? static_cast<int>(colour_char - '0') : 0));
   if (size) prepare_fonts(*size, colour);
   Label1(1).set_visible(false);
   Label1(2).set_visible(false);

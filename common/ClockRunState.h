@@ -74,6 +74,12 @@ struct ClockRunState {
   bool taskbar_hidden = false;         // the clock keeps the taskbar hidden
   std::int16_t time_source = 0;        // clockmode of the run: 0 tick, 1 ms since midnight, 2 time of day
   FaceCode active_face = FaceCode::none;
+  // The glass face counts in place of the face of the settings, which
+  // cannot draw (its pictures are missing), and the running settings have
+  // been made to name it: its digits take the run's start colour, so they
+  // read on the slide as that face's would. Cleared whenever the running
+  // settings are read anew; a restart on the same settings keeps it.
+  bool face_stands_in = false;
   CountPhase count_phase = CountPhase::countdown;
   PopupPhase popup_phase = PopupPhase::placed;
   std::string sound_list = "12";       // tellsoundname of the running clock

@@ -23,11 +23,11 @@ namespace common {
 void load_setting_from_db(platform::Services& s, ClockRunState& run, ClockSettings& current_settings);
 
 // The preset that a stored name picks, wherever a name stands for a preset
-// (a special-timing file, an entry of a clock sequence, the often-used
-// menu, the library's test of what is in use): the clocksetting row named
-// exactly so, else one whose name differs only in letter case; among
-// several, the lowest ID, then the row stored first. The empty name picks
-// the default preset. Nothing when no row has the name.
+// (a special-timing file, an entry of a clock sequence, the library's test
+// of what is in use; an entry of the often-used menu keeps its own row):
+// the clocksetting row named exactly so, else one whose name differs only
+// in letter case; among several, the lowest ID, then the row stored first.
+// The empty name picks the default preset. Nothing when no row has the name.
 struct NamedPreset {
   platform::database::Row row;  // all columns of clocksetting, then its rowid
   std::int64_t rowid = 0;

@@ -27,6 +27,9 @@
 namespace platform::log {
 class Log;
 }
+namespace platform::system {
+class Environment;
+}
 
 namespace platform::registry {
 
@@ -212,6 +215,9 @@ class Registry {
 // The per-user store file: $ZORVIA_REGISTRY, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/zorvia/registry.db.
 std::filesystem::path default_store_path();
+// The store file a process of this user whose environment is `env` uses, by
+// the same rule (the user's home folder where HOME is unset).
+std::filesystem::path store_path(const system::Environment& env);
 
 // The files that a change of the SQLite store at `file` writes: the file
 // itself and its write-ahead log.

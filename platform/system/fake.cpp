@@ -86,6 +86,18 @@ std::vector<std::int64_t> FakeProcessList::processes_of(const fs::path& executab
   return it == executables.end() ? std::vector<std::int64_t>{} : it->second;
 }
 
+std::unique_ptr<Environment> FakeProcessList::start_environment(std::int64_t pid) {
+  const bool runs = std::any_of(executables.begin(), executables.end(), [&](const auto& program) {
+    return std::find(program.second.begin(), program.second.end(), pid) != program.second.end();
+  });
+  if (!runs) return nullptr;
+  auto env = std::make_unique<FakeEnvironment>();
+  if (const auto it = environments.find(pid); it != environments.end()) {
+    for (const auto& [name, value] : it->second) env->set(name, value);
+  }
+  return env;
+}
+
 Status FakeProcessList::end_process(std::int64_t pid) {
   for (auto& [exe, pids] : executables) {
     const auto it = std::find(pids.begin(), pids.end(), pid);

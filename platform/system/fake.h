@@ -107,6 +107,9 @@ class FakeProcessList final : public ProcessList {
  public:
   std::vector<std::string> running_process_names() override { return names; }
   std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) override;
+  // The variables `environments` gives the process (none: it was started
+  // with an empty environment); nothing for a process not in `executables`.
+  std::unique_ptr<Environment> start_environment(std::int64_t pid) override;
   // Removes the process from `executables` and records it in `ended`.
   Status end_process(std::int64_t pid) override;
   std::filesystem::path own_executable() override { return own_executable_path; }
@@ -115,6 +118,8 @@ class FakeProcessList final : public ProcessList {
   std::filesystem::path own_executable_path = "/proc/self/exe";
   // The test's processes: executable -> process ids.
   std::map<std::filesystem::path, std::vector<std::int64_t>> executables;
+  // The environment each of them was started with.
+  std::map<std::int64_t, std::map<std::string, std::string>> environments;
   std::vector<std::int64_t> ended;
 };
 

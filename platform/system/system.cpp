@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -513,6 +514,21 @@ class SystemLauncher final : public Launcher {
 
 // ---- processes ----
 
+// A process's environment as it was read once.
+class StartEnvironment final : public Environment {
+ public:
+  std::optional<std::string> get(std::string_view name) const override {
+    const auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  }
+  std::map<std::string, std::string, std::less<>> vars;
+};
+
+// More than the system lets a program's arguments and environment take
+// together: what is longer is no environment.
+constexpr std::size_t kMaxEnvironmentBytes = 16 * 1024 * 1024;
+
 class SystemProcessList final : public ProcessList {
  public:
   std::vector<std::string> running_process_names() override {
@@ -565,6 +581,36 @@ class SystemProcessList final : public ProcessList {
     }
     ::closedir(d);
     return pids;
+  }
+
+  std::unique_ptr<Environment> start_environment(std::int64_t pid) override {
+    if (pid <= 0) return nullptr;
+    const fs::path base = fs::path("/proc") / std::to_string(pid);
+    const int fd = ::open((base / "environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::string bytes;
+    bool whole = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid();
+    char buf[8192];
+    while (whole) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || bytes.size() > kMaxEnvironmentBytes) whole = false;
+      if (n <= 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!whole) return nullptr;
+    auto env = std::make_unique<StartEnvironment>();
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+      const std::string_view entry = rest.substr(0, rest.find('\0'));
+      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+      const std::size_t eq = entry.find('=');
+      // The first of two entries of one name is the one getenv finds.
+      if (eq != std::string_view::npos && eq > 0) env->vars.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    return env;
   }
 
   Status end_process(std::int64_t pid) override {

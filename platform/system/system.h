@@ -173,6 +173,11 @@ class ProcessList {
   // The current user's processes whose executable is exactly `executable`
   // (an absolute path), by process id.
   virtual std::vector<std::int64_t> processes_of(const std::filesystem::path& executable) = 0;
+  // The environment that the current user's process `pid` was started with
+  // (/proc/<pid>/environ): what it inherited or was given at its start, not
+  // what it has changed inside itself since. Nothing when it cannot be read:
+  // the process has gone, or is another user's.
+  virtual std::unique_ptr<Environment> start_environment(std::int64_t pid) = 0;
   // Asks one process to end (it may take a moment).
   virtual Status end_process(std::int64_t pid) = 0;
   // A path that leads to the running program's own file, also after that

@@ -3,6 +3,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "addin/addin_setting.h"
 #include "addin_fixture.h"
@@ -61,6 +65,53 @@ TEST_F(AddinTest, TheClockCountsAsRunningWhileItHoldsItsLock) {
   EXPECT_FALSE(quorin::file_inuse(*m, clock));
   s.fake_locks().set_running("tavrel", true);
   EXPECT_TRUE(quorin::file_inuse(*m, clock));
+}
+
+// Two sessions of the user, each with its own registry store, may run one
+// clock file: only a clock process on this session's store is this
+// session's, however the two spell the store's place.
+TEST_F(AddinTest, OnlyAClockProcessOnThisSessionsStoreCounts) {
+  using Env = std::map<std::string, std::string>;
+  const std::string I = s.install_folder().string();
+  const std::string own = I + "/cfg/zorvia/registry.db";
+  ASSERT_TRUE(s.files().make_folders(I + "/cfg/zorvia"));
+  ASSERT_TRUE(s.files().write_file(own, "store"));
+  std::filesystem::create_symlink(own, I + "/link.db");
+  s.fake_environment().set("ZORVIA_REGISTRY", own);
+  add_program("tavrel");
+  const auto clock = s.install_file("tavrel");
+  const auto real = s.files().resolve(clock);
+  ASSERT_TRUE(real);
+  struct Case {
+    const char* what;
+    std::vector<Env> processes;  // the start environment of each clock process
+    bool counted;
+  };
+  const Case cases[] = {
+      {"no clock", {}, false},
+      {"the same store", {{{"ZORVIA_REGISTRY", own}}}, true},
+      {"another session's store", {{{"ZORVIA_REGISTRY", I + "/two/registry.db"}}}, false},
+      {"the same store by its config folder", {{{"XDG_CONFIG_HOME", I + "/cfg"}, {"HOME", "/nowhere"}}}, true},
+      {"another config folder", {{{"XDG_CONFIG_HOME", I + "/other"}}}, false},
+      {"the same store through a link", {{{"ZORVIA_REGISTRY", I + "/link.db"}}}, true},
+      {"the same store spelt longer", {{{"ZORVIA_REGISTRY", I + "/cfg/./zorvia//registry.db"}}}, true},
+      {"the user's default store", {Env{}}, false},
+      {"another session's and this one's", {{{"ZORVIA_REGISTRY", I + "/two/registry.db"}}, {{"ZORVIA_REGISTRY", own}}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& processes = s.fake_processes();
+    processes.executables.clear();
+    processes.environments.clear();
+    std::int64_t pid = 4242;
+    for (const Env& env : c.processes) {
+      processes.executables[*real].push_back(pid);
+      processes.environments[pid++] = env;
+    }
+    EXPECT_EQ(quorin::program_process_runs(*m, clock), c.counted);
+    EXPECT_EQ(quorin::clock_program_runs(*m, clock), c.counted);
+  }
 }
 
 TEST_F(AddinTest, EmergencyModeIsReadAsANumberAndAbsentMeansOff) {

@@ -1215,6 +1215,49 @@ TEST_F(HotkeyControllerTest, OftenUsedClockKeysSwitchPresetsAndFKeysPauseAndHide
   EXPECT_EQ(frm->hidetimes.caption(), "隐藏时钟");
 }
 
+// Two presets of one exact name (stored by another program or by hand) are
+// two entries, and each entry and its often-used key runs its own row, also
+// after the library moved it; an entry whose row was deleted restarts the
+// running clock's own settings.
+TEST_F(HotkeyControllerTest, TwinPresetsOfOneNameEachRunTheirOwnRow) {
+  add_preset(s, 1, "Talk", "00:01:00");
+  for (int id = 2; id <= 5; ++id) add_preset(s, id, "p" + std::to_string(id), "00:0" + std::to_string(id) + ":30");
+  add_preset(s, 6, "Talk", "00:06:00");
+  often_hotkeys(true);
+  start();
+  run_show();
+  ASSERT_EQ(frm->menu_often.count(), 6u);
+  ASSERT_EQ(frm->menu_often[5].caption(), "Talk");
+  struct Step {
+    const char* change;  // made in the library while the show runs, or nothing
+    bool by_key;         // Ctrl+<entry + 1>, else the menu entry
+    int entry;
+    const char* runs;
+  };
+  const Step steps[] = {
+      {nullptr, false, 5, "00:06:00"},
+      {nullptr, false, 0, "00:01:00"},
+      {nullptr, true, 5, "00:06:00"},
+      {nullptr, true, 0, "00:01:00"},
+      // The second Talk moved up a place: its ID is 5 now, p5's 6.
+      {"update clocksetting set ID = 11 - ID where ID in (5, 6)", true, 5, "00:06:00"},
+      {nullptr, false, 4, "00:05:30"},
+      {"delete from clocksetting where ID = 5", false, 5, "00:05:30"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.by_key ? "key " : "entry ") + std::to_string(step.entry));
+    if (step.change) exec(s, step.change);
+    if (step.by_key) {
+      EXPECT_TRUE(s.fake_desktop().press(mod_ctrl, '1' + step.entry));
+    } else {
+      frm->menu_often_Click(step.entry);
+    }
+    EXPECT_EQ(frm->run.run_set_time, step.runs);
+    EXPECT_TRUE(frm->menu_often[step.entry].checked());
+  }
+  EXPECT_TRUE(s.fake_message_boxes().calls().empty());
+}
+
 TEST_F(HotkeyControllerTest, KeysTakenByAnotherProgramAreReported) {
   add_preset(s, 1, "one", "00:01:00");
   add_preset(s, 2, "two", "00:02:00");

@@ -173,6 +173,62 @@ TEST_F(FaceFixture, TimeBaseWrapsAtMidnightAndAnswersOnlyItsTimers) {
   EXPECT_EQ(crystal.overtime_timer.interval(), 101);  // whole seconds: every fifth
 }
 
+// ---- the glass face standing in ------------------------------------------------
+
+// The glass face that counts for a crystal face without its pictures draws
+// its digits in the run's start colour, on a run start and on a restart of
+// the same settings, so they read on a dark slide; a start colour that is
+// no RGB value leaves the face's own colour. A glass face of the settings
+// keeps its own colour.
+TEST_F(FaceFixture, TheStandInGlassFaceCountsInTheStartColour) {
+  using platform::forms::Color;
+  struct Case {
+    const char* what;
+    const char* fontselect;
+    const char* startcolor;
+    Color digits;
+  };
+  const Case cases[] = {
+      {"blue start", "020080", "16711680", 0xFF0000},
+      {"colour off the palette", "020080", "3368652", 0x3366CC},
+      {"white start", "020080", "16777215", 0xFFFFFF},
+      {"system colour", "020083", "-2147483643", 0x00FFFF},  // the face's own yellow
+      {"glass face of the settings", "110081", "16711680", 0x0000FF},  // its own red
+  };
+  for (int i = 0; i < 14; ++i) (void)s.files().remove(s.install_folder() / "crystal" / tavrel::time_crystal::picture_file(i));
+  crystal.load_window();
+  glass.load_window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& cur = frm->current_settings;
+    cur.Fontselect = c.fontselect;
+    cur.startcolor = c.startcolor;
+    // A start on settings read anew (the next clock of a sequence), then a
+    // restart on the same settings (a switch whose preset is gone).
+    for (const auto variant : {tavrel::RunVariant::chained, tavrel::RunVariant::often}) {
+      const int start = variant == tavrel::RunVariant::chained ? 0 : 1;
+      frm->start_run("deck.pptx", variant);
+      s.advance(1500);
+      ASSERT_EQ(frm->run.active_face, common::FaceCode::glass);
+      s.toolkit().do_events();
+      glass.form.update_layering();
+      const QImage img = glass.form.render_image();
+      const QRgb key = glass_test::to_qrgb(glass.form.color_key().value()) & 0xFFFFFF;
+      int digit_pixels = 0, other = 0;
+      for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+          const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+          if (p == key) continue;
+          ++digit_pixels;
+          if (p != (glass_test::to_qrgb(c.digits) & 0xFFFFFF)) ++other;
+        }
+      }
+      EXPECT_GT(digit_pixels, 100) << "start " << start;
+      EXPECT_EQ(other, 0) << "start " << start;
+    }
+  }
+}
+
 // ---- the progress face --------------------------------------------------------
 
 class ProgressTest : public FaceFixture {

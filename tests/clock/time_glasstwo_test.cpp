@@ -267,6 +267,21 @@ TEST_F(TwinTest, TimeOutTurnsTheDigitsRedWhenAsked) {
   }
 }
 
+// The twin of a glass face that stands in for a face that cannot draw
+// prints in the run's start colour as the primary does, keyed to it;
+// otherwise in its own colour.
+TEST_F(TwinTest, AStandInTwinPrintsInTheStartColour) {
+  ctl.current_settings.Fontselect = "100083";  // transparent, yellow digits
+  ctl.current_settings.startcolor = "3368652";
+  for (const auto& [stands_in, colour] : {std::pair{true, 0x3366CC}, {false, 0x00FFFF}}) {
+    ctl.run.face_stands_in = stands_in;
+    setup();
+    EXPECT_EQ(twin.Picture2.fore_color(), colour) << stands_in;
+    EXPECT_EQ(twin.Label11.fore_color(), colour) << stands_in;
+    EXPECT_EQ(twin.form.color_key(), tavrel::GlassFace::key_color(colour)) << stands_in;
+  }
+}
+
 TEST_F(TwinTest, StageWithoutItsAlarmFlagDoesNothing) {
   ctl.current_settings.checkvalue[1] = '0';  // alarm 1 off, its banner flag still on
   setup();

@@ -20,6 +20,7 @@
 
 #include "platform/log/log.h"
 #include "platform/registry/registry.h"
+#include "platform/system/fake.h"
 #include "tests/platform/registry/sync_counting_vfs.h"
 #include "tests/platform/registry/test_support.h"
 
@@ -436,6 +437,12 @@ TEST(SqliteStore, DefaultPlaceFollowsTheEnvironment) {
     EnvGuard b("XDG_CONFIG_HOME", c.xdg_config_home);
     EnvGuard h("HOME", c.home);
     EXPECT_EQ(reg::default_store_path(), std::filesystem::path(c.expected)) << c.expected;
+    // Another process's environment names its store by the same rule.
+    platform::system::FakeEnvironment env;
+    if (c.zorvia_registry) env.set("ZORVIA_REGISTRY", c.zorvia_registry);
+    if (c.xdg_config_home) env.set("XDG_CONFIG_HOME", c.xdg_config_home);
+    if (c.home) env.set("HOME", c.home);
+    EXPECT_EQ(reg::store_path(env), std::filesystem::path(c.expected)) << c.expected;
   }
 }
 

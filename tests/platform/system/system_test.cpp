@@ -56,14 +56,21 @@ bool wait_for_file(const fs::path& p) {
   return false;
 }
 
-pid_t spawn_helper(const std::vector<std::string>& args) {
+// The helper with `args`, in this process's environment and the variables
+// `more` besides.
+pid_t spawn_helper(const std::vector<std::string>& args, const std::vector<std::string>& more = {}) {
   std::vector<std::string> all = {helper().string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text(more);
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   return pid;
 }
 
@@ -440,8 +447,9 @@ class ProcessBackend {
   virtual ~ProcessBackend() = default;
   virtual ProcessList& processes() = 0;
   virtual fs::path program() = 0;
-  // Starts one more process of program(); its id.
-  virtual std::int64_t start() = 0;
+  // Starts one more process of program(), with the variables `env` ("NAME=value")
+  // in its environment; its id.
+  virtual std::int64_t start(const std::vector<std::string>& env = {}) = 0;
   // After end_process ended it: what is left of it is collected.
   virtual void collect(std::int64_t) {}
 };
@@ -456,10 +464,10 @@ class SystemProcessBackend final : public ProcessBackend {
   }
   ProcessList& processes() override { return *processes_; }
   fs::path program() override { return fs::canonical(helper()); }
-  std::int64_t start() override {
+  std::int64_t start(const std::vector<std::string>& env) override {
     const std::string name = "P" + std::to_string(started_.size());
     const fs::path ready = runtime_.path() / (name + ".ready");
-    const pid_t pid = spawn_helper({"hold", runtime_.path().string(), name, ready.string()});
+    const pid_t pid = spawn_helper({"hold", runtime_.path().string(), name, ready.string()}, env);
     if (pid > 0) started_.push_back(pid);
     EXPECT_TRUE(pid > 0 && wait_for_file(ready));
     return pid;
@@ -482,8 +490,12 @@ class FakeProcessBackend final : public ProcessBackend {
  public:
   ProcessList& processes() override { return processes_; }
   fs::path program() override { return "/opt/zorvia/tavrel"; }
-  std::int64_t start() override {
+  std::int64_t start(const std::vector<std::string>& env) override {
     processes_.executables[program()].push_back(next_);
+    for (const std::string& e : env) {
+      const std::size_t eq = e.find('=');
+      processes_.environments[next_].emplace(e.substr(0, eq), e.substr(eq + 1));
+    }
     return next_++;
   }
 
@@ -522,6 +534,21 @@ TEST_P(ProcessListContract, FindsAndEndsTheProcessesOfAProgram) {
   // Nothing to end: the first process of the system, one that does not run.
   EXPECT_FALSE(list.end_process(1));
   EXPECT_FALSE(list.end_process(0x7ffffff0));
+}
+
+// The environment a process was started with is read back as it was given,
+// a value holding "=" or nothing included; a process that has ended has none.
+TEST_P(ProcessListContract, ReadsTheEnvironmentAProcessWasStartedWith) {
+  const std::int64_t pid = backend->start({"ZORVIA_REGISTRY=/run/one=two/registry.db", "ZORVIA_TEST_EMPTY="});
+  auto env = list.start_environment(pid);
+  ASSERT_TRUE(env);
+  EXPECT_EQ(env->get("ZORVIA_REGISTRY"), "/run/one=two/registry.db");
+  EXPECT_EQ(env->get("ZORVIA_TEST_EMPTY"), "");
+  EXPECT_EQ(env->get("ZORVIA_TEST_NOT_SET"), std::nullopt);
+
+  ASSERT_TRUE(list.end_process(pid));
+  backend->collect(pid);
+  EXPECT_EQ(list.start_environment(pid), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProcessListContract,
