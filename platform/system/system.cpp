@@ -946,7 +946,7 @@ void give_to_folder_owner(int fd, const fs::path& folder) {
   if (made.st_uid != 0 || !(S_ISDIR(made.st_mode) || (S_ISREG(made.st_mode) && made.st_nlink == 1))) return;
   if (made.st_uid == owner.st_uid && made.st_gid == owner.st_gid) return;
   // Refused, it stays root's: what it was made for goes on.
-  (void)::fchown(fd, owner.st_uid, owner.st_gid);
+  if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) return;
 }
 
 }  // namespace platform::system
