@@ -327,12 +327,12 @@ Look face_look(Display* d, long pid, const Area& area, std::string* seen = nullp
   return look;
 }
 
-// The whole root window as a binary PPM image.
-std::optional<std::string> capture_screen(Display* d) {
+// The whole root window as a binary PPM.
+bool save_screen(Display* d, const std::string& file) {
   const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
   XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
                           AllPlanes, ZPixmap);
-  if (img == nullptr) return std::nullopt;
+  if (img == nullptr) return false;
   std::string data = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
   data.reserve(data.size() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
   for (int y = 0; y < h; ++y) {
@@ -344,35 +344,16 @@ std::optional<std::string> capture_screen(Display* d) {
     }
   }
   XDestroyImage(img);
-  return data;
-}
-
-bool write_file(const std::string& file, const std::string& data) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
   return std::fclose(f) == 0 && written;
 }
 
-// The face's look, and the screen with it when `take` says so for that
-// look: the server is held meanwhile so that no window changes between the
-// two (on a loaded machine the blink could turn dark between a lit look and
-// a picture taken after it).
-template <typename Take>
-Look look_and_capture(Display* d, long pid, const Area& area, std::optional<std::string>& screen, std::string* seen,
-                      Take take) {
-  XGrabServer(d);
-  const Look look = face_look(d, pid, area, seen);
-  if (take(look)) screen = capture_screen(d);
-  XUngrabServer(d);
-  XSync(d, False);
-  return look;
-}
-
+// --shot and --lit-shot.
 int shot(Display* d, long pid, const std::string& file, int lit_seconds, const Area& area) {
-  std::optional<std::string> screen;
+  Look look = face_look(d, pid, area);
   bool found = lit_seconds == 0;
-  Look look = look_and_capture(d, pid, area, screen, nullptr, [&](Look) { return found; });
   if (!found) {
     bool out_of_lit = false;
     const std::int64_t start_us = now_us();
@@ -381,8 +362,7 @@ int shot(Display* d, long pid, const std::string& file, int lit_seconds, const A
     std::string told_seen;
     while (now_us() < end_us) {
       std::string seen;
-      look = look_and_capture(d, pid, area, screen, &seen,
-                              [&](Look now) { return now == Look::lit && out_of_lit; });
+      look = face_look(d, pid, area, &seen);
       // Each change of look (or of the window that gives it) goes to stderr,
       // for a report of a blink not seen.
       if (look != told || seen != told_seen) {
@@ -400,9 +380,7 @@ int shot(Display* d, long pid, const std::string& file, int lit_seconds, const A
       sleep_us(20'000);
     }
   }
-  // Without the lit look it waited for, the screen as it is at the end.
-  if (!screen) screen = capture_screen(d);
-  if (!screen || !write_file(file, *screen)) {
+  if (!save_screen(d, file)) {
     std::fprintf(stderr, "show-probe: cannot save %s\n", file.c_str());
     return 2;
   }
