@@ -152,11 +152,22 @@ if(ZORVIA_PCH)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zorvia_share_pch)
 endif()
 
+# The libraries that parse outside input, which the fuzz targets drive
+# (tests/fuzz). Under the sanitizers they are optimised a little, as the
+# sanitizers advise: their tests read hostile files as heavy as the readers
+# accept (millions of shared strings, the longest name lists), which
+# unoptimised take twice as long.
+set(ZORVIA_PARSER_LIBRARIES platform_profile platform_convert platform_xml platform_spreadsheet host_documents
+                            zorvia_reg_args)
+
 # zorvia_library(NAME SOURCES ... [LIBS ...])  a static library of ours.
 function(zorvia_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   zorvia_target_defaults(${name})
+  if(ZORVIA_SANITIZE AND name IN_LIST ZORVIA_PARSER_LIBRARIES)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   endif()
