@@ -87,12 +87,18 @@ show_addin_clock() {
 }
 show_clock_open() { [ "$(reg_get "$VELMORA" clockopen)" = "True" ]; }
 
-reg_sz() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
-reg_dword() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
-reg_del() { "$BIN/zorvia-reg" delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }
+# The store as a script reads and writes it, through zorvia-reg: the settings
+# record alone takes some thirty runs, and a wait looks again and again. A
+# sanitizer build's zorvia-reg runs without the leak check at its exit here,
+# which takes it some 0.1 s of processor time each run (scripts that run
+# $BIN/zorvia-reg directly, as drosk_uninstall_test.sh does, keep it).
+reg_tool() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$BIN/zorvia-reg" "$@"; }
+reg_sz() { reg_tool add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
+reg_dword() { reg_tool add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
+reg_del() { reg_tool delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }
 # reg_get KEY NAME: the value's data as zorvia-reg shows it; empty when absent.
 reg_get() {
-  "$BIN/zorvia-reg" query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+  reg_tool query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
 
 VELMORA='HKCU\Velmora'
