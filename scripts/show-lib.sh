@@ -101,6 +101,16 @@ reg_get() {
   reg_tool query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
 
+# store_save NAME: a copy of the registry store as it is now; store_restore
+# NAME puts the store back to it. Only while no program has the store open
+# (each one that writes it closes it clean). One copy stands for the many
+# zorvia-reg runs that would write the same values again.
+store_save() { cp "$ZORVIA_REGISTRY" "$WORK/store-$1.db"; }
+store_restore() {
+  rm -f "$ZORVIA_REGISTRY-wal" "$ZORVIA_REGISTRY-shm"
+  cp "$WORK/store-$1.db" "$ZORVIA_REGISTRY"
+}
+
 VELMORA='HKCU\Velmora'
 RIR='HKCU\Software\RIRorividez'
 
