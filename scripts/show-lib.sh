@@ -81,21 +81,34 @@ show_addin_pid() {
 # that runs then (a clock the add-in started before the presentation was
 # open ends at once, and the show's begin starts another).
 show_addin_clock() {
-  local _
   show_addin_pid || return 1
-  for _ in $(seq 300); do
-    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && { show_addin_pid; return; }
-    sleep 0.1
-  done
-  return 1
+  wait_for 30 show_clock_open || return 1
+  show_addin_pid
 }
+show_clock_open() { [ "$(reg_get "$VELMORA" clockopen)" = "True" ]; }
 
-reg_sz() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
-reg_dword() { "$BIN/zorvia-reg" add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
-reg_del() { "$BIN/zorvia-reg" delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }
+# The store as a script reads and writes it, through zorvia-reg: the settings
+# record alone takes some thirty runs, and a wait looks again and again. A
+# sanitizer build's zorvia-reg runs without the leak check at its exit here,
+# which takes it some 0.1 s of processor time each run (scripts that run
+# $BIN/zorvia-reg directly, as drosk_uninstall_test.sh does, keep it).
+reg_tool() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$BIN/zorvia-reg" "$@"; }
+reg_sz() { reg_tool add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
+reg_dword() { reg_tool add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null; }
+reg_del() { reg_tool delete "$1" /v "$2" /f >/dev/null 2>&1 || true; }
 # reg_get KEY NAME: the value's data as zorvia-reg shows it; empty when absent.
 reg_get() {
-  "$BIN/zorvia-reg" query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+  reg_tool query "$1" /v "$2" 2>/dev/null | awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+
+# store_save NAME: a copy of the registry store as it is now; store_restore
+# NAME puts the store back to it. Only while no program has the store open
+# (each one that writes it closes it clean). One copy stands for the many
+# zorvia-reg runs that would write the same values again.
+store_save() { cp "$ZORVIA_REGISTRY" "$WORK/store-$1.db"; }
+store_restore() {
+  rm -f "$ZORVIA_REGISTRY-wal" "$ZORVIA_REGISTRY-shm"
+  cp "$WORK/store-$1.db" "$ZORVIA_REGISTRY"
 }
 
 VELMORA='HKCU\Velmora'
@@ -291,19 +304,30 @@ show_start_xvfb() {
 
 # ---- the clock program ----------------------------------------------------------
 
-# show_start_clock LOG: starts tavrel; exports TAVREL_PID; waits until it
-# has written clockopen.
+# show_start_clock LOG: starts tavrel; exports TAVREL_PID; waits up to 30 s
+# until it has written clockopen.
 show_start_clock() {
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} "$BIN/tavrel" >"$1" 2>&1 &
   TAVREL_PID=$!
-  local i
-  for i in $(seq 300); do
-    [ "$(reg_get "$VELMORA" clockopen)" = "True" ] && return 0
-    kill -0 "$TAVREL_PID" 2>/dev/null || { echo "show: tavrel ended at start" >&2; return 1; }
-    sleep 0.1
-  done
-  echo "show: tavrel did not come up" >&2
+  CLOCK_START=
+  wait_for 30 show_clock_started
+  case $CLOCK_START in
+    up) return 0 ;;
+    ended) echo "show: tavrel ended at start" >&2 ;;
+    *) echo "show: tavrel did not come up" >&2 ;;
+  esac
   return 1
+}
+# show_clock_started: true once the clock (TAVREL_PID) has come up or
+# ended, which CLOCK_START says ("up" or "ended").
+show_clock_started() {
+  if show_clock_open; then
+    CLOCK_START=up
+  elif ! kill -0 "$TAVREL_PID" 2>/dev/null; then
+    CLOCK_START=ended
+  else
+    return 1
+  fi
 }
 
 # show_visible_windows: "x y w h" of each mapped window of tavrel.
@@ -319,15 +343,16 @@ show_visible_windows() {
 
 # show_wait_face [LEFT_BELOW]: "x y w h" of the first mapped window of
 # tavrel larger than 1x1 (and left of LEFT_BELOW when given), once one is
-# there; empty when none came within 10 s.
+# there; empty when none came within 20 s.
 show_wait_face() {
-  local face limit=${1:-999999}
-  for _ in $(seq 100); do
-    face=$(show_visible_windows | awk -v l="$limit" '$3 > 1 && $4 > 1 && $1 < l {print; exit}')
-    [ -n "$face" ] && { echo "$face"; return 0; }
-    sleep 0.1
-  done
+  SEEN_FACE=
+  wait_for 20 show_face_seen "${1:-999999}" && echo "$SEEN_FACE"
   return 0
+}
+# show_face_seen LEFT_BELOW: true once SEEN_FACE is such a window.
+show_face_seen() {
+  SEEN_FACE=$(show_visible_windows | awk -v l="$1" '$3 > 1 && $4 > 1 && $1 < l {print; exit}')
+  [ -n "$SEEN_FACE" ]
 }
 
 # show_face_on SCREEN_LEFT SCREEN_RIGHT: true when a window of tavrel lies

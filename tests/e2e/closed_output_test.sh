@@ -71,10 +71,14 @@ for way in reader-gone closed; do
   check_log "$way" "$DROSK_LOG" Drosk
 done
 
+# Each way starts from the same store: the settings record of a 4 s show
+# that ends itself.
+show_write_settings 4 3 2 1 1
+store_save settings
 for way in reader-gone closed; do
   rm -f "$LOG"
   records=$(show_records)
-  show_write_settings 4 3 2 1 1
+  store_restore settings
   start_clock "$way"
   wait_for 60 clock_open || { fail "$way: the clock did not come up"; continue; }
   reg_sz "$VELMORA" dllname 32
@@ -92,7 +96,6 @@ for way in reader-gone closed; do
   TAVREL_PID=
   [ "$status" = 0 ] && pass "$way: exit status 0" || fail "$way: exit status $status"
   check_log "$way" "$LOG" tavrel
-  for v in "${SESSION_VALUES[@]}"; do reg_del "$VELMORA" "$v"; done
 done
 
 # Asked to end by the session during a run (SIGTERM) and while it waits for
@@ -101,7 +104,8 @@ time_published() { [ -n "$(reg_get "$VELMORA" time)" ]; }
 for way in sigterm sighup; do
   rm -f "$LOG"
   records=$(show_records)
-  [ "$way" = sigterm ] && show_write_settings 60 3 2 1 1
+  store_restore settings
+  [ "$way" = sigterm ] && reg_sz "$VELMORA" Time_all 00:01:00
   start_clock "$way"
   wait_for 60 clock_open || { fail "$way: the clock did not come up"; continue; }
   if [ "$way" = sigterm ]; then
@@ -124,7 +128,6 @@ for way in sigterm sighup; do
     [ -z "$(reg_get "$VELMORA" time)$(reg_get "$VELMORA" clockopen)" ] && pass "$way: time and clockopen gone" ||
       fail "$way: time or clockopen still stored"
   fi
-  for v in "${SESSION_VALUES[@]}"; do reg_del "$VELMORA" "$v"; done
 done
 
 echo "logs: $OUT"

@@ -12,8 +12,8 @@
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../scripts/check-lib.sh
-source "$HERE/../../scripts/check-lib.sh"
+# shellcheck source=../../scripts/show-lib.sh
+source "$HERE/../../scripts/show-lib.sh"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -108,6 +108,7 @@ ln -s /bin/sh "$SELF/sh-link"
 printf '#!/bin/sh\ntouch "%s/outside-ran"\n' "$WORK" > "$WORK/outside.sh"
 chmod 755 "$WORK/outside.sh"
 ln -s "$WORK/outside.sh" "$SELF/outside-link"
+store_save before-self
 reg add "$ADDIN" /v Manifest /d "$SELF/Quorin64.vsto|vstolocal" /f >/dev/null
 n=0
 for command in "\"$SELF/Drosk\"" "$SELF/drosk-link" "$SELF/sh-link -c \"touch $WORK/link-ran\"" "$SELF/outside-link" \
@@ -145,10 +146,7 @@ for expected in "Bad1\" not started: it is Drosk itself" "Bad2\" not started: it
   lines=$(grep -c -F "$expected" "$DROSK_LOG" 2>/dev/null)
   [ "$lines" = 1 ] && pass "logged once: $expected" || fail "logged ${lines:-0} times: $expected"
 done
-for i in $(seq 1 "$n"); do
-  "$BIN/zorvia-reg" delete "$UNINSTALL\\Bad$i" /v UninstallString /f >/dev/null
-  "$BIN/zorvia-reg" delete "$UNINSTALL\\Bad$i" /v DisplayName /f >/dev/null
-done
+store_restore before-self
 
 # ---- two Drosk processes at once -------------------------------------------
 # Two uninstallers of the edition, each noting its start and removing the
@@ -166,13 +164,16 @@ echo "\$\$" >> "$WORK/$u.log"
 SCRIPT
   chmod 755 "$TWO/$u"
 done
+reg add "$ADDIN" /v Manifest /d "$TWO/Quorin64.vsto|vstolocal" /f >/dev/null
+reg add "$UNINSTALL\\u1" /v DisplayName /d "ZorviaVSTO版" /f >/dev/null
+reg add "$UNINSTALL\\u1" /v UninstallString /d "\"$TWO/u1\" /uninstall" /f >/dev/null
+reg add "$UNINSTALL\\u2" /v DisplayName /d "Quorin64" /f >/dev/null
+reg add "$UNINSTALL\\u2" /v UninstallString /d "\"$TWO/u2\"" /f >/dev/null
+store_save two
+# The two registered again: every process that used the store has ended.
 register_two() {
   rm -f "$WORK/u1.log" "$WORK/u2.log"
-  reg add "$ADDIN" /v Manifest /d "$TWO/Quorin64.vsto|vstolocal" /f >/dev/null
-  reg add "$UNINSTALL\\u1" /v DisplayName /d "ZorviaVSTO版" /f >/dev/null
-  reg add "$UNINSTALL\\u1" /v UninstallString /d "\"$TWO/u1\" /uninstall" /f >/dev/null
-  reg add "$UNINSTALL\\u2" /v DisplayName /d "Quorin64" /f >/dev/null
-  reg add "$UNINSTALL\\u2" /v UninstallString /d "\"$TWO/u2\"" /f >/dev/null
+  store_restore two
 }
 # Each uninstaller started exactly once, once they have all finished: both
 # Drosk processes have ended, so every uninstaller they started is running

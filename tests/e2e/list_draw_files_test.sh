@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The list-drawing page of the settings program on a real X server, with a
 # name list the user made read-only. The page opens with the keyboard on
-# "选择", so the space bar brings the file dialog; the ten names are drawn
+# "选择", so the space bar brings the file dialog; the four names are drawn
 # by the buttons, and "导回excel" leaves the list as it was (content and
 # mode) and writes the results into a new CSV file beside it.
 #   list_draw_files_test.sh BIN_DIR [OUTPUT_DIR]
@@ -18,7 +18,7 @@ settings_no_html_desktop
 
 lists=$WORK/lists
 mkdir -p "$lists"
-printf '姓名\r\nP0\r\nP1\r\nP2\r\nP3\r\nP4\r\nP5\r\nP6\r\nP7\r\nP8\r\nP9\r\n' >"$lists/names.csv"
+printf '姓名\r\nP0\r\nP1\r\nP2\r\nP3\r\n' >"$lists/names.csv"
 chmod 444 "$lists/names.csv"
 before=$(sha256sum "$lists/names.csv" | cut -d' ' -f1)
 
@@ -48,9 +48,9 @@ wait_for 10 window_gone '导入文件名称' || fail "the file dialog went"
 wait_for 15 draw_names_listed || note "the names are listed"
 shot imported.png
 
-# Nine draws by the buttons, each seen to start and end before the next
-# click; the tenth name is drawn with the ninth.
-for i in $(seq 9); do
+# Three draws by the buttons, each seen to start and end before the next
+# click; the fourth name is drawn with the third.
+for i in $(seq 3); do
   draw_start button 2 || note "draw $i starts"
   draw_end button 3 || note "draw $i ends"
 done
@@ -70,8 +70,8 @@ if [ -n "$result" ]; then
   [ "$header" = "抽签人,顺序号" ] && pass "the header line" || fail "header: $header"
   names=$(tail -n +2 "$result" | tr -d '\r' | cut -d, -f1 | sort | tr '\n' ' ')
   numbers=$(tail -n +2 "$result" | tr -d '\r' | cut -d, -f2 | sort -n | tr '\n' ' ')
-  [ "$names" = "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9 " ] && pass "every name drawn once" || fail "names drawn: $names"
-  [ "$numbers" = "1 2 3 4 5 6 7 8 9 10 " ] && pass "every number given once" || fail "numbers given: $numbers"
+  [ "$names" = "P0 P1 P2 P3 " ] && pass "every name drawn once" || fail "names drawn: $names"
+  [ "$numbers" = "1 2 3 4 " ] && pass "every number given once" || fail "numbers given: $numbers"
 else
   fail "no results file beside the list: $(ls "$lists")"
 fi

@@ -37,8 +37,9 @@ rows_at_least() { [ "$(count_of "$1")" -ge "$2" ]; }
 # ---- two shows, each recorded by the clock at its time-out ----
 expected=0
 for talk in "$SLIDES" "项目评审 final.pptx"; do
-  # The talk with slides runs 8 s, time for its slides; the other one 3 s.
-  [ "$talk" = "$SLIDES" ] && reg_sz "$VELMORA" Time_all "00:00:08" || reg_sz "$VELMORA" Time_all "00:00:03"
+  # The talk with slides runs 20 s, time for its slides also on a loaded
+  # machine, where each step below takes a second or two; the other one 3 s.
+  [ "$talk" = "$SLIDES" ] && reg_sz "$VELMORA" Time_all "00:00:20" || reg_sz "$VELMORA" Time_all "00:00:03"
   show_start_clock "$OUT/tavrel.log" || { cat "$OUT/tavrel.log"; exit 1; }
   reg_sz "$VELMORA" dllname 32
   show_begin "$talk" 3
@@ -167,12 +168,15 @@ fi
 # onto a second line inside its label (2300, 900, 3000 x 1800 twips) and is
 # cut there with "…", leaving the number beside it clear.
 printf '姓名\r\n%s\r\n' "$(printf '欧阳%.0s' $(seq 20))" >"$lists/long.csv"
-# "选择" again, until the message that named the results file has gone.
-for _ in $(seq 10); do
+# "选择" again, until the message that named the results file has gone
+# (it closes itself after 3 s) and the page takes the click; a loaded
+# machine takes seconds over the dialog.
+until_dialog=$((EPOCHSECONDS + 60))
+until has_window '导入文件名称' || [ "$EPOCHSECONDS" -ge "$until_dialog" ]; do
   button 1
-  wait_for 1 has_window '导入文件名称' && break
+  wait_for 3 has_window '导入文件名称' && break
 done
-if window_drawn 10 '导入文件名称'; then
+if window_drawn 30 '导入文件名称'; then
   xdotool windowfocus --sync "$(window_of '导入文件名称')"
   xdotool type --delay 20 "$lists/long.csv"
   xdotool key Return

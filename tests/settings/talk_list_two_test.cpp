@@ -165,7 +165,9 @@ TEST_F(ListDraw, WorkbooksListTheirSheetsAndLoadTheFirst) {
 // An .xls workbook is read in a process of its own, whatever the other
 // threads of this one hold at the moment it starts: with threads taking and
 // giving back the allocator's locks and the log's lock in tight loops, every
-// read gives the workbook's names.
+// read gives the workbook's names. A reader forked from this process that
+// runs its code before a new program meets a held lock within the first
+// reads under the sanitizers.
 TEST_F(ListDraw, XlsWorkbooksReadWhileOtherThreadsHoldTheirLocks) {
   start();
   workbook(file("list.xls"), three_sheets());
@@ -193,7 +195,7 @@ TEST_F(ListDraw, XlsWorkbooksReadWhileOtherThreadsHoldTheirLocks) {
     }
   });
   talk_list_two& p = page();
-  for (int read = 0; read < 200; ++read) {
+  for (int read = 0; read < 50; ++read) {
     s.fake_message_boxes().clear();
     choose(file("list.xls"));
     p.Com_select.press();
