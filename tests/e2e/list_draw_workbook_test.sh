@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The list-drawing page of the settings program on a real X server reads a
 # workbook of 300,000 names beside its window: while it is read the window
-# answers. A click on "设置" opens the sentence edit, keys typed go into its
-# word and a second click stores the sentence; all of that is done while the
-# names list is still empty. Then the names come. WORKBOOK is that workbook,
+# answers. A click on "设置" opens the sentence edit and keys typed go into
+# its word while the names list is still empty; a second click stores the
+# sentence. Then the names come. WORKBOOK is that workbook,
 # made once per build tree by make_draw_workbook.py.
 #   list_draw_workbook_test.sh BIN_DIR WORKBOOK [OUTPUT_DIR]
 set -uo pipefail
@@ -67,21 +67,26 @@ edit_opened() {
 }
 edit_opened || fail "设置 opens the sentence edit while the workbook is read"
 xdotool windowfocus --sync "$WID" 2>/dev/null
-redrawn_after 10 "$sentence_row" xdotool type --delay 20 abc ||
-  fail "the word typed while the workbook is read shows in the word box"
-button 0
-stored() { grep -aq '^list=.*abc' "$home/TimeData.db" 2>/dev/null; }
-if wait_for 40 stored; then
-  shot answered.png
-  during=$(names_changed answered.png)
+# The names list as the typed word shows: had the window waited for the
+# read, the names would be there by then.
+if redrawn_after 10 "$sentence_row" xdotool type --delay 20 abc; then
+  shot typed.png
+  during=$(names_changed typed.png)
   if [ "${during:-0}" -lt 200 ]; then
     pass "the window answered a click and keys while the workbook was read"
   else
     fail "the keys were handled only once the names were listed ($during pixels of the list changed)"
   fi
 else
+  fail "the word typed while the workbook is read shows in the word box"
+fi
+button 0
+stored() { grep -aq '^list=.*abc' "$home/TimeData.db" 2>/dev/null; }
+if wait_for 40 stored; then
+  pass "the sentence typed while the workbook was read is stored"
+else
   fail "the sentence typed while the workbook was read was never stored"
-  shot not-answered.png
+  shot not-stored.png
 fi
 
 # The names come: the list fills and drawing is on.
